@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One typed value of a device, of the program or of a procedure input. The owner creates it with new
+// and deletes it through the virtual destructor; it is never copied. Generic code (file store, command
+// items, editors, tables) switches on type().
+//
+// Protocol: a value from the device is set, committed and flagged initialised; a value from the user or
+// a file is only set, so it counts as changed until the next commit.
+//
+// No lock of its own: a device's parameters are guarded by that device's value lock.
+class HParameter
+{
+public:
+    enum Type : quint8
+    {
+        TypeDouble = 0,
+        TypeFloat = 1,
+        TypeInt = 2,
+        TypeEnum = 3,
+        TypeString = 4,
+        TypeStringEnum = 5,
+        TypeTime = 6,
+        TypeDate = 7,
+        TypeDateTime = 8,
+        TypeHostAddress = 9,
+        TypePath = 10,
+        TypeStyle = 11,
+        TypeNone = 0xFF // a bare HParameter
+    };
+
+    enum Flag : quint16
+    {
+        FlagOwnedName = 0x01,
+        FlagReadOnly = 0x02,
+        FlagInvalid = 0x04,
+        FlagReserved = 0x08,
+        FlagMultiLine = 0x10,
+        FlagHidden = 0x20,
+        FlagMeasured = 0x40,
+        FlagInitialized = 0x80
+    };
+
+    // Access codes: 1 read-write, 3 read-only, 0x43 read-only measured value; 0 and 2 borrow the caption.
+    enum Access : quint16
+    {
+        AccessReadWrite = 0x01,
+        AccessReadOnly = 0x03,
+        AccessMeasured = 0x43
+    };
+
+    // Read states.
+    enum ReadState : quint8
+    {
+        StateNotRead = 0,
+        StateRepeating = 1,
+        StateFailed = 2,
+        StateRead = 3
+    };
+
+    // With flag 0x01 in access the caption is copied and owned, else the pointer is kept and the text must
+    // outlive the parameter.
+    HParameter(const QString *caption, quint16 access);
+    virtual ~HParameter();
+
+    HParameter(const HParameter &) = delete;
+    HParameter &operator=(const HParameter &) = delete;
+
+    virtual const QString *name() const { return m_name; }
+    virtual QString toString() const { return QString(); }
+    virtual bool isChanged() const { return false; }
+
+    quint8 type() const { return m_type; }
+    quint16 flags() const { return m_flags; }
+    bool testFlag(quint16 mask) const { return (m_flags & mask) != 0; }
+    void setFlag(quint16 mask, bool on = true);
+
+    void setName(const QString *caption);
+
+    bool isWritable() const { return !testFlag(FlagReadOnly); }
+    void setWritable(bool writable) { setFlag(FlagReadOnly, !writable); }
+    bool isValid() const { return !testFlag(FlagInvalid); }
+    void setValid(bool valid) { setFlag(FlagInvalid, !valid); }
+    bool isHidden() const { return testFlag(FlagHidden); }
+    void setHidden(bool hidden) { setFlag(FlagHidden, hidden); }
+    void setVisible(bool visible) { setFlag(FlagHidden, !visible); }
+    bool isMeasured() const { return testFlag(FlagMeasured); }
+    void setMeasured(bool measured) { setFlag(FlagMeasured, measured); }
+    bool isInitialized() const { return testFlag(FlagInitialized); }
+    void setInitialized(bool initialized) { setFlag(FlagInitialized, initialized); }
+
+    // Copies the value of a parameter of the same kind through this parameter's own setter (so its
+    // limits apply), with the initialised flag and the read state, and commits. Returns whether the
+    // values are now equal; false without any change for another kind or a style.
+    bool assign(const HParameter &other);
+
+    quint8 readState = StateNotRead;
+    // Index in the device's command list of the command whose exchange last set the read state.
+    quint16 commandTag = 0xFFFF;
+    // Serialisation key, assigned by the creator right after construction.
+    QByteArray key;
+    // Unit shown after the value; borrowed (a shared text or a ListItem text), null for none.
+    const QString *unitText = nullptr;
+    // Second name of unitText used by some device code.
+    const QString *&unitsText = unitText;
+
+protected:
+    // Text of a floating-point value by format kind; kind 5 uses generalDigits significant digits.
+    static QString formatReal(double value, quint8 kind, quint8 precision, int generalDigits);
+
+    quint8 m_type = TypeNone;
+
+private:
+    quint16 m_flags;
+    const QString *m_name;
+};

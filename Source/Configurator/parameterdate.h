@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hparameter.h"
+
+#include <QDate>
+
+// A date. An invalid limit means no bound on that side.
+class ParameterDate : public HParameter
+{
+public:
+    ParameterDate(const QString *caption, quint16 access);
+    ParameterDate(const QString *caption, const QDate &minimum, const QDate &maximum, quint16 access);
+
+    // "yyyy.MM.dd"; "-" for an invalid date.
+    QString toString() const override;
+    bool isChanged() const override { return m_value != m_storedValue; }
+
+    const QDate &value() const { return m_value; }
+    // Clamped to the valid limits; an invalid date counts as earlier than any valid one.
+    void setValue(const QDate &value);
+    void commit() { m_storedValue = m_value; }
+    void setRange(const QDate &minimum, const QDate &maximum);
+    const QDate &minimum() const { return m_minimum; }
+    const QDate &maximum() const { return m_maximum; }
+
+private:
+    QDate m_value;
+    QDate m_storedValue;
+    QDate m_minimum;
+    QDate m_maximum;
+};

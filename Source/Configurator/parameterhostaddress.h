@@ -1,0 +1,23 @@
+#pragma once
+
+#include "hparameter.h"
+
+#include <QHostAddress>
+
+// A network address.
+class ParameterHostAddress : public HParameter
+{
+public:
+    ParameterHostAddress(const QString *caption, quint16 access);
+
+    QString toString() const override { return m_value.toString(); }
+    bool isChanged() const override { return m_value != m_storedValue; }
+
+    const QHostAddress &value() const { return m_value; }
+    void setValue(const QHostAddress &value) { m_value = value; }
+    void commit() { m_storedValue = m_value; }
+
+private:
+    QHostAddress m_value;
+    QHostAddress m_storedValue;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "hparameter.h"
+
+// A text of bounded length.
+class ParameterString : public HParameter
+{
+public:
+    ParameterString(const QString *caption, quint8 maxLength, quint16 access);
+
+    QString toString() const override { return m_value; }
+    bool isChanged() const override { return m_value != m_storedValue; }
+    // The text cut to the maximum length becomes the value.
+    virtual void setText(const QString &text);
+
+    QString value() const { return m_value; }
+    quint8 maxLength() const { return m_maxLength; }
+    // A shorter limit cuts the current value at once.
+    void setMaxLength(quint8 maxLength);
+    void commit() { m_storedValue = m_value; }
+
+protected:
+    quint8 m_maxLength;
+    QString m_value;
+    QString m_storedValue;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "listitem.h"
+
+#include <QList>
+#include <QMutex>
+
+// Proposed texts shared by several ParameterStringEnum objects, most recently used first; it outlives
+// all of them. Every access to the entries holds the mutex (parameters of different ports use it).
+struct SharedTextList
+{
+    SharedTextList(quint8 maxLength, quint8 capacity) : capacity(capacity), maxLength(maxLength) {}
+    SharedTextList(const SharedTextList &) = delete;
+    SharedTextList &operator=(const SharedTextList &) = delete;
+
+    QMutex mutex;
+    // The code of an entry is its position when it was added or the list was renumbered.
+    QList<ListItem> texts;
+    // The most entries the list keeps.
+    quint8 capacity;
+    // The longest text a parameter of the list holds.
+    quint8 maxLength;
+};
