@@ -1,5 +1,6 @@
 #include "modellog.h"
 
+#include "commontexts.h"
 #include "logstyle.h"
 #include "settings.h"
 
@@ -22,9 +23,19 @@ bool settingOn(int id)
     return settings && settings->value(id).toBool();
 }
 
-QString logTimeFormat()
+// Indexes of the shared captions the log uses.
+enum Caption
 {
-    return settingOn(idLogShowMsec) ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss");
+    captionTime = 4,
+    captionMessage = 5,
+    captionPort = 6,
+    captionDevice = 7,
+    captionAddress = 8
+};
+
+QString caption(int index)
+{
+    return *CommonTexts::instance()->text(index);
 }
 
 void post(quint8 level, const QString &text, int port, int device)
@@ -37,6 +48,8 @@ void post(quint8 level, const QString &text, int port, int device)
 
 ModelLog::ModelLog(QObject *parent) : QAbstractTableModel(parent)
 {
+    // Start-up has made the shared texts already; a model on its own makes them here.
+    CommonTexts::create();
     // Automatic connections: a call from the GUI thread is handled at once, one from a port
     // thread is queued into the GUI thread in the order that thread made it.
     connect(this, &ModelLog::signalAddItem, this, &ModelLog::onAddItem);
@@ -140,9 +153,9 @@ void ModelLog::setMenuOpenState(bool open)
 void ModelLog::updateColumnWidths()
 {
     const QFontMetrics metrics(style().mainFont());
-    m_timeWidth = metrics.horizontalAdvance(QStringLiteral("yyyy.MM.dd")) + 15;
-    m_portWidth = metrics.horizontalAdvance(QStringLiteral("Порт")) + 65;
-    m_deviceWidth = metrics.horizontalAdvance(QStringLiteral("Устройство")) + 25;
+    m_timeWidth = metrics.horizontalAdvance(CommonTexts::dateFormat()) + 15;
+    m_portWidth = metrics.horizontalAdvance(caption(captionPort)) + 65;
+    m_deviceWidth = metrics.horizontalAdvance(caption(captionDevice)) + 25;
     emit headerDataChanged(Qt::Horizontal, ColumnTime, ColumnDevice);
 }
 
@@ -190,7 +203,7 @@ QVariant ModelLog::displayText(const ModelLogItem &item, int column) const
 {
     switch (column) {
     case ColumnTime:
-        return QTime::fromMSecsSinceStartOfDay(item.time).toString(logTimeFormat());
+        return QTime::fromMSecsSinceStartOfDay(item.time).toString(CommonTexts::logTimeFormat());
     case ColumnPort:
         if (item.portIndex == -1 || !m_ports)
             return QVariant();
@@ -243,13 +256,13 @@ QVariant ModelLog::headerData(int section, Qt::Orientation orientation, int role
     if (role == Qt::DisplayRole) {
         switch (section) {
         case ColumnTime:
-            return QStringLiteral("Время");
+            return caption(captionTime);
         case ColumnPort:
-            return QStringLiteral("Порт");
+            return caption(captionPort);
         case ColumnDevice:
-            return QStringLiteral("Адрес");
+            return caption(captionAddress);
         case ColumnMessage:
-            return QStringLiteral("Сообщение");
+            return caption(captionMessage);
         default:
             return QVariant();
         }
