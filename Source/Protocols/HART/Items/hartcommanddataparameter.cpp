@@ -1,0 +1,245 @@
+#include "hartcommanddataparameter.h"
+
+#include "hartcommand.h"
+#include "hartprotocol.h"
+#include "hartrequest.h"
+#include "hartresponse.h"
+
+#include "parameterdate.h"
+#include "parameterdouble.h"
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+#include "parametertime.h"
+
+#include <cstring>
+
+namespace {
+
+// WireTime counts 1/32 ms since midnight.
+const quint32 timeTicksPerMs = 32;
+
+[[noreturn]] void unsupportedType()
+{
+    qFatal("%s", "0 && \"unsupported PARAMETER TYPE\"");
+}
+
+bool isNumericWire(quint8 wireType)
+{
+    return wireType == WireUnsigned || wireType == WireUnsignedLsbFirst || wireType == WireInteger ||
+           wireType == WireBit;
+}
+
+quint32 floatBits(float f)
+{
+    quint32 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float bitsFloat(quint32 bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+} // namespace
+
+int HartCommandDataParameter::defaultBitLength(quint8 wireType)
+{
+    switch (wireType) {
+    case WireUnsigned:
+    case WireUnsignedLsbFirst:
+    case WireInteger:
+        return 8;
+    case WireBit:
+        return 1;
+    case WireFloat:
+    case WireFloatLsbFirst:
+        return 32;
+    default:
+        return -1;
+    }
+}
+
+HartCommandDataParameter::HartCommandDataParameter(HParameter *parameter, quint8 wireType, int bitOffset,
+                                                   int bitLength)
+{
+    itemKind = ParameterItem;
+    this->parameter = parameter;
+    this->wireType = wireType;
+    this->bitOffset = bitOffset;
+    this->bitLength = bitLength == -1 ? defaultBitLength(wireType) : bitLength;
+}
+
+HartCommandDataParameter::HartCommandDataParameter(const HartCommandData &record) : HartCommandData(record)
+{
+}
+
+bool HartCommandDataParameter::write(HartRequest &request)
+{
+    if (wireType == WireNone || !parameter)
+        return false;
+    QByteArray &data = request.bytes;
+
+    switch (parameter->type()) {
+    case HParameter::TypeDouble: {
+        quint32 storage = floatBits(float(static_cast<ParameterDouble *>(parameter)->value()));
+        return writeValue(data, &storage, 4);
+    }
+    case HParameter::TypeFloat: {
+        quint32 storage = floatBits(static_cast<ParameterFloat *>(parameter)->value);
+        return writeValue(data, &storage, 4);
+    }
+    case HParameter::TypeInt: {
+        if (!isNumericWire(wireType))
+            return false;
+        qint32 storage = static_cast<ParameterInt *>(parameter)->value();
+        return writeValue(data, &storage, 4);
+    }
+    case HParameter::TypeEnum: {
+        if (!isNumericWire(wireType))
+            return false;
+        quint32 storage = quint16(static_cast<ParameterEnum *>(parameter)->value());
+        return writeValue(data, &storage, 4);
+    }
+    case HParameter::TypeString: {
+        if (wireType == WireLatin1) {
+            const QByteArray text = parameter->toString().toLatin1();
+            writeBits(data, text.constData(), text.size());
+            return true;
+        }
+        if (wireType == WirePackedAscii) {
+            QByteArray field((bitLength + 7) / 8, '\0');
+            if (!HartProtocol::encodePackedAscii(parameter->toString(), field.data(), field.size()))
+                return false;
+            writeBits(data, field.constData(), field.size());
+            return true;
+        }
+        return false;
+    }
+    case HParameter::TypeTime: {
+        const QTime &time = static_cast<ParameterTime *>(parameter)->value();
+        quint32 storage = time.isValid() ? quint32(time.msecsSinceStartOfDay()) * timeTicksPerMs : 0;
+        return writeValue(data, &storage, 4);
+    }
+    case HParameter::TypeDate: {
+        const QDate &date = static_cast<ParameterDate *>(parameter)->value();
+        const quint8 storage[3] = {quint8(date.day()), quint8(date.month()), quint8(date.year() - 1900)};
+        writeBits(data, storage, 3);
+        return true;
+    }
+    default:
+        unsupportedType();
+    }
+}
+
+bool HartCommandDataParameter::decode(const HartResponse &response)
+{
+    if (wireType == WireNone || !parameter)
+        return false;
+    const QByteArray &data = response.payload;
+
+    // Values are kept as the device sent them: limits bound what a user enters, and a clamped
+    // value would later be written back to the device although nobody touched it.
+    switch (parameter->type()) {
+    case HParameter::TypeDouble: {
+        quint32 storage = 0;
+        if (!readValue(data, &storage, 4))
+            return false;
+        auto *p = static_cast<ParameterDouble *>(parameter);
+        p->setDeviceValue(double(bitsFloat(storage)));
+        p->commit();
+        break;
+    }
+    case HParameter::TypeFloat: {
+        quint32 storage = 0;
+        if (!readValue(data, &storage, 4))
+            return false;
+        auto *p = static_cast<ParameterFloat *>(parameter);
+        p->value = bitsFloat(storage);
+        p->commit();
+        break;
+    }
+    case HParameter::TypeInt:
+    case HParameter::TypeEnum: {
+        qint32 number = 0;
+        if (wireType == WireInteger) {
+            if (!readInteger(data, &number))
+                return false;
+        } else if (isNumericWire(wireType)) {
+            if (!readValue(data, &number, 4))
+                return false;
+        } else {
+            return false;
+        }
+        if (parameter->type() == HParameter::TypeInt) {
+            auto *p = static_cast<ParameterInt *>(parameter);
+            p->setDeviceValue(number);
+            p->commit();
+        } else {
+            auto *p = static_cast<ParameterEnum *>(parameter);
+            p->setValue(qint16(number & 0xFFFF));
+            p->commit();
+        }
+        break;
+    }
+    case HParameter::TypeString: {
+        if (wireType != WireLatin1 && wireType != WirePackedAscii)
+            return false;
+        QByteArray field((bitLength + 7) / 8, '\0');
+        if (!readBits(data, field.data(), field.size()))
+            return false;
+        auto *p = static_cast<ParameterString *>(parameter);
+        if (wireType == WireLatin1)
+            p->setText(QString::fromLatin1(field.constData(), int(qstrnlen(field.constData(), uint(field.size())))));
+        else
+            p->setText(HartProtocol::decodePackedAscii(field.constData(), field.size()));
+        p->commit();
+        break;
+    }
+    case HParameter::TypeTime: {
+        quint32 ticks = 0;
+        if (!readValue(data, &ticks, 4))
+            return false;
+        auto *p = static_cast<ParameterTime *>(parameter);
+        p->setDeviceValue(QTime::fromMSecsSinceStartOfDay(int(ticks / timeTicksPerMs)));
+        p->commit();
+        break;
+    }
+    case HParameter::TypeDate: {
+        quint8 storage[3] = {0, 0, 0};
+        if (!readBits(data, storage, 3))
+            return false;
+        auto *p = static_cast<ParameterDate *>(parameter);
+        p->setDeviceValue(QDate(storage[2] + 1900, storage[1], storage[0]));
+        p->commit();
+        break;
+    }
+    default:
+        unsupportedType();
+    }
+    parameter->setInitialized(true);
+    return true;
+}
+
+bool HartCommandDataParameter::read(const HartResponse &response, const HartCommand &command)
+{
+    if (wireType == WireNone)
+        return false;
+    if (!parameter)
+        return false;
+    parameter->commandTag = command.index;
+    if (decode(response)) {
+        parameter->readState = HParameter::StateRead;
+        return true;
+    }
+    parameter->readState = HParameter::StateFailed;
+    if (optional) {
+        parameter->setHidden(true);
+        return true;
+    }
+    return false;
+}

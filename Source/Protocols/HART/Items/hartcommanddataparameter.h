@@ -1,0 +1,20 @@
+#pragma once
+
+#include "hartcommanddata.h"
+
+// A typed value of the device tied to a position and a wire type. The parameter's type chooses
+// the conversion; the wire type chooses which conversions are allowed and the byte order.
+class HartCommandDataParameter : public HartCommandData
+{
+public:
+    // A bit length of -1 takes the wire type's default (8 for integers, 1 for bits, 32 for floats).
+    HartCommandDataParameter(HParameter *parameter, quint8 wireType, int bitOffset, int bitLength = -1);
+    explicit HartCommandDataParameter(const HartCommandData &record);
+
+    bool write(HartRequest &request) override;
+    bool read(const HartResponse &response, const HartCommand &command) override;
+    // Sets the parameter from the reply value, as the device sent it; false leaves it unchanged.
+    bool decode(const HartResponse &response);
+
+    static int defaultBitLength(quint8 wireType);
+};

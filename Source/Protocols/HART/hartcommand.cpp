@@ -1,0 +1,171 @@
+#include "hartcommand.h"
+
+#include "hartcommanddataconstant.h"
+#include "hartcommanddataparameter.h"
+#include "hartrequest.h"
+#include "hartresponse.h"
+#include "hartrule.h"
+
+#include "hparameter.h"
+
+HartCommand::HartCommand(quint16 number) : extended(number > 255), number(number)
+{
+}
+
+HartCommand::~HartCommand()
+{
+    qDeleteAll(responseItems);
+    qDeleteAll(requestItems);
+}
+
+void HartCommand::appendDataCopy(QList<HartCommandData *> &items, const HartCommandData &item)
+{
+    switch (item.itemKind) {
+    case HartCommandData::ParameterItem:
+        items.append(new HartCommandDataParameter(item));
+        break;
+    case HartCommandData::ConstantItem:
+        items.append(new HartCommandDataConstant(item));
+        break;
+    default:
+        break;
+    }
+}
+
+void HartCommand::addRequestData(const HartCommandData &item)
+{
+    appendDataCopy(requestItems, item);
+}
+
+void HartCommand::addResponseData(const HartCommandData &item)
+{
+    appendDataCopy(responseItems, item);
+}
+
+bool HartCommand::buildRequest(HartRequest &request)
+{
+    requestRefused = false;
+    bool itemsWritten = true;
+    for (HartCommandData *item : qAsConst(requestItems)) {
+        if (!item->write(request))
+            itemsWritten = false;
+    }
+    bool result = itemsWritten;
+    if (requestHook && !requestHook(request, *this))
+        result = false;
+
+    if (!itemsWritten) {
+        // A device must never receive a half-written request (a tag of "@@@@" in place of the
+        // text the user typed), so nothing of it is kept.
+        request.clear();
+        requestRefused = true;
+        message = QStringLiteral("Команда %1 - ошибка формирования запроса!").arg(number);
+        markParametersFailed();
+    }
+    return result;
+}
+
+bool HartCommand::loadResponse(HartResponse &response)
+{
+    // The reply's own checks come first: a reply that is not the one asked for must not leave
+    // any of its values in the parameters.
+    bool accepted = !responseHook || responseHook(response, *this);
+    for (HartCommandData *item : qAsConst(responseItems)) {
+        if (!accepted)
+            break;
+        if (item->itemKind == HartCommandData::ConstantItem && !item->read(response, *this))
+            accepted = false;
+    }
+    if (!accepted) {
+        for (HartCommandData *item : qAsConst(responseItems)) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter) {
+                item->parameter->readState = HParameter::StateFailed;
+                item->parameter->commandTag = index;
+            }
+        }
+        return false;
+    }
+
+    bool result = true;
+    for (HartCommandData *item : qAsConst(responseItems)) {
+        if (item->itemKind != HartCommandData::ConstantItem && !item->read(response, *this))
+            result = false;
+    }
+    return result;
+}
+
+void HartCommand::applyReferenceRules(const QList<HartRule *> &rules) const
+{
+    for (const HartCommandData *item : responseItems) {
+        if (item->itemKind != HartCommandData::ParameterItem || !item->parameter)
+            continue;
+        for (const HartRule *rule : rules) {
+            if (rule->parameter == item->parameter && rule->function)
+                rule->function();
+        }
+    }
+}
+
+void HartCommand::markParameters(quint8 readState)
+{
+    for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
+        for (HartCommandData *item : *items) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter) {
+                item->parameter->readState = readState;
+                item->parameter->commandTag = index;
+            }
+        }
+    }
+}
+
+void HartCommand::markParametersFailed()
+{
+    markParameters(HParameter::StateFailed);
+}
+
+void HartCommand::markParametersRetrying()
+{
+    markParameters(HParameter::StateRepeating);
+}
+
+bool HartCommand::checkNotSupported(quint8 responseCode, QString &text)
+{
+    if (responseCode != notImplementedCode || !optional)
+        return false;
+    for (HartCommandData *item : qAsConst(responseItems)) {
+        if (item->itemKind != HartCommandData::ParameterItem)
+            continue;
+        item->optional = true;
+        if (item->parameter) {
+            item->parameter->readState = HParameter::StateNotRead;
+            item->parameter->setWritable(false);
+        }
+    }
+    text = QStringLiteral("Команда %1 - в текущей версии прошивки устройства команда не поддерживается!")
+               .arg(number);
+    return true;
+}
+
+bool HartCommand::hasResponseParameter(const QList<HParameter *> &parameters) const
+{
+    for (const HartCommandData *item : responseItems) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
+            parameters.contains(item->parameter))
+            return true;
+    }
+    return false;
+}
+
+QBitArray HartCommand::secretRequestBytes() const
+{
+    QBitArray bytes;
+    for (const HartCommandData *item : requestItems) {
+        if (!item->isSecret() || item->bitOffset < 0 || item->bitLength <= 0)
+            continue;
+        const int end = item->byteSpan();
+        if (bytes.size() < end)
+            bytes.resize(end);
+        bytes.fill(true, item->bitOffset / 8, end);
+    }
+    return bytes;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QBitArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class HParameter;
+class HartCommandData;
+class HartRequest;
+class HartResponse;
+struct HartRule;
+
+// One HART command of a device: its number, kind, request and reply data items, the hooks for
+// data the items cannot describe, and what its last exchange left behind.
+class HartCommand
+{
+public:
+    enum Kind { Read = 0, Write = 1, Action = 2 };
+    // Response code of a command that the device does not implement.
+    static constexpr quint8 notImplementedCode = 64;
+
+    explicit HartCommand(quint16 number);
+    virtual ~HartCommand();
+    HartCommand(const HartCommand &) = delete;
+    HartCommand &operator=(const HartCommand &) = delete;
+
+    // Numbers above 255 travel inside command 31.
+    quint8 commandByte() const { return extended ? 31 : quint8(number & 0xFF); }
+    // The number with its bytes swapped, so that it lies in memory high byte first.
+    quint16 extendedNumber() const { return quint16((number >> 8) | (number << 8)); }
+
+    // The command keeps copies; the device models build each item as a local object.
+    void addRequestData(const HartCommandData &item);
+    void addResponseData(const HartCommandData &item);
+    static void appendDataCopy(QList<HartCommandData *> &items, const HartCommandData &item);
+
+    // Writes the request data into the empty request. When an item cannot write its value the
+    // request is refused: nothing of it is kept, the parameters are marked failed, message tells
+    // why, isRequestRefused() is set and the command must not be sent. A false hook alone does
+    // not refuse the request.
+    bool buildRequest(HartRequest &request);
+    bool isRequestRefused() const { return requestRefused; }
+    // Reads the reply into the parameters. A reply that fails its own checks (the hook, a
+    // constant item) changes no value; otherwise every item is read so each gets its read state.
+    bool loadResponse(HartResponse &response);
+    void applyReferenceRules(const QList<HartRule *> &rules) const;
+
+    void markParametersFailed();
+    void markParametersRetrying();
+
+    bool checkNotSupported(quint8 responseCode, QString &text);
+    bool hasResponseParameter(const QList<HParameter *> &parameters) const;
+
+    // Request data bytes written by secret items, for masking them in the exchange log.
+    QBitArray secretRequestBytes() const;
+
+    bool extended;
+    bool optional = false;
+    quint16 number;
+    quint16 index = 0;
+    quint8 responseCode = 0;
+    int kind = Read;
+    QList<HartCommandData *> requestItems;
+    QList<HartCommandData *> responseItems;
+    QString message;
+    std::function<bool(HartRequest &, HartCommand &)> requestHook;
+    std::function<bool(HartResponse &, HartCommand &)> responseHook;
+
+private:
+    void markParameters(quint8 readState);
+
+    bool requestRefused = false;
+};
