@@ -16,6 +16,8 @@ public:
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
     void setValue(int value);
+    // A value as the device sent it: the limits bound what a user enters, not what the device holds.
+    void setDeviceValue(int value) { m_value = value; }
     void commit() { m_storedValue = m_value; }
     void setRange(int minimum, int maximum);
 

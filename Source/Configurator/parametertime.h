@@ -18,6 +18,8 @@ public:
     const QTime &value() const { return m_value; }
     // Clamped to the valid limits; an invalid time counts as earlier than any valid one.
     void setValue(const QTime &value);
+    // A value as the device sent it: the limits bound what a user enters, not what the device holds.
+    void setDeviceValue(const QTime &value) { m_value = value; }
     void commit() { m_storedValue = m_value; }
     void setRange(const QTime &minimum, const QTime &maximum);
     const QTime &minimum() const { return m_minimum; }

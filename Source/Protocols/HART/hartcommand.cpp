@@ -8,9 +8,7 @@
 
 #include "hparameter.h"
 
-HartCommand::HartCommand(quint16 number) : extended(number > 255), number(number)
-{
-}
+HartCommand::HartCommand(quint16 number) : extended(number > 255), number(number) {}
 
 HartCommand::~HartCommand()
 {

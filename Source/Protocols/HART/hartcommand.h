@@ -16,7 +16,12 @@ struct HartRule;
 class HartCommand
 {
 public:
-    enum Kind { Read = 0, Write = 1, Action = 2 };
+    enum Kind
+    {
+        Read = 0,
+        Write = 1,
+        Action = 2
+    };
     // Response code of a command that the device does not implement.
     static constexpr quint8 notImplementedCode = 64;
 

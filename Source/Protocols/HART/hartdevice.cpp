@@ -44,7 +44,8 @@ bool HartDevice::checkResponseCode(HartCommand &command)
         return false;
     }
 
-    const QList<HartResponseCode> lists[] = {deviceResponseCodes(command), commonPracticeResponseCodes(command),
+    const QList<HartResponseCode> lists[] = {deviceResponseCodes(command),
+                                             commonPracticeResponseCodes(command),
                                              universalResponseCodes(command), defaultResponseCodes()};
     for (const QList<HartResponseCode> &list : lists) {
         for (const HartResponseCode &entry : list) {

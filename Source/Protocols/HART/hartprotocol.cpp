@@ -60,7 +60,8 @@ quint8 HartProtocol::delimiter(int frameKind, int addressMode)
     return delimiterTable[frameKind] | (addressMode == LongAddress ? longAddressBit : 0);
 }
 
-void HartProtocol::writeFrame(HartRequest &request, const HartDevice &device, const HartCommand &command) const
+void HartProtocol::writeFrame(HartRequest &request, const HartDevice &device,
+                              const HartCommand &command) const
 {
     QByteArray &frame = request.bytes;
     const int d = frame.size();
@@ -222,9 +223,9 @@ bool HartProtocol::communicationErrorText(quint8 responseCode, const HartCommand
         quint8 bit;
         const char *text;
     } bits[] = {
-        {0x40, " «Ошибка четности»"},          {0x20, " «Ошибка переполнения»"},
-        {0x10, " «Ошибка кадрирования»"},      {0x08, " «Ошибка контрольной суммы»"},
-        {0x04, " «Ошибка обмена»"},            {0x02, " «Переполнение буфера»"},
+        {0x40, " «Ошибка четности»"},     {0x20, " «Ошибка переполнения»"},
+        {0x10, " «Ошибка кадрирования»"}, {0x08, " «Ошибка контрольной суммы»"},
+        {0x04, " «Ошибка обмена»"},       {0x02, " «Переполнение буфера»"},
     };
     for (const auto &b : bits) {
         if (responseCode & b.bit)

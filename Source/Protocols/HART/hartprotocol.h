@@ -13,8 +13,17 @@ class HartResponse;
 class HartProtocol
 {
 public:
-    enum FrameKind { MasterRequest = 0, SlaveReply = 1, Burst = 2 };
-    enum AddressMode { ShortAddress = 0, LongAddress = 1 };
+    enum FrameKind
+    {
+        MasterRequest = 0,
+        SlaveReply = 1,
+        Burst = 2
+    };
+    enum AddressMode
+    {
+        ShortAddress = 0,
+        LongAddress = 1
+    };
 
     HartProtocol() = default;
     virtual ~HartProtocol() = default;

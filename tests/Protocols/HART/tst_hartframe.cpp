@@ -82,9 +82,11 @@ void TestHartFrame::writeFrame_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("command 1, long address") << 1 << 5 << 1 << QByteArray()
-                                             << QByteArray::fromHex("FFFFFFFFFF828B0112345601" "0079");
-    QTest::newRow("command 0, short address 3")
-        << 0 << 20 << 0 << QByteArray() << QByteArray(20, char(0xFF)) + QByteArray::fromHex("02830000" "81");
+                                             << QByteArray::fromHex("FFFFFFFFFF828B0112345601"
+                                                                    "0079");
+    QTest::newRow("command 0, short address 3") << 0 << 20 << 0 << QByteArray()
+                                                << QByteArray(20, char(0xFF)) + QByteArray::fromHex("02830000"
+                                                                                                    "81");
     QTest::newRow("command 515 through command 31")
         << 1 << 5 << 515 << QByteArray::fromHex("AA")
         << QByteArray::fromHex("FFFFFFFFFF") + withChecksum("82 8B 01 12 34 56 1F 03 02 03 AA");
@@ -107,7 +109,7 @@ void TestHartFrame::writeFrame()
     HartDevice device;
     setUpDevice(device, preambles);
     device.protocol->addressMode = addressMode;
-    HartCommand command(quint16(number));
+    HartCommand command{quint16(number)};
     HartRequest request;
     request.setBytes(data);
     device.protocol->writeFrame(request, device, command);
@@ -129,12 +131,12 @@ void TestHartFrame::readFrame_data()
                                    << "Размер принятой посылки меньше минимально допустимого '10' < '11'!"
                                    << none;
     QTest::newRow("6 bytes short") << 0 << 1 << QByteArray::fromHex("068301020000") << false
-                                   << "Размер принятой посылки меньше минимально допустимого '6' < '7'!" << none;
-    QTest::newRow("11 bytes accepted") << 1 << 1 << withChecksum("86 8B 01 12 34 56 01 02 00 00") << true << ""
-                                       << QByteArray("");
-    QTest::newRow("short reply in long mode")
-        << 1 << 1 << withChecksum("06 8B 01 12 34 56 01 02 00 00") << false << "Некорректный стартовый байт"
-        << none;
+                                   << "Размер принятой посылки меньше минимально допустимого '6' < '7'!"
+                                   << none;
+    QTest::newRow("11 bytes accepted")
+        << 1 << 1 << withChecksum("86 8B 01 12 34 56 01 02 00 00") << true << "" << QByteArray("");
+    QTest::newRow("short reply in long mode") << 1 << 1 << withChecksum("06 8B 01 12 34 56 01 02 00 00")
+                                              << false << "Некорректный стартовый байт" << none;
     QTest::newRow("long reply in short mode")
         << 0 << 1 << withChecksum("86 83 01 02 00 00") << false << "Некорректный стартовый байт" << none;
     QTest::newRow("wrong long address")
@@ -147,27 +149,29 @@ void TestHartFrame::readFrame_data()
     QTest::newRow("byte count promises more")
         << 1 << 1 << QByteArray::fromHex("868B0112345601070000AA") << false
         << "Размер принятой посылки меньше указанного в данных '11' < '16' (7)" << none;
-    QTest::newRow("wrong checksum")
-        << 1 << 1 << QByteArray::fromHex("868B0112345601020000" "00") << false
-        << "Некорректная контрольная сумма в ответе '0x0' ≠ '0x7f'" << none;
+    QTest::newRow("wrong checksum") << 1 << 1
+                                    << QByteArray::fromHex("868B0112345601020000"
+                                                           "00")
+                                    << false << "Некорректная контрольная сумма в ответе '0x0' ≠ '0x7f'"
+                                    << none;
     QTest::newRow("byte count 0") << 1 << 1 << withChecksum("86 8B 01 12 34 56 01 00") + QByteArray(4, '\0')
                                   << false << "Ошибка в формате команды" << none;
-    QTest::newRow("byte count 1") << 1 << 1 << withChecksum("86 8B 01 12 34 56 01 01 00") + QByteArray(3, '\0')
-                                  << false << "Ошибка в формате команды" << none;
+    QTest::newRow("byte count 1") << 1 << 1
+                                  << withChecksum("86 8B 01 12 34 56 01 01 00") + QByteArray(3, '\0') << false
+                                  << "Ошибка в формате команды" << none;
     QTest::newRow("data and trailing bytes")
         << 1 << 3 << withChecksum("86 8B 01 12 34 56 03 06 00 40 01 02 03 04") + QByteArray::fromHex("FFFF")
         << true << "" << QByteArray::fromHex("01020304");
-    QTest::newRow("short address data") << 0 << 3 << withChecksum("06 83 03 03 00 00 2A") << true << ""
-                                        << QByteArray::fromHex("2A");
-    QTest::newRow("extended") << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 05 00 00 02 03 7E") << true << ""
-                              << QByteArray::fromHex("7E");
-    QTest::newRow("extended without data") << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 04 00 00 02 03")
-                                           << true << "" << QByteArray("");
-    QTest::newRow("extended byte count 3")
-        << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 03 00 00 02") << false << "Ошибка в формате команды"
-        << none;
-    QTest::newRow("extended byte count 2") << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 02 00 00") << false
-                                           << "Ошибка в формате команды" << none;
+    QTest::newRow("short address data")
+        << 0 << 3 << withChecksum("06 83 03 03 00 00 2A") << true << "" << QByteArray::fromHex("2A");
+    QTest::newRow("extended") << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 05 00 00 02 03 7E") << true
+                              << "" << QByteArray::fromHex("7E");
+    QTest::newRow("extended without data")
+        << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 04 00 00 02 03") << true << "" << QByteArray("");
+    QTest::newRow("extended byte count 3") << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 03 00 00 02")
+                                           << false << "Ошибка в формате команды" << none;
+    QTest::newRow("extended byte count 2") << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 02 00 00")
+                                           << false << "Ошибка в формате команды" << none;
     QTest::newRow("wrong extended number")
         << 1 << 515 << withChecksum("86 8B 01 12 34 56 1F 04 00 00 02 04") << false
         << "Некорректный расширенный адрес в ответе '0x02 04 ' ≠ '0x02 03 '" << none;
@@ -185,7 +189,7 @@ void TestHartFrame::readFrame()
     CountingDevice device;
     setUpDevice(device);
     device.protocol->addressMode = addressMode;
-    HartCommand command(quint16(number));
+    HartCommand command{quint16(number)};
     HartResponse response;
     response.setBytes(reply);
 
@@ -231,7 +235,8 @@ void TestHartFrame::communicationErrorSkipsDevice()
     QCOMPARE(response.payload, QByteArray("kept"));
     QCOMPARE(device.responseCode, quint8(0x82));
     QCOMPARE(device.responseCodeKind, quint8(HartResponseCode::Error));
-    QCOMPARE(device.responseText, QString("Команда 1 - прибор сообщил об ошибке обмена 0x82 «Переполнение буфера»"));
+    QCOMPARE(device.responseText,
+             QString("Команда 1 - прибор сообщил об ошибке обмена 0x82 «Переполнение буфера»"));
     QCOMPARE(command.message, device.responseText);
 }
 

@@ -10,7 +10,8 @@ class HartRequest;
 class HartResponse;
 
 // How a value lies in a command's data field.
-enum HartWireType : quint8 {
+enum HartWireType : quint8
+{
     WireNone = 1,             // nothing on the wire
     WireUnsigned = 2,         // unsigned integer or bit field, high byte first
     WireUnsignedLsbFirst = 3, // unsigned integer, low byte first
@@ -29,7 +30,11 @@ enum HartWireType : quint8 {
 class HartCommandData
 {
 public:
-    enum ItemKind : quint8 { ParameterItem = 0, ConstantItem = 1 };
+    enum ItemKind : quint8
+    {
+        ParameterItem = 0,
+        ConstantItem = 1
+    };
 
     virtual ~HartCommandData() = default;
 
@@ -53,7 +58,7 @@ public:
     int bitOffset = 0;
     int bitLength = 0;
     bool optional = false;
-    quint8 value = 0;                 // constant items: the byte
+    quint8 value = 0;                // constant items: the byte
     HParameter *parameter = nullptr; // parameter items: not owned
 
 protected:

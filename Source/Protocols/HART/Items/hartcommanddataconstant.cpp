@@ -12,9 +12,7 @@ HartCommandDataConstant::HartCommandDataConstant(quint8 value, int bitOffset, in
     this->bitLength = bitLength;
 }
 
-HartCommandDataConstant::HartCommandDataConstant(const HartCommandData &record) : HartCommandData(record)
-{
-}
+HartCommandDataConstant::HartCommandDataConstant(const HartCommandData &record) : HartCommandData(record) {}
 
 bool HartCommandDataConstant::write(HartRequest &request)
 {

@@ -74,9 +74,7 @@ HartCommandDataParameter::HartCommandDataParameter(HParameter *parameter, quint8
     this->bitLength = bitLength == -1 ? defaultBitLength(wireType) : bitLength;
 }
 
-HartCommandDataParameter::HartCommandDataParameter(const HartCommandData &record) : HartCommandData(record)
-{
-}
+HartCommandDataParameter::HartCommandDataParameter(const HartCommandData &record) : HartCommandData(record) {}
 
 bool HartCommandDataParameter::write(HartRequest &request)
 {
@@ -194,7 +192,8 @@ bool HartCommandDataParameter::decode(const HartResponse &response)
             return false;
         auto *p = static_cast<ParameterString *>(parameter);
         if (wireType == WireLatin1)
-            p->setText(QString::fromLatin1(field.constData(), int(qstrnlen(field.constData(), uint(field.size())))));
+            p->setText(
+                QString::fromLatin1(field.constData(), int(qstrnlen(field.constData(), uint(field.size())))));
         else
             p->setText(HartProtocol::decodePackedAscii(field.constData(), field.size()));
         p->commit();
