@@ -6,6 +6,7 @@
 #include "hartresponse.h"
 
 #include "commontexts.h"
+#include "modellog.h"
 
 #include <QtTest>
 
@@ -56,6 +57,7 @@ private slots:
     void readFrame_data();
     void readFrame();
     void keepsStatusOfRefusedByteCount();
+    void verboseLogsRejections();
     void communicationErrorSkipsDevice();
     void communicationErrorText();
     void commandZeroReplyRebuildsAddress();
@@ -219,6 +221,34 @@ void TestHartFrame::keepsStatusOfRefusedByteCount()
     QVERIFY(device.protocol->readFrame(response, device, command));
     QCOMPARE(device.responseCode, quint8(0x05));
     QCOMPARE(device.fieldDeviceStatus, quint8(0x40));
+}
+
+void TestHartFrame::verboseLogsRejections()
+{
+    ModelLog log;
+    QSignalSpy entries(&log, &ModelLog::signalAddItem);
+    HartDevice device;
+    setUpDevice(device);
+    HartCommand command(1);
+    HartResponse response;
+    response.setBytes(QByteArray::fromHex("868B0112345601020000"
+                                          "00"));
+
+    QVERIFY(!device.protocol->readFrame(response, device, command));
+    QCOMPARE(entries.count(), 0);
+
+    device.protocol->verbose = true;
+    QVERIFY(!device.protocol->readFrame(response, device, command));
+    QCOMPARE(entries.count(), 1);
+    const QList<QVariant> entry = entries.takeFirst();
+    QCOMPARE(entry.at(0).value<uchar>(), uchar(4));
+    QCOMPARE(entry.at(1).toString(), QString("Некорректная контрольная сумма в ответе '0x0' ≠ '0x7f'"));
+    QCOMPARE(entry.at(3).toInt(), 3);
+
+    response.setBytes(withChecksum("86 8B 01 12 34 56 01 02 00 00"));
+    QVERIFY(device.protocol->readFrame(response, device, command));
+    QCOMPARE(entries.count(), 0);
+    QVERIFY(device.protocol->rejection.isEmpty());
 }
 
 void TestHartFrame::communicationErrorSkipsDevice()
