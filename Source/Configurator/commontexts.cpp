@@ -2,7 +2,6 @@
 
 #include "settings.h"
 
-#include <QMutexLocker>
 #include <cmath>
 
 namespace {
@@ -72,7 +71,7 @@ CommonTexts::~CommonTexts() = default;
 
 std::shared_ptr<const QLocale> CommonTexts::locale() const
 {
-    QMutexLocker lock(&m_localeMutex);
+    std::lock_guard<std::mutex> lock(m_localeMutex);
     return m_locale;
 }
 
@@ -80,10 +79,11 @@ void CommonTexts::setLocale(const QLocale &locale)
 {
     // Built completely before it is published; readers holding the old one keep it alive.
     auto replacement = std::make_shared<const QLocale>(locale);
-    QMutexLocker lock(&m_localeMutex);
-    m_locale.swap(replacement);
-    // The old locale (now in replacement) is released after the lock, possibly by the last reader.
-    lock.unlock();
+    {
+        std::lock_guard<std::mutex> lock(m_localeMutex);
+        m_locale.swap(replacement);
+    }
+    // The old locale, now in replacement, is released outside the lock (or later by its last reader).
 }
 
 void CommonTexts::updateLocale()

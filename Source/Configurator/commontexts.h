@@ -4,11 +4,11 @@
 
 #include <QList>
 #include <QLocale>
-#include <QMutex>
 #include <QString>
 #include <QTime>
 #include <array>
 #include <memory>
+#include <mutex>
 
 // Shared captions, units, option lists, formats and the number locale of the whole program.
 // Created once at start-up before Settings; texts and lists never change afterwards and are read
@@ -50,7 +50,9 @@ private:
     CommonTexts();
     void setLocale(const QLocale &locale);
 
-    mutable QMutex m_localeMutex; // guards the pointer only, never held while formatting
+    // Guards the pointer only, never held while formatting. A standard mutex: the thread checker sees
+    // its waits, while a contended QMutex waits inside Qt where the checker cannot follow.
+    mutable std::mutex m_localeMutex;
     std::shared_ptr<const QLocale> m_locale;
     std::array<QString, textCount> m_texts;
     std::array<QList<ListItem>, listCount> m_lists;

@@ -1,7 +1,5 @@
 #include "parameterstringenum.h"
 
-#include <QMutexLocker>
-
 ParameterStringEnum::ParameterStringEnum(const QString *caption, SharedTextList *list, quint16 access)
     : ParameterString(caption, list->maxLength, access), m_list(list)
 {
@@ -30,7 +28,7 @@ void ParameterStringEnum::setText(const QString &text)
 {
     ParameterString::setText(text);
     // The proposal is the text as stored: a longer one would not give back the same value when chosen.
-    QMutexLocker lock(&m_list->mutex);
+    std::lock_guard<std::mutex> lock(m_list->mutex);
     const int index = indexOfLocked(m_list->texts, m_value);
     if (index >= 0)
         m_list->texts.move(index, 0);
@@ -40,19 +38,19 @@ void ParameterStringEnum::setText(const QString &text)
 
 int ParameterStringEnum::indexOf(const QString &text) const
 {
-    QMutexLocker lock(&m_list->mutex);
+    std::lock_guard<std::mutex> lock(m_list->mutex);
     return indexOfLocked(m_list->texts, text);
 }
 
 void ParameterStringEnum::addText(const QString &text)
 {
-    QMutexLocker lock(&m_list->mutex);
+    std::lock_guard<std::mutex> lock(m_list->mutex);
     addTextLocked(*m_list, text);
 }
 
 void ParameterStringEnum::removeText(const QString &text)
 {
-    QMutexLocker lock(&m_list->mutex);
+    std::lock_guard<std::mutex> lock(m_list->mutex);
     const int index = indexOfLocked(m_list->texts, text);
     if (index >= 0)
         m_list->texts.removeAt(index);
@@ -66,7 +64,7 @@ void ParameterStringEnum::setList(SharedTextList *list)
     m_maxLength = list->maxLength;
     QString first;
     {
-        QMutexLocker lock(&list->mutex);
+        std::lock_guard<std::mutex> lock(list->mutex);
         if (indexOfLocked(list->texts, m_value) >= 0 || list->texts.isEmpty())
             first = m_value;
         else
