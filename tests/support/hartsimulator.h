@@ -1,0 +1,98 @@
+#pragma once
+
+#include "pseudoterminal.h"
+#include "simcommands.h"
+#include "simfailure.h"
+#include "simulateddevice.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QWaitCondition>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// One master request as the simulator saw it on the line.
+struct SimRequest
+{
+    QByteArray frame; // from the delimiter through the checksum
+    int preambles = 0;
+    bool longFrame = false;
+    QByteArray address;
+    int command = -1;      // the expanded number when sent through command 31
+    bool extended = false; // the number came through command 31
+    QByteArray data;       // the data field, behind an extended number
+    bool checksumOk = false;
+};
+
+// A HART line with field devices behind it, on a pseudo-terminal of its own. The program opens
+// `portName()` with its QSerialPort; a thread here reads the master side, parses requests as a
+// field device does (preambles, delimiter, short or long address, command 31, byte count,
+// checksum) and answers from the table of devices, spoiling replies as the failures ask.
+// All methods may be called from any thread.
+class HartSimulator
+{
+public:
+    HartSimulator();
+    ~HartSimulator();
+    HartSimulator(const HartSimulator &) = delete;
+    HartSimulator &operator=(const HartSimulator &) = delete;
+
+    bool isOpen() const { return m_pty.isOpen(); }
+    QString errorString() const { return m_pty.errorString(); }
+    QString portName() const { return m_pty.slavePath(); }
+
+    // Devices, identified by their index in the table.
+    int addDevice(const SimulatedDevice &device);
+    SimulatedDevice device(int index) const;
+    void updateDevice(int index, const std::function<void(SimulatedDevice &)> &change);
+    void removeDevices();
+
+    // A handler of the test's own, for every device, in place of the built-in one.
+    void setHandler(int command, SimHandler handler);
+
+    // The failure chosen for the test replaces all others; `addFailure` combines them.
+    void setFailure(FailureMode mode);
+    void setFailure(const Failure &failure);
+    void addFailure(const Failure &failure);
+    void clearFailures();
+
+    // Called on the simulator's thread for every parsed request, before the reply is sent;
+    // it runs without the lock and may call back into the simulator or into the program
+    // (for example to interrupt a transfer in flight).
+    void setRequestHook(std::function<void(const SimRequest &)> hook);
+
+    // Requests and finished replies since the start or the last `clearRequests`.
+    QList<SimRequest> requests() const;
+    int requestCount() const;
+    int replyCount() const;
+    void clearRequests();
+    // Wait until so many requests (or replies, fully written) have been counted.
+    bool waitForRequests(int count, int timeoutMs);
+    bool waitForReplies(int count, int timeoutMs);
+
+private:
+    void run();
+    void parse(QByteArray &pending);
+    void serve(const SimRequest &request);
+    bool sendReply(const QByteArray &reply, const QList<Failure> &failures);
+    bool writeAll(const char *data, int size);
+    // Sleeps until the deadline (steady clock, ns) unless the simulator is stopping.
+    bool sleepUntil(qint64 deadlineNs);
+    bool sleepMs(double ms);
+
+    PseudoTerminal m_pty;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_seen;
+    QList<SimulatedDevice> m_devices;
+    QHash<int, SimHandler> m_handlers;
+    QList<Failure> m_failures;
+    std::function<void(const SimRequest &)> m_hook;
+    QList<SimRequest> m_requests;
+    int m_replies = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "simulateddevice.h"
+
+#include <functional>
+
+// What a command handler answers: a response code and the reply's data field, or nothing.
+struct SimReply
+{
+    quint8 responseCode = 0;
+    QByteArray data;
+    bool silent = false;
+};
+
+// A command handler runs on the simulator's thread with the simulator's lock held: it may change
+// the device it is given, but must not call back into the simulator.
+using SimHandler = std::function<SimReply(SimulatedDevice &device, const QByteArray &data)>;
+
+// The built-in commands of every simulated device: the universal ones and a few common-practice
+// ones. Writes change the device's state and mark its configuration changed.
+class SimCommands
+{
+public:
+    // The built-in handler of a command, or an empty one when the device does not know it.
+    static SimHandler builtIn(int command);
+
+    // Response codes the handlers use.
+    static constexpr quint8 invalidSelection = 2;
+    static constexpr quint8 tooFewBytes = 5;
+    static constexpr quint8 writeProtected = 7;
+    static constexpr quint8 counterMismatch = 9;
+    static constexpr quint8 notImplemented = 64;
+    // Field device status: the configuration changed since the last command 38.
+    static constexpr quint8 configChanged = 0x40;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QVector>
+
+// What a simulated device does wrong, chosen by name in a test.
+enum class FailureMode
+{
+    None,
+    Silence,      // no reply at all
+    BadChecksum,  // the reply's checksum byte is spoiled
+    WrongAddress, // the reply carries another device's address
+    ResponseCode, // the reply carries `responseCode` (busy 32, delayed 33, not supported 64, warnings...)
+    SplitReply,   // the reply pauses `gapMs` at each offset of `splitAt`
+    Noise,        // `noise` goes out before the preambles
+    LineSpeed,    // bytes paced at 1200 baud, 11 bits a character (about 9.1667 ms a byte)
+    Delay,        // the reply starts `delayMs` after the request
+};
+
+struct Failure
+{
+    FailureMode mode = FailureMode::None;
+    int command = -1;        // only replies to this command number; -1 for every command
+    int pollingAddress = -1; // only this device; -1 for every device
+    int count = -1;          // replies it spoils before it is used up; -1 for no end
+    quint8 responseCode = 0;
+    QVector<int> splitAt; // offsets in the reply (first preamble = 0) where a pause falls
+    int gapMs = 0;
+    QByteArray noise = QByteArray::fromHex("1234a5005a");
+    int delayMs = 0;
+
+    static Failure code(quint8 responseCode, int command = -1)
+    {
+        Failure f;
+        f.mode = FailureMode::ResponseCode;
+        f.responseCode = responseCode;
+        f.command = command;
+        return f;
+    }
+    static Failure split(QVector<int> offsets, int gapMs)
+    {
+        Failure f;
+        f.mode = FailureMode::SplitReply;
+        f.splitAt = std::move(offsets);
+        f.gapMs = gapMs;
+        return f;
+    }
+    static Failure delay(int ms)
+    {
+        Failure f;
+        f.mode = FailureMode::Delay;
+        f.delayMs = ms;
+        return f;
+    }
+
+    // HART codes after which a device still sends its data: the warnings.
+    static bool isWarning(quint8 code)
+    {
+        return code == 8 || code == 14 || (code >= 24 && code <= 27) || code == 30 || code == 31 ||
+               (code >= 96 && code <= 127);
+    }
+};
+
+Q_DECLARE_METATYPE(Failure)

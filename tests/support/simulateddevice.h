@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMetaType>
+#include <QString>
+
+// One simulated HART field device: its identity and the state that its commands read and write.
+// Plain value; the simulator keeps a table of them and changes them under its own lock.
+struct SimulatedDevice
+{
+    static constexpr quint16 makerCode = 0x6C3B;
+
+    // A device of the maker (HART 7 identity, 22 bytes, manufacturer code 0x6C3B).
+    static SimulatedDevice maker(int pollingAddress, quint16 expandedDeviceType, quint32 deviceId);
+    // A device of another maker with a HART 7 identity.
+    static SimulatedDevice other(int pollingAddress, quint16 manufacturer, quint16 expandedDeviceType,
+                                 quint32 deviceId);
+    // An older device (HART 5): 12-byte identity, one-byte manufacturer code and device type.
+    static SimulatedDevice hart5(int pollingAddress, quint8 manufacturer, quint8 deviceType,
+                                 quint32 deviceId);
+
+    // The data field of the command-0 reply: 22 bytes from revision 7 on, else 12.
+    QByteArray identity() const;
+    QByteArray longAddress() const;
+    bool matchesLongAddress(const QByteArray &address) const;
+
+    int pollingAddress = 0;
+    quint16 manufacturer = makerCode;
+    quint16 expandedDeviceType = 0;
+    quint32 deviceId = 0;
+    quint8 preambles = 5;
+    quint8 replyPreambles = 5;
+    quint8 universalRevision = 7;
+    quint8 deviceRevision = 1;
+    quint8 softwareRevision = 1;
+    quint8 hardwareRevision = 1;
+    quint8 flags = 0;
+    quint8 deviceVariables = 4;
+    quint16 configChangeCounter = 0;
+    quint8 extendedStatus = 0;
+    quint16 distributor = 0;
+    quint8 profile = 1;
+
+    quint8 fieldDeviceStatus = 0;
+    quint8 loopCurrentMode = 1;
+
+    QString tag = QStringLiteral("SIM");
+    QString descriptor = QStringLiteral("SIMULATOR");
+    QString message = QStringLiteral("HART SIMULATOR");
+    quint8 day = 1, month = 1, year = 124; // year - 1900
+    quint32 finalAssembly = 0;
+
+    // Primary to quaternary variable: unit code and value.
+    quint8 units[4] = {12, 32, 32, 39}; // kPa, degC, degC, mA
+    float values[4] = {1.5f, 21.25f, 22.5f, 4.0f};
+    float loopCurrent = 4.0f;
+    float percentOfRange = 0.0f;
+
+    quint8 alarmSelection = 0;
+    quint8 transferFunction = 0;
+    quint8 rangeUnits = 12;
+    float upperRange = 100.0f;
+    float lowerRange = 0.0f;
+    float damping = 0.5f;
+    quint8 writeProtect = 0;
+    quint8 analogFlags = 0;
+
+    QByteArray additionalStatus = QByteArray(9, '\0');
+
+    // Free state for handlers that tests register (model-specific commands).
+    QHash<QString, QByteArray> memory;
+};
+
+Q_DECLARE_METATYPE(SimulatedDevice)

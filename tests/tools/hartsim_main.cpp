@@ -1,0 +1,59 @@
+// Serves simulated HART devices on a pseudo-terminal until killed, so the program can be tried
+// by hand: start it, then give the printed path to the program as a serial port.
+#include "hartsimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+int stopPipe[2];
+void onSignal(int)
+{
+    const char c = 's';
+    [[maybe_unused]] ssize_t n = ::write(stopPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("HART device simulator on a pseudo-terminal"));
+    parser.addHelpOption();
+    QCommandLineOption paced(QStringLiteral("paced"), QStringLiteral("Send replies at 1200 baud."));
+    QCommandLineOption count(QStringLiteral("devices"), QStringLiteral("Number of devices (1-64)."),
+                             QStringLiteral("n"), QStringLiteral("2"));
+    parser.addOption(paced);
+    parser.addOption(count);
+    parser.process(app);
+
+    HartSimulator sim;
+    if (!sim.isOpen()) {
+        std::fprintf(stderr, "hartsim: %s\n", qPrintable(sim.errorString()));
+        return 1;
+    }
+    // Every other device is of the maker; the rest are of another maker (code 0x0026).
+    const int n = qBound(1, parser.value(count).toInt(), 64);
+    for (int i = 0; i < n; ++i) {
+        SimulatedDevice d = i % 2 == 0 ? SimulatedDevice::maker(i, 0xE501, 0x100000 + quint32(i))
+                                       : SimulatedDevice::other(i, 0x0026, 0x2601, 0x200000 + quint32(i));
+        d.tag = QStringLiteral("DEV%1").arg(i);
+        sim.addDevice(d);
+    }
+    if (parser.isSet(paced))
+        sim.setFailure(FailureMode::LineSpeed);
+
+    if (::pipe(stopPipe) != 0)
+        return 1;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", qPrintable(sim.portName()));
+    std::fflush(stdout);
+    char c;
+    while (::read(stopPipe[0], &c, 1) < 0) {
+    }
+    return 0;
+}

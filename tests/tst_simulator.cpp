@@ -1,0 +1,319 @@
+// The simulator checked on its own, over a plain descriptor on the slave side, so that the
+// end-to-end tests of the program can trust what it says on the line.
+#include "hartsimulator.h"
+#include "simframe.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+class TestSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void programFrames_data();
+    void programFrames();
+    void identity_data();
+    void identity();
+    void longAddressPicksDevice();
+    void ignoresBadRequests_data();
+    void ignoresBadRequests();
+    void extendedCommandAndOwnHandler();
+    void writesChangeState();
+    void unknownCommandNotImplemented();
+    void failureModes_data();
+    void failureModes();
+    void failureCountUsesUp();
+    void lineSpeedPacesReply();
+    void splitReplyPauses();
+
+private:
+    // Sends the bytes and collects what comes back until a quiet spell.
+    QByteArray exchange(const QByteArray &request, int firstMs = 1000, int quietMs = 40);
+    // Time between the first and the last byte of the reply to the request.
+    qint64 replySpan(const QByteArray &request, int expectedBytes);
+
+    std::unique_ptr<HartSimulator> m_sim;
+    int m_fd = -1;
+};
+
+void TestSimulator::init()
+{
+    m_sim = std::make_unique<HartSimulator>();
+    QVERIFY2(m_sim->isOpen(), qPrintable(m_sim->errorString()));
+    m_fd = ::open(qPrintable(m_sim->portName()), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(m_fd >= 0);
+}
+
+void TestSimulator::cleanup()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_sim.reset();
+}
+
+QByteArray TestSimulator::exchange(const QByteArray &request, int firstMs, int quietMs)
+{
+    if (::write(m_fd, request.constData(), size_t(request.size())) != request.size())
+        return QByteArray("write failed");
+    QByteArray reply;
+    int wait = firstMs;
+    for (;;) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, wait) <= 0)
+            return reply;
+        char buf[1024];
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n > 0)
+            reply.append(buf, int(n));
+        wait = quietMs;
+    }
+}
+
+qint64 TestSimulator::replySpan(const QByteArray &request, int expectedBytes)
+{
+    if (::write(m_fd, request.constData(), size_t(request.size())) != request.size())
+        return -1;
+    QElapsedTimer timer;
+    int got = 0;
+    while (got < expectedBytes) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0)
+            return -1;
+        char buf[64];
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n > 0 && got == 0)
+            timer.start();
+        got += int(qMax<ssize_t>(n, 0));
+    }
+    return timer.elapsed();
+}
+
+// Requests shaped as the program writes them, answered byte for byte.
+void TestSimulator::programFrames_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    SimulatedDevice d = SimulatedDevice::maker(2, 0xE50A, 0x123456);
+    QTest::newRow("command 0, 20 preambles, short")
+        << d << QByteArray(20, char(0xFF)) + QByteArray::fromHex("0282000080")
+        << QByteArray::fromHex("ffffffffff068200180000fee50a0507010108001234560504000000"
+                               "6c3b000001a0");
+    d = SimulatedDevice::maker(0, 0x0B01, 0x123456);
+    d.values[0] = 2.0f;
+    QTest::newRow("command 1, long") << d
+                                     << QByteArray::fromHex("ffffffffff828b011234560100"
+                                                            "79")
+                                     << QByteArray::fromHex("ffffffffff868b01123456010700000c40000000"
+                                                            "36");
+}
+
+void TestSimulator::programFrames()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    m_sim->addDevice(device);
+    QCOMPARE(exchange(request).toHex(), reply.toHex());
+}
+
+void TestSimulator::identity_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::addColumn<QByteArray>("identity");
+    // 254, expanded type, preambles, revisions, flags, ID, reply preambles, variables, counter,
+    // extended status, manufacturer, distributor, profile.
+    QTest::newRow("maker") << SimulatedDevice::maker(0, 0xE50A, 0x123456)
+                           << QByteArray::fromHex("fee50a0507010108001234560504000000"
+                                                  "6c3b000001");
+    QTest::newRow("other maker") << SimulatedDevice::other(0, 0x0026, 0x2605, 0xABCDEF)
+                                 << QByteArray::fromHex("fe26050507010108"
+                                                        "00abcdef050400000000"
+                                                        "26000001");
+    QTest::newRow("hart 5") << SimulatedDevice::hart5(0, 0x26, 0x05, 0x010203)
+                            << QByteArray::fromHex("fe2605050501010800010203");
+}
+
+void TestSimulator::identity()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(QByteArray, identity);
+    device.pollingAddress = 2;
+    m_sim->addDevice(device);
+    const QByteArray reply = exchange(SimFrame::request(5, SimFrame::shortAddress(2), 0));
+    QCOMPARE(reply.toHex(), SimFrame::reply(5, SimFrame::shortAddress(2), 0, 0, 0, identity).toHex());
+    QCOMPARE(m_sim->requestCount(), 1);
+    QVERIFY(m_sim->requests().first().checksumOk);
+}
+
+void TestSimulator::longAddressPicksDevice()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    const int second = m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000002));
+    m_sim->updateDevice(second, [](SimulatedDevice &d) { d.values[0] = 2.5f; });
+    // The top two bits of the first address byte are flags, not address.
+    QByteArray address = SimFrame::longAddress(0xE50A, 0x000002);
+    address[0] = char(quint8(address[0]) & 0x3F);
+    const QByteArray reply = exchange(SimFrame::request(5, address, 1));
+    QCOMPARE(reply.toHex(), SimFrame::reply(5, address, 1, 0, 0, QByteArray::fromHex("0c40200000")).toHex());
+}
+
+void TestSimulator::ignoresBadRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QByteArray good = SimFrame::request(5, SimFrame::shortAddress(0), 0);
+    QByteArray badSum = good;
+    badSum[badSum.size() - 1] = char(badSum.back() ^ 1);
+    QTest::newRow("bad checksum") << badSum;
+    QTest::newRow("one preamble") << good.mid(4);
+    QTest::newRow("other polling address") << SimFrame::request(5, SimFrame::shortAddress(7), 0);
+    QTest::newRow("other long address") << SimFrame::request(5, SimFrame::longAddress(0xE50A, 0x999999), 0);
+}
+
+void TestSimulator::ignoresBadRequests()
+{
+    QFETCH(QByteArray, request);
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    QCOMPARE(exchange(request, 200).toHex(), QByteArray());
+    // A good request right behind still gets its answer.
+    QVERIFY(!exchange(SimFrame::request(5, SimFrame::shortAddress(0), 0)).isEmpty());
+}
+
+void TestSimulator::extendedCommandAndOwnHandler()
+{
+    m_sim->addDevice(SimulatedDevice::maker(3, 0xE50A, 0x000001));
+    m_sim->setHandler(0x0203, [](SimulatedDevice &d, const QByteArray &data) {
+        d.memory.insert(QStringLiteral("last"), data);
+        return SimReply{0, data + QByteArray::fromHex("aa"), false};
+    });
+    const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
+    const QByteArray reply = exchange(SimFrame::request(5, address, 0x0203, QByteArray::fromHex("0102")));
+    // Status, then the number echoed high byte first, then the data.
+    QCOMPARE(reply.toHex(), QByteArray("ffffffffff86a50a0000011f07000002030102aa98"));
+    QCOMPARE(m_sim->device(0).memory.value(QStringLiteral("last")).toHex(), QByteArray("0102"));
+    QVERIFY(m_sim->requests().first().extended);
+
+    // Command 31 without a number is refused with "too few data bytes".
+    const QByteArray bare = SimFrame::frame(5, SimFrame::masterLong, address, 31, QByteArray());
+    QCOMPARE(exchange(bare).toHex(), SimFrame::reply(5, address, 31, 5, 0).toHex());
+}
+
+void TestSimulator::writesChangeState()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
+    const QByteArray tagData = SimFrame::packAscii(QStringLiteral("PT-101"), 6) +
+                               SimFrame::packAscii(QStringLiteral("BOILER"), 12) +
+                               QByteArray::fromHex("0f077c");
+    QCOMPARE(exchange(SimFrame::request(5, address, 18, tagData)).toHex(),
+             SimFrame::reply(5, address, 18, 0, SimCommands::configChanged, tagData).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, address, 13)).toHex(),
+             SimFrame::reply(5, address, 13, 0, SimCommands::configChanged, tagData).toHex());
+    QCOMPARE(m_sim->device(0).tag, QStringLiteral("PT-101"));
+    QCOMPARE(m_sim->device(0).configChangeCounter, quint16(1));
+
+    // Command 38 clears the flag when the master names the right counter.
+    QCOMPARE(
+        exchange(SimFrame::request(5, address, 38, QByteArray::fromHex("0005"))).toHex(),
+        SimFrame::reply(5, address, 38, SimCommands::counterMismatch, SimCommands::configChanged).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, address, 38, QByteArray::fromHex("0001"))).toHex(),
+             SimFrame::reply(5, address, 38, 0, 0, QByteArray::fromHex("0001")).toHex());
+
+    // Command 6 moves the device to another polling address.
+    QCOMPARE(
+        exchange(SimFrame::request(5, address, 6, QByteArray::fromHex("0501"))).toHex(),
+        SimFrame::reply(5, address, 6, 0, SimCommands::configChanged, QByteArray::fromHex("0501")).toHex());
+    QVERIFY(exchange(SimFrame::request(5, SimFrame::shortAddress(0), 0), 200).isEmpty());
+    QVERIFY(!exchange(SimFrame::request(5, SimFrame::shortAddress(5), 0)).isEmpty());
+
+    // A write-protected device refuses writes and keeps its state.
+    m_sim->updateDevice(0, [](SimulatedDevice &d) { d.writeProtect = 1; });
+    QCOMPARE(
+        exchange(SimFrame::request(5, address, 19, QByteArray::fromHex("000102"))).toHex(),
+        SimFrame::reply(5, address, 19, SimCommands::writeProtected, SimCommands::configChanged).toHex());
+    QCOMPARE(m_sim->device(0).finalAssembly, 0u);
+}
+
+void TestSimulator::unknownCommandNotImplemented()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
+    QCOMPARE(exchange(SimFrame::request(5, address, 200)).toHex(),
+             SimFrame::reply(5, address, 200, 64, 0).toHex());
+}
+
+void TestSimulator::failureModes_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray a = SimFrame::shortAddress(1);
+    const QByteArray pv = QByteArray::fromHex("0c3fc00000");
+    const QByteArray good = SimFrame::reply(5, a, 1, 0, 0, pv);
+    Failure f;
+
+    f.mode = FailureMode::Silence;
+    QTest::newRow("silence") << f << QByteArray();
+    f.mode = FailureMode::BadChecksum;
+    QByteArray badSum = good;
+    badSum[badSum.size() - 1] = char(badSum.back() ^ 0x5A);
+    QTest::newRow("bad checksum") << f << badSum;
+    f.mode = FailureMode::WrongAddress;
+    QTest::newRow("wrong address") << f << SimFrame::reply(5, SimFrame::shortAddress(2), 1, 0, 0, pv);
+    f.mode = FailureMode::Noise;
+    QTest::newRow("noise") << f << f.noise + good;
+    QTest::newRow("busy") << Failure::code(32) << SimFrame::reply(5, a, 1, 32, 0);
+    QTest::newRow("delayed response") << Failure::code(33) << SimFrame::reply(5, a, 1, 33, 0);
+    QTest::newRow("not supported") << Failure::code(64) << SimFrame::reply(5, a, 1, 64, 0);
+    QTest::newRow("warning keeps data") << Failure::code(8) << SimFrame::reply(5, a, 1, 8, 0, pv);
+    QTest::newRow("communication error") << Failure::code(0x82) << SimFrame::reply(5, a, 1, 0x82, 0);
+    QTest::newRow("other command untouched") << Failure::code(32, 2) << good;
+}
+
+void TestSimulator::failureModes()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QByteArray, expected);
+    m_sim->addDevice(SimulatedDevice::maker(1, 0xE50A, 0x000001));
+    m_sim->setFailure(failure);
+    QCOMPARE(exchange(SimFrame::request(5, SimFrame::shortAddress(1), 1), 200).toHex(), expected.toHex());
+}
+
+void TestSimulator::failureCountUsesUp()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    Failure f;
+    f.mode = FailureMode::Silence;
+    f.count = 1;
+    m_sim->setFailure(f);
+    QVERIFY(exchange(SimFrame::request(5, SimFrame::shortAddress(0), 0), 200).isEmpty());
+    QVERIFY(!exchange(SimFrame::request(5, SimFrame::shortAddress(0), 0)).isEmpty());
+}
+
+void TestSimulator::lineSpeedPacesReply()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    m_sim->setFailure(FailureMode::LineSpeed);
+    // Command 1 in a short frame: 5 preambles + 4 header + 2 status + 5 data + checksum = 17 bytes,
+    // the last one 16 character times after the first.
+    const qint64 span = replySpan(SimFrame::request(5, SimFrame::shortAddress(0), 1), 17);
+    QVERIFY2(span >= 16 * 9, qPrintable(QString::number(span)));
+}
+
+void TestSimulator::splitReplyPauses()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    m_sim->setFailure(Failure::split({6}, 80));
+    const qint64 span = replySpan(SimFrame::request(5, SimFrame::shortAddress(0), 1), 17);
+    QVERIFY2(span >= 79, qPrintable(QString::number(span)));
+    QVERIFY(m_sim->waitForReplies(1, 1000));
+}
+
+QTEST_GUILESS_MAIN(TestSimulator)
+#include "tst_simulator.moc"
