@@ -35,7 +35,8 @@ private slots:
 private:
     // Sends the bytes and collects what comes back until a quiet spell.
     QByteArray exchange(const QByteArray &request, int firstMs = 1000, int quietMs = 40);
-    // Time between the first and the last byte of the reply to the request.
+    // Time from sending the request to the last byte of its reply; the reader's own delays
+    // can only lengthen it.
     qint64 replySpan(const QByteArray &request, int expectedBytes);
 
     std::unique_ptr<HartSimulator> m_sim;
@@ -78,9 +79,10 @@ QByteArray TestSimulator::exchange(const QByteArray &request, int firstMs, int q
 
 qint64 TestSimulator::replySpan(const QByteArray &request, int expectedBytes)
 {
+    QElapsedTimer timer;
+    timer.start();
     if (::write(m_fd, request.constData(), size_t(request.size())) != request.size())
         return -1;
-    QElapsedTimer timer;
     int got = 0;
     while (got < expectedBytes) {
         pollfd p{m_fd, POLLIN, 0};
@@ -88,8 +90,6 @@ qint64 TestSimulator::replySpan(const QByteArray &request, int expectedBytes)
             return -1;
         char buf[64];
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
-        if (n > 0 && got == 0)
-            timer.start();
         got += int(qMax<ssize_t>(n, 0));
     }
     return timer.elapsed();
@@ -301,9 +301,9 @@ void TestSimulator::lineSpeedPacesReply()
     m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
     m_sim->setFailure(FailureMode::LineSpeed);
     // Command 1 in a short frame: 5 preambles + 4 header + 2 status + 5 data + checksum = 17 bytes,
-    // the last one 16 character times after the first.
+    // the last one there 17 character times (156 ms) after the request.
     const qint64 span = replySpan(SimFrame::request(5, SimFrame::shortAddress(0), 1), 17);
-    QVERIFY2(span >= 16 * 9, qPrintable(QString::number(span)));
+    QVERIFY2(span >= 155, qPrintable(QString::number(span)));
 }
 
 void TestSimulator::splitReplyPauses()

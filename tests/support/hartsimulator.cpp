@@ -2,7 +2,6 @@
 
 #include "simframe.h"
 
-#include <QDeadlineTimer>
 #include <QMap>
 #include <cerrno>
 #include <chrono>
@@ -56,33 +55,33 @@ HartSimulator::~HartSimulator()
 
 int HartSimulator::addDevice(const SimulatedDevice &device)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_devices.append(device);
     return m_devices.size() - 1;
 }
 
 SimulatedDevice HartSimulator::device(int index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_devices.value(index);
 }
 
 void HartSimulator::updateDevice(int index, const std::function<void(SimulatedDevice &)> &change)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index >= 0 && index < m_devices.size())
         change(m_devices[index]);
 }
 
 void HartSimulator::removeDevices()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_devices.clear();
 }
 
 void HartSimulator::setHandler(int command, SimHandler handler)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_handlers.insert(command, std::move(handler));
 }
 
@@ -95,71 +94,64 @@ void HartSimulator::setFailure(FailureMode mode)
 
 void HartSimulator::setFailure(const Failure &failure)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_failures = {failure};
 }
 
 void HartSimulator::addFailure(const Failure &failure)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_failures.append(failure);
 }
 
 void HartSimulator::clearFailures()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_failures.clear();
 }
 
 void HartSimulator::setRequestHook(std::function<void(const SimRequest &)> hook)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_hook = std::move(hook);
 }
 
 QList<SimRequest> HartSimulator::requests() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
 }
 
 int HartSimulator::requestCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests.size();
 }
 
 int HartSimulator::replyCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_replies;
 }
 
 void HartSimulator::clearRequests()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
     m_replies = 0;
 }
 
 bool HartSimulator::waitForRequests(int count, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_requests.size() < count)
-        if (!m_seen.wait(&m_mutex, deadline))
-            break;
-    return m_requests.size() >= count;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_seen.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return m_requests.size() >= count; });
 }
 
 bool HartSimulator::waitForReplies(int count, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_replies < count)
-        if (!m_seen.wait(&m_mutex, deadline))
-            break;
-    return m_replies >= count;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_seen.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_replies >= count; });
 }
 
 void HartSimulator::run()
@@ -252,9 +244,9 @@ void HartSimulator::serve(const SimRequest &request)
 {
     std::function<void(const SimRequest &)> hook;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.append(request);
-        m_seen.wakeAll();
+        m_seen.notify_all();
         hook = m_hook;
     }
     if (hook)
@@ -266,7 +258,7 @@ void HartSimulator::serve(const SimRequest &request)
     QByteArray reply;
     QList<Failure> active;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (int i = 0; i < m_devices.size() && reply.isEmpty(); ++i) {
             SimulatedDevice &device = m_devices[i];
             const bool broadcast = request.longFrame && isBroadcast(request.address) &&
@@ -342,9 +334,9 @@ void HartSimulator::serve(const SimRequest &request)
         return;
     if (!sendReply(reply, active))
         return;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     ++m_replies;
-    m_seen.wakeAll();
+    m_seen.notify_all();
 }
 
 bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &failures)
@@ -384,9 +376,10 @@ bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &fai
         const auto next = gaps.upperBound(position);
         const int end = next == gaps.end() ? out.size() : next.key();
         if (paced) {
-            // Each byte is there only once its eleven bits have crossed the line.
+            // Each byte is there only once its eleven bits have crossed the line; a late
+            // wake-up delays the bytes behind it too, never hurries them.
             for (; position < end; ++position) {
-                clock += byteTimeNs;
+                clock = qMax(clock, nowNs()) + byteTimeNs;
                 if (!sleepUntil(clock) || !writeAll(out.constData() + position, 1))
                     return false;
             }

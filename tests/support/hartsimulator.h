@@ -7,10 +7,10 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 // One master request as the simulator saw it on the line.
@@ -87,8 +87,9 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_seen;
+    // Standard primitives rather than Qt's, so that the thread checker sees them.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_seen;
     QList<SimulatedDevice> m_devices;
     QHash<int, SimHandler> m_handlers;
     QList<Failure> m_failures;

@@ -1,0 +1,164 @@
+#include "uart.h"
+
+#include "modellog.h"
+
+#include <QThread>
+#include <cstring>
+
+UART::UART(QObject *parent) : QSerialPort(parent) {}
+
+UART::~UART()
+{
+    if (isOpen())
+        close();
+}
+
+void UART::setFlowMode(int flow)
+{
+    m_rtsKeying = flow == flowRtsKeying;
+    setFlowControl(m_rtsKeying ? NoFlowControl : FlowControl(flow));
+}
+
+void UART::setRequest(const QByteArray &frame)
+{
+    const int n = qMin(frame.size(), m_transmitBuffer.capacity());
+    std::memcpy(m_transmitBuffer.data(), frame.constData(), size_t(n));
+    m_transmitBuffer.setLength(n);
+}
+
+bool UART::transfer(QByteArray &reply, InterruptMode mode)
+{
+    m_received = 0;
+    m_lastReadCount = 0;
+    m_writePosition = 0;
+    m_startIndex = 0;
+    m_startFound = false;
+    m_receiveBuffer.clear();
+    const bool ok = exchange(mode);
+    const int length = m_receiveBuffer.length() - m_startIndex;
+    reply =
+        length > 0 ? QByteArray::fromRawData(m_receiveBuffer.data() + m_startIndex, length) : QByteArray();
+    return ok;
+}
+
+int UART::progressStep(int timeout, int attempts)
+{
+    if (attempts <= 1) {
+        if (timeout >= 500)
+            return 2000;
+        const int t = timeout / pollMs;
+        return t > 1 ? progressFull / t : progressFull;
+    }
+    return qMax(1, progressFull / (attempts * (qMax(timeout, 500) / pollMs)));
+}
+
+int UART::keyingSleepMs(int bytes)
+{
+    return int(float(bytes) * byteTimeMs);
+}
+
+void UART::onInterrupt()
+{
+    m_interrupted.store(true);
+}
+
+void UART::setRts(bool on)
+{
+    // A line without modem control refuses this; the frame goes out all the same.
+    setRequestToSend(on);
+}
+
+void UART::sleepMs(int ms)
+{
+    QThread::msleep(ulong(ms));
+}
+
+bool UART::exchange(InterruptMode mode)
+{
+    const bool honour = mode == InterruptMode::Honour;
+    // An interrupted port sends nothing until the worker has ended the action.
+    if (honour && m_interrupted.load()) {
+        if (isOpen())
+            close();
+        m_receiveBuffer.setLength(0);
+        return false;
+    }
+    if (!isOpen() && !open(QIODevice::ReadWrite)) {
+        logError(tr("Ошибка открытия порта %1!").arg(portName()), -1, -1);
+        m_receiveBuffer.setLength(0);
+        return false;
+    }
+    // Whatever came in since the last transfer is stale.
+    readAll();
+    clear(AllDirections);
+
+    const int step = progressStep(m_timeout, m_attempts);
+    m_received = 0;
+    m_lastReadCount = 0;
+    m_writePosition = 0;
+    m_startIndex = 0;
+    m_startFound = false;
+    m_receiveBuffer.clear();
+
+    const int frameLength = m_transmitBuffer.length();
+    if (m_rtsKeying)
+        setRts(true);
+    if (write(m_transmitBuffer.data(), frameLength) < frameLength) {
+        if (m_rtsKeying)
+            setRts(false);
+        close();
+        m_receiveBuffer.setLength(0);
+        return false;
+    }
+    waitForBytesWritten(writeWaitMs);
+    if (m_rtsKeying) {
+        // The driver's buffer is empty, but the bytes are still on the line.
+        sleepMs(keyingSleepMs(frameLength));
+        setRts(false);
+    }
+
+    m_waitLimit = m_timeout;
+    m_timer.start();
+    while (m_timer.elapsed() < m_waitLimit) {
+        if (m_progress < progressFull) {
+            m_progress += step;
+            emit signalProgress(m_progress / 1000);
+        }
+        if (honour && m_interrupted.load())
+            break;
+        if (bytesAvailable() <= 0 && !waitForReadyRead(pollMs))
+            continue;
+        const qint64 n =
+            read(m_receiveBuffer.data() + m_writePosition, m_receiveBuffer.capacity() - m_writePosition);
+        if (n <= 0)
+            continue;
+        store(m_receiveBuffer.data() + m_writePosition, int(n));
+        m_waitLimit = replyGapMs;
+        if (m_received >= bufferCapacity)
+            break;
+        m_timer.restart();
+    }
+    m_receiveBuffer.setLength(m_writePosition);
+
+    const bool interrupted = honour && m_interrupted.load();
+    if (m_closeAfterTransfer || interrupted)
+        close();
+    return m_writePosition > m_startIndex && !interrupted;
+}
+
+void UART::store(const char *bytes, int count)
+{
+    // The reply starts at the first delimiter of a slave frame: 0x06 short, 0x86 long.
+    if (!m_startFound) {
+        for (int i = 0; i < count; ++i) {
+            if ((quint8(bytes[i]) & 0x7F) == 0x06) {
+                m_startIndex = m_writePosition + i;
+                m_startFound = true;
+                break;
+            }
+        }
+    }
+    m_lastReadCount = count;
+    m_writePosition += count;
+    m_received += count;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "uartbuffer.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <atomic>
+
+// The serial line of one HART modem: one request-reply transfer at a time. It lives in its
+// port's worker thread, which has no event loop, so every wait here is a short blocking poll of
+// the driver. Only onInterrupt() may be called from another thread.
+class UART : public QSerialPort
+{
+    Q_OBJECT
+
+public:
+    // Flow option in which the program keys RTS around each frame itself.
+    static constexpr int flowRtsKeying = 3;
+    static constexpr int bufferCapacity = 512;
+    static constexpr int defaultTimeout = 2000;
+    // A reply ends at the first pause this long.
+    static constexpr int replyGapMs = 30;
+    // Length of one wait for input; bounds the reaction to an interrupt.
+    static constexpr int pollMs = 10;
+    static constexpr int writeWaitMs = 5000;
+    // One 11-bit character at 1200 baud, as a single-precision number (a 30-byte frame: 274 ms).
+    static constexpr float byteTimeMs = 9.166666f;
+    // Progress accumulates up to this in steps; signalProgress carries it divided by 1000.
+    static constexpr int progressFull = 100000;
+
+    // Whether a transfer ends early when the port is being interrupted. A device put into a
+    // special mode must be put back even then: that one exchange ignores the interrupt.
+    enum class InterruptMode
+    {
+        Honour,
+        Ignore
+    };
+
+    explicit UART(QObject *parent = nullptr);
+    ~UART() override;
+
+    // The options below are set by the port's worker between transfers.
+    void setTimeout(int ms) { m_timeout = ms; }
+    int timeout() const { return m_timeout; }
+    // 0 none, 1 RTS/CTS and 2 software go to the driver; 3 keys RTS around every frame.
+    void setFlowMode(int flow);
+    bool rtsKeying() const { return m_rtsKeying; }
+    // The open mode "Открывать при передаче": the port is closed after every transfer.
+    void setCloseAfterTransfer(bool on) { m_closeAfterTransfer = on; }
+    bool closeAfterTransfer() const { return m_closeAfterTransfer; }
+    // How many attempts one progress run covers (the search probes twice).
+    void setAttempts(int attempts) { m_attempts = qMax(1, attempts); }
+    int attempts() const { return m_attempts; }
+    // Called once per exchange, before its first attempt.
+    void resetProgress() { m_progress = 0; }
+
+    bool isInterrupted() const { return m_interrupted.load(); }
+    // The worker clears the flag at the end of the action it interrupted.
+    void clearInterrupt() { m_interrupted.store(false); }
+
+    // Copies the frame to be sent; a frame never exceeds the buffer (at most 284 bytes).
+    void setRequest(const QByteArray &frame);
+    // Sends the frame and collects the reply. `reply` refers to the received bytes from the
+    // first frame byte on, without a copy; it stays valid until the next transfer.
+    bool transfer(QByteArray &reply, InterruptMode mode = InterruptMode::Honour);
+
+    int received() const { return m_received; }
+
+    // Progress added by each 10 ms wait: 100 % over the timeout, or over all attempts.
+    static int progressStep(int timeout, int attempts);
+    // How long RTS stays raised after the bytes of a frame of this length were written.
+    static int keyingSleepMs(int bytes);
+
+public slots:
+    void onInterrupt();
+
+signals:
+    void signalProgress(int percent);
+
+protected:
+    // Seams for the RTS keying, so that a test can record them; the line may refuse RTS
+    // (a pseudo-terminal does), which must never fail a transfer.
+    virtual void setRts(bool on);
+    virtual void sleepMs(int ms);
+
+private:
+    bool exchange(InterruptMode mode);
+    void store(const char *bytes, int count);
+
+    int m_received = 0;
+    int m_lastReadCount = 0;
+    int m_writePosition = 0;
+    int m_startIndex = 0;
+    int m_waitLimit = 0;
+    int m_progress = 0;
+    int m_attempts = 1;
+    std::atomic<bool> m_interrupted{false};
+    bool m_startFound = false;
+    bool m_closeAfterTransfer = false;
+    bool m_rtsKeying = false;
+    UartBuffer m_receiveBuffer{bufferCapacity};
+    UartBuffer m_transmitBuffer{bufferCapacity};
+    QElapsedTimer m_timer;
+    int m_timeout = defaultTimeout;
+};

@@ -1,0 +1,329 @@
+// The serial transfer over a pseudo-terminal, against the simulated devices.
+#include "hartsimulator.h"
+#include "modellog.h"
+#include "simframe.h"
+#include "uart.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Records the RTS keying instead of touching the line or sleeping.
+class RecordingUart : public UART
+{
+public:
+    QStringList calls;
+
+protected:
+    void setRts(bool on) override { calls << (on ? QStringLiteral("rts on") : QStringLiteral("rts off")); }
+    void sleepMs(int ms) override { calls << QStringLiteral("sleep %1").arg(ms); }
+};
+
+const QByteArray shortZero = SimFrame::shortAddress(0);
+
+} // namespace
+
+class TestUart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keyingSleep_data();
+    void keyingSleep();
+    void progressStep_data();
+    void progressStep();
+    void identityExchange();
+    void firstByteTimeout();
+    void splitReply_data();
+    void splitReply();
+    void noiseBeforeReply();
+    void atMost512Bytes();
+    void interruptEndsWait();
+    void interruptIgnoredForOneExchange();
+    void openOnTransferCloses();
+    void rtsKeying();
+    void progressDuringWait();
+    void openFailureLogged();
+
+private:
+    void configure(UART &uart, int timeout = 1000);
+
+    std::unique_ptr<HartSimulator> m_sim;
+    std::unique_ptr<UART> m_uart;
+};
+
+void TestUart::init()
+{
+    m_sim = std::make_unique<HartSimulator>();
+    QVERIFY2(m_sim->isOpen(), qPrintable(m_sim->errorString()));
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x123456));
+    m_uart = std::make_unique<UART>();
+    configure(*m_uart);
+}
+
+void TestUart::cleanup()
+{
+    m_uart.reset();
+    m_sim.reset();
+}
+
+void TestUart::configure(UART &uart, int timeout)
+{
+    uart.setPortName(m_sim->portName());
+    uart.setBaudRate(QSerialPort::Baud1200);
+    uart.setDataBits(QSerialPort::Data8);
+    uart.setParity(QSerialPort::OddParity);
+    uart.setStopBits(QSerialPort::OneStop);
+    uart.setFlowMode(0);
+    uart.setTimeout(timeout);
+}
+
+void TestUart::keyingSleep_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("ms");
+    // 9.166666 as a float times n, truncated: whole multiples of 12 fall just short.
+    QTest::newRow("30-byte frame") << 30 << 274;
+    QTest::newRow("12 bytes") << 12 << 109;
+    QTest::newRow("1 byte") << 1 << 9;
+    QTest::newRow("largest frame") << 284 << 2603;
+    QTest::newRow("empty") << 0 << 0;
+}
+
+void TestUart::keyingSleep()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, ms);
+    QCOMPARE(UART::keyingSleepMs(bytes), ms);
+}
+
+void TestUart::progressStep_data()
+{
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("step");
+    QTest::newRow("default") << 2000 << 1 << 2000;
+    QTest::newRow("500 ms") << 500 << 1 << 2000;
+    QTest::newRow("300 ms") << 300 << 1 << 3333;
+    QTest::newRow("19 ms") << 19 << 1 << 100000;
+    QTest::newRow("search, 2000 ms") << 2000 << 2 << 250;
+    QTest::newRow("search, short timeout counts 500") << 100 << 2 << 1000;
+    QTest::newRow("many attempts, at least 1") << 100000 << 200 << 1;
+}
+
+void TestUart::progressStep()
+{
+    QFETCH(int, timeout);
+    QFETCH(int, attempts);
+    QFETCH(int, step);
+    QCOMPARE(UART::progressStep(timeout, attempts), step);
+}
+
+void TestUart::identityExchange()
+{
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply));
+    // From the delimiter on: the preambles are dropped.
+    QCOMPARE(reply, QByteArray::fromHex("068000180000"
+                                        "fee50a0507010108001234560504000000"
+                                        "6c3b000001"
+                                        "a2"));
+    QCOMPARE(m_uart->received(), reply.size() + 5);
+    // The default open mode keeps the port open, and the next transfer uses it again.
+    QVERIFY(m_uart->isOpen());
+    m_uart->setRequest(SimFrame::request(5, shortZero, 1));
+    QVERIFY(m_uart->transfer(reply));
+    QCOMPARE(quint8(reply.at(2)), quint8(1));
+}
+
+void TestUart::firstByteTimeout()
+{
+    m_sim->setFailure(FailureMode::Silence);
+    m_uart->setTimeout(150);
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray reply;
+    QVERIFY(!m_uart->transfer(reply));
+    QVERIFY(reply.isEmpty());
+    QVERIFY2(timer.elapsed() >= 150, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(m_sim->waitForRequests(1, 1000));
+}
+
+void TestUart::splitReply_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("length");
+    // The identity reply: 5 preambles + 29 bytes from the delimiter.
+    QTest::newRow("20 ms gaps keep it open") << Failure::split({8, 20}, 20) << 29;
+    QTest::newRow("40 ms gap ends it") << Failure::split({12}, 40) << 7;
+}
+
+void TestUart::splitReply()
+{
+    QFETCH(Failure, failure);
+    QFETCH(int, length);
+    // The margins are 10 ms either way, which a loaded machine can miss now and then on either
+    // side of the line; a wrong gap limit misses every time.
+    QList<int> seen;
+    QByteArray reply;
+    for (int attempt = 0; attempt < 3 && !seen.contains(length); ++attempt) {
+        m_sim->clearRequests();
+        m_sim->setFailure(failure);
+        m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+        QVERIFY(m_uart->transfer(reply));
+        QCOMPARE(quint8(reply.at(0)), quint8(0x06));
+        seen << reply.size();
+        // What came late is stale: the next transfer starts clean.
+        QVERIFY(m_sim->waitForReplies(1, 1000));
+        m_sim->clearFailures();
+        m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+        QVERIFY(m_uart->transfer(reply));
+        QCOMPARE(reply.size(), 29);
+    }
+    QString lengths;
+    for (int n : seen)
+        lengths += QStringLiteral(" %1").arg(n);
+    QVERIFY2(seen.contains(length), qPrintable(QStringLiteral("reply lengths seen:") + lengths));
+}
+
+void TestUart::noiseBeforeReply()
+{
+    Failure noise;
+    noise.mode = FailureMode::Noise;
+    noise.noise = QByteArray::fromHex("00ffff12f0");
+    m_sim->setFailure(noise);
+    m_uart->setRequest(SimFrame::request(5, shortZero, 1));
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply));
+    QCOMPARE(reply.toHex(),
+             SimFrame::reply(0, shortZero, 1, 0, 0, QByteArray::fromHex("0c3fc00000")).toHex());
+}
+
+void TestUart::atMost512Bytes()
+{
+    Failure noise;
+    noise.mode = FailureMode::Noise;
+    noise.noise = QByteArray(700, '\x11');
+    m_sim->setFailure(noise);
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QByteArray reply;
+    // No delimiter in the first 512 bytes: all of them are handed over for the reader to refuse.
+    QVERIFY(m_uart->transfer(reply));
+    QCOMPARE(m_uart->received(), 512);
+    QCOMPARE(reply, QByteArray(512, '\x11'));
+}
+
+void TestUart::interruptEndsWait()
+{
+    m_sim->setFailure(FailureMode::Silence);
+    m_uart->setTimeout(5000);
+    UART *uart = m_uart.get();
+    m_sim->setRequestHook([uart](const SimRequest &) { uart->onInterrupt(); });
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray reply;
+    QVERIFY(!m_uart->transfer(reply));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!m_uart->isOpen());
+
+    // A device that does answer changes nothing: the transfer was interrupted.
+    m_uart->clearInterrupt();
+    m_sim->clearFailures();
+    QVERIFY(!m_uart->transfer(reply));
+    QVERIFY(!m_uart->isOpen());
+
+    // Until the worker clears the flag, transfers end at once and send nothing.
+    m_sim->setRequestHook({});
+    const int sent = m_sim->requestCount();
+    QVERIFY(!m_uart->transfer(reply));
+    QCOMPARE(m_sim->requestCount(), sent);
+    m_uart->clearInterrupt();
+    QVERIFY(m_uart->transfer(reply));
+}
+
+void TestUart::interruptIgnoredForOneExchange()
+{
+    m_uart->onInterrupt();
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply, UART::InterruptMode::Ignore));
+    QCOMPARE(reply.size(), 29);
+    QVERIFY(m_uart->isInterrupted());
+    QVERIFY(!m_uart->transfer(reply));
+}
+
+void TestUart::openOnTransferCloses()
+{
+    m_uart->setCloseAfterTransfer(true);
+    QByteArray reply;
+    for (int i = 0; i < 2; ++i) {
+        m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+        QVERIFY(m_uart->transfer(reply));
+        QVERIFY(!m_uart->isOpen());
+    }
+    // The view stays readable after the port has closed.
+    QCOMPARE(reply.size(), 29);
+}
+
+void TestUart::rtsKeying()
+{
+    RecordingUart uart;
+    configure(uart);
+    uart.setFlowMode(UART::flowRtsKeying);
+    QCOMPARE(uart.flowControl(), QSerialPort::NoFlowControl);
+    // 20 preambles + 9 bytes of a long frame + 1 data byte.
+    const QByteArray frame = SimFrame::request(20, SimFrame::longAddress(0xE50A, 0x123456), 1, "\x01");
+    QCOMPARE(frame.size(), 30);
+    uart.setRequest(frame);
+    QByteArray reply;
+    QVERIFY(uart.transfer(reply));
+    QCOMPARE(uart.calls, QStringList({"rts on", "sleep 274", "rts off"}));
+
+    uart.calls.clear();
+    uart.setFlowMode(0);
+    QVERIFY(!uart.rtsKeying());
+    QVERIFY(uart.transfer(reply));
+    QVERIFY(uart.calls.isEmpty());
+}
+
+void TestUart::progressDuringWait()
+{
+    m_sim->setFailure(FailureMode::Silence);
+    m_uart->setTimeout(300);
+    QSignalSpy spy(m_uart.get(), &UART::signalProgress);
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QByteArray reply;
+    QVERIFY(!m_uart->transfer(reply));
+    // Steps of 3333: 3, 6, 9, 13, ..., 99, then at most one 103; nothing after passing 100.
+    QVERIFY(spy.size() >= 3);
+    for (int i = 0; i < spy.size(); ++i) {
+        const int value = spy.at(i).at(0).toInt();
+        QCOMPARE(value, 3333 * (i + 1) / 1000);
+    }
+    QVERIFY(spy.size() <= 31);
+}
+
+void TestUart::openFailureLogged()
+{
+    ModelLog log;
+    m_uart->setPortName(QStringLiteral("/nonexistent/ttyHART"));
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QByteArray reply;
+    QVERIFY(!m_uart->transfer(reply));
+    QVERIFY(!m_uart->isOpen());
+    const QList<ModelLogItem> items = log.items();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(int(items.first().level), 0);
+    QVERIFY(items.first().text.startsWith(QStringLiteral("Ошибка открытия порта ")));
+    QVERIFY(items.first().text.endsWith(QStringLiteral("ttyHART!")));
+}
+
+QTEST_GUILESS_MAIN(TestUart)
+#include "tst_uart.moc"
