@@ -1,4 +1,10 @@
 // The serial transfer over a pseudo-terminal, against the simulated devices.
+#include "commontexts.h"
+#include "hartcommand.h"
+#include "hartdevice.h"
+#include "hartprotocol.h"
+#include "hartrequest.h"
+#include "hartresponse.h"
 #include "hartsimulator.h"
 #include "modellog.h"
 #include "simframe.h"
@@ -30,6 +36,7 @@ class TestUart : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { CommonTexts::create(); }
     void init();
     void cleanup();
     void keyingSleep_data();
@@ -48,6 +55,8 @@ private slots:
     void rtsKeying();
     void progressDuringWait();
     void openFailureLogged();
+    void programFramesRoundTrip_data();
+    void programFramesRoundTrip();
 
 private:
     void configure(UART &uart, int timeout = 1000);
@@ -323,6 +332,64 @@ void TestUart::openFailureLogged()
     QCOMPARE(int(items.first().level), 0);
     QVERIFY(items.first().text.startsWith(QStringLiteral("Ошибка открытия порта ")));
     QVERIFY(items.first().text.endsWith(QStringLiteral("ttyHART!")));
+}
+
+void TestUart::programFramesRoundTrip_data()
+{
+    QTest::addColumn<SimulatedDevice>("simulated");
+    QTest::addColumn<int>("identityLength");
+    QTest::newRow("maker") << SimulatedDevice::maker(4, 0xE50A, 0x123456) << 22;
+    QTest::newRow("other maker") << SimulatedDevice::other(4, 0x0026, 0x2605, 0xABCDEF) << 22;
+    QTest::newRow("hart 5") << SimulatedDevice::hart5(4, 0x26, 0x05, 0x010203) << 12;
+}
+
+// The program's frame codec against the simulator's own: command 0 in a short frame, then a
+// long-frame read and an extended command to the address that command 0 gave.
+void TestUart::programFramesRoundTrip()
+{
+    QFETCH(SimulatedDevice, simulated);
+    QFETCH(int, identityLength);
+    simulated.tag = QStringLiteral("TT-7");
+    m_sim->removeDevices();
+    m_sim->addDevice(simulated);
+    m_sim->setHandler(0x0203, [](SimulatedDevice &, const QByteArray &data) {
+        return SimReply{0, data + QByteArray::fromHex("5a"), false};
+    });
+
+    HartDevice device;
+    device.protocol->addressMode = HartProtocol::ShortAddress;
+    device.setPollingAddress(4);
+    HartRequest request;
+    HartResponse response;
+    QByteArray reply;
+    const auto exchange = [&](HartCommand &command, const QByteArray &data) {
+        request.setBytes(data);
+        device.protocol->writeFrame(request, device, command);
+        m_uart->setRequest(request.bytes);
+        if (!m_uart->transfer(reply))
+            return false;
+        response.setBytes(reply);
+        return device.protocol->readFrame(response, device, command);
+    };
+
+    HartCommand identity(0);
+    QVERIFY(exchange(identity, QByteArray()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(device.identity.data()), identityLength).toHex(),
+             simulated.identity().toHex());
+    QCOMPARE(device.preambleCount(), simulated.preambles);
+
+    device.protocol->addressMode = HartProtocol::LongAddress;
+    HartCommand tag(13);
+    QVERIFY2(exchange(tag, QByteArray()), qPrintable(device.protocol->rejection));
+    QCOMPARE(response.payload.left(6).toHex(), SimFrame::packAscii(QStringLiteral("TT-7"), 6).toHex());
+
+    HartCommand extended(0x0203);
+    QVERIFY2(exchange(extended, QByteArray::fromHex("0a0b")), qPrintable(device.protocol->rejection));
+    QCOMPARE(response.payload.toHex(), QByteArray("0a0b5a"));
+    const SimRequest last = m_sim->requests().last();
+    QVERIFY(last.extended);
+    QCOMPARE(last.command, 0x0203);
+    QCOMPARE(last.preambles, int(simulated.preambles));
 }
 
 QTEST_GUILESS_MAIN(TestUart)
