@@ -1,0 +1,483 @@
+#include "configuratorbackenddirect.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <cstdio>
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+const char lineEnd = '\n';
+const char headerStart = '[';
+const char keySeparator = '=';
+
+// "@Variant(" text comes from files that users exchange. Only the plain value types that the
+// program stores are decoded, and only from a payload of bounded size; anything else reads as
+// an invalid value.
+const int variantPayloadLimit = 1 << 20;
+
+bool isStoredVariantType(quint32 streamTypeId)
+{
+    // Type numbers as the Qt 4.0 stream format writes them.
+    switch (streamTypeId) {
+    case 1:   // bool
+    case 2:   // int
+    case 3:   // uint
+    case 4:   // qlonglong
+    case 5:   // qulonglong
+    case 6:   // double
+    case 10:  // QString
+    case 12:  // QByteArray
+    case 14:  // QDate
+    case 15:  // QTime
+    case 16:  // QDateTime
+    case 135: // float
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant decodeVariant(const QByteArray &payload)
+{
+    if (payload.size() > variantPayloadLimit)
+        return QVariant();
+    QDataStream stream(payload);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 typeId = 0;
+    stream >> typeId;
+    if (stream.status() != QDataStream::Ok || !isStoredVariantType(typeId))
+        return QVariant();
+    stream.device()->seek(0);
+    QVariant value;
+    stream >> value;
+    // The value must be read whole, and only the closing bracket may follow it.
+    if (stream.status() != QDataStream::Ok || stream.device()->pos() != payload.size() - 1)
+        return QVariant();
+    return value;
+}
+
+bool syncToDisk(QFile *file)
+{
+#if defined(Q_OS_UNIX)
+    return ::fsync(file->handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(file->handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+} // namespace
+
+ConfiguratorBackendDirect::ConfiguratorBackendDirect()
+{
+    m_groupBuffer.reserve(groupLimit + 2);
+    m_lineBuffer.reserve(lineLimit + 1);
+}
+
+ConfiguratorBackendDirect::~ConfiguratorBackendDirect()
+{
+    delete m_file;
+}
+
+bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
+{
+    delete m_file;
+    m_file = nullptr;
+    m_ioError = false;
+    m_renamePending = false;
+    m_groupBuffer.resize(0);
+    m_cursor = 0;
+    m_groupStack.clear();
+    rebuildKeyPath();
+    m_groupHeader.clear();
+    m_mode = mode == ModeWrite ? ModeWrite : ModeRead;
+    m_fileName = fileName;
+
+    if (m_mode == ModeWrite) {
+        // Always written aside and put in place by commit, so that a failed or interrupted save
+        // never leaves a half-written file under the real name.
+        m_renamePending = QFile::exists(fileName);
+        m_file = new QFile(fileName + QLatin1String(".save"));
+        if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            m_ioError = true;
+    } else {
+        m_file = new QFile(fileName);
+        if (!m_file->open(QIODevice::ReadOnly))
+            m_ioError = true;
+    }
+    return true;
+}
+
+bool ConfiguratorBackendDirect::commit()
+{
+    if (!m_file)
+        return !m_ioError;
+    if (m_mode != ModeWrite) {
+        delete m_file;
+        m_file = nullptr;
+        return true;
+    }
+    if (m_file->isOpen()) {
+        if (!m_file->flush() || !syncToDisk(m_file))
+            m_ioError = true;
+        m_file->close();
+    }
+    delete m_file;
+    m_file = nullptr;
+    if (m_ioError)
+        return false;
+
+    const QString saveName = m_fileName + QLatin1String(".save");
+    const QString deleteName = m_fileName + QLatin1String(".delete");
+    // The file stays under its own name until the new version replaces it in one step; the
+    // previous version is kept as ".delete" beside it.
+    if (QFile::exists(m_fileName)) {
+        if (QFile::exists(deleteName) && !removeFile(deleteName))
+            m_ioError = true;
+        else if (!keepCopy(m_fileName, deleteName))
+            m_ioError = true;
+    }
+    if (!m_ioError && !replaceFile(saveName, m_fileName))
+        m_ioError = true;
+    return !m_ioError;
+}
+
+bool ConfiguratorBackendDirect::close()
+{
+    if (m_mode == ModeWrite)
+        return commit();
+    delete m_file;
+    m_file = nullptr;
+    return true;
+}
+
+bool ConfiguratorBackendDirect::removeFile(const QString &name)
+{
+    return QFile::remove(name);
+}
+
+bool ConfiguratorBackendDirect::keepCopy(const QString &from, const QString &to)
+{
+#if defined(Q_OS_UNIX)
+    // A hard link keeps the old content without copying it; not every file system has them.
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+#endif
+    return QFile::copy(from, to);
+}
+
+bool ConfiguratorBackendDirect::replaceFile(const QString &from, const QString &to)
+{
+#if defined(Q_OS_UNIX)
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                         reinterpret_cast<const wchar_t *>(to.utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    QFile::remove(to);
+    return QFile::rename(from, to);
+#endif
+}
+
+void ConfiguratorBackendDirect::rebuildKeyPath()
+{
+    m_keyPath.clear();
+    for (const GroupLevel &level : qAsConst(m_groupStack)) {
+        m_keyPath += level.name;
+        m_keyPath += QLatin1Char('\\');
+        m_keyPath += level.index;
+        m_keyPath += QLatin1Char('\\');
+    }
+}
+
+void ConfiguratorBackendDirect::appendToGroup(const char *data, int size)
+{
+    if (qint64(size) + m_groupBuffer.size() <= groupLimit) {
+        m_groupBuffer.append(data, size);
+    } else {
+        qWarning("BUFFER GROUP WRITE OVERFLOW!");
+        m_ioError = true;
+    }
+}
+
+void ConfiguratorBackendDirect::writeKeyLine(const QString &key, const QVariant &value)
+{
+    QByteArray line = (m_keyPath + key).toUtf8();
+    line += keySeparator;
+    line += valueToText(value.toString()).toUtf8();
+    line += lineEnd;
+    appendToGroup(line);
+}
+
+QString ConfiguratorBackendDirect::valueToText(const QString &text)
+{
+    QString result = text;
+    // A line break would end the key line and start a line of its own.
+    result.replace(QLatin1Char(lineEnd), QLatin1Char(' '));
+    if (result.startsWith(QLatin1Char('@')))
+        result.prepend(QLatin1Char('@'));
+    return result;
+}
+
+QVariant ConfiguratorBackendDirect::textToValue(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('@')) && text.endsWith(QLatin1Char(')'))) {
+        if (text.startsWith(QLatin1String("@ByteArray(")))
+            return QVariant(text.toLatin1().mid(11, text.size() - 12));
+        if (text.startsWith(QLatin1String("@Variant(")))
+            return decodeVariant(text.toLatin1().mid(9));
+        if (text == QLatin1String("@Invalid()"))
+            return QVariant();
+    }
+    if (text.startsWith(QLatin1String("@@")))
+        return QVariant(text.mid(1));
+    return QVariant(text);
+}
+
+int ConfiguratorBackendDirect::readLine()
+{
+    m_lineBuffer.resize(lineLimit + 1);
+    qint64 size = m_file->readLine(m_lineBuffer.data(), lineLimit + 1);
+    if (size < 0)
+        size = 0;
+    m_lineBuffer.resize(int(size));
+    return int(size);
+}
+
+bool ConfiguratorBackendDirect::isHeaderLine(int size) const
+{
+    const char *line = m_lineBuffer.constData();
+    if (size == 0 || line[0] != headerStart)
+        return false;
+    const int headerSize = m_searchLine.size() - 1;
+    if (size == m_searchLine.size())
+        return std::memcmp(line, m_searchLine.constData(), size_t(size)) == 0;
+    // A file edited on Windows ends its lines with CR LF.
+    return size == headerSize + 2 && line[headerSize] == '\r' && line[headerSize + 1] == lineEnd &&
+           std::memcmp(line, m_searchLine.constData(), size_t(headerSize)) == 0;
+}
+
+void ConfiguratorBackendDirect::readGroupBody()
+{
+    for (;;) {
+        int size = readLine();
+        if (size == 0)
+            break;
+        char *line = m_lineBuffer.data();
+        if (size >= 2 && line[size - 2] == '\r' && line[size - 1] == lineEnd) {
+            line[size - 2] = lineEnd;
+            --size;
+        }
+        if (line[0] == lineEnd)
+            break;
+        if (qint64(size) + m_groupBuffer.size() <= groupLimit) {
+            m_groupBuffer.append(line, size);
+        } else {
+            qWarning("BUFFER GROUP READ OVERFLOW!");
+            m_ioError = true;
+        }
+    }
+}
+
+bool ConfiguratorBackendDirect::readGroup(const QString &name)
+{
+    m_groupHeader = QLatin1Char(headerStart) + name + QLatin1Char(']');
+    m_groupBuffer.resize(0);
+    m_cursor = 0;
+
+    if (m_mode == ModeWrite) {
+        appendToGroup(m_groupHeader.toLatin1() + lineEnd);
+        return true;
+    }
+    if (!m_file || !m_file->isOpen())
+        return true;
+
+    // The search goes on from where the previous group ended, then wraps to the start.
+    const qint64 start = m_file->pos();
+    m_searchLine = m_groupHeader.toLatin1();
+    m_searchLine += lineEnd;
+    for (;;) {
+        const int size = readLine();
+        if (size == 0)
+            break;
+        if (isHeaderLine(size)) {
+            readGroupBody();
+            return true;
+        }
+    }
+    if (!m_file->seek(0))
+        return false;
+    while (m_file->pos() < start) {
+        const int size = readLine();
+        if (size == 0)
+            break;
+        if (isHeaderLine(size)) {
+            readGroupBody();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConfiguratorBackendDirect::writeGroup()
+{
+    if (m_mode == ModeWrite) {
+        // The header line and at least one key line: a group without keys is not written.
+        const int firstEnd = m_groupBuffer.indexOf(lineEnd);
+        if (firstEnd >= 0 && m_groupBuffer.indexOf(lineEnd, firstEnd + 1) >= 0) {
+            appendToGroup(&lineEnd, 1);
+            if (!m_file || !m_file->isOpen() || m_file->write(m_groupBuffer) != m_groupBuffer.size())
+                m_ioError = true;
+        }
+    }
+    m_groupStack.clear();
+    rebuildKeyPath();
+    m_groupHeader.clear();
+    m_cursor = 0;
+    m_groupBuffer.resize(0);
+}
+
+void ConfiguratorBackendDirect::writeGroupBuffer(const QString &name)
+{
+    Q_UNUSED(name);
+    m_groupBuffer.resize(0);
+    if (!m_groupHeader.isEmpty())
+        appendToGroup(m_groupHeader.toLatin1() + lineEnd);
+}
+
+void ConfiguratorBackendDirect::beginGroup(const QString &name, int index)
+{
+    m_groupStack.append({name, QString::number(index)});
+    rebuildKeyPath();
+}
+
+void ConfiguratorBackendDirect::setArrayIndex(int index)
+{
+    if (!m_groupStack.isEmpty())
+        m_groupStack.last().index = QString::number(index);
+    rebuildKeyPath();
+}
+
+void ConfiguratorBackendDirect::endGroup()
+{
+    if (!m_groupStack.isEmpty())
+        m_groupStack.removeLast();
+    rebuildKeyPath();
+}
+
+QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant &defaultValue)
+{
+    if (!m_file || !m_file->isOpen())
+        return defaultValue;
+
+    m_searchLine = (m_keyPath + key).toUtf8();
+    m_searchLine += keySeparator;
+
+    // A match counts only at the start of a line. The scan starts at the line after the last one
+    // found and wraps around, so keys read in the written order cost one pass over the group.
+    auto findLine = [this](int from, int limit) {
+        while (from < limit) {
+            const int pos = m_groupBuffer.indexOf(m_searchLine, from);
+            if (pos < 0 || pos >= limit)
+                return -1;
+            if (pos == 0 || m_groupBuffer.at(pos - 1) == lineEnd)
+                return pos;
+            from = pos + 1;
+        }
+        return -1;
+    };
+    int pos = findLine(m_cursor, m_groupBuffer.size());
+    if (pos < 0)
+        pos = findLine(0, m_cursor);
+    if (pos < 0) {
+        qDebug() << "VALUE NOT FOUND" << m_groupHeader << m_searchLine;
+        return defaultValue;
+    }
+
+    int end = m_groupBuffer.indexOf(lineEnd, pos);
+    if (end < 0)
+        end = m_groupBuffer.size();
+    m_cursor = end < m_groupBuffer.size() ? end + 1 : end;
+
+    const char *line = m_groupBuffer.constData() + pos;
+    int size = end - pos;
+    if (const void *nul = std::memchr(line, 0, size_t(size)))
+        size = int(static_cast<const char *>(nul) - line);
+    const QString text = QString::fromUtf8(line, size).trimmed();
+    const int separator = text.indexOf(QLatin1Char(keySeparator));
+    if (separator < 0)
+        return QVariant(QString());
+    return textToValue(text.mid(separator + 1));
+}
+
+int ConfiguratorBackendDirect::valueInt(const QString &key, int value, int max, int min)
+{
+    int result = value;
+    if (m_mode == ModeWrite)
+        writeKeyLine(key, value);
+    else
+        result = findValue(key, 0).toInt();
+    if (result > max)
+        result = max;
+    if (result < min)
+        result = min;
+    return result;
+}
+
+void ConfiguratorBackendDirect::saveString(const QString &key, const QString &value)
+{
+    writeKeyLine(key, value);
+}
+
+void ConfiguratorBackendDirect::loadString(const QString &key, QString &value)
+{
+    value = findValue(key, value).toString();
+}
+
+void ConfiguratorBackendDirect::parametr(const QString &key, HParameter *parameter)
+{
+    if (m_mode == ModeWrite)
+        saveParametr(key, parameter);
+    else
+        loadParametr(key, parameter);
+}
+
+void ConfiguratorBackendDirect::saveParametr(const QString &key, HParameter *parameter)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(parameter);
+    qWarning("Configurator::saveParametr ERROR");
+}
+
+void ConfiguratorBackendDirect::loadParametr(const QString &key, HParameter *parameter)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(parameter);
+    qWarning("Configurator::loadParametr ERROR");
+}
+
+void ConfiguratorBackendDirect::saveParametrEncrypt(const QString &key, HParameter *parameter)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(parameter);
+    qWarning("Configurator::saveParametrEncrypt ERROR");
+}
+
+void ConfiguratorBackendDirect::loadParametrEncrypt(const QString &key, HParameter *parameter)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(parameter);
+    qWarning("Configurator::loadParametrEncrypt ERROR");
+}

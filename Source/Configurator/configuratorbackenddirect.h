@@ -1,0 +1,91 @@
+#pragma once
+
+#include "configuratorbackend.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+class QFile;
+
+// The program's own INI-like text store over one file at a time. A group is a header line
+// "[name]", one "key=value" line per key and one empty line; LF only, keys and values in UTF-8.
+// A save goes to "<file>.save" and replaces the file only when everything was written; the
+// previous version stays as "<file>.delete" until the next save. Not thread-safe: one user at a time.
+class ConfiguratorBackendDirect : public ConfiguratorBackend
+{
+public:
+    // Limits of one group held in memory and of one line read from the file.
+    static constexpr int groupLimit = 2499999;
+    static constexpr int lineLimit = 50000;
+
+    ConfiguratorBackendDirect();
+    ~ConfiguratorBackendDirect() override;
+    ConfiguratorBackendDirect(const ConfiguratorBackendDirect &) = delete;
+    ConfiguratorBackendDirect &operator=(const ConfiguratorBackendDirect &) = delete;
+
+    bool open(uchar mode, const QString &fileName) override;
+    bool commit() override;
+    bool close() override;
+    int valueInt(const QString &key, int value, int max, int min) override;
+    bool readGroup(const QString &name) override;
+    void writeGroup() override;
+    void writeGroupBuffer(const QString &name) override;
+    void beginGroup(const QString &name, int index) override;
+    void setArrayIndex(int index) override;
+    void endGroup() override;
+    void parametr(const QString &key, HParameter *parameter) override;
+    void saveParametr(const QString &key, HParameter *parameter) override;
+    void loadParametr(const QString &key, HParameter *parameter) override;
+    void saveParametrEncrypt(const QString &key, HParameter *parameter) override;
+    void loadParametrEncrypt(const QString &key, HParameter *parameter) override;
+    void saveString(const QString &key, const QString &value) override;
+    void loadString(const QString &key, QString &value) override;
+
+    bool ioError() const { return m_ioError; }
+    bool renamePending() const { return m_renamePending; }
+    const QString &fileName() const { return m_fileName; }
+
+    // Text form of a value in the file: a leading "@" is doubled. Line breaks, which the format
+    // cannot carry, become blanks.
+    static QString valueToText(const QString &text);
+    // Reads the forms "@@...", "@ByteArray(...)", "@Variant(...)" and "@Invalid()"; anything
+    // else is the text itself.
+    static QVariant textToValue(const QString &text);
+
+protected:
+    // File steps of a commit, overridable so that failures can be provoked.
+    virtual bool removeFile(const QString &name);
+    // Keeps the current file's content under another name; the file itself stays in place.
+    virtual bool keepCopy(const QString &from, const QString &to);
+    // Puts "from" under the name "to" in one step, replacing what was there.
+    virtual bool replaceFile(const QString &from, const QString &to);
+
+private:
+    struct GroupLevel
+    {
+        QString name;
+        QString index;
+    };
+
+    void rebuildKeyPath();
+    void appendToGroup(const char *data, int size);
+    void appendToGroup(const QByteArray &bytes) { appendToGroup(bytes.constData(), bytes.size()); }
+    void writeKeyLine(const QString &key, const QVariant &value);
+    QVariant findValue(const QString &key, const QVariant &defaultValue);
+    int readLine();
+    bool isHeaderLine(int size) const;
+    void readGroupBody();
+
+    QFile *m_file = nullptr;
+    bool m_ioError = false;
+    bool m_renamePending = false;
+    QString m_fileName;
+    QString m_groupHeader;
+    QString m_keyPath;
+    QList<GroupLevel> m_groupStack;
+    QByteArray m_groupBuffer;
+    QByteArray m_lineBuffer;
+    QByteArray m_searchLine;
+    int m_cursor = 0;
+};
