@@ -1,5 +1,7 @@
 #include "configuratorbackenddirect.h"
 
+#include "parameters.h"
+
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
@@ -456,16 +458,104 @@ void ConfiguratorBackendDirect::parametr(const QString &key, HParameter *paramet
 
 void ConfiguratorBackendDirect::saveParametr(const QString &key, HParameter *parameter)
 {
-    Q_UNUSED(key);
-    Q_UNUSED(parameter);
-    qWarning("Configurator::saveParametr ERROR");
+    switch (parameter ? parameter->type() : quint8(HParameter::TypeNone)) {
+    case HParameter::TypeDouble:
+        writeKeyLine(key, static_cast<ParameterDouble *>(parameter)->value());
+        break;
+    case HParameter::TypeFloat:
+        writeKeyLine(key, static_cast<ParameterFloat *>(parameter)->value);
+        break;
+    case HParameter::TypeInt:
+        writeKeyLine(key, static_cast<ParameterInt *>(parameter)->value());
+        break;
+    case HParameter::TypeEnum:
+        writeKeyLine(key, uint(quint16(static_cast<ParameterEnum *>(parameter)->value())));
+        break;
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        writeKeyLine(key, static_cast<ParameterString *>(parameter)->value());
+        break;
+    case HParameter::TypeTime:
+        writeKeyLine(key, static_cast<ParameterTime *>(parameter)->value());
+        break;
+    case HParameter::TypeDate:
+        writeKeyLine(key, static_cast<ParameterDate *>(parameter)->value());
+        break;
+    case HParameter::TypeDateTime:
+        writeKeyLine(key, static_cast<ParameterDateTime *>(parameter)->value());
+        break;
+    case HParameter::TypeHostAddress:
+        writeKeyLine(key, static_cast<ParameterHostAddress *>(parameter)->value().toString());
+        break;
+    case HParameter::TypePath:
+        writeKeyLine(key, static_cast<ParameterPath *>(parameter)->value());
+        break;
+    default:
+        qWarning("Configurator::saveParametr ERROR");
+        break;
+    }
 }
 
+// The current value is the default, so a missing key leaves it unchanged; the type's own setter
+// applies its limits to what the file holds.
 void ConfiguratorBackendDirect::loadParametr(const QString &key, HParameter *parameter)
 {
-    Q_UNUSED(key);
-    Q_UNUSED(parameter);
-    qWarning("Configurator::loadParametr ERROR");
+    switch (parameter ? parameter->type() : quint8(HParameter::TypeNone)) {
+    case HParameter::TypeDouble: {
+        auto *p = static_cast<ParameterDouble *>(parameter);
+        p->setValue(findValue(key, p->value()).toDouble());
+        break;
+    }
+    case HParameter::TypeFloat: {
+        auto *p = static_cast<ParameterFloat *>(parameter);
+        p->setValue(findValue(key, p->value).toFloat());
+        break;
+    }
+    case HParameter::TypeInt: {
+        auto *p = static_cast<ParameterInt *>(parameter);
+        p->setValue(findValue(key, p->value()).toInt());
+        break;
+    }
+    case HParameter::TypeEnum: {
+        auto *p = static_cast<ParameterEnum *>(parameter);
+        p->setValue(qint16(findValue(key, uint(quint16(p->value()))).toInt()));
+        break;
+    }
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum: {
+        auto *p = static_cast<ParameterString *>(parameter);
+        p->setText(findValue(key, p->value()).toString());
+        break;
+    }
+    case HParameter::TypeTime: {
+        auto *p = static_cast<ParameterTime *>(parameter);
+        p->setValue(findValue(key, p->value()).toTime());
+        break;
+    }
+    case HParameter::TypeDate: {
+        auto *p = static_cast<ParameterDate *>(parameter);
+        p->setValue(findValue(key, p->value()).toDate());
+        break;
+    }
+    case HParameter::TypeDateTime: {
+        auto *p = static_cast<ParameterDateTime *>(parameter);
+        p->setValue(findValue(key, p->value()).toDateTime());
+        break;
+    }
+    case HParameter::TypeHostAddress: {
+        auto *p = static_cast<ParameterHostAddress *>(parameter);
+        p->setValue(QHostAddress(findValue(key, p->value().toString()).toString()));
+        break;
+    }
+    case HParameter::TypePath: {
+        auto *p = static_cast<ParameterPath *>(parameter);
+        p->setValue(findValue(key, p->value()).toString());
+        break;
+    }
+    default:
+        qWarning("Configurator::loadParametr ERROR");
+        break;
+    }
 }
 
 void ConfiguratorBackendDirect::saveParametrEncrypt(const QString &key, HParameter *parameter)

@@ -1,4 +1,5 @@
 #include "configuratorbackenddirect.h"
+#include "parameters.h"
 
 #include <QDataStream>
 #include <QDate>
@@ -114,6 +115,8 @@ private slots:
     void failedCommitStep_data();
     void failedCommitStep();
     void firstSaveFailureLeavesNoPartialFile();
+    void parametersRoundTrip();
+    void parametersMissingKeysUnchanged();
 };
 
 QString TestConfigStore::loadText(const QByteArray &fileBytes, const QString &group, const QString &key,
@@ -534,6 +537,115 @@ void TestConfigStore::firstSaveFailureLeavesNoPartialFile()
     QVERIFY(!QFile::exists(file));
     QVERIFY(!QFile::exists(file + ".delete"));
     QFile::remove(file + ".save");
+}
+
+void TestConfigStore::parametersRoundTrip()
+{
+    const QString caption;
+    QList<ListItem> items{{QStringLiteral("a"), 0}};
+    ParameterDouble d(&caption, qQNaN(), qQNaN(), 0);
+    ParameterFloat f(&caption, qQNaN(), qQNaN(), 0);
+    ParameterInt i(&caption, 2147483647, 2147483647, 0);
+    ParameterEnum e(&caption, &items, 0);
+    ParameterString s(&caption, 32, 0);
+    ParameterTime t(&caption, 0);
+    ParameterDate dt(&caption, 0);
+    ParameterDateTime dtt(&caption, 0);
+    ParameterHostAddress h(&caption, 0);
+    ParameterPath pa(&caption, 0);
+    ParameterStyle st(&caption, 0);
+    d.setValue(0.1);
+    f.setValue(0.1f);
+    i.setValue(-42);
+    e.setValue(-1);
+    s.setText(QStringLiteral("@Тест 1"));
+    t.setValue(QTime(12, 34, 56, 789));
+    dt.setValue(QDate(2024, 2, 29));
+    dtt.setValue(QDateTime(QDate(2024, 2, 29), QTime(1, 2, 3)));
+    h.setValue(QHostAddress(QStringLiteral("192.168.0.1")));
+    pa.setValue(QStringLiteral("C:/data/conf.ini"));
+
+    const QString file = path("parameters.ini");
+    QFile::remove(file);
+    ConfiguratorBackendDirect store;
+    store.open(ConfiguratorBackend::ModeWrite, file);
+    store.readGroup(QStringLiteral("DEVICE"));
+    const QList<HParameter *> all{&d, &f, &i, &e, &s, &t, &dt, &dtt, &h, &pa};
+    for (HParameter *p : all)
+        store.parametr(QString::number(p->type()), p);
+    QTest::ignoreMessage(QtWarningMsg, "Configurator::saveParametr ERROR");
+    store.parametr(QStringLiteral("style"), &st);
+    store.writeGroup();
+    QVERIFY(store.close());
+    QCOMPARE(readAll(file), QByteArray("[DEVICE]\n"
+                                       "0=0.1\n"
+                                       "1=0.10000000149011612\n" // the float widened by QVariant
+                                       "2=-42\n"
+                                       "3=65535\n"
+                                       "4=@@\xd0\xa2\xd0\xb5\xd1\x81\xd1\x82 1\n"
+                                       "6=12:34:56.789\n"
+                                       "7=2024-02-29\n"
+                                       "8=2024-02-29T01:02:03.000\n"
+                                       "9=192.168.0.1\n"
+                                       "10=C:/data/conf.ini\n"
+                                       "\n"));
+
+    // Fresh parameters with narrower limits: the file's values go through the setters.
+    ParameterDouble d2(&caption, 0.0, 1.0, 0);
+    ParameterFloat f2(&caption, qQNaN(), qQNaN(), 0);
+    ParameterInt i2(&caption, -10, 10, 0);
+    ParameterEnum e2(&caption, &items, 0);
+    ParameterString s2(&caption, 4, 0);
+    ParameterTime t2(&caption, 0);
+    ParameterDate dt2(&caption, 0);
+    ParameterDateTime dtt2(&caption, 0);
+    ParameterHostAddress h2(&caption, 0);
+    ParameterPath pa2(&caption, 0);
+    store.open(ConfiguratorBackend::ModeRead, file);
+    QVERIFY(store.readGroup(QStringLiteral("DEVICE")));
+    const QList<HParameter *> fresh{&d2, &f2, &i2, &e2, &s2, &t2, &dt2, &dtt2, &h2, &pa2};
+    for (HParameter *p : fresh)
+        store.parametr(QString::number(p->type()), p);
+    QTest::ignoreMessage(QtWarningMsg, "Configurator::loadParametr ERROR");
+    store.parametr(QStringLiteral("style"), &st);
+    QVERIFY(store.close());
+
+    QCOMPARE(d2.value(), 0.1);
+    QCOMPARE(f2.value, 0.1f);
+    QCOMPARE(i2.value(), -10);
+    QCOMPARE(e2.value(), qint16(-1));
+    QCOMPARE(s2.value(), QStringLiteral("@Тес"));
+    QCOMPARE(t2.value(), QTime(12, 34, 56, 789));
+    QCOMPARE(dt2.value(), QDate(2024, 2, 29));
+    QCOMPARE(dtt2.value(), QDateTime(QDate(2024, 2, 29), QTime(1, 2, 3)));
+    QCOMPARE(h2.value(), QHostAddress(QStringLiteral("192.168.0.1")));
+    QCOMPARE(pa2.value(), QStringLiteral("C:/data/conf.ini"));
+}
+
+void TestConfigStore::parametersMissingKeysUnchanged()
+{
+    const QString file = path("noparameters.ini");
+    writeAll(file, "[DEVICE]\nother=1\n\n");
+    const QString caption;
+    QList<ListItem> items{{QStringLiteral("a"), 0}};
+    ParameterDouble d(&caption, 0.0, 10.0, 0);
+    ParameterEnum e(&caption, &items, 0);
+    ParameterString s(&caption, 8, 0);
+    ParameterTime t(&caption, 0);
+    d.setValue(2.5);
+    e.setValue(7);
+    s.setText(QStringLiteral("keep"));
+    t.setValue(QTime(1, 2));
+
+    ConfiguratorBackendDirect store;
+    store.open(ConfiguratorBackend::ModeRead, file);
+    QVERIFY(store.readGroup(QStringLiteral("DEVICE")));
+    for (HParameter *p : QList<HParameter *>{&d, &e, &s, &t})
+        store.loadParametr(QStringLiteral("missing"), p);
+    QCOMPARE(d.value(), 2.5);
+    QCOMPARE(e.value(), qint16(7));
+    QCOMPARE(s.value(), QStringLiteral("keep"));
+    QCOMPARE(t.value(), QTime(1, 2));
 }
 
 QTEST_GUILESS_MAIN(TestConfigStore)
