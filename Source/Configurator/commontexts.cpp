@@ -157,7 +157,7 @@ QString formatFixedTrimmed(double value, int decimals)
 QString formatNumber(double value, int precision)
 {
     const Settings *settings = Settings::instance();
-    switch (settings ? settings->numberFormatMode : 0) {
+    switch (settings ? settings->numberFormatMode.load() : 0) {
     case 1:
         return formatGeneral(value, 6);
     case 2:
