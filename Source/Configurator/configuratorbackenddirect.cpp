@@ -5,6 +5,8 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
@@ -14,6 +16,9 @@
 #include <io.h>
 #include <windows.h>
 #endif
+
+// Missing keys are reported here; a whole file of defaults gives one line per key.
+Q_LOGGING_CATEGORY(lcConfigStore, "pelmix.configstore")
 
 namespace {
 
@@ -114,8 +119,9 @@ bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
         if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate))
             m_ioError = true;
     } else {
+        // A device or a pipe chosen as a file could deliver lines without end.
         m_file = new QFile(fileName);
-        if (!m_file->open(QIODevice::ReadOnly))
+        if (!QFileInfo(fileName).isFile() || !m_file->open(QIODevice::ReadOnly))
             m_ioError = true;
     }
     return true;
@@ -404,7 +410,7 @@ QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant
     if (pos < 0)
         pos = findLine(0, m_cursor);
     if (pos < 0) {
-        qDebug() << "VALUE NOT FOUND" << m_groupHeader << m_searchLine;
+        qCDebug(lcConfigStore) << "VALUE NOT FOUND" << m_groupHeader << m_searchLine;
         return defaultValue;
     }
 

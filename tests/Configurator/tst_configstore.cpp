@@ -350,6 +350,17 @@ void TestConfigStore::missingFileAndGroup()
     QVERIFY(store.close());
 
     QCOMPARE(loadText("[A]\nk=a\n\n", QStringLiteral("B"), QStringLiteral("k")), QStringLiteral("<default>"));
+
+    // Not a regular file: a directory, and a device that never ends.
+    for (const QString &name : {m_dir.path(), QStringLiteral("/dev/zero")}) {
+        if (!QFileInfo::exists(name))
+            continue;
+        store.open(ConfiguratorBackend::ModeRead, name);
+        QVERIFY(store.readGroup(QStringLiteral("ANY")));
+        store.string(QStringLiteral("k"), text);
+        QCOMPARE(text, QStringLiteral("default"));
+        QVERIFY(store.close());
+    }
 }
 
 void TestConfigStore::damagedFiles_data()
@@ -375,7 +386,7 @@ void TestConfigStore::damagedFiles_data()
     QTest::newRow("no final line end") << QByteArray("[B]\nk=v") << "B"
                                        << "k"
                                        << "v";
-    QTest::newRow("garbage before group") << QByteArray("\x00\xff\xfe[B\n\x01\x02=\x03\n", 13) + good << "B"
+    QTest::newRow("garbage before group") << QByteArray("\x00\xff\xfe[B\n\x01\x02=\x03\n", 11) + good << "B"
                                           << "y"
                                           << "2";
     QTest::newRow("nul inside value") << QByteArray("[B]\nk=ab\0cd\n\n", 13) << "B"
