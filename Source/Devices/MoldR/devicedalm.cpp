@@ -1,0 +1,22 @@
+#include "devicedalm.h"
+
+DeviceDalm::DeviceDalm() : DeviceMoldR(0)
+{
+    modelName = QStringLiteral("КАВТОН-ДАЛМ");
+    makerName = QStringLiteral("КАВТОН");
+}
+
+void DeviceDalm::buildListItems()
+{
+    DeviceMoldR::buildListItems();
+}
+
+void DeviceDalm::buildParameters()
+{
+    DeviceMoldR::buildParameters();
+}
+
+void DeviceDalm::buildCommands()
+{
+    DeviceMoldR::buildCommands();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "deviceostrab.h"
+
+class DeviceOstraB2 : public DeviceOstraB
+{
+public:
+    DeviceOstraB2();
+};

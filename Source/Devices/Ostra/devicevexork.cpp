@@ -1,0 +1,7 @@
+#include "devicevexork.h"
+
+DeviceVexorK::DeviceVexorK()
+{
+    modelName = QStringLiteral("КВЕНТ-К");
+    makerName = QStringLiteral("КАВТОН");
+}

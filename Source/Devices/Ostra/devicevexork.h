@@ -1,0 +1,9 @@
+#pragma once
+
+#include "deviceostrab.h"
+
+class DeviceVexorK : public DeviceOstraB
+{
+public:
+    DeviceVexorK();
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devicetrelax.h"
+
+class DeviceTrelA : public DeviceTrelAX
+{
+public:
+    DeviceTrelA();
+};

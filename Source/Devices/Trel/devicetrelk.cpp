@@ -1,0 +1,7 @@
+#include "devicetrelk.h"
+
+DeviceTrelK::DeviceTrelK()
+{
+    modelName = QStringLiteral("ТРЕЛ К");
+    makerName = QStringLiteral("КАВТОН");
+}

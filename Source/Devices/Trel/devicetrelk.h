@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devicetrelax.h"
+
+class DeviceTrelK : public DeviceTrelAX
+{
+public:
+    DeviceTrelK();
+};

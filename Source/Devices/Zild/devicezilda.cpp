@@ -1,0 +1,7 @@
+#include "devicezilda.h"
+
+DeviceZildA::DeviceZildA()
+{
+    modelName = QStringLiteral("ЗИЛД А-H");
+    makerName = QStringLiteral("КАВТОН");
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devicezild.h"
+
+class DeviceZildA : public DeviceZild
+{
+public:
+    DeviceZildA();
+};

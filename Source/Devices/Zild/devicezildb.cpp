@@ -1,0 +1,7 @@
+#include "devicezildb.h"
+
+DeviceZildB::DeviceZildB()
+{
+    modelName = QStringLiteral("ЗИЛД Б-H");
+    makerName = QStringLiteral("КАВТОН");
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devicezild.h"
+
+class DeviceZildB : public DeviceZild
+{
+public:
+    DeviceZildB();
+};

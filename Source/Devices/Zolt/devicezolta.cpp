@@ -1,0 +1,6 @@
+#include "devicezolta.h"
+
+DeviceZoltA::DeviceZoltA()
+{
+    modelName = QStringLiteral("ЗОЛТ-А");
+}

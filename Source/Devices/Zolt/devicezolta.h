@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devicezolt.h"
+
+class DeviceZoltA : public DeviceZolt
+{
+public:
+    DeviceZoltA();
+};

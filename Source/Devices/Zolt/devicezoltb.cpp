@@ -1,0 +1,6 @@
+#include "devicezoltb.h"
+
+DeviceZoltB::DeviceZoltB()
+{
+    modelName = QStringLiteral("ЗОЛТ-Б");
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "devicezolt.h"
+
+class DeviceZoltB : public DeviceZolt
+{
+public:
+    DeviceZoltB();
+};

@@ -1,0 +1,3 @@
+#include "hartaction.h"
+
+HartAction::HartAction(int index, const QString &name) : index(index), name(name) {}

@@ -1,0 +1,3 @@
+#include "harthandler.h"
+
+HartHandler::HartHandler(QObject *parent) : QObject(parent) {}
