@@ -1,26 +1,75 @@
 #include "hartdevice.h"
 
+#include "hartaction.h"
 #include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartensureentry.h"
+#include "harthandler.h"
+#include "hartmenu.h"
 #include "hartprotocol.h"
+#include "hartrule.h"
 
+#include "commontexts.h"
+#include "parameterenum.h"
+#include "settings.h"
+
+#include <QDebug>
 #include <algorithm>
-#include <cstring>
 
 HartDevice::HartDevice() : protocol(std::make_unique<HartProtocol>())
 {
+    // 20 preambles until the device has told its own count in command 0.
     identity[3] = defaultPreambleCount;
+    if (Settings *settings = Settings::instance())
+        measureEnabled = settings->value(idMeasureAfterSearch).toBool();
     protocol->addressMode = HartProtocol::LongAddress;
 }
 
-HartDevice::~HartDevice() = default;
+HartDevice::~HartDevice()
+{
+    qDeleteAll(commands);
+    qDeleteAll(menus);
+    qDeleteAll(actions);
+    qDeleteAll(referenceRules);
+    qDeleteAll(userChangeRules);
+    qDeleteAll(ensureInitEntries);
+    qDeleteAll(ensureReadOnWriteEntries);
+}
+
+QString HartDevice::deviceIdText() const
+{
+    return QString::number(deviceId());
+}
+
+void HartDevice::setMeasureEnabled(bool on)
+{
+    measureEnabled = on;
+}
+
+void HartDevice::build()
+{
+    buildListItems();
+    buildParameters();
+    buildCommands();
+    buildActions();
+    buildMenuList();
+}
 
 bool HartDevice::handleResponse(HartCommand &command, const char *data, int length)
 {
     if (command.number != 0)
         return true;
+
     identity.fill(0);
-    std::memcpy(identity.data(), data, size_t(std::clamp(length, 0, identitySize)));
-    longAddress = {quint8((identity[1] & 0x3F) | 0x80), identity[2], identity[9], identity[10], identity[11]};
+    if (data && length > 0)
+        std::copy_n(reinterpret_cast<const quint8 *>(data), std::min(length, identitySize), identity.begin());
+
+    longAddress[0] = quint8((identity[1] & 0x3F) | 0x80);
+    longAddress[1] = identity[2];
+    longAddress[2] = identity[9];
+    longAddress[3] = identity[10];
+    longAddress[4] = identity[11];
+
     identity[3] = std::clamp(identity[3], minPreambleCount, maxPreambleCount);
     return true;
 }
@@ -30,6 +79,7 @@ bool HartDevice::checkResponseCode(HartCommand &command)
     command.responseCode = responseCode;
     responseText.clear();
     responseCodeKind = HartResponseCode::Success;
+
     if (responseCode == 0)
         return false;
 
@@ -38,14 +88,14 @@ bool HartDevice::checkResponseCode(HartCommand &command)
         responseCodeKind = HartResponseCode::Error;
         return true;
     }
+
     if (command.checkNotSupported(responseCode, responseText)) {
         command.message = responseText;
         responseCodeKind = HartResponseCode::Warning;
         return false;
     }
 
-    const QList<HartResponseCode> lists[] = {deviceResponseCodes(command),
-                                             commonPracticeResponseCodes(command),
+    const QList<HartResponseCode> lists[] = {deviceResponseCodes(command), commonPracticeResponseCodes(command),
                                              universalResponseCodes(command), defaultResponseCodes()};
     for (const QList<HartResponseCode> &list : lists) {
         for (const HartResponseCode &entry : list) {
@@ -60,8 +110,8 @@ bool HartDevice::checkResponseCode(HartCommand &command)
             return entry.kind == HartResponseCode::Error;
         }
     }
-    responseText =
-        QStringLiteral("Команда %1 - устройство ответило ошибкой %2!").arg(command.number).arg(responseCode);
+
+    responseText = QStringLiteral("Команда %1 - устройство ответило ошибкой %2!").arg(command.number).arg(responseCode);
     command.message = responseText;
     responseCodeKind = HartResponseCode::Error;
     return true;
@@ -80,4 +130,228 @@ QList<HartResponseCode> HartDevice::commonPracticeResponseCodes(const HartComman
 QList<HartResponseCode> HartDevice::deviceResponseCodes(const HartCommand &) const
 {
     return {};
+}
+
+qint64 HartDevice::pollPeriod() const
+{
+    return 1000;
+}
+
+void HartDevice::copyIdentity(const HartDevice &other)
+{
+    identity = other.identity;
+    longAddress = other.longAddress;
+    responseCode = other.responseCode;
+    fieldDeviceStatus = other.fieldDeviceStatus;
+    pollingAddress = other.pollingAddress;
+}
+
+bool HartDevice::pollDue()
+{
+    if (!pollTimer.isValid()) {
+        pollTimer.start();
+        return true;
+    }
+    return pollDueAfter(pollTimer.elapsed());
+}
+
+bool HartDevice::pollDueAfter(qint64 elapsed)
+{
+    if (elapsed < pollPeriod())
+        return false;
+    pollTimer.restart();
+    return true;
+}
+
+bool HartDevice::isExtendedMode()
+{
+    const Settings *settings = Settings::instance();
+    return settings && settings->extendedMode;
+}
+
+// A model reaching a base step skipped its base class's override: a programming error that would
+// leave the device half built, so stop in release builds too.
+#define PELMIX_BASE_STEP(step)                                                                         \
+    void HartDevice::step()                                                                            \
+    {                                                                                                  \
+        qt_assert_x("HartDevice::" #step, "call HartDeviceBase::" #step " instead of this method",     \
+                    "Source/Protocols/HART/hartdevice", __LINE__);                                     \
+    }
+
+PELMIX_BASE_STEP(buildListItems)
+PELMIX_BASE_STEP(buildParameters)
+PELMIX_BASE_STEP(buildCommands)
+PELMIX_BASE_STEP(buildActions)
+PELMIX_BASE_STEP(buildMenuList)
+
+#undef PELMIX_BASE_STEP
+
+HartCommand *HartDevice::addCommand(quint16 number, int kind)
+{
+    auto *command = new HartCommand(number);
+    command->kind = kind;
+    // The registration position; never reused after removeCommand, so a parameter's command tag
+    // names one command only.
+    command->index = m_nextCommandIndex++;
+    commands.append(command);
+    return command;
+}
+
+HartCommand *HartDevice::addReadCommand(quint16 number)
+{
+    return addCommand(number, HartCommand::Read);
+}
+
+HartCommand *HartDevice::addWriteCommand(quint16 number)
+{
+    return addCommand(number, HartCommand::Write);
+}
+
+HartCommand *HartDevice::addActionCommand(quint16 number)
+{
+    return addCommand(number, HartCommand::Action);
+}
+
+void HartDevice::removeCommand(quint16 number)
+{
+    for (auto it = commands.begin(); it != commands.end();) {
+        if ((*it)->number == number) {
+            delete *it;
+            it = commands.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+HartMenu *HartDevice::addMenu(const QString &name)
+{
+    auto *menu = new HartMenu(name, menus.size());
+    menus.append(menu);
+    return menu;
+}
+
+HartAction *HartDevice::addAction(const QString &name, std::function<bool(HartAction &)> function)
+{
+    auto *action = new HartAction(actions.size(), name);
+    action->function = std::move(function);
+    actions.append(action);
+    return action;
+}
+
+HartRule *HartDevice::addReferenceRule(HParameter *parameter, std::function<void()> function)
+{
+    if (!parameter)
+        qWarning() << "addReferenceRule ERROR";
+    auto *rule = new HartRule{parameter, std::move(function)};
+    referenceRules.append(rule);
+    return rule;
+}
+
+HartRule *HartDevice::addUserChangeRule(HParameter *parameter, std::function<void()> function)
+{
+    if (!parameter)
+        qWarning() << "addUserChangeRule ERROR";
+    auto *rule = new HartRule{parameter, std::move(function)};
+    userChangeRules.append(rule);
+    return rule;
+}
+
+HartEnsureEntry *HartDevice::addEnsureInitList(HParameter *parameter)
+{
+    if (!parameter)
+        qWarning() << "addEnsureInitList ERROR";
+    auto *entry = new HartEnsureEntry{parameter, {}};
+    ensureInitEntries.append(entry);
+    return entry;
+}
+
+HartEnsureEntry *HartDevice::addEnsureInitList(HParameter *parameter, HParameter *other)
+{
+    if (!parameter || !other)
+        qWarning() << "addEnsureInitList ERROR";
+    auto *entry = new HartEnsureEntry{parameter, {other}};
+    ensureInitEntries.append(entry);
+    return entry;
+}
+
+HartEnsureEntry *HartDevice::addEnsureReadOnWrite(HParameter *parameter)
+{
+    if (!parameter)
+        qWarning() << "addEnsureReadOnWrite ERROR";
+    auto *entry = new HartEnsureEntry{parameter, {}};
+    ensureReadOnWriteEntries.append(entry);
+    return entry;
+}
+
+HartEnsureEntry *HartDevice::addEnsureReadOnWrite(HParameter *parameter, HParameter *other)
+{
+    if (!parameter || !other)
+        qWarning() << "addEnsureReadOnWrite ERROR";
+    auto *entry = new HartEnsureEntry{parameter, {other}};
+    ensureReadOnWriteEntries.append(entry);
+    return entry;
+}
+
+HartCommand *HartDevice::findCommand(quint16 number) const
+{
+    for (HartCommand *command : commands) {
+        if (command->number == number)
+            return command;
+    }
+    return nullptr;
+}
+
+namespace {
+bool carriesParameter(const QList<HartCommandData *> &items, const HParameter *parameter)
+{
+    if (!parameter)
+        return false;
+    return std::any_of(items.cbegin(), items.cend(), [parameter](const HartCommandData *item) {
+        return item->itemKind == HartCommandData::ParameterItem && item->parameter == parameter;
+    });
+}
+} // namespace
+
+HartCommand *HartDevice::findReadCommand(quint16 number, const HParameter *parameter) const
+{
+    for (HartCommand *command : commands) {
+        if (command->number == number && carriesParameter(command->responseItems, parameter))
+            return command;
+    }
+    return nullptr;
+}
+
+HartCommand *HartDevice::findWriteCommand(quint16 number, const HParameter *parameter) const
+{
+    for (HartCommand *command : commands) {
+        if (command->number == number && carriesParameter(command->requestItems, parameter))
+            return command;
+    }
+    return nullptr;
+}
+
+HartCommand *HartDevice::commandByIndex(int index) const
+{
+    for (HartCommand *command : commands) {
+        if (command->index == index)
+            return command;
+    }
+    return nullptr;
+}
+
+void HartDevice::setMenuInitState(bool state)
+{
+    for (HartMenu *menu : qAsConst(menus))
+        menu->setInitState(state);
+    if (!state && handler)
+        emit handler->signalReopenMenu();
+}
+
+void HartDevice::createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption)
+{
+    auto *parameter = new ParameterEnum(caption, CommonTexts::instance()->list(4), 3);
+    parameter->setKey(key);
+    delete slot;
+    slot = parameter;
 }

@@ -2,17 +2,29 @@
 
 #include "hartresponsecode.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 
+class HParameter;
+class ParameterEnum;
+class HartAction;
 class HartCommand;
 class HartHandler;
+class HartMenu;
 class HartProtocol;
+struct HartEnsureEntry;
+struct HartRule;
 
-// One field instrument on a port: its identity from command 0, addressing and the state of the
-// last reply. Lives on its port's worker thread.
+// One field instrument on a port: its identity from command 0, addressing, the state of the last
+// reply, and the registries of commands, menus, procedures and rules that the five build steps
+// fill. Lives on its port's worker thread; the registries are filled before the device is
+// published in the port's device list and never change afterwards, so readers need no lock.
 class HartDevice
 {
 public:
@@ -27,6 +39,10 @@ public:
     HartDevice(const HartDevice &) = delete;
     HartDevice &operator=(const HartDevice &) = delete;
 
+    virtual QString deviceIdText() const;
+    virtual void setMeasureEnabled(bool on);
+    // Runs the five build steps in order.
+    virtual void build();
     // Takes the data field of an accepted reply; only a command-0 reply changes the device.
     virtual bool handleResponse(HartCommand &command, const char *data, int length);
     // Turns the reply's response code into responseText and responseCodeKind; true when the reply
@@ -36,21 +52,94 @@ public:
     virtual QList<HartResponseCode> commonPracticeResponseCodes(const HartCommand &command) const;
     // A model's own texts for its commands; consulted first.
     virtual QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const;
+    virtual qint64 pollPeriod() const;
 
+    // Identity. A reply shorter than the layout leaves the missing bytes zero: a HART 5 device
+    // then has manufacturer code 0 and bytes 1-2 (its one-byte maker and type) read as one type.
     quint16 expandedDeviceType() const { return quint16(identity[1] << 8 | identity[2]); }
     quint16 manufacturerId() const { return quint16(identity[17] << 8 | identity[18]); }
+    quint32 deviceId() const { return quint32(identity[9]) << 16 | quint32(identity[10]) << 8 | identity[11]; }
     quint8 preambleCount() const { return identity[3]; }
     quint8 shortAddressByte() const { return pollingAddress | 0x80; }
     void setPollingAddress(quint8 address) { pollingAddress = address; }
+    // The search answers command 0 with a probe device, then hands its identity to the model.
+    void copyIdentity(const HartDevice &other);
     bool hasResponseCode() const { return responseCode != 0; }
+
+    // True at the first call and whenever the poll period has elapsed since the last true,
+    // restarting the period each time it answers true.
+    bool pollDue();
+    // The second half of pollDue, with the time since the last due poll given.
+    bool pollDueAfter(qint64 elapsed);
+
+    static bool isExtendedMode();
+
+    // Registration, called by the build steps.
+    HartCommand *addReadCommand(quint16 number);
+    HartCommand *addWriteCommand(quint16 number);
+    HartCommand *addActionCommand(quint16 number);
+    // Drops every command with that number; the others keep their indexes.
+    void removeCommand(quint16 number);
+    HartMenu *addMenu(const QString &name);
+    HartAction *addAction(const QString &name, std::function<bool(HartAction &)> function);
+    HartRule *addReferenceRule(HParameter *parameter, std::function<void()> function);
+    HartRule *addUserChangeRule(HParameter *parameter, std::function<void()> function);
+    HartEnsureEntry *addEnsureInitList(HParameter *parameter);
+    HartEnsureEntry *addEnsureInitList(HParameter *parameter, HParameter *other);
+    HartEnsureEntry *addEnsureReadOnWrite(HParameter *parameter);
+    HartEnsureEntry *addEnsureReadOnWrite(HParameter *parameter, HParameter *other);
+
+    // Look-ups; null when nothing matches.
+    HartCommand *findCommand(quint16 number) const;
+    HartCommand *findReadCommand(quint16 number, const HParameter *parameter) const;
+    HartCommand *findWriteCommand(quint16 number, const HParameter *parameter) const;
+    // By the index the command got at registration (a parameter's command tag), not by position:
+    // removed commands leave gaps.
+    HartCommand *commandByIndex(int index) const;
+
+    // False also makes the device page read its open menu again.
+    void setMenuInitState(bool state);
+
+    // A read-only on/off parameter for a single status bit, replacing what the slot held.
+    static void createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption);
 
     std::array<quint8, 5> longAddress{};
     quint8 responseCode = 0xFF;
     quint8 fieldDeviceStatus = 0xFF;
     std::array<quint8, identitySize> identity{};
+    // Written by the GUI thread (device tree, menu model), read by the port thread.
+    std::atomic<bool> fullReadRequested{false};
+    std::atomic<bool> measureEnabled{false};
     quint8 pollingAddress = 0;
+    QString modelName;
+    QString makerName;
     QString responseText;
     quint8 responseCodeKind = HartResponseCode::Success;
+    int interCommandDelay = 150; // ms after every command of a procedure or task
+    HartAction *serialNumberAction = nullptr;
+    HParameter *serialNumberParameter = nullptr;
     HartHandler *handler = nullptr;
+    QElapsedTimer pollTimer;
     std::unique_ptr<HartProtocol> protocol;
+
+    QList<HartCommand *> commands;
+    QList<HartMenu *> menus;
+    QList<HartAction *> actions;
+    QList<HartRule *> referenceRules;
+    QList<HartRule *> userChangeRules;
+    QList<HartEnsureEntry *> ensureInitEntries;
+    QList<HartEnsureEntry *> ensureReadOnWriteEntries;
+
+protected:
+    // Every model implements all five and calls its base's step; these must never run.
+    virtual void buildListItems();
+    virtual void buildParameters();
+    virtual void buildCommands();
+    virtual void buildActions();
+    virtual void buildMenuList();
+
+private:
+    HartCommand *addCommand(quint16 number, int kind);
+
+    quint16 m_nextCommandIndex = 0;
 };
