@@ -8,7 +8,8 @@
 class HartDeviceCommon : public HartDevice
 {
 public:
-    enum class enumBuildId : quint8 {
+    enum class enumBuildId : quint8
+    {
         listItems = 0x01,
         parameters = 0x02,
         commands = 0x04,

@@ -197,24 +197,28 @@ void TestDeviceRegistry::buildCheckStops_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("list items") << QStringLiteral("SkipsListItems")
                                 << QStringLiteral("checkBuildId(enumBuildId::listItems)")
-                                << QStringLiteral("build fail: HartDeviceCommon::buildListItems  method was not "
-                                                  "called in child device!");
+                                << QStringLiteral(
+                                       "build fail: HartDeviceCommon::buildListItems  method was not "
+                                       "called in child device!");
     QTest::newRow("parameters") << QStringLiteral("SkipsParameters")
                                 << QStringLiteral("checkBuildId(enumBuildId::parameters)")
-                                << QStringLiteral("build fail: HartDeviceCommon::buildParameters method was not "
-                                                  "called in child device!");
+                                << QStringLiteral(
+                                       "build fail: HartDeviceCommon::buildParameters method was not "
+                                       "called in child device!");
     QTest::newRow("menu list") << QStringLiteral("SkipsMenuList")
                                << QStringLiteral("checkBuildId(enumBuildId::menulist)")
-                               << QStringLiteral("build fail: HartDeviceCommon::buildMenuList   method was not "
-                                                 "called in child device!");
+                               << QStringLiteral(
+                                      "build fail: HartDeviceCommon::buildMenuList   method was not "
+                                      "called in child device!");
     // The first missing step in build order is the one named.
     QTest::newRow("first of two") << QStringLiteral("SkipsListItemsAndActions")
                                   << QStringLiteral("checkBuildId(enumBuildId::listItems)")
-                                  << QStringLiteral("build fail: HartDeviceCommon::buildListItems  method was not "
-                                                    "called in child device!");
-    QTest::newRow("device base step") << QStringLiteral("CallsDeviceBase")
-                                      << QStringLiteral("HartDevice::buildListItems")
-                                      << QStringLiteral("call HartDeviceBase::buildListItems instead of this method");
+                                  << QStringLiteral(
+                                         "build fail: HartDeviceCommon::buildListItems  method was not "
+                                         "called in child device!");
+    QTest::newRow("device base step")
+        << QStringLiteral("CallsDeviceBase") << QStringLiteral("HartDevice::buildListItems")
+        << QStringLiteral("call HartDeviceBase::buildListItems instead of this method");
 }
 
 // The check stops the program itself, so the failing build runs in a child copy of this test.
@@ -233,7 +237,8 @@ void TestDeviceRegistry::buildCheckStops()
 
     const QString err = QString::fromUtf8(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(err));
-    QVERIFY2(err.contains(QStringLiteral("ASSERT failure in %1: \"%2\"").arg(expression, message)), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("ASSERT failure in %1: \"%2\"").arg(expression, message)),
+             qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("child survived")), qPrintable(err));
 }
 

@@ -1,8 +1,6 @@
 #include "deviceostrab.h"
 
-DeviceOstraB::DeviceOstraB()
-{
-}
+DeviceOstraB::DeviceOstraB() {}
 
 void DeviceOstraB::buildListItems()
 {

@@ -1,8 +1,6 @@
 #include "devicetrelax.h"
 
-DeviceTrelAX::DeviceTrelAX()
-{
-}
+DeviceTrelAX::DeviceTrelAX() {}
 
 void DeviceTrelAX::buildListItems()
 {

@@ -1,8 +1,6 @@
 #include "devicezild.h"
 
-DeviceZild::DeviceZild()
-{
-}
+DeviceZild::DeviceZild() {}
 
 qint64 DeviceZild::pollPeriod() const
 {

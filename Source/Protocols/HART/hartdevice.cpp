@@ -95,7 +95,8 @@ bool HartDevice::checkResponseCode(HartCommand &command)
         return false;
     }
 
-    const QList<HartResponseCode> lists[] = {deviceResponseCodes(command), commonPracticeResponseCodes(command),
+    const QList<HartResponseCode> lists[] = {deviceResponseCodes(command),
+                                             commonPracticeResponseCodes(command),
                                              universalResponseCodes(command), defaultResponseCodes()};
     for (const QList<HartResponseCode> &list : lists) {
         for (const HartResponseCode &entry : list) {
@@ -111,7 +112,8 @@ bool HartDevice::checkResponseCode(HartCommand &command)
         }
     }
 
-    responseText = QStringLiteral("Команда %1 - устройство ответило ошибкой %2!").arg(command.number).arg(responseCode);
+    responseText =
+        QStringLiteral("Команда %1 - устройство ответило ошибкой %2!").arg(command.number).arg(responseCode);
     command.message = responseText;
     responseCodeKind = HartResponseCode::Error;
     return true;
@@ -171,11 +173,11 @@ bool HartDevice::isExtendedMode()
 
 // A model reaching a base step skipped its base class's override: a programming error that would
 // leave the device half built, so stop in release builds too.
-#define PELMIX_BASE_STEP(step)                                                                         \
-    void HartDevice::step()                                                                            \
-    {                                                                                                  \
-        qt_assert_x("HartDevice::" #step, "call HartDeviceBase::" #step " instead of this method",     \
-                    "Source/Protocols/HART/hartdevice", __LINE__);                                     \
+#define PELMIX_BASE_STEP(step)                                                                               \
+    void HartDevice::step()                                                                                  \
+    {                                                                                                        \
+        qt_assert_x("HartDevice::" #step, "call HartDeviceBase::" #step " instead of this method",           \
+                    "Source/Protocols/HART/hartdevice", __LINE__);                                           \
     }
 
 PELMIX_BASE_STEP(buildListItems)
@@ -350,8 +352,10 @@ void HartDevice::setMenuInitState(bool state)
 
 void HartDevice::createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption)
 {
-    auto *parameter = new ParameterEnum(caption, CommonTexts::instance()->list(4), 3);
-    parameter->setKey(key);
+    // Option list 4 is "выкл" / "вкл"; access 3 copies the caption and makes the value read-only.
+    auto *parameter =
+        new ParameterEnum(&caption, CommonTexts::instance()->list(4), HParameter::AccessReadOnly);
+    parameter->key = key;
     delete slot;
     slot = parameter;
 }

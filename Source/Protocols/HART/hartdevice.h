@@ -58,7 +58,10 @@ public:
     // then has manufacturer code 0 and bytes 1-2 (its one-byte maker and type) read as one type.
     quint16 expandedDeviceType() const { return quint16(identity[1] << 8 | identity[2]); }
     quint16 manufacturerId() const { return quint16(identity[17] << 8 | identity[18]); }
-    quint32 deviceId() const { return quint32(identity[9]) << 16 | quint32(identity[10]) << 8 | identity[11]; }
+    quint32 deviceId() const
+    {
+        return quint32(identity[9]) << 16 | quint32(identity[10]) << 8 | identity[11];
+    }
     quint8 preambleCount() const { return identity[3]; }
     quint8 shortAddressByte() const { return pollingAddress | 0x80; }
     void setPollingAddress(quint8 address) { pollingAddress = address; }

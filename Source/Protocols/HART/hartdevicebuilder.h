@@ -22,8 +22,7 @@ public:
         quint16 deviceType;
     };
 
-    template <typename T>
-    static void registerDevice(quint16 manufacturerId, quint16 deviceType)
+    template <typename T> static void registerDevice(quint16 manufacturerId, quint16 deviceType)
     {
         creators().push_back([manufacturerId, deviceType](quint16 m, quint16 t, HartDevice *&device) {
             if (m != manufacturerId || t != deviceType)

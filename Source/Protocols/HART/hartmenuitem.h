@@ -11,7 +11,12 @@ class HartAction;
 class HartMenuItem
 {
 public:
-    enum Kind : quint8 { Caption = 0, Parameter = 1, Action = 2 };
+    enum Kind : quint8
+    {
+        Caption = 0,
+        Parameter = 1,
+        Action = 2
+    };
 
     explicit HartMenuItem(const QString &text);
     explicit HartMenuItem(HParameter *parameter);

@@ -14,7 +14,8 @@ class HartMenu;
 class HartTask
 {
 public:
-    enum Kind {
+    enum Kind
+    {
         ReadMenu = 0,
         ReadDevice = 1,
         ReadForWrite = 2,
@@ -22,8 +23,18 @@ public:
         WriteAll = 4,
         RunAction = 5,
     };
-    enum State { Created = 0, Running = 1, Finished = 2 };
-    enum Result { Done = 0, Interrupted = 1, Failed = 2 };
+    enum State
+    {
+        Created = 0,
+        Running = 1,
+        Finished = 2
+    };
+    enum Result
+    {
+        Done = 0,
+        Interrupted = 1,
+        Failed = 2
+    };
 
     explicit HartTask(int kind);
 

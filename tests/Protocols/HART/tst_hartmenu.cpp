@@ -1,14 +1,14 @@
+#include "hartaction.h"
 #include "hartmenu.h"
+#include "parameterint.h"
 
 #include <QtTest>
 
-// Stand-ins: menu items only hold the addresses.
-class HParameter
-{
-};
-class HartAction
-{
-};
+Q_DECLARE_METATYPE(HartMenuItem)
+
+namespace {
+const QString caption = QStringLiteral("p");
+}
 
 class TestHartMenu : public QObject
 {
@@ -21,6 +21,11 @@ private slots:
     void itemEquality_data();
     void itemEquality();
     void itemAccessors();
+
+private:
+    ParameterInt p1{&caption, 0, 1, HParameter::AccessReadWrite};
+    ParameterInt p2{&caption, 0, 1, HParameter::AccessReadWrite};
+    HartAction a1{0, QStringLiteral("a")};
 };
 
 void TestHartMenu::childIndexesAndPath()
@@ -41,7 +46,8 @@ void TestHartMenu::childIndexesAndPath()
 void TestHartMenu::initStateReachesEveryDepth()
 {
     HartMenu top(QStringLiteral("top"), 0);
-    HartMenu *deep = top.addMenu(QStringLiteral("a"))->addMenu(QStringLiteral("b"))->addMenu(QStringLiteral("c"));
+    HartMenu *middle = top.addMenu(QStringLiteral("a"));
+    HartMenu *deep = middle->addMenu(QStringLiteral("b"))->addMenu(QStringLiteral("c"));
     HartMenu *sibling = top.addMenu(QStringLiteral("d"));
 
     top.setInitState(true);
@@ -49,22 +55,21 @@ void TestHartMenu::initStateReachesEveryDepth()
     QVERIFY(sibling->initState);
 
     deep->setInitState(false);
-    QVERIFY(top.initState); // a child does not reach up
+    QVERIFY(middle->initState); // a node does not reach up
 
     top.setInitState(false);
     QVERIFY(!top.initState);
+    QVERIFY(!middle->initState);
     QVERIFY(!sibling->initState);
-    QVERIFY(!top.children.first()->children.first()->initState);
 }
 
 void TestHartMenu::clearItemsKeepsChildren()
 {
-    HParameter p;
     HartMenu top(QStringLiteral("top"), 0);
     top.addMenu(QStringLiteral("child"));
     top.addGroup(QStringLiteral("Группа"));
-    top.addParameter(&p);
-    top.addInitParameter(&p);
+    top.addParameter(&p1);
+    top.addInitParameter(&p2);
     top.initState = true;
 
     top.clearItems();
@@ -76,18 +81,17 @@ void TestHartMenu::clearItemsKeepsChildren()
 
 void TestHartMenu::itemEquality_data()
 {
-    static HParameter p1, p2;
-    static HartAction a1;
     QTest::addColumn<HartMenuItem>("a");
     QTest::addColumn<HartMenuItem>("b");
     QTest::addColumn<bool>("equal");
     QTest::newRow("same parameter") << HartMenuItem(&p1) << HartMenuItem(&p1) << true;
     QTest::newRow("other parameter") << HartMenuItem(&p1) << HartMenuItem(&p2) << false;
-    QTest::newRow("same caption") << HartMenuItem(QStringLiteral("Т")) << HartMenuItem(QStringLiteral("Т")) << true;
+    QTest::newRow("same caption") << HartMenuItem(QStringLiteral("Т")) << HartMenuItem(QStringLiteral("Т"))
+                                  << true;
     QTest::newRow("caption vs parameter") << HartMenuItem(QStringLiteral("x")) << HartMenuItem(&p1) << false;
-    // The same address seen as a parameter and as a procedure is still two different items.
-    QTest::newRow("parameter vs action") << HartMenuItem(reinterpret_cast<HParameter *>(&a1))
-                                         << HartMenuItem(&a1) << false;
+    // One address seen as a parameter and as a procedure is still two different items.
+    QTest::newRow("parameter vs action")
+        << HartMenuItem(reinterpret_cast<HParameter *>(&a1)) << HartMenuItem(&a1) << false;
 }
 
 void TestHartMenu::itemEquality()
@@ -100,20 +104,18 @@ void TestHartMenu::itemEquality()
 
 void TestHartMenu::itemAccessors()
 {
-    HParameter p;
-    HartAction a;
     HartMenu menu(QStringLiteral("m"), 0);
     menu.addGroup(QStringLiteral("Сенсор"));
-    menu.addParameter(&p);
-    menu.addAction(&a);
+    menu.addParameter(&p1);
+    menu.addAction(&a1);
 
     QCOMPARE(menu.items.at(0).kind, quint8(HartMenuItem::Caption));
     QCOMPARE(menu.items.at(0).text(), QStringLiteral("Сенсор"));
     QCOMPARE(menu.items.at(0).parameter(), nullptr);
     QCOMPARE(menu.items.at(1).kind, quint8(HartMenuItem::Parameter));
-    QCOMPARE(menu.items.at(1).parameter(), &p);
+    QCOMPARE(menu.items.at(1).parameter(), static_cast<HParameter *>(&p1));
     QCOMPARE(menu.items.at(2).kind, quint8(HartMenuItem::Action));
-    QCOMPARE(menu.items.at(2).action(), &a);
+    QCOMPARE(menu.items.at(2).action(), &a1);
 }
 
 QTEST_GUILESS_MAIN(TestHartMenu)

@@ -57,9 +57,12 @@ void TestHartTask::result_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("done") << true << false << false << int(HartTask::Done);
     QTest::newRow("failed") << false << false << false << int(HartTask::Failed);
-    QTest::newRow("task interrupted wins over success") << true << true << false << int(HartTask::Interrupted);
-    QTest::newRow("port interrupted wins over success") << true << false << true << int(HartTask::Interrupted);
-    QTest::newRow("port interrupted wins over failure") << false << false << true << int(HartTask::Interrupted);
+    QTest::newRow("task interrupted wins over success")
+        << true << true << false << int(HartTask::Interrupted);
+    QTest::newRow("port interrupted wins over success")
+        << true << false << true << int(HartTask::Interrupted);
+    QTest::newRow("port interrupted wins over failure")
+        << false << false << true << int(HartTask::Interrupted);
 }
 
 void TestHartTask::result()
