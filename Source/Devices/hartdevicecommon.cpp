@@ -2,28 +2,34 @@
 
 HartDeviceCommon::HartDeviceCommon() = default;
 
-// A model that skips a base step is a programming error that would leave the device half built;
-// stop at once, in release builds too, naming the step.
-#define PELMIX_CHECK_BUILD(step, message)                                                                    \
-    if (!checkBuildId(enumBuildId::step))                                                                    \
-    qt_assert_x("checkBuildId(enumBuildId::" #step ")", message, "Source/Devices/hartdevicecommon", __LINE__)
-
 void HartDeviceCommon::build()
 {
     HartDevice::build();
-    PELMIX_CHECK_BUILD(
-        listItems, "build fail: HartDeviceCommon::buildListItems  method was not called in child device!");
-    PELMIX_CHECK_BUILD(
-        parameters, "build fail: HartDeviceCommon::buildParameters method was not called in child device!");
-    PELMIX_CHECK_BUILD(
-        commands, "build fail: HartDeviceCommon::buildCommands   method was not called in child device!");
-    PELMIX_CHECK_BUILD(
-        actions, "build fail: HartDeviceCommon::buildActions    method was not called in child device!");
-    PELMIX_CHECK_BUILD(
-        menulist, "build fail: HartDeviceCommon::buildMenuList   method was not called in child device!");
-}
 
-#undef PELMIX_CHECK_BUILD
+    static const struct
+    {
+        enumBuildId id;
+        const char *expression;
+        const char *message;
+    } steps[] = {
+        {enumBuildId::listItems, "checkBuildId(enumBuildId::listItems)",
+         "build fail: HartDeviceCommon::buildListItems  method was not called in child device!"},
+        {enumBuildId::parameters, "checkBuildId(enumBuildId::parameters)",
+         "build fail: HartDeviceCommon::buildParameters method was not called in child device!"},
+        {enumBuildId::commands, "checkBuildId(enumBuildId::commands)",
+         "build fail: HartDeviceCommon::buildCommands   method was not called in child device!"},
+        {enumBuildId::actions, "checkBuildId(enumBuildId::actions)",
+         "build fail: HartDeviceCommon::buildActions    method was not called in child device!"},
+        {enumBuildId::menulist, "checkBuildId(enumBuildId::menulist)",
+         "build fail: HartDeviceCommon::buildMenuList   method was not called in child device!"},
+    };
+    // A model that skips a base step is a programming error that would leave the device half
+    // built: stop at once, in release builds too, naming the first step missing.
+    for (const auto &step : steps) {
+        if (!checkBuildId(step.id))
+            qt_assert_x(step.expression, step.message, "Source/Devices/hartdevicecommon", __LINE__);
+    }
+}
 
 void HartDeviceCommon::buildListItems()
 {
