@@ -232,10 +232,11 @@ void TestDeviceRegistry::buildCheckStops()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childEnv), model);
     child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childBuild")});
     QVERIFY(child.waitForFinished(20000));
 
-    const QString err = QString::fromUtf8(child.readAllStandardError());
+    const QString err = QString::fromUtf8(child.readAll());
     QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("ASSERT failure in %1: \"%2\"").arg(expression, message)),
              qPrintable(err));

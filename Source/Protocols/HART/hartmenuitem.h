@@ -18,6 +18,7 @@ public:
         Action = 2
     };
 
+    HartMenuItem() = default;
     explicit HartMenuItem(const QString &text);
     explicit HartMenuItem(HParameter *parameter);
     explicit HartMenuItem(HartAction *action);

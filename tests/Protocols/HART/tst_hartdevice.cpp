@@ -19,8 +19,8 @@
 namespace {
 const QString caption = QStringLiteral("Значение");
 
-// A 22-byte command-0 reply: type E5 0A, 5 preambles, ID 12 34 56, maker 6C 3B.
-const QByteArray fullIdentity = QByteArray::fromHex("FEE50A05050101000012345605000000000000006C3B00");
+// A 22-byte command-0 reply: type E5 0A, 5 preambles, ID 12 34 56, maker 6C 3B in bytes 17-18.
+const QByteArray fullIdentity = QByteArray::fromHex("FEE50A05050101000012345605000000006C3B000000");
 
 QString toHex(const std::array<quint8, 5> &bytes)
 {
@@ -112,7 +112,7 @@ void TestHartDevice::identity_data()
                                       << "703710" << quint16(0x1122) << quint16(0);
     // Cut off inside the device ID: the missing byte counts as zero, nothing is read past the end.
     QTest::newRow("cut inside the ID") << QByteArray::fromHex("FEE50A0505010100001234") << "A50A123400"
-                                       << "1193984" << quint16(0xE50A) << quint16(0);
+                                       << "1192960" << quint16(0xE50A) << quint16(0);
     QTest::newRow("empty") << QByteArray() << "8000000000"
                            << "0" << quint16(0) << quint16(0);
 }
