@@ -1,0 +1,15 @@
+#include "appearancesetup.h"
+
+#include "appfonts.h"
+#include "appicons.h"
+#include "appstyle.h"
+#include "settings.h"
+
+void setupAppearance()
+{
+    Settings::create();
+    AppStyle::create();
+    AppFonts::create();
+    AppIcons::create();
+    AppStyle::instance()->rebuildStyle();
+}
