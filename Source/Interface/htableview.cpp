@@ -74,9 +74,10 @@ void HTableView::fitHeightToRows()
         if (!rows->isSectionHidden(i))
             height += rows->sectionSize(i);
     }
-    if (!horizontalScrollBar()->isHidden())
+    // The scroll area hides the bar's container, not the bar, when the bar is off.
+    if (horizontalScrollBar()->isVisibleTo(this))
         height += horizontalScrollBar()->height();
-    if (!horizontalHeader()->isHidden())
+    if (horizontalHeader()->isVisibleTo(this))
         height += horizontalHeader()->height();
     setFixedHeight(height);
 }
