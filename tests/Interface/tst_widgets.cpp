@@ -4,6 +4,7 @@
 #include "hbutton.h"
 #include "hcombobox.h"
 #include "hgroupbox.h"
+#include "hmessagebox.h"
 #include "hpathpicker.h"
 #include "hsplitter.h"
 #include "htableview.h"
@@ -54,6 +55,7 @@ private slots:
     void comboOtherKeys();
 
     void groupBoxLayout();
+    void messageBoxTitle();
 
     void pathPickerTyped_data();
     void pathPickerTyped();
@@ -222,6 +224,12 @@ void TestWidgets::groupBoxLayout()
     QVERIFY(layout);
     QCOMPARE(layout->contentsMargins(), QMargins(5, 5, 5, 5));
     QCOMPARE(layout->spacing(), 3);
+}
+
+void TestWidgets::messageBoxTitle()
+{
+    HMessageBox box;
+    QCOMPARE(box.windowTitle(), QStringLiteral("HART Pelmix 0.59"));
 }
 
 void TestWidgets::pathPickerTyped_data()
