@@ -1,5 +1,7 @@
 #pragma once
 
+#include "applogstyle.h"
+
 #include <QColor>
 #include <QFontMetrics>
 #include <QPalette>
@@ -39,6 +41,8 @@ public:
     int fixedSize() const { return m_fixedSize; }
     const QFontMetrics *fontMetrics() const { return m_fontMetrics.get(); }
     static const QPalette &savedPalette() { return s_savedPalette; }
+    // The look of the event log; lives as long as the style.
+    const LogStyle *logStyle() const { return &m_logStyle; }
 
     void updateItemSizes();
     void rebuildStyle();
@@ -63,6 +67,7 @@ private:
     int m_fixedSize = 0;
     std::unique_ptr<QFontMetrics> m_fontMetrics;
     std::function<void()> m_refreshHandler;
+    AppLogStyle m_logStyle;
 
     static AppStyle *s_instance;
     static QPalette s_savedPalette;

@@ -2,6 +2,7 @@
 #include "appfonts.h"
 #include "appicons.h"
 #include "appstyle.h"
+#include "modellog.h"
 #include "settings.h"
 #include "stylepelmix.h"
 
@@ -88,6 +89,7 @@ private slots:
     void checkIcons();
     void colorBox();
     void logoCache();
+    void logFollowsAppearance();
 
 private:
     QWidget *m_window = nullptr;
@@ -546,6 +548,37 @@ void TestAppearance::logoCache()
     QCOMPARE(icons->deviceIcon(0x26, 0x0A).pixmap(side).toImage(), fallback);
     QVERIFY(!icons->makerIcon(0x6C3B).isNull());
     QVERIFY(icons->makerIcon(0x26).isNull());
+}
+
+void TestAppearance::logFollowsAppearance()
+{
+    ModelLog log;
+    log.setMenuOpenState(true); // no open request for the error entry
+    log.setStyle(AppStyle::instance()->logStyle());
+    log.addItem(0, QStringLiteral("Команда 3 - ошибка обмена!"), -1, -1);
+    log.addItem(1, QStringLiteral("Найдено устройство"), -1, -1);
+    log.addItem(4, QStringLiteral("Перезапрос"), -1, -1);
+    const auto message = [&](int row, int role) {
+        return log.data(log.index(row, ModelLog::ColumnMessage), role);
+    };
+
+    Settings::instance()->setValue(idColorScheme, 1u);
+    AppStyle::instance()->applyColorScheme();
+    QCOMPARE(message(0, Qt::ForegroundRole).value<QColor>(), QColor(158, 42, 16).lighter(150));
+    QCOMPARE(message(1, Qt::ForegroundRole).value<QColor>(), QColor(42, 130, 29).lighter(150));
+    QCOMPARE(message(0, Qt::FontRole).value<QFont>(), AppFonts::instance()->boldFont());
+
+    AppFonts::instance()->setScale(1.5);
+    QCOMPARE(message(1, Qt::FontRole).value<QFont>().pointSizeF(),
+             AppFonts::instance()->mainFont().pointSizeF());
+    const AppIcons *icons = AppIcons::instance();
+    QCOMPARE(message(0, Qt::DecorationRole).value<QIcon>().cacheKey(),
+             icons->icon(AppIcons::iconError).cacheKey());
+    QCOMPARE(message(1, Qt::DecorationRole).value<QIcon>().cacheKey(),
+             icons->icon(AppIcons::iconSuccess).cacheKey());
+    QCOMPARE(message(2, Qt::DecorationRole).value<QIcon>().cacheKey(),
+             icons->icon(AppIcons::iconWarning).cacheKey());
+    log.setStyle(nullptr);
 }
 
 QTEST_MAIN(TestAppearance)
