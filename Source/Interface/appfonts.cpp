@@ -14,8 +14,15 @@ AppFonts *AppFonts::s_instance = nullptr;
 
 void AppFonts::create()
 {
-    if (!s_instance)
-        s_instance = new AppFonts;
+    if (s_instance)
+        return;
+    s_instance = new AppFonts;
+    // The header font changes before the style rebuilds its header sheet on the same setting.
+    Settings *settings = Settings::instance();
+    QObject::connect(settings, &Settings::signalUpdateHeaderFont, settings,
+                     [] { s_instance->updateHeaderFont(); });
+    QObject::connect(settings, &Settings::signalFontScaleChanged, settings,
+                     [](double factor) { s_instance->setScale(factor); });
 }
 
 AppFonts *AppFonts::instance()

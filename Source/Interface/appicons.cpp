@@ -117,8 +117,7 @@ void AppIcons::rebuild()
     m_icons[iconSave] = glyphIcon(QString::fromUcs4(U"\U0001F4BE"), glyphFont);
     m_icons[iconGraph] = glyphIcon(QString::fromUcs4(U"\U0001F4C8"), glyphFont);
 
-    const quint8 scheme = quint8(Settings::instance()->value(idColorScheme).toUInt());
-    const bool dark = scheme == 1 || scheme == 2;
+    const bool dark = Settings::instance()->isDarkColorScheme();
     m_icons[iconRead] = pictureIcon(QStringLiteral("iconRead.png"), dark, QColor(Qt::green));
     m_icons[iconWrite] = pictureIcon(QStringLiteral("iconWrite.png"), dark,
                                      QApplication::palette().color(QPalette::Disabled, QPalette::BrightText));

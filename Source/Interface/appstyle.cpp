@@ -32,6 +32,12 @@ void AppStyle::create()
         return;
     s_instance = new AppStyle;
     QApplication::setStyle(new StylePelmix(QStyleFactory::create(QStringLiteral("Fusion"))));
+    // The settings announce the changes that the style applies at once.
+    Settings *settings = Settings::instance();
+    QObject::connect(settings, &Settings::signalApplyColorScheme, settings,
+                     [] { s_instance->applyColorScheme(); });
+    QObject::connect(settings, &Settings::signalUpdateItemSizes, settings,
+                     [] { s_instance->updateItemSizes(); });
 }
 
 AppStyle *AppStyle::instance()

@@ -78,6 +78,7 @@ private slots:
 
     void fontScale_data();
     void fontScale();
+    void fontScaleSetting();
     void headerFontWeight();
     void loadApplicationFontsWarns();
     void fontCoversCyrillic();
@@ -185,9 +186,9 @@ void TestAppearance::itemHeightFollowsWindowFont()
     QFont font = saved;
     font.setPixelSize(px);
     m_window->setFont(font);
-    Settings::instance()->setValue(idTableItemSizeMode, mode);
+    Settings::instance()->setValue(idTableItemSizeMode, 9u); // some other mode first
     AppStyle *style = AppStyle::instance();
-    style->updateItemSizes();
+    Settings::instance()->setValue(idTableItemSizeMode, mode); // recomputes at once
     m_window->setFont(saved);
     QCOMPARE(style->fontMetrics()->height(), 13);
     QCOMPARE(style->itemHeight(), height);
@@ -249,9 +250,9 @@ void TestAppearance::colorSchemes()
     AppStyle *style = AppStyle::instance();
     const QPalette saved = AppStyle::savedPalette();
 
-    settings->setValue(idColorScheme, 1u);
+    // The setting's change applies the scheme at once.
     m_refreshCount = 0;
-    style->applyColorScheme();
+    settings->setValue(idColorScheme, 1u);
     QCOMPARE(m_refreshCount, 1);
     QPalette p = QApplication::palette();
     QCOMPARE(p.color(QPalette::Active, QPalette::Base), QColor(58, 69, 82).darker(150));
@@ -269,7 +270,6 @@ void TestAppearance::colorSchemes()
              AppStyle::blendColors(style->color(3), Qt::white, 0.85f));
 
     settings->setValue(idColorScheme, 2u);
-    style->applyColorScheme();
     p = QApplication::palette();
     QCOMPARE(p.color(QPalette::Active, QPalette::Window), QColor(30, 30, 30));
     QCOMPARE(p.color(QPalette::Active, QPalette::Base), QColor(20, 20, 20));
@@ -281,7 +281,6 @@ void TestAppearance::colorSchemes()
 
     // Back to the system scheme: the start-up palette with the lighter highlight, fixed colours.
     settings->setValue(idColorScheme, 0u);
-    style->applyColorScheme();
     p = QApplication::palette();
     QCOMPARE(p.color(QPalette::Active, QPalette::Base), saved.color(QPalette::Active, QPalette::Base));
     QCOMPARE(p.color(QPalette::Disabled, QPalette::Highlight), saved.color(QPalette::Highlight).lighter(140));
@@ -314,14 +313,12 @@ void TestAppearance::sameSchemeTwiceGivesSamePalette()
 void TestAppearance::unknownSchemeOnlyRedrawsIcons()
 {
     Settings::instance()->setValue(idColorScheme, 1u);
-    AppStyle::instance()->applyColorScheme();
     const QPalette before = QApplication::palette();
     const QColor color4 = AppStyle::instance()->color(4);
     const qint64 iconKey = AppIcons::instance()->icon(AppIcons::iconClose).cacheKey();
     m_refreshCount = 0;
 
     Settings::instance()->setValue(idColorScheme, 3u);
-    AppStyle::instance()->applyColorScheme();
     QVERIFY(QApplication::palette() == before);
     QCOMPARE(AppStyle::instance()->color(4), color4);
     QVERIFY(AppIcons::instance()->icon(AppIcons::iconClose).cacheKey() != iconKey);
@@ -387,21 +384,33 @@ void TestAppearance::fontScale()
              AppStyle::itemHeightFor(QFontMetrics(m_window->font()).height(), 1));
 }
 
+void TestAppearance::fontScaleSetting()
+{
+    AppFonts *fonts = AppFonts::instance();
+    Settings::instance()->setFontScaleFactor(1.5);
+    QCOMPARE(fonts->mainFont().pointSizeF(), fonts->baseFont().pointSizeF() * 1.5);
+    QCOMPARE(m_child->font().pointSizeF(), fonts->baseFont().pointSizeF() * 1.5);
+    Settings::instance()->setFontScaleFactor(5.0); // clamped by the setting to 1.8
+    QCOMPARE(fonts->mainFont().pointSizeF(), fonts->baseFont().pointSizeF() * 1.8);
+    Settings::instance()->setFontScaleFactor(1.0);
+    QCOMPARE(fonts->mainFont().pointSizeF(), fonts->baseFont().pointSizeF());
+}
+
 void TestAppearance::headerFontWeight()
 {
     AppFonts *fonts = AppFonts::instance();
     fonts->setScale(1.5);
     const double size = fonts->headerFont().pointSizeF();
+    // The setting's change updates the header font and then the header sheet.
     Settings::instance()->setValue(idHeaderFontMode, 0u);
-    fonts->updateHeaderFont();
     QCOMPARE(fonts->headerFont().weight(), int(QFont::Normal));
     QCOMPARE(fonts->headerFont().pointSizeF(), size);
+    QCOMPARE(AppStyle::instance()->headerStyleSheet(), QStringLiteral(" QHeaderView{font-weight:400;}"));
     Settings::instance()->setValue(idHeaderFontMode, 1u);
-    fonts->updateHeaderFont();
     QCOMPARE(fonts->headerFont().weight(), int(QFont::DemiBold));
     QCOMPARE(fonts->headerFont().pointSizeF(), size);
+    QCOMPARE(AppStyle::instance()->headerStyleSheet(), QStringLiteral(" QHeaderView{font-weight:600;}"));
     Settings::instance()->setValue(idHeaderFontMode, 2u);
-    fonts->updateHeaderFont();
     QCOMPARE(fonts->headerFont().weight(), int(QFont::Normal));
 }
 
@@ -472,7 +481,6 @@ void TestAppearance::pictureIconsFollowScheme()
 
     for (unsigned scheme : {1u, 2u}) {
         Settings::instance()->setValue(idColorScheme, scheme);
-        AppStyle::instance()->applyColorScheme();
         QCOMPARE(centre(icons->icon(AppIcons::iconRead), size), QColor(Qt::green));
         QCOMPARE(centre(icons->icon(AppIcons::iconWrite), size),
                  QApplication::palette().color(QPalette::Disabled, QPalette::BrightText));
@@ -480,7 +488,6 @@ void TestAppearance::pictureIconsFollowScheme()
     }
 
     Settings::instance()->setValue(idColorScheme, 0u);
-    AppStyle::instance()->applyColorScheme();
     QCOMPARE(centre(icons->icon(AppIcons::iconRead), size), QColor(Qt::red));
 }
 
@@ -563,7 +570,6 @@ void TestAppearance::logFollowsAppearance()
     };
 
     Settings::instance()->setValue(idColorScheme, 1u);
-    AppStyle::instance()->applyColorScheme();
     QCOMPARE(message(0, Qt::ForegroundRole).value<QColor>(), QColor(158, 42, 16).lighter(150));
     QCOMPARE(message(1, Qt::ForegroundRole).value<QColor>(), QColor(42, 130, 29).lighter(150));
     QCOMPARE(message(0, Qt::FontRole).value<QFont>(), AppFonts::instance()->boldFont());

@@ -8,6 +8,8 @@
 #include "hpathpicker.h"
 #include "hsplitter.h"
 #include "htableview.h"
+#include "htreemodel.h"
+#include "htreemodelitem.h"
 #include "htreeview.h"
 #include "settings.h"
 
@@ -31,6 +33,54 @@ public:
         if (event->type() == QEvent::Paint)
             ++count;
         return false;
+    }
+};
+
+// Rows "a" (key 10, children key 11 and 12) and "b" (key 20, child key 21); a rebuild deletes
+// every item and makes it anew with the same keys.
+class KeyedTree : public HTreeModel
+{
+public:
+    KeyedTree()
+    {
+        m_rootItem = new HTreeModelItem(nullptr);
+        build();
+    }
+    ~KeyedTree() override { delete m_rootItem; }
+
+    void rebuild()
+    {
+        beginResetModel();
+        m_rootItem->clearChildren();
+        build();
+        endResetModel();
+    }
+
+    QModelIndex find(int key) const
+    {
+        for (const QModelIndex &index : collectModelIndexes(const_cast<KeyedTree *>(this)))
+            if (index.data(KeyRole).toInt() == key)
+                return index;
+        return QModelIndex();
+    }
+
+private:
+    void build()
+    {
+        for (int top : {10, 20}) {
+            HTreeModelItem *row = add(m_rootItem, top);
+            add(row, top + 1);
+            if (top == 10)
+                add(row, top + 2);
+        }
+    }
+    static HTreeModelItem *add(HTreeModelItem *parent, int key)
+    {
+        auto *item = new HTreeModelItem(parent);
+        item->setKey(key);
+        item->setText(QString::number(key));
+        parent->appendChild(item);
+        return item;
     }
 };
 
@@ -72,6 +122,8 @@ private slots:
     void tableResetSelection();
 
     void treeHeaderStyle();
+    void treeStateSurvivesRebuild_data();
+    void treeStateSurvivesRebuild();
 
 private:
     QTemporaryDir m_dir;
@@ -438,6 +490,40 @@ void TestWidgets::treeHeaderStyle()
     bold.updateHeaderStyle();
     QCOMPARE(bold.header()->styleSheet(), QStringLiteral(" QHeaderView{font-weight:400;}"));
     QVERIFY(QMetaType::type("QVector") != QMetaType::UnknownType);
+}
+
+void TestWidgets::treeStateSurvivesRebuild_data()
+{
+    QTest::addColumn<bool>("restoreCurrent");
+    QTest::newRow("with the current row") << true;
+    QTest::newRow("branches only") << false;
+}
+
+void TestWidgets::treeStateSurvivesRebuild()
+{
+    QFETCH(bool, restoreCurrent);
+    KeyedTree model;
+    HTreeView view;
+    view.setModel(&model);
+    view.expand(model.find(10));
+    view.selectionModel()->setCurrentIndex(model.find(12), QItemSelectionModel::ClearAndSelect);
+
+    view.saveExpandedState(&model);
+    model.rebuild();
+    QVERIFY(!view.isExpanded(model.find(10)));
+    view.restoreExpandedState(&model, restoreCurrent);
+
+    QVERIFY(view.isExpanded(model.find(10)));
+    QVERIFY(!view.isExpanded(model.find(20)));
+    if (restoreCurrent) {
+        QCOMPARE(view.currentIndex(), model.find(12));
+        QVERIFY(view.selectionModel()->isSelected(model.find(12)));
+    } else {
+        QVERIFY(!view.currentIndex().isValid());
+    }
+    // The store is empty afterwards in both cases.
+    for (int key : {10, 11, 12, 20, 21})
+        QVERIFY(!model.isStoredExpanded(model.find(key)) && !model.isStoredCurrent(model.find(key)));
 }
 
 QTEST_MAIN(TestWidgets)
