@@ -114,6 +114,8 @@ public:
     std::atomic<bool> fullReadRequested{false};
     std::atomic<bool> measureEnabled{false};
     quint8 pollingAddress = 0;
+    // Put in front of the keys of one record instance by the record builders (a variable's code).
+    QByteArray keyPrefix;
     QString modelName;
     QString makerName;
     QString responseText;
