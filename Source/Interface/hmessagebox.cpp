@@ -1,8 +1,0 @@
-#include "hmessagebox.h"
-
-#include "commontexts.h"
-
-HMessageBox::HMessageBox(QWidget *parent) : QMessageBox(parent)
-{
-    setWindowTitle(CommonTexts::programTitle());
-}
