@@ -1,0 +1,8 @@
+#include "hmessagebox.h"
+
+#include "commontexts.h"
+
+HMessageBox::HMessageBox(QWidget *parent) : QMessageBox(parent)
+{
+    setWindowTitle(CommonTexts::programTitle());
+}

@@ -1,0 +1,93 @@
+#include "htableview.h"
+
+#include "appstyle.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+
+HTableView::HTableView(QWidget *parent) : QTableView(parent)
+{
+    const AppStyle *style = AppStyle::instance();
+    if (style->boldHeaders()) {
+        horizontalHeader()->setStyleSheet(style->headerStyleSheet());
+        verticalHeader()->setStyleSheet(style->headerStyleSheet());
+    }
+}
+
+void HTableView::setupDefault()
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(AppStyle::instance()->itemHeight());
+    verticalHeader()->hide();
+    viewport()->setAttribute(Qt::WA_Hover);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+}
+
+void HTableView::setupList()
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(AppStyle::instance()->itemHeight());
+}
+
+void HTableView::setupDragList()
+{
+    setupList();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    enableDragDrop();
+}
+
+void HTableView::enableDragDrop()
+{
+    setDragDropEnabled(true);
+}
+
+void HTableView::setDragDropEnabled(bool on)
+{
+    setDragEnabled(on);
+    setAcceptDrops(on);
+    setDropIndicatorShown(on);
+}
+
+void HTableView::fitColumnsToContents()
+{
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+void HTableView::fitHeightToRows()
+{
+    const QHeaderView *rows = verticalHeader();
+    int height = 0;
+    for (int i = 0; i < rows->count(); ++i) {
+        if (!rows->isSectionHidden(i))
+            height += rows->sectionSize(i);
+    }
+    // The scroll area hides the bar's container, not the bar, when the bar is off.
+    if (horizontalScrollBar()->isVisibleTo(this))
+        height += horizontalScrollBar()->height();
+    if (horizontalHeader()->isVisibleTo(this))
+        height += horizontalHeader()->height();
+    setFixedHeight(height);
+}
+
+void HTableView::resetSelection()
+{
+    if (QItemSelectionModel *selection = selectionModel()) {
+        selection->reset();
+        selection->clear();
+        selection->clearSelection();
+        selection->clearCurrentIndex();
+    }
+}
