@@ -4,9 +4,11 @@
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
+#include "hartdevicecommonactionslots.h"
 #include "hartrequest.h"
 #include "hartresponse.h"
 #include "hartrule.h"
+#include "modellog.h"
 #include "parameterdate.h"
 #include "parameterdouble.h"
 #include "parameterenum.h"
@@ -157,6 +159,7 @@ private slots:
     void fixedCurrentSync();
     void fixedCurrentSyncBeforeAnyReply();
     void fixedCurrentUserChanges();
+    void fixedCurrentDialogSlot();
     void loopCurrentModeLocksFixedCurrent();
     void pollingAddressRules();
 
@@ -166,6 +169,7 @@ private slots:
     void variableCommands();
     void variableReadCommand();
 
+    void commonProcedures();
     void responseTable();
 
 private:
@@ -664,6 +668,33 @@ void TestDeviceCommon::fixedCurrentUserChanges()
     QCOMPARE(a.prFixedCurrentValue->maximum, 20.0f);
 }
 
+// A mode picked in the procedure window shows its preset at once but commits and sends nothing.
+void TestDeviceCommon::fixedCurrentDialogSlot()
+{
+    HartDeviceCommon::setFunctionStarter([this](HartDevice *, int index) { startedFunctions.append(index); });
+    CommonDevice device;
+    device.build();
+    DeviceParameterCommonActions &a = device.dataCommonActions;
+    HartDeviceCommonActionSlots receiver(&device);
+    QSignalSpy redraw(&receiver, &HartDeviceCommonActionSlots::signalUpdateActionModel);
+
+    a.prFixedCurrentMode->setValue(4);
+    QVERIFY(QMetaObject::invokeMethod(&receiver, "onFixedCurrentModeChange"));
+    QCOMPARE(a.prFixedCurrentValue->value, 20.0f);
+    QVERIFY(!a.prFixedCurrentValue->isWritable());
+    QVERIFY(a.prFixedCurrentMode->isChanged());
+    QVERIFY(a.prFixedCurrentValue->isChanged());
+    QCOMPARE(redraw.count(), 1);
+    QVERIFY(startedFunctions.isEmpty());
+
+    a.prFixedCurrentMode->setValue(5);
+    receiver.onFixedCurrentModeChange();
+    QVERIFY(a.prFixedCurrentValue->isWritable());
+    QCOMPARE(a.prFixedCurrentValue->value, 20.0f);
+    receiver.onUpdateAfterChange();
+    QCOMPARE(redraw.count(), 3);
+}
+
 void TestDeviceCommon::loopCurrentModeLocksFixedCurrent()
 {
     CommonDevice device;
@@ -872,6 +903,31 @@ void TestDeviceCommon::variableReadCommand()
     QCOMPARE(c.prValue->value(), 12.0);
     QCOMPARE(c.prPdq->value(), qint16(2));
     QCOMPARE(c.prLs->value(), qint16(2));
+}
+
+// The procedures' bodies are not in this version: each is registered by name, fails and says so.
+void TestDeviceCommon::commonProcedures()
+{
+    ModelLog log;
+    CommonDevice device;
+    device.build();
+    const QStringList names{"Сброс флага изменения настроек",
+                            "Перезагрузить устройство",
+                            "Меню режима фиксированного тока",
+                            "Установка значения фиксированного тока",
+                            "Подстройка тока",
+                            "Записать заводские параметры из файла"};
+    QCOMPARE(device.actions.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        HartAction *action = device.commonActions[i];
+        QCOMPARE(action, device.actions[i]);
+        QCOMPARE(action->index, i);
+        QCOMPARE(action->name, names[i]);
+        const int rows = log.rowCount();
+        QVERIFY(!action->function(*action));
+        QCOMPARE(log.rowCount(), rows + 1);
+        QCOMPARE(log.index(rows, 0).data(Qt::UserRole).toInt(), 0);
+    }
 }
 
 void TestDeviceCommon::responseTable()
