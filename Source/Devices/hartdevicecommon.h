@@ -142,7 +142,8 @@ public:
     // The extended-status flags with their keys, captions and bits of the command-48 reply.
     QVector<StatusBit> statusExpandBits();
 
-    // Bit i of the field-device-status byte, bit 0 first.
+    // Bit i of the field-device-status byte, bit 0 first. The byte itself stays reachable as
+    // HartDevice::fieldDeviceStatus, which this member hides.
     std::array<ParameterEnum *, 8> fieldDeviceStatus{};
     DeviceParameterStatusExpand statusExpand;
     DeviceParameterInfoCommon infoCommon;
