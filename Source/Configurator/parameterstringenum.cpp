@@ -36,6 +36,12 @@ void ParameterStringEnum::setText(const QString &text)
         addTextLocked(*m_list, m_value);
 }
 
+QList<ListItem> ParameterStringEnum::itemsCopy() const
+{
+    std::lock_guard<std::mutex> lock(m_list->mutex);
+    return m_list->texts;
+}
+
 int ParameterStringEnum::indexOf(const QString &text) const
 {
     std::lock_guard<std::mutex> lock(m_list->mutex);

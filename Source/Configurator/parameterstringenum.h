@@ -16,6 +16,8 @@ public:
     // The proposals; an editor reads them while offering them (code = position).
     QList<ListItem> *items() const { return &m_list->texts; }
     quint8 capacity() const { return m_list->capacity; }
+    // A copy taken under the list's mutex, for an editor of the GUI thread while ports add texts.
+    QList<ListItem> itemsCopy() const;
     int indexOf(const QString &text) const;
     bool contains(const QString &text) const { return indexOf(text) >= 0; }
     // Puts the text in front, dropping the last entry when the list is full.

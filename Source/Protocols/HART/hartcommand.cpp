@@ -40,8 +40,21 @@ void HartCommand::addResponseData(const HartCommandData &item)
     appendDataCopy(responseItems, item);
 }
 
+std::unique_lock<std::mutex> HartCommand::lockValues() const
+{
+    return valueMutex ? std::unique_lock<std::mutex>(*valueMutex) : std::unique_lock<std::mutex>();
+}
+
+void HartCommand::setMessage(const QString &text)
+{
+    const auto values = lockValues();
+    message = text;
+}
+
 bool HartCommand::buildRequest(HartRequest &request)
 {
+    // The user may be editing these values in the GUI thread.
+    const auto values = lockValues();
     requestRefused = false;
     bool itemsWritten = true;
     for (HartCommandData *item : qAsConst(requestItems)) {
@@ -58,13 +71,14 @@ bool HartCommand::buildRequest(HartRequest &request)
         request.clear();
         requestRefused = true;
         message = QStringLiteral("Команда %1 - ошибка формирования запроса!").arg(number);
-        markParametersFailed();
+        markParameters(HParameter::StateFailed);
     }
     return result;
 }
 
 bool HartCommand::loadResponse(HartResponse &response)
 {
+    const auto values = lockValues();
     // The reply's own checks come first: a reply that is not the one asked for must not leave
     // any of its values in the parameters.
     bool accepted = !responseHook || responseHook(response, *this);
@@ -94,6 +108,8 @@ bool HartCommand::loadResponse(HartResponse &response)
 
 void HartCommand::applyReferenceRules(const QList<HartRule *> &rules) const
 {
+    // Rules change limits, units and access of the values a page paints.
+    const auto values = lockValues();
     for (const HartCommandData *item : responseItems) {
         if (item->itemKind != HartCommandData::ParameterItem || !item->parameter)
             continue;
@@ -118,11 +134,13 @@ void HartCommand::markParameters(quint8 readState)
 
 void HartCommand::markParametersFailed()
 {
+    const auto values = lockValues();
     markParameters(HParameter::StateFailed);
 }
 
 void HartCommand::markParametersRetrying()
 {
+    const auto values = lockValues();
     markParameters(HParameter::StateRepeating);
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 class HParameter;
 class HartCommandData;
@@ -53,6 +54,8 @@ public:
 
     void markParametersFailed();
     void markParametersRetrying();
+    // The message under the device's value lock, for the worker that sets it while a page reads it.
+    void setMessage(const QString &text);
 
     bool checkNotSupported(quint8 responseCode, QString &text);
     bool hasResponseParameter(const QList<HParameter *> &parameters) const;
@@ -71,9 +74,15 @@ public:
     QString message;
     std::function<bool(HartRequest &, HartCommand &)> requestHook;
     std::function<bool(HartResponse &, HartCommand &)> responseHook;
+    // The owning device's value lock (null for a command outside a device). buildRequest,
+    // loadResponse, applyReferenceRules, the mark operations and setMessage take it themselves;
+    // the caller must not hold it.
+    std::mutex *valueMutex = nullptr;
 
 private:
     void markParameters(quint8 readState);
+    // Locks valueMutex when there is one.
+    std::unique_lock<std::mutex> lockValues() const;
 
     bool requestRefused = false;
 };

@@ -195,6 +195,7 @@ HartCommand *HartDevice::addCommand(quint16 number, int kind)
     // The registration position; never reused after removeCommand, so a parameter's command tag
     // names one command only.
     command->index = m_nextCommandIndex++;
+    command->valueMutex = &valueMutex;
     commands.append(command);
     return command;
 }

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+#include <mutex>
 
 class HParameter;
 class ParameterEnum;
@@ -110,6 +112,13 @@ public:
     quint8 responseCode = 0xFF;
     quint8 fieldDeviceStatus = 0xFF;
     std::array<quint8, identitySize> identity{};
+    // Guards the values that the worker decodes from replies and the GUI paints and edits: the
+    // parameters (value, flags, read state, unit), the status bytes and the commands' messages.
+    // Held for a copy or one reply's decoding only; never held while taking another lock. The
+    // GUI reaches it only through its page's gate, so it never locks a deleted device.
+    mutable std::mutex valueMutex;
+    // The row path of the menu the device page showed last, top level first.
+    std::vector<int> menuRowPath{0};
     // Written by the GUI thread (device tree, menu model), read by the port thread.
     std::atomic<bool> fullReadRequested{false};
     std::atomic<bool> measureEnabled{false};

@@ -10,6 +10,7 @@
 
 #include <QBitArray>
 #include <cstring>
+#include <mutex>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the data items keep numbers in host order, low byte first");
 
@@ -168,6 +169,8 @@ bool HartProtocol::readFrame(HartResponse &response, HartDevice &device, HartCom
         return reject(QStringLiteral("Ошибка в формате команды"), device);
 
     pos += 2;
+    // From here the reply changes what the GUI reads: status bytes, messages, identity.
+    std::lock_guard<std::mutex> values(device.valueMutex);
     device.responseCode = p[pos];
     device.fieldDeviceStatus = p[pos + 1];
     pos += 2;

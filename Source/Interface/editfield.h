@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <memory>
+
+class HParameter;
+class QComboBox;
+class QHBoxLayout;
+class ValueGuard;
+
+// The editor of one typed value: an input widget chosen by the value's type, filled from the
+// value, and writing every accepted change straight into it. Typed fields (numbers, single-line
+// texts, times, dates, addresses) commit when the editing finishes; choices commit at once.
+class EditField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit EditField(QWidget *parent = nullptr);
+    EditField(HParameter *parameter, QWidget *parent = nullptr);
+    // A device value: every read and write goes through the device page's gate.
+    EditField(HParameter *parameter, std::shared_ptr<ValueGuard> guard, QWidget *parent = nullptr);
+
+    void build(HParameter *parameter);
+    // Shows the value's present content; writes nothing.
+    void rebuild();
+    void selectAll();
+    void setEditorPalette(const QPalette &palette);
+
+    HParameter *parameter() const { return m_parameter; }
+    QWidget *inputWidget() const { return m_widget; }
+
+    // The validator's pattern of the address line: four numbers 0 to 255, leading zeros allowed.
+    static QString addressPattern();
+
+signals:
+    void changed();
+    void signalApply();
+
+public slots:
+    void onEdit();
+    void onValueChangeStart();
+    void onValueChangeFinish();
+    void onListItemRemove(QString txtData);
+
+private:
+    void init();
+    // Fills the widget from the value, with the value's owner locked; false when it is gone.
+    bool fill(HParameter *parameter, bool created);
+    // Writes the widget into the value; false when nothing was written.
+    bool write();
+    static void addColorItem(QComboBox *box, const QColor &color);
+    static void addWidthItem(QComboBox *box, int width);
+
+    HParameter *m_parameter = nullptr;
+    QHBoxLayout *m_layout = nullptr;
+    QWidget *m_widget = nullptr;
+    int m_widgetType = -1;
+    bool m_changePending = false;
+    bool m_building = true;
+    std::shared_ptr<ValueGuard> m_guard;
+};

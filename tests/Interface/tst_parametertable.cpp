@@ -1,0 +1,339 @@
+#include "appearancesetup.h"
+#include "appicons.h"
+#include "appmodelparameters.h"
+#include "appstyle.h"
+#include "hartcommand.h"
+#include "hartdevice.h"
+#include "htableedititem.h"
+#include "htableview.h"
+#include "parameters.h"
+#include "prfield.h"
+#include "valueguard.h"
+
+#include <QComboBox>
+#include <QMimeData>
+#include <QtTest>
+
+namespace {
+// Stands for a device page or a procedure's companion object.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    int changes = 0;
+    QList<int> keys;
+public slots:
+    void onChanged() { ++changes; }
+    void onActionButtonPressed(int key) { keys.append(key); }
+};
+
+qint64 iconKey(const QVariant &value)
+{
+    return value.value<QIcon>().cacheKey();
+}
+
+qint64 iconKey(AppIcons::IconId id)
+{
+    return AppIcons::instance()->icon(id).cacheKey();
+}
+} // namespace
+
+class TestParameterTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setupAppearance(); }
+
+    void emptyTable();
+    void failedReadKeepsGoodValue();
+    void unreadMenuHidesAndLocks();
+    void changedValueColours();
+    void lampIcons_data();
+    void lampIcons();
+    void checkStateBySilentRoleAndByUser();
+    void droppedRowsReportedInDragOrder();
+    void closedGateAnswersNothing();
+
+    void editorOnlyForWritableValues();
+    void reportedRowDeliversOnceLater();
+    void receiverRowCallsReceiverOnly();
+    void actionButtonDeliversOnReleaseInside();
+
+private:
+    QString caption = QStringLiteral("Тег");
+    QList<ListItem> otherList{ListItem(QStringLiteral("нет"), 0), ListItem(QStringLiteral("да"), 1)};
+};
+
+void TestParameterTable::emptyTable()
+{
+    AppModelParameters model;
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Значение"));
+    QVERIFY(!model.data(model.index(0, 0)).isValid());
+}
+
+void TestParameterTable::failedReadKeepsGoodValue()
+{
+    HartDevice device;
+    HartCommand *command = device.addReadCommand(13);
+    ParameterString tag(&caption, 8, 1);
+    tag.setText(QStringLiteral("OLD"));
+    tag.commit();
+    tag.setInitialized(true);
+    tag.readState = HParameter::StateFailed;
+    tag.commandTag = command->index;
+    command->responseCode = 7;
+    command->message = QStringLiteral("Команда 13 - ошибка 7 «В режиме защиты от записи»!");
+
+    AppModelParameters model;
+    model.setDevice(&device);
+    model.addParameter(&tag, 0);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("OLD"));
+    QCOMPARE(iconKey(model.data(model.index(0, 0), Qt::DecorationRole)), iconKey(AppIcons::iconError));
+    QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), command->message);
+
+    // A value that was never good shows nothing beside the error.
+    tag.setInitialized(false);
+    QVERIFY(!model.data(model.index(0, 1)).isValid());
+
+    // A success code leaves no tooltip.
+    command->responseCode = 0;
+    QVERIFY(!model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
+}
+
+void TestParameterTable::unreadMenuHidesAndLocks()
+{
+    ParameterInt never(&caption, 0, 10, 1);
+    ParameterInt read(&caption, 0, 10, 1);
+    read.setValue(4);
+    read.readState = HParameter::StateRead;
+    AppModelParameters model;
+    model.addParameter(&never, 0);
+    model.addParameter(&read, 0);
+    model.addCaption(QStringLiteral("Группа"));
+    model.setReadState(false);
+
+    QVERIFY(!model.data(model.index(0, 1)).isValid());
+    QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("4"));
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(model.data(model.index(row, 0), Qt::BackgroundRole).value<QColor>(), AppStyle::instance()->color(8));
+        QVERIFY(!(model.flags(model.index(row, 1)) & Qt::ItemIsEditable));
+    }
+    model.setReadState(true);
+    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("0"));
+}
+
+void TestParameterTable::changedValueColours()
+{
+    ParameterInt value(&caption, 0, 10, 1);
+    ParameterInt fixed(&caption, 0, 10, HParameter::AccessReadOnly);
+    AppModelParameters model;
+    model.addParameter(&value, 0);
+    model.addParameter(&fixed, 0);
+    QVERIFY(!model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
+    QCOMPARE(model.data(model.index(1, 1), Qt::BackgroundRole).value<QColor>(), AppStyle::instance()->color(5));
+
+    value.setValue(3);
+    QCOMPARE(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(), AppStyle::instance()->color(4));
+    QCOMPARE(model.data(model.index(0, 1), Qt::ForegroundRole).value<QColor>(), AppStyle::instance()->color(2));
+    value.commit();
+    QVERIFY(!model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
+}
+
+void TestParameterTable::lampIcons_data()
+{
+    QTest::addColumn<bool>("sharedList");
+    QTest::addColumn<bool>("sameTextsList");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("shared on") << true << false << 1 << int(AppIcons::iconLampOn);
+    QTest::newRow("shared off") << true << false << 0 << int(AppIcons::iconLampOff);
+    QTest::newRow("copy on") << false << true << 1 << int(AppIcons::iconLampOn);
+    QTest::newRow("other list") << false << false << 1 << -1;
+}
+
+void TestParameterTable::lampIcons()
+{
+    QFETCH(bool, sharedList);
+    QFETCH(bool, sameTextsList);
+    QFETCH(int, code);
+    QFETCH(int, icon);
+    QList<ListItem> copy = *CommonTexts::instance()->list(4);
+    QList<ListItem> *list = sharedList ? CommonTexts::instance()->list(4) : sameTextsList ? &copy : &otherList;
+    ParameterEnum value(&caption, list, HParameter::AccessReadOnly);
+    value.setValue(qint16(code));
+    value.readState = HParameter::StateRead;
+    AppModelParameters model;
+    model.addParameter(&value, 0);
+    const QVariant decoration = model.data(model.index(0, 1), Qt::DecorationRole);
+    if (icon < 0)
+        QVERIFY(!decoration.isValid());
+    else
+        QCOMPARE(iconKey(decoration), iconKey(AppIcons::IconId(icon)));
+}
+
+void TestParameterTable::checkStateBySilentRoleAndByUser()
+{
+    ParameterInt value(&caption, 0, 10, 1);
+    AppModelParameters model;
+    model.setCheckable(true);
+    model.addParameter(&value, 0);
+    model.setData(model.index(0, 0), 5, AppModelParameters::MenuPositionRole);
+    QSignalSpy spy(&model, &AppModelParameters::signalCheckStateChanged);
+
+    QVERIFY(model.setData(model.index(0, 0), int(Qt::Checked), AppModelParameters::SilentCheckRole));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    QVERIFY(model.setData(model.index(0, 0), int(Qt::Unchecked), Qt::CheckStateRole));
+    QCOMPARE(spy.count(), 1);
+    // The menu position, not the row.
+    QCOMPARE(spy.at(0).at(0).toInt(), 5);
+    QCOMPARE(spy.at(0).at(1).toBool(), false);
+    QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
+}
+
+void TestParameterTable::droppedRowsReportedInDragOrder()
+{
+    QList<ParameterInt *> values;
+    AppModelParameters model;
+    for (int i = 0; i < 5; ++i) {
+        values.append(new ParameterInt(&caption, 0, 10, 1));
+        model.addParameter(values.last(), 0);
+    }
+    model.setReorderable(true);
+    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> data(model.mimeData({model.index(4, 0), model.index(1, 0), model.index(1, 1)}));
+    QCOMPARE(data->data(model.mimeTypes().first()).size(), 16);
+    QSignalSpy spy(&model, &AppModelParameters::signalMoveItems);
+    QVERIFY(model.dropMimeData(data.get(), Qt::MoveAction, -1, -1, model.index(3, 0)));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0), (QList<QVariant>{4, 3}));
+    QCOMPARE(spy.at(1), (QList<QVariant>{1, 3}));
+
+    // Between rows there is no target row.
+    spy.clear();
+    QVERIFY(model.dropMimeData(data.get(), Qt::MoveAction, 2, 0, QModelIndex()));
+    QCOMPARE(spy.at(0), (QList<QVariant>{4, -1}));
+    QVERIFY(!model.dropMimeData(data.get(), Qt::MoveAction, 2, 1, QModelIndex()));
+    qDeleteAll(values);
+}
+
+void TestParameterTable::closedGateAnswersNothing()
+{
+    std::mutex values;
+    auto guard = std::make_shared<ValueGuard>(&values);
+    ParameterInt value(&caption, 0, 10, 1);
+    AppModelParameters model;
+    model.setValueGuard(guard);
+    model.addParameter(&value, 0);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("0"));
+    guard->close();
+    for (int role : {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::BackgroundRole, Qt::ForegroundRole})
+        QVERIFY(!model.data(model.index(0, 1), role).isValid());
+    HTableEditItem delegate;
+    QWidget parent;
+    QVERIFY(!delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+}
+
+void TestParameterTable::editorOnlyForWritableValues()
+{
+    ParameterInt writable(&caption, 0, 10, 1);
+    ParameterInt fixed(&caption, 0, 10, HParameter::AccessReadOnly);
+    AppModelParameters model;
+    model.addParameter(&writable, 0);
+    model.addParameter(&fixed, 0);
+    model.addCaption(QStringLiteral("Группа"));
+    Receiver receiver;
+    model.addAction(QStringLiteral("Установка нуля"), &receiver, QStringLiteral("1onActionButtonPressed(int)"), 3);
+    HTableEditItem delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 24);
+    for (int row = 1; row < 4; ++row)
+        QVERIFY(!delegate.createEditor(&parent, option, model.index(row, 1)));
+    auto *editor = qobject_cast<PrField *>(delegate.createEditor(&parent, option, model.index(0, 1)));
+    QVERIFY(editor);
+    QCOMPARE(editor->size(), QSize(120, 24));
+    QCOMPARE(editor->parameter(), &writable);
+}
+
+void TestParameterTable::reportedRowDeliversOnceLater()
+{
+    QList<ListItem> list{ListItem(QStringLiteral("a"), 0), ListItem(QStringLiteral("b"), 1)};
+    ParameterEnum value(&caption, &list, 1);
+    AppModelParameters model;
+    model.addParameter(&value, ParameterRow::KindReported);
+    HTableEditItem delegate;
+    QSignalSpy direct(&delegate, &HTableEditItem::signalChangePrDirect);
+    QSignalSpy later(&delegate, &HTableEditItem::signalChangePr);
+    QSignalSpy plain(&delegate, &HTableEditItem::signalChange);
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+    auto *box = editor->findChild<QComboBox *>();
+    box->setCurrentIndex(1);
+    QCOMPARE(direct.count(), 1);
+    QCOMPARE(later.count(), 0);
+    box->setCurrentIndex(0);
+    QCOMPARE(direct.count(), 2);
+    QTRY_COMPARE(later.count(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(later.count(), 2);
+    QCOMPARE(later.at(0).at(0).value<HParameter *>(), static_cast<HParameter *>(&value));
+    QCOMPARE(plain.count(), 0);
+}
+
+void TestParameterTable::receiverRowCallsReceiverOnly()
+{
+    QList<ListItem> list{ListItem(QStringLiteral("a"), 0), ListItem(QStringLiteral("b"), 1)};
+    ParameterEnum value(&caption, &list, 1);
+    Receiver receiver;
+    AppModelParameters model;
+    model.addRow(&value, ParameterRow::KindReported, &receiver, QStringLiteral("1onChanged()"));
+    HTableEditItem delegate;
+    QSignalSpy direct(&delegate, &HTableEditItem::signalChangePrDirect);
+    QSignalSpy plain(&delegate, &HTableEditItem::signalChange);
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+    editor->findChild<QComboBox *>()->setCurrentIndex(1);
+    QTRY_COMPARE(receiver.changes, 1);
+    QCOMPARE(direct.count(), 0);
+    QCOMPARE(plain.count(), 0);
+}
+
+void TestParameterTable::actionButtonDeliversOnReleaseInside()
+{
+    Receiver receiver;
+    AppModelParameters model;
+    model.addAction(QStringLiteral("Установка нуля"), &receiver, QStringLiteral("1onActionButtonPressed(int)"), 3);
+    HTableEditItem delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(100, 0, 100, 24);
+    const QModelIndex cell = model.index(0, 1);
+    auto mouse = [&](QEvent::Type type, QPoint pos) {
+        QMouseEvent event(type, pos, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        delegate.editorEvent(&event, &model, option, cell);
+    };
+
+    mouse(QEvent::MouseButtonPress, QPoint(150, 10));
+    QCOMPARE(delegate.pressedRow(), 0);
+    mouse(QEvent::MouseMove, QPoint(400, 10));
+    mouse(QEvent::MouseButtonRelease, QPoint(400, 10));
+    QCoreApplication::processEvents();
+    QVERIFY(receiver.keys.isEmpty());
+    QCOMPARE(delegate.pressedRow(), -1);
+
+    mouse(QEvent::MouseButtonPress, QPoint(150, 10));
+    mouse(QEvent::MouseButtonRelease, QPoint(150, 10));
+    QVERIFY(receiver.keys.isEmpty());
+    QTRY_COMPARE(receiver.keys, QList<int>{3});
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.keys, QList<int>{3});
+}
+
+QTEST_MAIN(TestParameterTable)
+#include "tst_parametertable.moc"
