@@ -174,8 +174,18 @@ bool HartCommand::hasResponseParameter(const QList<HParameter *> &parameters) co
 
 QBitArray HartCommand::secretRequestBytes() const
 {
+    return secretBytes(requestItems);
+}
+
+QBitArray HartCommand::secretResponseBytes() const
+{
+    return secretBytes(responseItems);
+}
+
+QBitArray HartCommand::secretBytes(const QList<HartCommandData *> &items)
+{
     QBitArray bytes;
-    for (const HartCommandData *item : requestItems) {
+    for (const HartCommandData *item : items) {
         if (!item->isSecret() || item->bitOffset < 0 || item->bitLength <= 0)
             continue;
         const int end = item->byteSpan();

@@ -62,6 +62,8 @@ public:
 
     // Request data bytes written by secret items, for masking them in the exchange log.
     QBitArray secretRequestBytes() const;
+    // Reply data bytes read by secret items.
+    QBitArray secretResponseBytes() const;
 
     bool extended;
     bool optional = false;
@@ -83,6 +85,7 @@ private:
     void markParameters(quint8 readState);
     // Locks valueMutex when there is one.
     std::unique_lock<std::mutex> lockValues() const;
+    static QBitArray secretBytes(const QList<HartCommandData *> &items);
 
     bool requestRefused = false;
 };

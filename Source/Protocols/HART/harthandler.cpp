@@ -1,3 +1,681 @@
 #include "harthandler.h"
 
-HartHandler::HartHandler(QObject *parent) : QObject(parent) {}
+#include "hartaction.h"
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "hartensureentry.h"
+#include "hartmenu.h"
+#include "hartprotocol.h"
+#include "harttask.h"
+#include "harttaskhandler.h"
+#include "uart.h"
+
+#include "hparameter.h"
+#include "modellog.h"
+#include "settings.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+// How often a wait with progress moves the bar.
+const int progressStepMs = 10;
+
+std::atomic<HartHandler::ValueFeed> s_valueFeed{nullptr};
+
+QString hexCode(quint16 value)
+{
+    return QString::number(value, 16).toUpper();
+}
+} // namespace
+
+void HartHandler::setValueFeed(ValueFeed feed)
+{
+    s_valueFeed = feed;
+}
+
+HartHandler::HartHandler(UART *uart, QObject *parent) : QObject(parent), m_uart(uart)
+{
+    // The open request travels queued to the GUI thread.
+    qRegisterMetaType<HartActionInputPtr>("HartActionInputPtr");
+    if (m_uart)
+        connect(m_uart, &UART::signalProgress, this, &HartHandler::onUartProgressUpdate);
+}
+
+HartHandler::~HartHandler()
+{
+    emit signalDestroyDeviceAction();
+    {
+        QMutexLocker locker(&m_devicesMutex);
+        qDeleteAll(m_devices);
+        m_devices.clear();
+    }
+    QList<QSharedPointer<HartTask>> dropped;
+    {
+        QMutexLocker locker(&m_queueMutex);
+        dropped.swap(m_taskQueue);
+    }
+    // The port stops: its queued tasks will never run and must not stay registered.
+    for (const QSharedPointer<HartTask> &task : qAsConst(dropped))
+        task->interrupted = true;
+    if (HartTaskHandler *tasks = HartTaskHandler::instance())
+        tasks->dropTasks(dropped);
+}
+
+void HartHandler::setResend(int resend)
+{
+    m_configuredAttempts = qBound(0, resend, maxResend) + 1;
+}
+
+int HartHandler::boundedTimeout(int ms)
+{
+    return qBound(minTimeout, ms, maxTimeout);
+}
+
+void HartHandler::setTimeout(int ms)
+{
+    if (m_uart)
+        m_uart->setTimeout(boundedTimeout(ms));
+}
+
+void HartHandler::setExchangeLogging(bool on)
+{
+    m_exchangeLogging = on;
+    // The protocols are the worker's; from another thread the next exchange hands the flag over.
+    if (QThread::currentThread() != thread())
+        return;
+    QMutexLocker locker(&m_devicesMutex);
+    for (HartDevice *device : qAsConst(m_devices))
+        device->protocol->verbose = on;
+}
+
+void HartHandler::enqueueTask(const QSharedPointer<HartTask> &task)
+{
+    QMutexLocker locker(&m_queueMutex);
+    m_taskQueue.append(task);
+}
+
+int HartHandler::queuedTaskCount() const
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_taskQueue.size();
+}
+
+void HartHandler::onUartProgressUpdate(int value)
+{
+    if (m_progressStart == m_progressEnd)
+        return;
+    const int p = m_progressStart + value * (m_progressEnd - m_progressStart) / 100;
+    if (p != m_progress) {
+        m_progress = p;
+        emit signalProgressChanged(p);
+    }
+}
+
+void HartHandler::setProgressRange(int start, int end)
+{
+    m_progress = m_progressStart = start;
+    m_progressEnd = end == -1 ? start : end;
+    emit signalProgressChanged(start);
+}
+
+bool HartHandler::transfer(HartDevice &device, HartCommand &command, const QString &requestText,
+                           InterruptMode mode)
+{
+    m_uart->setRequest(m_request.bytes);
+    const bool logFrames = m_exchangeLogging;
+    if (logFrames)
+        logDetail(QStringLiteral("Запись: %1").arg(requestText), m_portIndex, -1);
+    QByteArray reply;
+    const bool ok = m_uart->transfer(reply, mode == InterruptMode::Ignore ? UART::InterruptMode::Ignore
+                                                                          : UART::InterruptMode::Honour);
+    // A view of the UART's buffer: it stays valid until the next transfer, and the reply is
+    // checked and loaded before that.
+    m_response.bytes = reply;
+    if (logFrames)
+        logDetail(
+            QStringLiteral("Чтение: %1").arg(device.protocol->responseLogText(m_response, device, command)),
+            m_portIndex, -1);
+    return ok;
+}
+
+bool HartHandler::wait(qint64 ms, InterruptMode mode)
+{
+    if (mode == InterruptMode::Honour)
+        return delay(ms);
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+    return true;
+}
+
+bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMode mode)
+{
+    if (!command || !device)
+        return false;
+    const bool honour = mode == InterruptMode::Honour;
+    if (honour && m_interrupted)
+        return false;
+
+    const int number = command->number;
+    const int address = device->pollingAddress;
+    const bool logging = m_loggingEnabled;
+    const bool logFrames = m_exchangeLogging;
+    if (logFrames && logging)
+        logDetail(QStringLiteral("➔ Команда %1 ").arg(number), m_portIndex, address);
+
+    m_request.clear();
+    m_response.clear();
+    command->buildRequest(m_request);
+    if (command->isRequestRefused()) {
+        // An item could not write its value: the device must not get a half-written request.
+        if (logging)
+            logError(command->message, m_portIndex, address);
+        emit hartCommandHandled(number, false);
+        emit signalUpdateParameterState();
+        return false;
+    }
+    HartProtocol &protocol = *device->protocol;
+    protocol.verbose = logFrames;
+    protocol.writeFrame(m_request, *device, *command);
+    const QString requestText = logFrames ? protocol.requestLogText(m_request, *device, *command) : QString();
+    m_uart->resetProgress();
+
+    const int attempts = m_searching ? searchAttempts : m_configuredAttempts.load();
+    bool answered = false;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (transfer(*device, *command, requestText, mode) &&
+            protocol.readFrame(m_response, *device, *command)) {
+            answered = true;
+            break;
+        }
+        const QString text = QStringLiteral("Команда %1 - ошибка обмена, отправлен перезапрос!").arg(number);
+        if (logging && m_failureLogging)
+            logInfo(text, m_portIndex, address);
+        command->setMessage(text);
+        command->markParametersRetrying();
+        if (!wait(resendWaitMs, mode)) {
+            command->markParametersFailed();
+            return false;
+        }
+        m_response.clear();
+    }
+
+    bool result = false;
+    if (!answered) {
+        const QString text = QStringLiteral("Команда %1 - ошибка обмена!").arg(number);
+        if (logging && m_failureLogging)
+            logError(text, m_portIndex, address);
+        command->setMessage(text);
+        command->markParametersFailed();
+    } else if (device->hasResponseCode() && device->responseCodeKind == HartResponseCode::Error) {
+        if (logging)
+            logError(device->responseText, m_portIndex, address);
+        command->markParametersFailed();
+    } else {
+        // A warning or a success text still lets the reply's data be read.
+        if (device->hasResponseCode() && logging)
+            logInfo(device->responseText, m_portIndex, address);
+        if (command->loadResponse(m_response)) {
+            command->applyReferenceRules(device->referenceRules);
+            if (logging && m_failureLogging)
+                logDetail(QStringLiteral("Команда %1 успешно выполнена!").arg(number), m_portIndex, address);
+            result = true;
+        } else {
+            const QString text =
+                QStringLiteral("Команда %1 - ошибка при загрузке данных команды!").arg(number);
+            if (logging)
+                logError(text, m_portIndex, address);
+            command->setMessage(text);
+        }
+    }
+    emit hartCommandHandled(number, result);
+    emit signalUpdateParameterState();
+    return result;
+}
+
+bool HartHandler::executeCommand(HartDevice *device, HartCommand *command, int *progress, int progressEnd)
+{
+    if (!command || !device)
+        return false;
+    int local = 0;
+    if (!progress)
+        progress = &local;
+    setProgressRange(*progress, progressEnd);
+    const bool result = exchange(command, device);
+    delay(device->interCommandDelay);
+    if (m_interrupted)
+        return false;
+    // An end of -1 keeps the bar where it was.
+    if (progressEnd >= 0)
+        *progress = progressEnd;
+    emit signalProgressChanged(*progress);
+    return result;
+}
+
+bool HartHandler::restoreCommand(HartDevice *device, HartCommand *command)
+{
+    if (!command || !device)
+        return false;
+    const bool result = exchange(command, device, InterruptMode::Ignore);
+    wait(device->interCommandDelay, InterruptMode::Ignore);
+    return result;
+}
+
+void HartHandler::onInterrupt()
+{
+    m_interrupted = true;
+    QMutexLocker locker(&m_wakeMutex);
+    m_wake.wakeAll();
+}
+
+bool HartHandler::delay(qint64 ms)
+{
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    QMutexLocker locker(&m_wakeMutex);
+    for (;;) {
+        // The time is looked at before the flag: a wait of 0 ms is over even while interrupted.
+        if (deadline.hasExpired())
+            return true;
+        if (m_interrupted)
+            return false;
+        m_wake.wait(&m_wakeMutex, deadline);
+    }
+}
+
+bool HartHandler::delayWithProgress(qint64 ms, int *progress, int progressEnd)
+{
+    int local = 0;
+    if (!progress)
+        progress = &local;
+    QElapsedTimer timer;
+    timer.start();
+    setProgressRange(*progress, progressEnd);
+    for (;;) {
+        const qint64 elapsed = timer.elapsed();
+        if (elapsed >= ms) {
+            if (progressEnd >= 0) {
+                *progress = progressEnd;
+                if (m_progress != progressEnd) {
+                    m_progress = progressEnd;
+                    emit signalProgressChanged(progressEnd);
+                }
+            }
+            return true;
+        }
+        if (m_interrupted)
+            return false;
+        {
+            QMutexLocker locker(&m_wakeMutex);
+            if (!m_interrupted)
+                m_wake.wait(&m_wakeMutex,
+                            QDeadlineTimer(qMin<qint64>(progressStepMs, ms - elapsed), Qt::PreciseTimer));
+        }
+        onUartProgressUpdate(int(qMin<qint64>(100, timer.elapsed() * 100 / ms)));
+    }
+}
+
+bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
+                                 const QList<HartCommand *> &commands)
+{
+    if (commands.isEmpty() || !device)
+        return false;
+    const int n = commands.size();
+    bool result = true;
+    for (int i = 0; i < n; ++i) {
+        const int start = 100 * i / n;
+        int mid = (100 * i + 70) / n;
+        const int end = (100 * i + 100) / n;
+        setProgressRange(start, mid);
+        if (!exchange(commands[i], device))
+            result = false;
+        delayWithProgress(device->interCommandDelay, &mid, end);
+        if (m_interrupted || (task && task->interrupted))
+            return false;
+    }
+    return result;
+}
+
+void HartHandler::discardDevices()
+{
+    QList<QSharedPointer<HartTask>> dropped;
+    {
+        // Under both locks, so a task registered for an old device is either taken here or finds
+        // its device gone and is refused; none can be left queued for a deleted device.
+        QMutexLocker execution(&m_executionMutex);
+        QMutexLocker devices(&m_devicesMutex);
+        QMutexLocker queue(&m_queueMutex);
+        dropped.swap(m_taskQueue);
+        qDeleteAll(m_devices);
+        m_devices.clear();
+    }
+    for (const QSharedPointer<HartTask> &task : qAsConst(dropped))
+        task->interrupted = true;
+    // Tasks registered after the task list was cleared must not stay registered either.
+    if (HartTaskHandler *tasks = HartTaskHandler::instance())
+        tasks->dropTasks(dropped);
+    emit signalDeviceListUpdate();
+}
+
+bool HartHandler::search()
+{
+    const Settings *settings = Settings::instance();
+    const int limit = settings ? qBound(0, settings->searchAddressLimit(), 63) : 0;
+    const bool singleDevice = settings && settings->isSearchSingleDevice();
+
+    // Receivers stop using the devices and cancel their tasks in this thread; none of our locks
+    // may be held, since they take the task handler's.
+    emit signalDestroyDeviceAction();
+    {
+        QMutexLocker execution(&m_executionMutex);
+        QMutexLocker queue(&m_queueMutex);
+        for (const QSharedPointer<HartTask> &task : qAsConst(m_taskQueue))
+            task->interrupted = true;
+    }
+    if (HartTaskHandler *tasks = HartTaskHandler::instance())
+        tasks->clearTasks();
+    discardDevices();
+
+    m_failureLogging = false;
+    m_searching = true;
+    m_uart->setAttempts(searchAttempts);
+    HartDevice probe;
+    probe.protocol->addressMode = HartProtocol::ShortAddress;
+    HartCommand command0(0);
+
+    QList<HartDevice *> found;
+    const int n = limit + 1;
+    for (int address = 0; address <= limit; ++address) {
+        setProgressRange(100 * address / n, (100 * address + 100) / n);
+        probe.setPollingAddress(quint8(address));
+        if (!exchange(&command0, &probe)) {
+            delay(silentAddressWaitMs);
+            continue;
+        }
+        logDetail(QStringLiteral("Найдено устройство: 0x%1 0x%2")
+                      .arg(hexCode(probe.manufacturerId()), hexCode(probe.expandedDeviceType())),
+                  m_portIndex, address);
+        HartDevice *device = HartDeviceBuilder::createForDevice(probe);
+        if (!device)
+            continue;
+        device->handler = this;
+        device->copyIdentity(probe);
+        device->protocol->verbose = m_exchangeLogging;
+        device->build();
+        found.append(device);
+        delay(device->interCommandDelay);
+        {
+            QMutexLocker locker(&m_devicesMutex);
+            m_devices = found;
+        }
+        emit signalDeviceListUpdate();
+        if (singleDevice)
+            break;
+    }
+
+    m_searching = false;
+    m_uart->setAttempts(1);
+    m_failureLogging = true;
+    m_serviceIndex = 0;
+    setProgressRange(100, 100);
+    return !found.isEmpty();
+}
+
+bool HartHandler::serviceStep()
+{
+    HartDevice *device = nullptr;
+    {
+        QMutexLocker locker(&m_devicesMutex);
+        if (!m_devices.isEmpty()) {
+            if (m_serviceIndex >= m_devices.size())
+                m_serviceIndex = 0;
+            device = m_devices.at(m_serviceIndex++);
+        }
+    }
+    if (!device) {
+        delay(idleWaitMs);
+        return false;
+    }
+
+    if (device->fullReadRequested) {
+        readAll(device);
+        device->fullReadRequested = false;
+    } else {
+        poll(device);
+        QSharedPointer<HartTask> task;
+        {
+            QMutexLocker locker(&m_queueMutex);
+            if (!m_taskQueue.isEmpty() && m_taskQueue.first()->device == device)
+                task = m_taskQueue.takeFirst();
+        }
+        if (task) {
+            QMutexLocker locker(&m_executionMutex);
+            runTask(device, task.data());
+        }
+    }
+    delay(passWaitMs);
+    return true;
+}
+
+bool HartHandler::poll(HartDevice *device)
+{
+    // The gate comes first: a period that elapses while tasks wait or polling is off is used up.
+    if (!device || !device->pollDue())
+        return false;
+    HartCommand *command3 = device->findCommand(3);
+    if (!command3)
+        return false;
+    if (queuedTaskCount() != 0)
+        return false;
+    if (!device->measureEnabled)
+        return false;
+
+    m_loggingEnabled = false;
+    const bool result = exchange(command3, device);
+    delay(device->interCommandDelay);
+    // The graph shows a failed poll too (as an error point).
+    if (ValueFeed feed = s_valueFeed.load())
+        feed(device, m_portIndex, device->pollingAddress);
+    m_loggingEnabled = true;
+    return result;
+}
+
+bool HartHandler::readAll(HartDevice *device)
+{
+    if (!device)
+        return false;
+    const bool result = runCommandList(device, nullptr, commandsOfKind(*device, HartCommand::Read));
+    if (result)
+        device->setMenuInitState(true);
+    return result;
+}
+
+QList<HartCommand *> HartHandler::commandsOfKind(const HartDevice &device, int kind)
+{
+    QList<HartCommand *> list;
+    for (HartCommand *command : device.commands) {
+        if (command->kind == kind)
+            list.append(command);
+    }
+    return list;
+}
+
+QList<HartCommand *> HartHandler::readCommandsCarrying(const HartDevice &device,
+                                                       const QList<HParameter *> &parameters)
+{
+    QList<HartCommand *> list;
+    if (parameters.isEmpty())
+        return list;
+    for (HartCommand *command : device.commands) {
+        if (command->kind == HartCommand::Read && command->hasResponseParameter(parameters))
+            list.append(command);
+    }
+    return list;
+}
+
+QList<HParameter *> HartHandler::requestParameters(const HartCommand &command)
+{
+    QList<HParameter *> list;
+    for (const HartCommandData *item : command.requestItems) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+            list.append(item->parameter);
+    }
+    return list;
+}
+
+QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, bool changedOnly)
+{
+    QList<HartCommand *> list;
+    QList<HParameter *> readBack;
+    for (HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Write)
+            continue;
+        // The first parameter that qualifies decides for the whole command.
+        for (HParameter *parameter : requestParameters(*command)) {
+            if (!parameter->isInitialized() || (changedOnly && !parameter->isChanged()))
+                continue;
+            list.append(command);
+            for (const HartEnsureEntry *entry : device.ensureReadOnWriteEntries) {
+                if (entry->parameter == parameter)
+                    readBack += entry->parameters;
+            }
+            break;
+        }
+    }
+    readBack.removeAll(nullptr);
+    list += readCommandsCarrying(device, readBack);
+    return list;
+}
+
+bool HartHandler::runTask(HartDevice *device, HartTask *task)
+{
+    if (!device || !task)
+        return false;
+    const int address = device->pollingAddress;
+    task->state = HartTask::Running;
+    task->notify();
+    logDetail(QStringLiteral("Запуск задачи «%1» устройства...").arg(task->kindName()), m_portIndex, address);
+
+    switch (task->kind) {
+    case HartTask::ReadMenu: {
+        HartMenu *menu = task->menu;
+        if (!menu) {
+            logError(QStringLiteral("Ошибка выбора меню!"), m_portIndex, address);
+            task->result = HartTask::Failed;
+            task->state = HartTask::Finished;
+            task->notify();
+            return false;
+        }
+        QList<HParameter *> parameters;
+        for (const HartMenuItem &item : qAsConst(menu->initItems)) {
+            HParameter *parameter = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (parameter && parameter->readState == HParameter::StateNotRead)
+                parameters.append(parameter);
+        }
+        for (const HartMenuItem &item : qAsConst(menu->items)) {
+            HParameter *parameter = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (!parameter)
+                continue;
+            parameters.append(parameter);
+            for (const HartEnsureEntry *entry : qAsConst(device->ensureInitEntries)) {
+                if (entry->parameter != parameter)
+                    continue;
+                for (HParameter *other : entry->parameters) {
+                    if (other && other->readState == HParameter::StateNotRead)
+                        parameters.append(other);
+                }
+            }
+        }
+        const QList<HartCommand *> commands = readCommandsCarrying(*device, parameters);
+        task->setResult(commands.isEmpty() || runCommandList(device, task, commands), this);
+        if (task->result == HartTask::Done)
+            menu->initState = true;
+        break;
+    }
+    case HartTask::ReadDevice:
+        task->setResult(runCommandList(device, task, commandsOfKind(*device, HartCommand::Read)), this);
+        if (task->result == HartTask::Done && task->menu)
+            task->menu->initState = true;
+        break;
+    case HartTask::ReadForWrite: {
+        QList<HParameter *> unread;
+        for (HartCommand *command : commandsOfKind(*device, HartCommand::Write)) {
+            for (HParameter *parameter : requestParameters(*command)) {
+                if (!parameter->isInitialized())
+                    unread.append(parameter);
+            }
+        }
+        const QList<HartCommand *> commands = readCommandsCarrying(*device, unread);
+        task->setResult(commands.isEmpty() || runCommandList(device, task, commands), this);
+        break;
+    }
+    case HartTask::WriteChanged: {
+        const QList<HartCommand *> commands = writeCommandList(*device, true);
+        if (commands.isEmpty()) {
+            logError(QStringLiteral("Нет изменённых параметров, запись отменена"), m_portIndex, address);
+            task->interrupted = true;
+            task->setResult(false, this);
+        } else {
+            task->setResult(runCommandList(device, task, commands), this);
+        }
+        const Settings *settings = Settings::instance();
+        if (settings && settings->value(idIsReadMenuAfterWrite).toBool())
+            device->setMenuInitState(false);
+        break;
+    }
+    case HartTask::WriteAll:
+        task->setResult(runCommandList(device, task, writeCommandList(*device, false)), this);
+        break;
+    case HartTask::RunAction: {
+        if (task->actionIndex < 0) {
+            logError(QStringLiteral("Ошибка выбора дейтсвия!"), m_portIndex, address);
+            task->result = HartTask::Failed;
+            task->state = HartTask::Finished;
+            task->notify();
+            return false;
+        }
+        HartAction *action = nullptr;
+        for (HartAction *candidate : qAsConst(device->actions)) {
+            if (candidate->index == task->actionIndex) {
+                action = candidate;
+                break;
+            }
+        }
+        bool ok = false;
+        if (action)
+            ok = !action->function || action->function(*action);
+        task->setResult(ok, this);
+        break;
+    }
+    default:
+        task->setResult(false, this);
+        break;
+    }
+
+    finishTask(task, address);
+    return true;
+}
+
+void HartHandler::finishTask(HartTask *task, int address)
+{
+    const QString name = task->kindName();
+    switch (task->result) {
+    case HartTask::Done:
+        // Writes and procedures open the log window; reads do not.
+        logCompleted(task->kind >= HartTask::WriteChanged,
+                     QStringLiteral("Выполнение задачи «%1» успешно завершено!").arg(name), m_portIndex,
+                     address);
+        break;
+    case HartTask::Interrupted:
+        logInfo(QStringLiteral("Выполнение задачи «%1» прервано!").arg(name), m_portIndex, address);
+        break;
+    default:
+        logError(QStringLiteral("Ошибка выполнения задачи «%1»!").arg(name), m_portIndex, address);
+        break;
+    }
+    setProgressRange(100, 100);
+    task->state = HartTask::Finished;
+    task->notify();
+}

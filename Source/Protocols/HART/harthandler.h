@@ -1,27 +1,182 @@
 #pragma once
 
+#include "hartactioninput.h"
+#include "hartrequest.h"
+#include "hartresponse.h"
+
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QSharedPointer>
+#include <QWaitCondition>
 #include <atomic>
 
-// The exchange engine of one port. For now only what devices and tasks reach: the interrupt flag
-// and the request to read the open menu again.
+class HParameter;
+class HartCommand;
+class HartDevice;
+class HartDeviceSpecItem;
+class HartTask;
+class UART;
+
+// The exchange engine of one port: it owns the devices found on the port and the port's task
+// queue, and carries out every exchange of the port. It lives in the port's worker thread, which
+// has no event loop: it waits on a condition that the port's interrupt wakes, so a waiting port
+// costs no wake-ups and an interrupt ends any wait at once.
+//
+// Threads: everything runs in the worker thread except onInterrupt, lock / devices / unlock,
+// enqueueTask, setResend, setExchangeLogging, setActionDevice and setSerialNumberList, which
+// other threads may call.
+//
+// Lock order (all mutexes non-recursive): executionMutex, then devicesMutex, then queueMutex;
+// wakeMutex is a leaf, held only around the wait and the wake-up. Task registration takes devicesMutex (and
+// queueMutex inside it) with no lock of the task handler or of the port model held, and no code takes the
+// task handler's lock while it holds devicesMutex or queueMutex.
 class HartHandler : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit HartHandler(QObject *parent = nullptr);
+    // Port settings are kept within these bounds whatever the stored configuration says.
+    static constexpr int minTimeout = 300;
+    static constexpr int maxTimeout = 10000;
+    static constexpr int maxResend = 5;
+    // Pause after a failed attempt, so that a device that missed the frame is quiet again.
+    static constexpr int resendWaitMs = 500;
+    // A search probes every address twice whatever the port's resend count.
+    static constexpr int searchAttempts = 2;
+    // Extra pause after a silent address during a search.
+    static constexpr int silentAddressWaitMs = 150;
+    // Service step: the wait of a port without devices and the pause after each pass.
+    static constexpr int idleWaitMs = 50;
+    static constexpr int passWaitMs = 10;
 
-    // Set from the GUI thread, read by the worker between steps.
+    // How an exchange treats the port's interrupt: a command that puts a device back into its
+    // normal mode must go out even while the port's action is being interrupted.
+    enum class InterruptMode
+    {
+        Honour,
+        Ignore
+    };
+
+    // The graph model's value feed, called after every poll (also a failed one) from the worker
+    // thread. Installed once at start-up before any port runs.
+    using ValueFeed = void (*)(HartDevice *device, int portIndex, int deviceAddress);
+    static void setValueFeed(ValueFeed feed);
+
+    explicit HartHandler(UART *uart = nullptr, QObject *parent = nullptr);
+    ~HartHandler() override;
+
+    void setPortIndex(int index) { m_portIndex = index; }
+    int portIndex() const { return m_portIndex; }
+    // The port's resend count, bounded to 0..maxResend; every exchange makes resend + 1 attempts.
+    void setResend(int resend);
+    int attempts() const { return m_configuredAttempts; }
+    // The port's reply timeout, bounded to minTimeout..maxTimeout. Worker thread, between
+    // exchanges: the UART reads it during a transfer.
+    void setTimeout(int ms);
+    static int boundedTimeout(int ms);
+    // The port's "logPortData": logs each command and the raw frames (secrets masked).
+    void setExchangeLogging(bool on);
+    bool exchangeLogging() const { return m_exchangeLogging; }
+    void setActionDevice(HartDevice *device) { m_actionDevice = device; }
+    HartDevice *actionDevice() const { return m_actionDevice; }
+    void setSerialNumberList(QList<HartDeviceSpecItem *> *items) { m_serialNumberItems = items; }
+    QList<HartDeviceSpecItem *> *serialNumberList() const { return m_serialNumberItems; }
+
     bool isInterrupted() const { return m_interrupted; }
     void clearInterrupt() { m_interrupted = false; }
 
-public slots:
-    void onInterrupt() { m_interrupted = true; }
+    // Other threads copy and use the device list only between lock and unlock; the worker thread
+    // reads it without the lock, since only the worker changes it.
+    void lock() { m_devicesMutex.lock(); }
+    void unlock() { m_devicesMutex.unlock(); }
+    QList<HartDevice *> devices() const { return m_devices; }
+    // Queues a task for one of this port's devices. The caller holds lock(), so the device cannot
+    // leave the list before its task is queued.
+    void enqueueTask(const QSharedPointer<HartTask> &task);
+    int queuedTaskCount() const;
+
+    // For device procedures: one command with the progress moving from *progress to progressEnd,
+    // followed by the device's inter-command delay. False when interrupted or the exchange failed.
+    bool executeCommand(HartDevice *device, HartCommand *command, int *progress, int progressEnd);
+    // The command that puts a device back: sent even while the port is being interrupted.
+    bool restoreCommand(HartDevice *device, HartCommand *command);
+    // False when the port was interrupted before the time was up; 0 ms is always true.
+    bool delay(qint64 ms);
+    bool delayWithProgress(qint64 ms, int *progress, int progressEnd);
+    // Each command gets a slice of the bar: 70 % for its exchange, 30 % for the pause after it.
+    // A failed command does not stop the list; an interrupt of the port or of task does. A null
+    // task is never interrupted.
+    bool runCommandList(HartDevice *device, const HartTask *task, const QList<HartCommand *> &commands);
+    bool exchange(HartCommand *command, HartDevice *device, InterruptMode mode = InterruptMode::Honour);
+    // The progress range of the next operation; an end of -1 keeps the bar at start.
+    void setProgressRange(int start, int end);
+
+    // Port action 1: discards the port's devices and tasks, probes the polling addresses with
+    // command 0 and builds a device object for every answer. True when a device was found.
+    bool search();
+    // One pass over the next device: a full read when requested, else a poll and the task at
+    // the head of the queue when it belongs to that device. False when the port has no device.
+    bool serviceStep();
+    // Command 3 without log entries, when the poll period has elapsed, polling is on and no task
+    // waits. The result of the exchange; false when no poll took place.
+    bool poll(HartDevice *device);
+    bool readAll(HartDevice *device);
+    // Runs one task with executionMutex held by the caller. False only when the task cannot start.
+    bool runTask(HartDevice *device, HartTask *task);
+
+    QMutex &executionMutex() { return m_executionMutex; }
 
 signals:
+    void signalProgressChanged(int progress);
+    void hartCommandHandled(int key, bool result);
+    void signalUpdateParameterState();
+    // The port's devices are about to be deleted; receivers run in the worker thread.
+    void signalDestroyDeviceAction();
+    void signalDeviceListUpdate();
     void signalReopenMenu();
+    void signalOpenActionMenu(HartActionInputPtr hartActionInput);
+    void signalCloseActionMenu();
+    void signalInterruptActionMenu();
+
+public slots:
+    void onInterrupt();
+    void onUartProgressUpdate(int value);
 
 private:
+    bool transfer(HartDevice &device, HartCommand &command, const QString &requestText, InterruptMode mode);
+    bool wait(qint64 ms, InterruptMode mode);
+    // Discards the devices and every queued task; the first step of a search.
+    void discardDevices();
+    void finishTask(HartTask *task, int address);
+    static QList<HartCommand *> readCommandsCarrying(const HartDevice &device,
+                                                     const QList<HParameter *> &parameters);
+    static QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind);
+    static QList<HParameter *> requestParameters(const HartCommand &command);
+    // The write commands of a write task and the read-back commands their ensure entries ask for.
+    static QList<HartCommand *> writeCommandList(const HartDevice &device, bool changedOnly);
+
+    int m_progress = 0;
+    int m_progressStart = 0;
+    int m_progressEnd = 100;
+    std::atomic<int> m_configuredAttempts{2};
+    bool m_searching = false;
+    int m_serviceIndex = 0;
+    std::atomic<int> m_portIndex{-1};
+    bool m_loggingEnabled = true;
     std::atomic<bool> m_interrupted{false};
+    bool m_failureLogging = true;
+    std::atomic<bool> m_exchangeLogging{false};
+    UART *m_uart;
+    QList<HartDevice *> m_devices;
+    QList<QSharedPointer<HartTask>> m_taskQueue;
+    QMutex m_devicesMutex;
+    mutable QMutex m_queueMutex;
+    QMutex m_executionMutex;
+    QMutex m_wakeMutex;
+    QWaitCondition m_wake;
+    HartRequest m_request;
+    HartResponse m_response;
+    std::atomic<QList<HartDeviceSpecItem *> *> m_serialNumberItems{nullptr};
+    std::atomic<HartDevice *> m_actionDevice{nullptr};
 };

@@ -214,6 +214,39 @@ QString HartProtocol::requestLogText(const HartRequest &request, const HartDevic
     return text;
 }
 
+QString HartProtocol::responseLogText(const HartResponse &response, const HartDevice &,
+                                      const HartCommand &command) const
+{
+    QBitArray secret = command.secretRequestBytes();
+    const QBitArray replySecret = command.secretResponseBytes();
+    if (replySecret.size() > secret.size())
+        secret.resize(replySecret.size());
+    for (int i = 0; i < replySecret.size(); ++i) {
+        if (replySecret.testBit(i))
+            secret.setBit(i);
+    }
+    if (!secret.count(true))
+        return response.hexText();
+
+    // The reply starts at its delimiter; its address length follows from the delimiter itself.
+    const QByteArray &frame = response.bytes;
+    if (frame.isEmpty())
+        return QString();
+    const bool longFrame = quint8(frame.at(0)) & longAddressBit;
+    const int dataStart = (longFrame ? 8 : 4) + 2 + (command.extended ? 2 : 0);
+    const int byteCount = frame.size() > (longFrame ? 7 : 3) ? quint8(frame.at(longFrame ? 7 : 3)) : -1;
+    const int checksumPos = byteCount >= 0 ? (longFrame ? 8 : 4) + byteCount : -1;
+    QString text;
+    text.reserve(frame.size() * 3);
+    for (int i = 0; i < frame.size(); ++i) {
+        const int dataIndex = i - dataStart;
+        const bool hidden = i == checksumPos || i == frame.size() - 1 ||
+                            (dataIndex >= 0 && dataIndex < secret.size() && secret.testBit(dataIndex));
+        text += hidden ? QStringLiteral("** ") : bytesToHexText(frame.constData() + i, 1);
+    }
+    return text;
+}
+
 bool HartProtocol::communicationErrorText(quint8 responseCode, const HartCommand &command, QString &text)
 {
     if (!(responseCode & 0x80))

@@ -38,6 +38,11 @@ public:
     // items (and the checksum, which would give them away) shown as "**".
     QString requestLogText(const HartRequest &request, const HartDevice &device,
                            const HartCommand &command) const;
+    // The received bytes as hexadecimal text for the exchange log. A write command echoes its
+    // data, so the bytes of secret request items are masked in the reply too, as are the bytes
+    // of secret reply items and the checksum.
+    QString responseLogText(const HartResponse &response, const HartDevice &device,
+                            const HartCommand &command) const;
 
     static quint8 delimiter(int frameKind, int addressMode);
     static bool communicationErrorText(quint8 responseCode, const HartCommand &command, QString &text);

@@ -1,0 +1,12 @@
+#include "hartdevicespecitem.h"
+
+#include "parameterint.h"
+
+#include <climits>
+
+HartDeviceSpecItem::HartDeviceSpecItem(HartDevice *owner, const QString &caption)
+    : owner(owner), value(new ParameterInt(&caption, INT_MAX, INT_MAX, HParameter::AccessReadWrite))
+{
+}
+
+HartDeviceSpecItem::~HartDeviceSpecItem() = default;
