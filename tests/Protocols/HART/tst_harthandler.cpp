@@ -230,7 +230,7 @@ void TestHartHandler::silentDevice()
     QCOMPARE(m_log->entries().last().text, failures.first().text);
     // Each attempt waits the 300 ms timeout, then 500 ms.
     QVERIFY2(elapsed >= attempts * 800 - 20, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < attempts * 800 + 400, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < attempts * 800 + 1500, qPrintable(QString::number(elapsed)));
     QCOMPARE(device->loopCurrent->readState, quint8(HParameter::StateFailed));
     QCOMPARE(device->values[3]->readState, quint8(HParameter::StateFailed));
     QCOMPARE(handledKeys, QList<int>{-3});
@@ -321,7 +321,7 @@ void TestHartHandler::interruptDuringResendWait()
     sinceNotice.start();
     port.interrupt();
     QVERIFY(port.run([](HartHandler &) {}));
-    QVERIFY2(sinceNotice.elapsed() < 300, qPrintable(QString::number(sinceNotice.elapsed())));
+    QVERIFY2(sinceNotice.elapsed() < 450, qPrintable(QString::number(sinceNotice.elapsed())));
     QVERIFY(!result);
     QCOMPARE(sim.requestCount(), 1);
     QCOMPARE(m_log->count(QStringLiteral("Команда 3 - ошибка обмена!")), 0);

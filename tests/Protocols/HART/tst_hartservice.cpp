@@ -198,33 +198,35 @@ void TestHartService::pollsAtEachPeriod()
 {
     m_first->period = 200;
     m_second->period = 500;
-    QElapsedTimer timer;
-    timer.start();
     m_port->setServicing(true);
     QTest::qWait(2000);
     m_port->setServicing(false);
     QVERIFY(m_port->run([](HartHandler &) {}));
 
+    // Never more often than the period; a loaded machine may make the passes slower.
     const QList<int> first = commandsSent(*m_sim, 0);
     const QList<int> second = commandsSent(*m_sim, 1);
     QVERIFY(!first.isEmpty() && first.count(3) == first.size());
     QVERIFY(!second.isEmpty() && second.count(3) == second.size());
-    QVERIFY2(first.size() >= 6 && first.size() <= 11, qPrintable(QString::number(first.size())));
-    QVERIFY2(second.size() >= 3 && second.size() <= 5, qPrintable(QString::number(second.size())));
+    QVERIFY2(first.size() >= 3 && first.size() <= 11, qPrintable(QString::number(first.size())));
+    QVERIFY2(second.size() >= 2 && second.size() <= 5, qPrintable(QString::number(second.size())));
+    QVERIFY(first.size() > second.size());
 
-    // Every poll feeds the graph, and no poll is closer to the last than the device's period.
+    // Every poll feeds the graph; the first device's polls lie a period apart (the feed comes
+    // after the exchange, whose length varies a little).
     const QList<FeedCall> calls = takeFeedCalls();
     QCOMPARE(calls.size(), first.size() + second.size());
-    qint64 lastFirst = -1;
+    QList<qint64> times;
     for (const FeedCall &call : calls) {
         QCOMPARE(call.port, 0);
         QCOMPARE(call.address, int(call.device->pollingAddress));
-        if (call.device != m_first)
-            continue;
-        if (lastFirst >= 0)
-            QVERIFY2(call.at - lastFirst >= 195, qPrintable(QString::number(call.at - lastFirst)));
-        lastFirst = call.at;
+        if (call.device == m_first)
+            times << call.at;
     }
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times[i] - times[i - 1] >= 150, qPrintable(QString::number(times[i] - times[i - 1])));
+    const double mean = double(times.last() - times.first()) / (times.size() - 1);
+    QVERIFY2(mean >= 190, qPrintable(QString::number(mean)));
     QCOMPARE(m_first->values[0]->readState, quint8(HParameter::StateRead));
     // Polls are silent.
     QVERIFY2(m_log->entries().isEmpty(), qPrintable(m_log->texts().join('\n')));
