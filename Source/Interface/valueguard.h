@@ -29,11 +29,19 @@ public:
     }
     bool isClosed() const { return m_closed.load(); }
 
+    // What a Lock holds: the gate alone keeps the device alive (its menus, commands and rules
+    // never change once built); values need the device's value lock as well.
+    enum Scope
+    {
+        Values,
+        DeviceOnly
+    };
+
     // Scoped access; a null guard (values without a device) gives access without locking.
     class Lock
     {
     public:
-        explicit Lock(ValueGuard *guard) : m_guard(guard)
+        explicit Lock(ValueGuard *guard, Scope scope = Values) : m_guard(guard)
         {
             if (!m_guard)
                 return;
@@ -44,16 +52,17 @@ public:
                 m_open = false;
                 return;
             }
-            if (m_guard->m_valueMutex)
-                m_guard->m_valueMutex->lock();
+            m_values = scope == Values ? m_guard->m_valueMutex : nullptr;
+            if (m_values)
+                m_values->lock();
         }
-        explicit Lock(const std::shared_ptr<ValueGuard> &guard) : Lock(guard.get()) {}
+        explicit Lock(const std::shared_ptr<ValueGuard> &guard, Scope scope = Values) : Lock(guard.get(), scope) {}
         ~Lock()
         {
             if (!m_guard)
                 return;
-            if (m_guard->m_valueMutex)
-                m_guard->m_valueMutex->unlock();
+            if (m_values)
+                m_values->unlock();
             m_guard->m_gate.unlock();
         }
         Lock(const Lock &) = delete;
@@ -64,6 +73,7 @@ public:
 
     private:
         ValueGuard *m_guard;
+        std::mutex *m_values = nullptr;
         bool m_open = true;
     };
 

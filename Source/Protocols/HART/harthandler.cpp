@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
+#include <mutex>
 
 namespace {
 // How often a wait with progress moves the bar.
@@ -527,6 +528,8 @@ QList<HParameter *> HartHandler::requestParameters(const HartCommand &command)
 
 QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, bool changedOnly)
 {
+    // The user edits these values in the GUI thread.
+    std::unique_lock<std::mutex> values(device.valueMutex);
     QList<HartCommand *> list;
     QList<HParameter *> readBack;
     for (HartCommand *command : device.commands) {
@@ -544,6 +547,7 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
             break;
         }
     }
+    values.unlock();
     readBack.removeAll(nullptr);
     list += readCommandsCarrying(device, readBack);
     return list;
@@ -569,12 +573,14 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
             return false;
         }
         QList<HParameter *> parameters;
-        for (const HartMenuItem &item : qAsConst(menu->initItems)) {
+        // Read states change under the device's value lock; the page paints them meanwhile.
+        std::unique_lock<std::mutex> values(device->valueMutex);
+        for (const HartMenuItem &item : qAsConst(task->menuInitItems)) {
             HParameter *parameter = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
             if (parameter && parameter->readState == HParameter::StateNotRead)
                 parameters.append(parameter);
         }
-        for (const HartMenuItem &item : qAsConst(menu->items)) {
+        for (const HartMenuItem &item : qAsConst(task->menuItems)) {
             HParameter *parameter = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
             if (!parameter)
                 continue;
@@ -588,6 +594,7 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
                 }
             }
         }
+        values.unlock();
         const QList<HartCommand *> commands = readCommandsCarrying(*device, parameters);
         task->setResult(commands.isEmpty() || runCommandList(device, task, commands), this);
         if (task->result == HartTask::Done)
@@ -601,10 +608,13 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
         break;
     case HartTask::ReadForWrite: {
         QList<HParameter *> unread;
-        for (HartCommand *command : commandsOfKind(*device, HartCommand::Write)) {
-            for (HParameter *parameter : requestParameters(*command)) {
-                if (!parameter->isInitialized())
-                    unread.append(parameter);
+        {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            for (HartCommand *command : commandsOfKind(*device, HartCommand::Write)) {
+                for (HParameter *parameter : requestParameters(*command)) {
+                    if (!parameter->isInitialized())
+                        unread.append(parameter);
+                }
             }
         }
         const QList<HartCommand *> commands = readCommandsCarrying(*device, unread);

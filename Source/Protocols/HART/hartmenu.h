@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 // A node of a device's menu tree. Owns its child menus; parameters and procedures in its items
@@ -35,7 +36,8 @@ public:
     QList<HartMenu *> children;
     QList<HartMenuItem> items;
     QList<HartMenuItem> initItems;
-    bool initState = false;
+    // Set by the port thread when a read ends, read by the device page.
+    std::atomic<bool> initState{false};
     HartMenu *parent = nullptr;
     int index = 0;
 };

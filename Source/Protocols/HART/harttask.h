@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hartmenuitem.h"
+
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -57,6 +60,10 @@ public:
     std::atomic<int> state{Created};
     std::atomic<int> result{Interrupted};
     HartMenu *menu = nullptr;
+    // The menu's items as they were when the task was registered (GUI thread): the device page's
+    // user menu is refilled there while a port may be reading it.
+    QList<HartMenuItem> menuItems;
+    QList<HartMenuItem> menuInitItems;
     HartDevice *device = nullptr;
     std::atomic<bool> interrupted{false};
     int actionIndex = -1;

@@ -1,6 +1,7 @@
 #include "harttaskhandler.h"
 
 #include "harthandler.h"
+#include "hartmenu.h"
 #include "harttask.h"
 
 #include "modellog.h"
@@ -44,6 +45,10 @@ bool HartTaskHandler::startTask(uchar kind, HartDevice *device, HartMenu *menu)
     QSharedPointer<HartTask> task(new HartTask(kind));
     task->device = device;
     task->menu = menu;
+    if (menu) {
+        task->menuItems = menu->items;
+        task->menuInitItems = menu->initItems;
+    }
     return registerTask(task);
 }
 
