@@ -1,0 +1,570 @@
+#include "modelgraphic.h"
+
+#include "commontexts.h"
+#include "configuratorbackend.h"
+#include "graphlinestyle.h"
+#include "graphsamplestore.h"
+#include "hartdevice.h"
+#include "modelgraphicexportgroup.h"
+#include "modelgraphicitem.h"
+#include "modellog.h"
+#include "parameterdouble.h"
+#include "parameterenum.h"
+#include "parameterstring.h"
+#include "parameterstyle.h"
+#include "settings.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMetaObject>
+#include <QVector>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+constexpr int textEmpty = 1;
+// Rows are written to the file in blocks of about this size, so an export of any length needs
+// the same memory.
+constexpr int exportBlockSize = 1 << 18;
+const char *const variableTexts[ModelGraphicItem::kindCount] = {"Ток", "PV", "SV", "TV", "QV"};
+
+bool settingOn(int id)
+{
+    const Settings *settings = Settings::instance();
+    return settings && settings->value(id).toBool();
+}
+
+// The quantities a device offers to the graphs, or none when it gets no variable rows.
+std::optional<ModelGraphic::VariableSources> polledVariables(HartDevice *device)
+{
+    Q_UNUSED(device);
+    return std::nullopt;
+}
+
+// Numbers of the export always with a point, 8 decimals.
+void appendNumber(QByteArray &out, double value)
+{
+    if (std::isnan(value))
+        out += '-';
+    else
+        out += QByteArray::number(value, 'f', 8);
+}
+} // namespace
+
+ModelGraphic::ModelGraphic(QObject *parent) : HTreeModel(parent)
+{
+    qRegisterMetaType<QVector<int>>();
+    m_rootItem = new ModelGraphicItem(nullptr);
+    m_rootItem->setType(ModelGraphicItem::TypeRoot);
+    m_rootItem->setText(tr("Список переменных"));
+    m_timeBase.start();
+}
+
+ModelGraphic::~ModelGraphic()
+{
+    delete m_rootItem;
+}
+
+ModelGraphicItem *ModelGraphic::rootItem() const
+{
+    return static_cast<ModelGraphicItem *>(m_rootItem);
+}
+
+ModelGraphicItem *ModelGraphic::nodeAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<ModelGraphicItem *>(index.internalPointer());
+}
+
+void ModelGraphic::lock()
+{
+    m_mutex.lock();
+    m_lockOwner.store(std::this_thread::get_id());
+}
+
+void ModelGraphic::unlock()
+{
+    m_lockOwner.store(std::thread::id());
+    m_mutex.unlock();
+}
+
+int ModelGraphic::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+QVariant ModelGraphic::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case ColumnName:
+        return tr("Список переменных");
+    case ColumnGraph:
+        return tr("График");
+    case ColumnStyle:
+        return tr("Стиль");
+    case ColumnFormat:
+        return tr("Формат");
+    case ColumnDescription:
+        return tr("Описание");
+    default:
+        return QVariant();
+    }
+}
+
+QString ModelGraphic::nodeText(const ModelGraphicItem *node) const
+{
+    QString text = node->text();
+    if (node->type() == ModelGraphicItem::TypeDevice) {
+        if (settingOn(idTreeDisplayAddress))
+            text += QStringLiteral(", ") + QString::number(node->address());
+        if (settingOn(idTreeDisplayId))
+            text += QStringLiteral(", ") + node->deviceIdText();
+        return text;
+    }
+    if (node->type() != ModelGraphicItem::TypeVariable)
+        return text;
+
+    // The last value and units are the feed's: read them under the mutex unless this thread
+    // already holds it (a view painting during a redraw or an export).
+    const bool held = m_lockOwner.load() == std::this_thread::get_id();
+    auto *self = const_cast<ModelGraphic *>(this);
+    if (!held)
+        self->m_mutex.lock();
+    const double value = node->lastValue();
+    const QString units = node->unitsText();
+    if (!held)
+        self->m_mutex.unlock();
+
+    if (std::isnan(value))
+        return text + QStringLiteral("  -");
+    const int decimals = node->formatParameter() ? node->formatParameter()->value() : 0;
+    return text + QStringLiteral("  ") + formatFixed(value, decimals) + QLatin1Char(' ') + units;
+}
+
+QVariant ModelGraphic::data(const QModelIndex &index, int role) const
+{
+    ModelGraphicItem *node = nodeAt(index);
+    if (!node)
+        return QVariant();
+    const bool variable = node->type() == ModelGraphicItem::TypeVariable;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (index.column() == ColumnName)
+            return nodeText(node);
+        if (variable) {
+            if (HParameter *parameter = columnParameter(index))
+                return parameter->toString();
+        }
+        break;
+    case Qt::DecorationRole:
+        if (index.column() == ColumnName)
+            return node->icon();
+        break;
+    case Qt::CheckStateRole:
+        if (index.column() == ColumnName && variable)
+            return node->isChecked() ? Qt::Checked : Qt::Unchecked;
+        break;
+    case ParameterRole:
+        return QVariant::fromValue(static_cast<void *>(columnParameter(index)));
+    case EditableRole:
+        return node->type() != ModelGraphicItem::TypeDevice;
+    case TypeRole:
+        return node->type();
+    default:
+        break;
+    }
+    return HTreeModel::data(index, role);
+}
+
+bool ModelGraphic::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    ModelGraphicItem *node = nodeAt(index);
+    if (!node || role != Qt::CheckStateRole)
+        return QAbstractItemModel::setData(index, value, role);
+    node->setChecked(value.toBool());
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit signalModelUpdate();
+    return true;
+}
+
+Qt::ItemFlags ModelGraphic::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = QAbstractItemModel::flags(index);
+    const ModelGraphicItem *node = nodeAt(index);
+    if (node && node->type() == ModelGraphicItem::TypeVariable) {
+        if (index.column() == ColumnName)
+            result |= Qt::ItemIsUserCheckable;
+        else if (index.column() < ColumnCount)
+            result |= Qt::ItemIsEditable;
+    }
+    return result;
+}
+
+HParameter *ModelGraphic::columnParameter(const QModelIndex &index) const
+{
+    const ModelGraphicItem *node = nodeAt(index);
+    if (!node)
+        return nullptr;
+    switch (index.column()) {
+    case ColumnGraph:
+        return node->graphParameter();
+    case ColumnStyle:
+        return node->styleParameter();
+    case ColumnFormat:
+        return node->formatParameter();
+    case ColumnDescription:
+        return node->descriptionParameter();
+    default:
+        return nullptr;
+    }
+}
+
+ModelGraphicItem *ModelGraphic::findItem(int key) const
+{
+    for (ModelGraphicItem *node : m_items) {
+        if (node->key() == key)
+            return node;
+    }
+    return nullptr;
+}
+
+void ModelGraphic::rebuild()
+{
+    // The new tree is built aside from the devices, then swapped in under the mutex; views read
+    // data() only after the swap, with the mutex free.
+    QList<ModelGraphicItem *> deviceNodes;
+    QList<ModelGraphicItem *> flat;
+    int colorIndex = 0;
+    ModelGraphicItem *root = rootItem();
+    if (m_portWalker) {
+        m_portWalker([&](int portIndex, const QList<HartDevice *> &devices) {
+            for (HartDevice *device : devices) {
+                auto *deviceNode = new ModelGraphicItem(root);
+                deviceNode->setText(device->modelName);
+                deviceNode->setType(ModelGraphicItem::TypeDevice);
+                deviceNode->setSource(portIndex, device->pollingAddress, ModelGraphicItem::kindDevice);
+                deviceNode->setChecked(false);
+                deviceNodes.append(deviceNode);
+                flat.append(deviceNode);
+
+                const std::optional<VariableSources> sources = polledVariables(device);
+                if (!sources)
+                    continue;
+                deviceNode->setDeviceIdText(device->deviceIdText());
+                if (!device->measureEnabled)
+                    continue;
+                for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
+                    // Loop current and PV always; SV to QV only while the device reports them.
+                    const ParameterDouble *value = (*sources)[size_t(kind)].value;
+                    if (kind >= 2 && (!value || value->isHidden()))
+                        continue;
+                    auto *node = new ModelGraphicItem(deviceNode);
+                    node->setText(QString::fromUtf8(variableTexts[kind]));
+                    node->setType(ModelGraphicItem::TypeVariable);
+                    node->setSource(portIndex, device->pollingAddress, kind);
+                    node->setChecked(kind == 1);
+                    node->createParameters(colorIndex++);
+                    deviceNode->appendChild(node);
+                    flat.append(node);
+                }
+            }
+        });
+    }
+
+    beginResetModel();
+    lock();
+    m_items = flat;
+    restoreTmpConfig();
+    unlock();
+    // The old nodes are out of the flat list, so no feed reaches them any more.
+    root->clearChildren();
+    for (ModelGraphicItem *node : deviceNodes)
+        root->appendChild(node);
+    endResetModel();
+    m_rebuildNeeded = false;
+    emit signalModelUpdate();
+}
+
+void ModelGraphic::appendVariableValues(const VariableSources &sources, int portIndex, int address)
+{
+    {
+        std::lock_guard<ModelGraphic> guard(*this);
+        const bool drawErrors = m_settings.committedDrawErrors();
+        for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
+            const VariableSource &source = sources[size_t(kind)];
+            if (!source.value)
+                continue;
+            ModelGraphicItem *node = nullptr;
+            for (ModelGraphicItem *candidate : qAsConst(m_items)) {
+                if (candidate->type() == ModelGraphicItem::TypeVariable && candidate->port() == portIndex &&
+                    candidate->address() == address && candidate->kind() == kind) {
+                    node = candidate;
+                    break;
+                }
+            }
+            if (!node)
+                continue;
+            double value = source.value->value();
+            if (source.value->readState == HParameter::StateFailed) {
+                // A failed poll is a gap in the graph, or nothing at all.
+                if (!drawErrors)
+                    continue;
+                value = std::numeric_limits<double>::quiet_NaN();
+            }
+            node->appendSample(value, this);
+            const ListItem *unit = source.units ? source.units->currentItem() : nullptr;
+            const QString &units = unit ? unit->text : *CommonTexts::instance()->text(textEmpty);
+            if (node->unitsText() != units)
+                node->setUnitsText(units);
+            // A reply too short for this variable hid it: its row must go.
+            if (source.value->isHidden())
+                m_rebuildNeeded = true;
+        }
+    }
+    // One queued notification at a time; it covers every feed until it runs.
+    if (!m_notifyPending.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { deliverFeeds(); }, Qt::QueuedConnection);
+}
+
+void ModelGraphic::deliverFeeds()
+{
+    m_notifyPending = false;
+    emit signalDataChanged();
+    emit dataChanged(QModelIndex(), QModelIndex());
+    if (m_rebuildNeeded)
+        rebuild();
+}
+
+void ModelGraphic::clearSamples()
+{
+    std::lock_guard<ModelGraphic> guard(*this);
+    for (ModelGraphicItem *node : qAsConst(m_items)) {
+        if (node->type() == ModelGraphicItem::TypeVariable)
+            node->clearSamples();
+    }
+    m_timeBase.restart();
+}
+
+void ModelGraphic::setMenuOpen(bool open)
+{
+    if (open == m_menuOpen)
+        return;
+    if (open)
+        emit signalOpenMenuRquest();
+    else
+        emit signalCloseMenuRquest();
+}
+
+void ModelGraphic::setMenuOpenState(bool open)
+{
+    m_menuOpen = open;
+    emit signalUpdateOpenState();
+}
+
+template <typename Visit> void ModelGraphic::walkConfigRows(Visit visit)
+{
+    // Rows are devices with variables, counted in flat-list order; a row follows its device only
+    // by this ordinal.
+    int row = -1;
+    int port = -1;
+    int address = -1;
+    for (ModelGraphicItem *node : qAsConst(m_items)) {
+        if (node->type() != ModelGraphicItem::TypeVariable)
+            continue;
+        if (node->port() != port || node->address() != address) {
+            ++row;
+            port = node->port();
+            address = node->address();
+        }
+        visit(node, row);
+    }
+}
+
+void ModelGraphic::saveTmpConfig()
+{
+    qDebug() << "void ModelGraphic::saveTmpConfig()";
+    walkConfigRows([this](ModelGraphicItem *node, int row) {
+        while (row >= m_config.size()) {
+            m_config.append(ModelGraphicConfigRow());
+            m_changed = true;
+        }
+        if (node->kind() < 0 || node->kind() >= ModelGraphicItem::kindCount)
+            return;
+        ModelGraphicConfigEntry &entry = m_config[row][size_t(node->kind())];
+        entry.graph = quint8(node->graphParameter()->value());
+        entry.color = node->styleParameter()->color().rgba();
+        entry.width = node->styleParameter()->width();
+        entry.format = quint8(node->formatParameter()->value());
+        entry.description = node->descriptionParameter()->value();
+    });
+}
+
+void ModelGraphic::restoreTmpConfig()
+{
+    walkConfigRows([this](ModelGraphicItem *node, int row) {
+        if (row >= m_config.size() || node->kind() < 0 || node->kind() >= ModelGraphicItem::kindCount)
+            return;
+        const ModelGraphicConfigEntry &entry = m_config[row][size_t(node->kind())];
+        node->descriptionParameter()->setText(entry.description);
+        node->formatParameter()->setValue(entry.format);
+        node->graphParameter()->setValue(entry.graph);
+        node->styleParameter()->setColor(QColor::fromRgba(entry.color));
+        node->styleParameter()->setWidth(entry.width);
+    });
+}
+
+void ModelGraphic::serialize(ConfiguratorBackend *backend)
+{
+    std::lock_guard<ModelGraphic> guard(*this);
+    const bool writing = backend->isWriting();
+    backend->readGroup(QStringLiteral("COMMON"));
+    if (writing)
+        saveTmpConfig();
+    const int count = backend->valueInt(QStringLiteral("confCount"), m_config.size(), maxConfigRows, 0);
+    if (!writing)
+        m_config.resize(count);
+    m_settings.serialize(backend);
+    backend->writeGroup();
+
+    for (int i = 0; i < count; ++i) {
+        backend->readGroup(QLatin1Char('G') + QString::number(i));
+        backend->beginGroup(QStringLiteral("v"), 0);
+        for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
+            backend->setArrayIndex(kind);
+            ModelGraphicConfigEntry &entry = m_config[i][size_t(kind)];
+            // A missing "m" reads as empty rather than repeating the previous entry.
+            QString style = writing ? entry.toText() : QString();
+            QString description = entry.description;
+            backend->string(QStringLiteral("m"), style);
+            backend->string(QStringLiteral("i"), description);
+            if (!writing) {
+                entry.fromText(style);
+                entry.description = description;
+            }
+        }
+        backend->endGroup();
+        backend->writeGroup();
+    }
+
+    if (!writing) {
+        restoreTmpConfig();
+        m_settings.commit();
+    }
+}
+
+bool ModelGraphic::exportData(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+
+    bool nothingChecked = false;
+    bool written = true;
+    {
+        std::lock_guard<ModelGraphic> guard(*this);
+
+        QVector<ModelGraphicExportGroup> groups;
+        ModelGraphicExportGroup current;
+        for (const ModelGraphicItem *node : qAsConst(m_items)) {
+            if (node->type() != ModelGraphicItem::TypeVariable || !node->isChecked())
+                continue;
+            if (!current.matchesDevice(node)) {
+                if (!current.kinds.isEmpty())
+                    groups.append(current);
+                current = ModelGraphicExportGroup{node->port(), node->address(), {}};
+            }
+            current.kinds.append(node->kind());
+        }
+        if (!current.kinds.isEmpty())
+            groups.append(current);
+        nothingChecked = groups.isEmpty();
+
+        if (!nothingChecked) {
+            QVector<const ModelGraphicItem *> columns;
+            QString header;
+            for (const ModelGraphicExportGroup &group : qAsConst(groups)) {
+                for (const ModelGraphicItem *node : qAsConst(m_items)) {
+                    if (!group.matchesDevice(node) || !group.containsKind(node))
+                        continue;
+                    if (header.isEmpty())
+                        header = QStringLiteral("Время мс");
+                    header += QLatin1Char(';') + node->text() + QLatin1Char(' ') + node->unitsText();
+                    columns.append(node);
+                }
+            }
+            QByteArray block;
+            // Reserved, so emptying it after each write keeps the allocation.
+            block.reserve(exportBlockSize + 4096);
+            block += header.toUtf8() + "\r\n";
+
+            // One cursor per column; row r pairs the r-th oldest sample of every column.
+            QVector<QCPGraphDataContainer::const_iterator> cursors;
+            QVector<QCPGraphDataContainer::const_iterator> ends;
+            for (const ModelGraphicItem *node : qAsConst(columns)) {
+                const GraphSampleStore *samples = node->samples().data();
+                cursors.append(samples ? samples->constBegin() : QCPGraphDataContainer::const_iterator());
+                ends.append(samples ? samples->constEnd() : QCPGraphDataContainer::const_iterator());
+            }
+            for (;;) {
+                const int rowStart = block.size();
+                bool hasData = false;
+                for (int c = 0; c < columns.size(); ++c) {
+                    if (cursors[c] != ends[c]) {
+                        if (block.size() == rowStart)
+                            appendNumber(block, cursors[c]->key * 1000.0);
+                        block += ';';
+                        appendNumber(block, cursors[c]->value);
+                        ++cursors[c];
+                        hasData = true;
+                    } else {
+                        if (block.size() == rowStart)
+                            block += '-';
+                        block += ";-";
+                    }
+                }
+                if (!hasData) {
+                    block.truncate(rowStart);
+                    break;
+                }
+                block += "\r\n";
+                if (block.size() >= exportBlockSize) {
+                    if (file.write(block) != block.size()) {
+                        written = false;
+                        break;
+                    }
+                    block.resize(0);
+                }
+            }
+            if (written && file.write(block) != block.size())
+                written = false;
+        }
+    }
+
+    if (nothingChecked) {
+        logInfo(QStringLiteral("Список данных пуст!"));
+        return false;
+    }
+    // Buffered bytes that do not reach the disk are a short write too.
+    if (!file.flush())
+        written = false;
+    file.close();
+    return written;
+}
+
+void ModelGraphic::itemLineStyle(ModelGraphicItem *item, GraphLineStyle &style)
+{
+    const ParameterStyle *parameter = item->styleParameter();
+    const QColor color = parameter ? parameter->color() : QColor(Qt::black);
+    const double width = parameter ? double(parameter->width()) : 0.0;
+    style.pen = QPen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    style.meanPen = style.pen;
+    style.meanPen.setStyle(Qt::DashDotDotLine);
+    style.lineStyle = QCPGraph::lsLine;
+    style.scatterShape = QCPScatterStyle::ssNone;
+    style.scatterSize = 3.0;
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "htreemodel.h"
+#include "modelgraphicconfigentry.h"
+#include "modelgraphicsettings.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QVector>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class ConfiguratorBackend;
+class HartDevice;
+class ModelGraphicItem;
+class ParameterDouble;
+class ParameterEnum;
+struct GraphLineStyle;
+
+// Everything that can be plotted: one node per device on a running port and, under each device
+// whose polling is on, one node per polled quantity with its samples and drawing parameters. The
+// port threads feed it after every poll; the graph window and the monitor page show it; graphic.ini
+// keeps the drawing parameters by device ordinal and the settings.
+//
+// Threads. The tree, the flat item list and the drawing parameters change only in the GUI thread.
+// Port threads append samples through appendDeviceValues with the model's mutex held; every GUI
+// reader of samples, last values and units takes the mutex too, through lock()/unlock(). data()
+// takes it only when the calling thread does not already hold it, so a view may paint while the
+// GUI thread holds the lock (a redraw, an export), and a reset never holds it while views read.
+//
+// Lock order: a view's own guard, then this model's mutex, then the port model's mutex, then a
+// port's mutex, then the port's device list. Nothing that holds one of the later locks takes
+// this model's mutex.
+class ModelGraphic : public HTreeModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        ColumnName = 0,
+        ColumnGraph,
+        ColumnStyle,
+        ColumnFormat,
+        ColumnDescription,
+        ColumnCount
+    };
+    static constexpr int ParameterRole = Qt::UserRole;
+    static constexpr int EditableRole = Qt::UserRole + 8;
+    static constexpr int TypeRole = Qt::UserRole + 11;
+    static constexpr int defaultColumnWidth = 250;
+    static constexpr int maxConfigRows = 9999;
+
+    // The running ports as the rebuild walks them: `visit` is called once per port whose worker
+    // runs, in the port model's order, with that port's index and a copy of its device list, while
+    // the walker holds the locks that keep those devices alive.
+    using PortVisitor = std::function<void(int portIndex, const QList<HartDevice *> &devices)>;
+    using PortWalker = std::function<void(const PortVisitor &visit)>;
+
+    // What the feed reads of one polled quantity: its units and its value.
+    struct VariableSource
+    {
+        ParameterEnum *units = nullptr;
+        ParameterDouble *value = nullptr;
+    };
+    using VariableSources = std::array<VariableSource, 5>;
+
+    explicit ModelGraphic(QObject *parent = nullptr);
+    ~ModelGraphic() override;
+
+    void setPortWalker(PortWalker walker) { m_portWalker = std::move(walker); }
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // GUI thread: the tree anew from the devices of the running ports; all samples are dropped.
+    void rebuild();
+
+    // Any thread (a port thread after every poll, whatever its result): one sample per quantity
+    // of the device that has a node, kinds 0..4 = loop current, PV, SV, TV, QV.
+    void appendVariableValues(const VariableSources &sources, int portIndex, int address);
+
+    // GUI thread: empties every variable's samples and restarts the time axis.
+    void clearSamples();
+
+    // The model's mutex, for GUI code that reads samples (redraw, export). Non-recursive: data()
+    // knows whether its caller's thread holds it.
+    void lock();
+    void unlock();
+    // Mutex held: the flat list of every node in creation order.
+    const QList<ModelGraphicItem *> &items() const { return m_items; }
+
+    ModelGraphicItem *findItem(int key) const;
+    HParameter *columnParameter(const QModelIndex &index) const;
+    // Mutex held: seconds on the time base of all samples.
+    double elapsedSeconds() const { return m_timeBase.elapsed() / 1000.0; }
+    int maxPoints() const { return m_settings.committedMaxPoint(); }
+    ModelGraphicSettings *settings() { return &m_settings; }
+
+    int columnWidth(int column) const { return m_columnWidths.value(column, defaultColumnWidth); }
+    void setColumnWidth(int column, int width) { m_columnWidths.insert(column, width); }
+
+    void setMenuOpen(bool open);
+    bool isMenuOpen() const { return m_menuOpen; }
+    void setMenuOpenState(bool open);
+    bool isChanged() const { return m_changed; }
+    void setChanged() { m_changed = true; }
+
+    // Mutex held: copy the drawing parameters between the variables and the stored rows.
+    void saveTmpConfig();
+    void restoreTmpConfig();
+    const QVector<ModelGraphicConfigRow> &storedConfig() const { return m_config; }
+
+    // graphic.ini: group "COMMON" with "confCount" and the settings, then one group "G<i>" per row.
+    void serialize(ConfiguratorBackend *backend);
+
+    // One text file, UTF-8, CR LF: a time column and one column per checked variable. Streams the
+    // rows, so memory does not grow with the file. False when the file cannot be opened or
+    // written, or when no variable is checked.
+    bool exportData(const QString &path);
+
+    static void itemLineStyle(ModelGraphicItem *item, GraphLineStyle &style);
+
+signals:
+    void signalOpenMenuRquest();
+    void signalCloseMenuRquest();
+    void signalUpdateOpenState();
+    void signalDataChanged();
+    void signalModelUpdate();
+
+private:
+    ModelGraphicItem *rootItem() const;
+    ModelGraphicItem *nodeAt(const QModelIndex &index) const;
+    QString nodeText(const ModelGraphicItem *node) const;
+    // Runs in the GUI thread after feeds: one notification covers every feed since the last one.
+    void deliverFeeds();
+    template <typename Visit> void walkConfigRows(Visit visit);
+
+    bool m_menuOpen = false;
+    std::atomic<bool> m_rebuildNeeded{false};
+    std::atomic<bool> m_notifyPending{false};
+    bool m_changed = false;
+    std::mutex m_mutex;
+    // The thread holding m_mutex through lock(), or none.
+    std::atomic<std::thread::id> m_lockOwner{};
+    QList<ModelGraphicItem *> m_items;
+    QVector<ModelGraphicConfigRow> m_config;
+    QMap<int, int> m_columnWidths;
+    QElapsedTimer m_timeBase;
+    ModelGraphicSettings m_settings;
+    PortWalker m_portWalker;
+};

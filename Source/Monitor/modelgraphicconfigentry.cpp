@@ -1,0 +1,32 @@
+#include "modelgraphicconfigentry.h"
+
+#include <QByteArray>
+
+namespace {
+constexpr int textBytes = 7;
+} // namespace
+
+QString ModelGraphicConfigEntry::toText() const
+{
+    QByteArray bytes(textBytes, '\0');
+    bytes[0] = char(graph);
+    bytes[1] = char(width);
+    // The colour little-endian: blue first, alpha last.
+    for (int i = 0; i < 4; ++i)
+        bytes[2 + i] = char((color >> (8 * i)) & 0xFF);
+    bytes[6] = char(format);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+void ModelGraphicConfigEntry::fromText(const QString &text)
+{
+    QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    if (bytes.size() < textBytes)
+        bytes.append(QByteArray(textBytes - bytes.size(), '\0'));
+    graph = quint8(bytes[0]);
+    width = quint8(bytes[1]);
+    color = 0;
+    for (int i = 0; i < 4; ++i)
+        color |= QRgb(quint8(bytes[2 + i])) << (8 * i);
+    format = quint8(bytes[6]);
+}
