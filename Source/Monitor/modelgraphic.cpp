@@ -1,10 +1,13 @@
 #include "modelgraphic.h"
 
+#include "appicons.h"
+#include "appstyle.h"
 #include "commontexts.h"
 #include "configuratorbackend.h"
+#include "deviceparametermeascommon.h"
 #include "graphlinestyle.h"
 #include "graphsamplestore.h"
-#include "hartdevice.h"
+#include "hartdevicecommon.h"
 #include "modelgraphicexportgroup.h"
 #include "modelgraphicitem.h"
 #include "modellog.h"
@@ -24,6 +27,8 @@
 
 namespace {
 constexpr int textEmpty = 1;
+// The scheme colour behind device rows.
+constexpr int deviceBackgroundColor = 3;
 // Rows are written to the file in blocks of about this size, so an export of any length needs
 // the same memory.
 constexpr int exportBlockSize = 1 << 18;
@@ -38,8 +43,10 @@ bool settingOn(int id)
 // The quantities a device offers to the graphs, or none when it gets no variable rows.
 std::optional<ModelGraphic::VariableSources> polledVariables(HartDevice *device)
 {
-    Q_UNUSED(device);
-    return std::nullopt;
+    auto *common = dynamic_cast<HartDeviceCommon *>(device);
+    if (!common)
+        return std::nullopt;
+    return ModelGraphic::variableSources(common->measCommon);
 }
 
 // Numbers of the export always with a point, 8 decimals.
@@ -165,6 +172,10 @@ QVariant ModelGraphic::data(const QModelIndex &index, int role) const
         if (index.column() == ColumnName)
             return node->icon();
         break;
+    case Qt::BackgroundRole:
+        if (node->type() == ModelGraphicItem::TypeDevice && AppStyle::instance())
+            return AppStyle::instance()->color(deviceBackgroundColor);
+        break;
     case Qt::CheckStateRole:
         if (index.column() == ColumnName && variable)
             return node->isChecked() ? Qt::Checked : Qt::Unchecked;
@@ -249,6 +260,9 @@ void ModelGraphic::rebuild()
                 deviceNode->setType(ModelGraphicItem::TypeDevice);
                 deviceNode->setSource(portIndex, device->pollingAddress, ModelGraphicItem::kindDevice);
                 deviceNode->setChecked(false);
+                if (const AppIcons *icons = AppIcons::instance())
+                    deviceNode->setIcon(
+                        icons->deviceIcon(device->manufacturerId(), device->expandedDeviceType()));
                 deviceNodes.append(deviceNode);
                 flat.append(deviceNode);
 
@@ -328,7 +342,22 @@ void ModelGraphic::appendVariableValues(const VariableSources &sources, int port
     }
     // One queued notification at a time; it covers every feed until it runs.
     if (!m_notifyPending.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { deliverFeeds(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { deliverFeeds(); }, Qt::QueuedConnection);
+}
+
+ModelGraphic::VariableSources ModelGraphic::variableSources(const DeviceParameterMeasCommon &meas)
+{
+    return {{{meas.prUnitsVI, meas.prValueVI},
+             {meas.prUnitsPV, meas.prValuePV},
+             {meas.prUnitsSV, meas.prValueSV},
+             {meas.prUnitsTV, meas.prValueTV},
+             {meas.prUnitsQV, meas.prValueQV}}};
+}
+
+void ModelGraphic::appendDeviceValues(const DeviceParameterMeasCommon &meas, int portIndex, int address)
+{
+    appendVariableValues(variableSources(meas), portIndex, address);
 }
 
 void ModelGraphic::deliverFeeds()

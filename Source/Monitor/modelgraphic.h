@@ -15,6 +15,7 @@
 #include <thread>
 
 class ConfiguratorBackend;
+struct DeviceParameterMeasCommon;
 class HartDevice;
 class ModelGraphicItem;
 class ParameterDouble;
@@ -85,7 +86,9 @@ public:
 
     // Any thread (a port thread after every poll, whatever its result): one sample per quantity
     // of the device that has a node, kinds 0..4 = loop current, PV, SV, TV, QV.
+    void appendDeviceValues(const DeviceParameterMeasCommon &meas, int portIndex, int address);
     void appendVariableValues(const VariableSources &sources, int portIndex, int address);
+    static VariableSources variableSources(const DeviceParameterMeasCommon &meas);
 
     // GUI thread: empties every variable's samples and restarts the time axis.
     void clearSamples();

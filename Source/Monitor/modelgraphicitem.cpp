@@ -1,5 +1,6 @@
 #include "modelgraphicitem.h"
 
+#include "appstyle.h"
 #include "commontexts.h"
 #include "graphsamplestore.h"
 #include "modelgraphic.h"
@@ -55,7 +56,7 @@ void ModelGraphicItem::createParameters(int colorIndex)
     m_description = new ParameterString(caption, descriptionLength, 0);
     m_format = new ParameterEnum(caption, texts->list(listNumberFormat), 0);
     m_style = new ParameterStyle(caption, 0);
-    m_style->setColor(ParameterStyle::presetColor(colorIndex));
+    m_style->setColor(AppStyle::graphColor(colorIndex));
     m_style->setWidth(initialWidth);
     m_graph->setValue(initialGraph);
     m_format->setValue(initialFormat);

@@ -1,0 +1,915 @@
+#include "commontexts.h"
+#include "configuratorbackenddirect.h"
+#include "deviceparametermeascommon.h"
+#include "deviceunknown.h"
+#include "graphsamplestore.h"
+#include "modelgraphic.h"
+#include "modelgraphicitem.h"
+#include "modellog.h"
+#include "parameterdouble.h"
+#include "parameterenum.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+#include "parameterstyle.h"
+#include "settings.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A generic device as a search leaves it: built, with its polling address, polling on or off.
+std::unique_ptr<DeviceUnknown> makeDevice(quint8 address, bool measure, quint16 type = 0xA1)
+{
+    auto device = std::make_unique<DeviceUnknown>(type);
+    device->identity[1] = quint8(type >> 8);
+    device->identity[2] = quint8(type);
+    device->identity[11] = address; // a distinct device id per address
+    device->setPollingAddress(address);
+    device->build();
+    device->setMeasureEnabled(measure);
+    return device;
+}
+
+// A device that is not a common device: it gets a device row and nothing else.
+class ForeignDevice : public HartDevice
+{
+public:
+    ForeignDevice() { modelName = QStringLiteral("Чужое"); }
+};
+
+int key(int port, int address, int kind)
+{
+    return ModelGraphicItem::sourceKey(port, address, kind);
+}
+
+// The values of one poll, as a command-3 reply leaves them.
+void setPoll(DeviceParameterMeasCommon &meas, double current, double pv, quint8 state = HParameter::StateRead)
+{
+    meas.prValueVI->setValue(current);
+    meas.prValuePV->setValue(pv);
+    for (ParameterDouble *value :
+         {meas.prValueVI, meas.prValuePV, meas.prValueSV, meas.prValueTV, meas.prValueQV})
+        value->readState = state;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+// Watchdog for tests that would hang on a self-deadlock: fails the run after a few seconds.
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
+                  qFatal("watchdog: the test hung");
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestModelGraphic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void treeShape();
+    void treeFollowsMeasureFlag();
+    void hiddenVariableTakesNoColour();
+    void headerData_data();
+    void headerData();
+    void roles();
+    void deviceTextFollowsSettings();
+    void checkState();
+    void feedLandsInItsVariables();
+    void feedFailedPoll_data();
+    void feedFailedPoll();
+    void feedWithoutRowsChangesNothing();
+    void feedOfHiddenVariableRebuilds();
+    void clearSamples();
+    void saveTmpConfigAddsRows();
+    void restoreLeavesExtraDevices();
+    void rebuildAppliesStoredDrawing();
+    void iniEmpty();
+    void iniContent();
+    void iniRoundTrip();
+    void iniClampsAndFillsMissing();
+    void exportColumns();
+    void exportHeaderOnly();
+    void exportNothingChecked();
+    void exportGroupsByDevice();
+    void exportUnwritablePath();
+    void dataWhileLockHeld();
+    void feederDuringRebuilds();
+
+private:
+    struct Port
+    {
+        int index;
+        QList<HartDevice *> devices;
+    };
+    void attach(ModelGraphic &model);
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("graphic.ini")); }
+    bool saveIni(ModelGraphic &model);
+    bool loadIni(ModelGraphic &model);
+
+    QTemporaryDir m_dir;
+    QList<Port> m_ports;
+    std::vector<std::unique_ptr<HartDevice>> m_owned;
+};
+
+void TestModelGraphic::initTestCase()
+{
+    CommonTexts::create();
+    Settings::create();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestModelGraphic::init()
+{
+    m_ports.clear();
+    m_owned.clear();
+    Settings::instance()->setValue(idTreeDisplayAddress, false);
+    Settings::instance()->setValue(idTreeDisplayId, false);
+    Settings::instance()->setValue(idFloatDec, 1);
+}
+
+void TestModelGraphic::cleanup()
+{
+    QFile::remove(iniPath());
+}
+
+void TestModelGraphic::attach(ModelGraphic &model)
+{
+    model.setPortWalker([this](const ModelGraphic::PortVisitor &visit) {
+        for (const Port &port : qAsConst(m_ports))
+            visit(port.index, port.devices);
+    });
+}
+
+bool TestModelGraphic::saveIni(ModelGraphic &model)
+{
+    ConfiguratorBackendDirect store;
+    if (!store.open(ConfiguratorBackend::ModeWrite, iniPath()))
+        return false;
+    model.serialize(&store);
+    return store.close();
+}
+
+bool TestModelGraphic::loadIni(ModelGraphic &model)
+{
+    ConfiguratorBackendDirect store;
+    if (!store.open(ConfiguratorBackend::ModeRead, iniPath()))
+        return false;
+    model.serialize(&store);
+    return store.close();
+}
+
+// Port 0: a measured device, an unmeasured one and a foreign one; port 3: a measured device.
+void TestModelGraphic::treeShape()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, false);
+    ForeignDevice foreign;
+    foreign.setPollingAddress(4);
+    auto c = makeDevice(5, true, 0xB2);
+    m_ports = {{0, {a.get(), b.get(), &foreign}}, {3, {c.get()}}};
+
+    ModelGraphic model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    attach(model);
+    QSignalSpy updates(&model, &ModelGraphic::signalModelUpdate);
+    model.rebuild();
+    QCOMPARE(updates.count(), 1);
+
+    QCOMPARE(model.rowCount(), 4);
+    const QStringList names{"Ток", "PV", "SV", "TV", "QV"};
+    struct Row
+    {
+        int port;
+        int address;
+        QString text;
+        int children;
+    };
+    const QList<Row> rows{
+        {0, 1, a->modelName, 5}, {0, 2, b->modelName, 0}, {0, 4, "Чужое", 0}, {3, 5, c->modelName, 5}};
+    int color = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QModelIndex device = model.index(r, 0);
+        QCOMPARE(device.data().toString(), rows[r].text);
+        QCOMPARE(device.data(ModelGraphic::TypeRole).toInt(), 1);
+        QCOMPARE(device.data(HTreeModel::KeyRole).toInt(), key(rows[r].port, rows[r].address, -1));
+        QVERIFY(!device.data(Qt::CheckStateRole).isValid());
+        QVERIFY(!(model.flags(device) & Qt::ItemIsUserCheckable));
+        QCOMPARE(model.rowCount(device), rows[r].children);
+        for (int k = 0; k < rows[r].children; ++k) {
+            const QModelIndex variable = model.index(k, 0, device);
+            QCOMPARE(variable.data().toString(), names[k] + "  -");
+            QCOMPARE(variable.data(ModelGraphic::TypeRole).toInt(), 2);
+            QCOMPARE(variable.data(HTreeModel::KeyRole).toInt(), key(rows[r].port, rows[r].address, k));
+            QCOMPARE(variable.data(Qt::CheckStateRole).toInt(),
+                     k == 1 ? int(Qt::Checked) : int(Qt::Unchecked));
+            ModelGraphicItem *item = model.findItem(key(rows[r].port, rows[r].address, k));
+            QVERIFY(item);
+            QCOMPARE(item->styleParameter()->color(), ParameterStyle::presetColor(color++));
+        }
+    }
+    // Device rows first in the flat list, each followed by its variables.
+    QCOMPARE(model.items().size(), 4 + 10);
+    QCOMPARE(model.items().at(6)->key(), key(0, 2, -1));
+}
+
+// The measuring check box of the device tree switches the polling flag and rebuilds the graph tree.
+void TestModelGraphic::treeFollowsMeasureFlag()
+{
+    auto a = makeDevice(1, false);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+
+    a->setMeasureEnabled(true);
+    model.rebuild();
+    QCOMPARE(model.rowCount(model.index(0, 0)), 5);
+
+    // A new search replaces the device list.
+    auto b = makeDevice(7, true);
+    m_ports = {{0, {b.get()}}};
+    model.rebuild();
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(!model.findItem(key(0, 1, 1)));
+    QVERIFY(model.findItem(key(0, 7, 1)));
+
+    m_ports.clear();
+    model.rebuild();
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.items().isEmpty());
+}
+
+void TestModelGraphic::hiddenVariableTakesNoColour()
+{
+    auto a = makeDevice(1, true);
+    a->measCommon.prValueSV->setHidden(true);
+    auto b = makeDevice(2, true);
+    m_ports = {{0, {a.get(), b.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+
+    const QModelIndex device = model.index(0, 0);
+    QCOMPARE(model.rowCount(device), 4);
+    QCOMPARE(model.index(2, 0, device).data().toString(), QStringLiteral("TV  -"));
+    QVERIFY(!model.findItem(key(0, 1, 2)));
+    QCOMPARE(model.findItem(key(0, 1, 3))->styleParameter()->color(), ParameterStyle::presetColor(2));
+    QCOMPARE(model.findItem(key(0, 2, 0))->styleParameter()->color(), ParameterStyle::presetColor(4));
+}
+
+void TestModelGraphic::headerData_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("expected");
+
+    const int h = Qt::Horizontal;
+    QTest::newRow("0") << 0 << h << int(Qt::DisplayRole) << QVariant("Список переменных");
+    QTest::newRow("1") << 1 << h << int(Qt::DisplayRole) << QVariant("График");
+    QTest::newRow("2") << 2 << h << int(Qt::DisplayRole) << QVariant("Стиль");
+    QTest::newRow("3") << 3 << h << int(Qt::DisplayRole) << QVariant("Формат");
+    QTest::newRow("4") << 4 << h << int(Qt::DisplayRole) << QVariant("Описание");
+    QTest::newRow("5") << 5 << h << int(Qt::DisplayRole) << QVariant();
+    QTest::newRow("vertical") << 0 << int(Qt::Vertical) << int(Qt::DisplayRole) << QVariant();
+    QTest::newRow("edit role") << 0 << h << int(Qt::EditRole) << QVariant();
+}
+
+void TestModelGraphic::headerData()
+{
+    QFETCH(int, section);
+    QFETCH(int, orientation);
+    QFETCH(int, role);
+    QFETCH(QVariant, expected);
+    ModelGraphic model;
+    QCOMPARE(model.headerData(section, Qt::Orientation(orientation), role), expected);
+    QCOMPARE(model.columnCount(), 5);
+}
+
+void TestModelGraphic::roles()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+
+    const QModelIndex device = model.index(0, 0);
+    const QModelIndex pv = model.index(1, 0, device);
+    ModelGraphicItem *item = model.findItem(key(0, 1, 1));
+    item->appendSample(1.0, 4.5, 100);
+    item->setUnitsText(QStringLiteral("кПа"));
+    QCOMPARE(pv.data().toString(), QStringLiteral("PV  ") + formatFixed(4.5, 5) + QStringLiteral(" кПа"));
+    item->formatParameter()->setValue(1);
+    QCOMPARE(pv.data(Qt::EditRole).toString(),
+             QStringLiteral("PV  ") + formatFixed(4.5, 1) + QStringLiteral(" кПа"));
+
+    // Columns 1..4 carry the drawing parameters for the table delegate.
+    const HParameter *expected[] = {nullptr, item->graphParameter(), item->styleParameter(),
+                                    item->formatParameter(), item->descriptionParameter()};
+    for (int column = 0; column < 5; ++column) {
+        const QModelIndex cell = model.index(1, column, device);
+        QCOMPARE(cell.data(ModelGraphic::ParameterRole).value<void *>(),
+                 static_cast<const void *>(expected[column]));
+        QCOMPARE(model.columnParameter(cell), expected[column]);
+        QCOMPARE(bool(model.flags(cell) & Qt::ItemIsEditable), column > 0);
+        QCOMPARE(bool(model.flags(cell) & Qt::ItemIsUserCheckable), column == 0);
+    }
+    QCOMPARE(model.index(1, 1, device).data().toString(), QStringLiteral("график 1"));
+    QCOMPARE(model.index(1, 3, device).data().toString(), QStringLiteral("#X.X"));
+    item->descriptionParameter()->setText(QStringLiteral("давление"));
+    QCOMPARE(model.index(1, 4, device).data().toString(), QStringLiteral("давление"));
+    QVERIFY(!model.index(0, 1).data().isValid());
+
+    QCOMPARE(device.data(ModelGraphic::EditableRole).toBool(), false);
+    QCOMPARE(pv.data(ModelGraphic::EditableRole).toBool(), true);
+    QCOMPARE(pv.data(Qt::SizeHintRole).toSize(), QSize(0, 25));
+    QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
+}
+
+void TestModelGraphic::deviceTextFollowsSettings()
+{
+    auto a = makeDevice(12, false);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    const QModelIndex device = model.index(0, 0);
+    Settings::instance()->setValue(idTreeDisplayAddress, true);
+    QCOMPARE(device.data().toString(), a->modelName + ", 12");
+    Settings::instance()->setValue(idTreeDisplayId, true);
+    QCOMPARE(device.data().toString(), a->modelName + ", 12, " + a->deviceIdText());
+}
+
+void TestModelGraphic::checkState()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    QSignalSpy updates(&model, &ModelGraphic::signalModelUpdate);
+    const QModelIndex current = model.index(0, 0, model.index(0, 0));
+
+    QVERIFY(model.setData(current, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(updates.count(), 1);
+    QVERIFY(model.findItem(key(0, 1, 0))->isChecked());
+    QCOMPARE(current.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(model.setData(current, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!model.findItem(key(0, 1, 0))->isChecked());
+
+    QVERIFY(!model.setData(current, QStringLiteral("x"), Qt::EditRole));
+    QVERIFY(!model.setData(QModelIndex(), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(updates.count(), 2);
+}
+
+// Three devices on two ports: each poll lands in its own device's variables only.
+void TestModelGraphic::feedLandsInItsVariables()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    auto c = makeDevice(1, true);
+    m_ports = {{0, {a.get(), b.get()}}, {1, {c.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    QSignalSpy fed(&model, &ModelGraphic::signalDataChanged);
+
+    a->measCommon.prUnitsPV->setValue(12); // a listed unit code
+    setPoll(a->measCommon, 4.0, 1.25);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    setPoll(a->measCommon, 5.0, 1.5);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    setPoll(c->measCommon, 20.0, 99.0);
+    model.appendDeviceValues(c->measCommon, 1, 1);
+    QTRY_VERIFY(fed.count() >= 1);
+
+    auto samples = [&](int port, int address, int kind) {
+        QVector<double> values;
+        const ModelGraphicItem *item = model.findItem(key(port, address, kind));
+        for (auto it = item->samples()->constBegin(); it != item->samples()->constEnd(); ++it)
+            values.append(it->value);
+        return values;
+    };
+    QCOMPARE(samples(0, 1, 0), (QVector<double>{4.0, 5.0}));
+    QCOMPARE(samples(0, 1, 1), (QVector<double>{1.25, 1.5}));
+    QCOMPARE(samples(0, 2, 1), QVector<double>());
+    QCOMPARE(samples(1, 1, 0), QVector<double>{20.0});
+    QCOMPARE(samples(1, 1, 1), QVector<double>{99.0});
+    // SV..QV were never read: their NaN values are samples too.
+    QCOMPARE(model.findItem(key(0, 1, 4))->sampleCount(), 2);
+
+    const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    QCOMPARE(pv->lastValue(), 1.5);
+    QCOMPARE(pv->unitsText(), a->measCommon.prUnitsPV->currentItem()->text);
+    QVERIFY(!pv->unitsText().isEmpty());
+    // A unit code outside the list shows no unit.
+    a->measCommon.prUnitsPV->setValue(32000);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    QCOMPARE(pv->unitsText(), QString());
+    // Keys are seconds on the model's time base, in order.
+    QVERIFY(pv->samples()->constBegin()->key <= (pv->samples()->constEnd() - 1)->key);
+}
+
+void TestModelGraphic::feedFailedPoll_data()
+{
+    QTest::addColumn<int>("drawErrors");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("drawn as gaps") << 1 << 2;
+    QTest::newRow("skipped") << 0 << 1;
+}
+
+void TestModelGraphic::feedFailedPoll()
+{
+    QFETCH(int, drawErrors);
+    QFETCH(int, samples);
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    model.settings()->prDrawErrors->setValue(qint16(drawErrors));
+    model.settings()->commit();
+
+    setPoll(a->measCommon, 4.0, 1.0);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    setPoll(a->measCommon, 4.0, 1.0, HParameter::StateFailed);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+
+    const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    QCOMPARE(pv->sampleCount(), samples);
+    const QModelIndex pvIndex = model.index(1, 0, model.index(0, 0));
+    if (drawErrors) {
+        QVERIFY(std::isnan((pv->samples()->constEnd() - 1)->value));
+        QVERIFY(pvIndex.data().toString().endsWith(QStringLiteral("  -")));
+    } else {
+        QCOMPARE(pv->lastValue(), 1.0);
+        QVERIFY(!pvIndex.data().toString().endsWith(QStringLiteral("  -")));
+    }
+}
+
+void TestModelGraphic::feedWithoutRowsChangesNothing()
+{
+    auto a = makeDevice(1, false);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    a->setMeasureEnabled(true); // polling on, no rebuild yet
+    setPoll(a->measCommon, 4.0, 1.0);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    model.appendDeviceValues(a->measCommon, 0, 9);
+    QCOMPARE(model.items().size(), 1);
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+}
+
+// A reply too short for SV hides it; the next feed asks for a rebuild, made in the GUI thread.
+void TestModelGraphic::feedOfHiddenVariableRebuilds()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    QSignalSpy updates(&model, &ModelGraphic::signalModelUpdate);
+
+    a->measCommon.prValueSV->setHidden(true);
+    setPoll(a->measCommon, 4.0, 1.0);
+    std::thread port([&] { model.appendDeviceValues(a->measCommon, 0, 1); });
+    port.join();
+    QVERIFY(model.findItem(key(0, 1, 2))); // not in the port thread
+    QTRY_COMPARE(updates.count(), 1);
+    QVERIFY(!model.findItem(key(0, 1, 2)));
+    QCOMPARE(model.rowCount(model.index(0, 0)), 4);
+    // The rebuilt tree does not ask again.
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    QTest::qWait(20);
+    QCOMPARE(updates.count(), 1);
+}
+
+void TestModelGraphic::clearSamples()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    setPoll(a->measCommon, 4.0, 1.0);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    QTest::qWait(30);
+    QVERIFY(model.elapsedSeconds() >= 0.03);
+    model.clearSamples();
+    QVERIFY(model.elapsedSeconds() < 0.03);
+    const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    QCOMPARE(pv->sampleCount(), 0);
+    QCOMPARE(pv->lastValue(), 1.0);
+}
+
+void TestModelGraphic::saveTmpConfigAddsRows()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, false);
+    auto c = makeDevice(3, true);
+    auto d = makeDevice(1, true);
+    m_ports = {{0, {a.get(), b.get(), c.get()}}, {1, {d.get()}}};
+    ModelGraphic model;
+    attach(model);
+    // One stored row, as graphic.ini would leave it.
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[COMMON]\nconfCount=1\n\n[G0]\nv\\1\\m=0305ff0000ff02\nv\\1\\i=first\n\n");
+    file.close();
+    QVERIFY(loadIni(model));
+    QVERIFY(!model.isChanged());
+    model.rebuild();
+
+    model.lock();
+    model.saveTmpConfig();
+    model.unlock();
+    QVERIFY(model.isChanged());
+    QCOMPARE(model.storedConfig().size(), 3);
+    QCOMPARE(model.storedConfig()[0][1].toText(), QStringLiteral("0305ff0000ff02"));
+    QCOMPARE(model.storedConfig()[0][1].description, QStringLiteral("first"));
+    // Device c is row 1 (b has no variables), d on the next port row 2; colours by creation order.
+    QCOMPARE(model.storedConfig()[1][0].color, ParameterStyle::presetColor(5).rgba());
+    QCOMPARE(model.storedConfig()[2][4].color, ParameterStyle::presetColor(14).rgba());
+    QCOMPARE(model.storedConfig()[2][4].format, quint8(5));
+}
+
+void TestModelGraphic::restoreLeavesExtraDevices()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    m_ports = {{0, {a.get(), b.get()}}};
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[COMMON]\nconfCount=1\n\n[G0]\nv\\0\\m=0003010203ff09\nv\\0\\i=ток\n\n");
+    file.close();
+    ModelGraphic model;
+    attach(model);
+    QVERIFY(loadIni(model));
+    model.rebuild();
+
+    const ModelGraphicItem *current = model.findItem(key(0, 1, 0));
+    QCOMPARE(current->graphParameter()->value(), qint16(0));
+    QCOMPARE(int(current->styleParameter()->width()), 3);
+    QCOMPARE(current->styleParameter()->color(), QColor(3, 2, 1));
+    QCOMPARE(current->formatParameter()->value(), qint16(9));
+    QCOMPARE(current->descriptionParameter()->value(), QStringLiteral("ток"));
+    // The row's other entries were missing from the file: the empty text's drawing.
+    QCOMPARE(model.findItem(key(0, 1, 1))->styleParameter()->color().rgba(), 0u);
+    const ModelGraphicItem *extra = model.findItem(key(0, 2, 0));
+    QCOMPARE(extra->graphParameter()->value(), qint16(1));
+    QCOMPARE(extra->formatParameter()->value(), qint16(5));
+    QCOMPARE(extra->styleParameter()->color(), ParameterStyle::presetColor(5));
+}
+
+// Edits since the last load or save are replaced by the stored rows on every rebuild.
+void TestModelGraphic::rebuildAppliesStoredDrawing()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    model.findItem(key(0, 1, 1))->graphParameter()->setValue(4);
+    QVERIFY(saveIni(model));
+    model.findItem(key(0, 1, 1))->graphParameter()->setValue(2);
+    model.rebuild();
+    QCOMPARE(model.findItem(key(0, 1, 1))->graphParameter()->value(), qint16(4));
+}
+
+void TestModelGraphic::iniEmpty()
+{
+    ModelGraphic model;
+    QVERIFY(saveIni(model));
+    QCOMPARE(readFile(iniPath()), QByteArray("[COMMON]\nconfCount=0\n&*prMaxPoint=10000\n&*prDrawErrors=1\n"
+                                             "&*prHeaderFormat=0\n\n"));
+    QVERIFY(!model.isChanged());
+}
+
+void TestModelGraphic::iniContent()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    model.settings()->prMaxPoint->setValue(500);
+    model.settings()->prHeaderFormat->setValue(2);
+    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    pv->descriptionParameter()->setText(QStringLiteral("давление; @x"));
+    pv->styleParameter()->setWidth(4);
+    QVERIFY(saveIni(model));
+    QVERIFY(model.isChanged());
+
+    const QByteArray expected = QByteArray("[COMMON]\nconfCount=1\n&*prMaxPoint=500\n&*prDrawErrors=1\n"
+                                           "&*prHeaderFormat=2\n\n[G0]\n") +
+                                "v\\0\\m=01023c3cfaff05\nv\\0\\i=\n"
+                                "v\\1\\m=0104ff3c1eff05\nv\\1\\i=" +
+                                QString("давление; @x").toUtf8() +
+                                "\n"
+                                "v\\2\\m=0102008000ff05\nv\\2\\i=\n"
+                                "v\\3\\m=01022882f0ff05\nv\\3\\i=\n"
+                                "v\\4\\m=01028cd200ff05\nv\\4\\i=\n\n";
+    QCOMPARE(readFile(iniPath()), expected);
+}
+
+// Saved, loaded into a fresh model (no devices yet, as at start-up) and saved again: the same bytes.
+void TestModelGraphic::iniRoundTrip()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    m_ports = {{0, {a.get()}}, {2, {b.get()}}};
+    ModelGraphic first;
+    attach(first);
+    first.rebuild();
+    first.settings()->prMaxPoint->setValue(777);
+    first.settings()->prDrawErrors->setValue(0);
+    first.settings()->prHeaderFormat->setValue(1);
+    ModelGraphicItem *qv = first.findItem(key(2, 2, 4));
+    qv->descriptionParameter()->setText(QStringLiteral("@уровень=1"));
+    qv->styleParameter()->setColor(QColor(1, 2, 3, 4));
+    qv->formatParameter()->setValue(0);
+    QVERIFY(saveIni(first));
+    const QByteArray saved = readFile(iniPath());
+
+    ModelGraphic second;
+    QVERIFY(loadIni(second));
+    QCOMPARE(second.settings()->prMaxPoint->value(), 777);
+    QCOMPARE(second.maxPoints(), 777);
+    QCOMPARE(second.settings()->prDrawErrors->value(), qint16(0));
+    QCOMPARE(second.settings()->prHeaderFormat->value(), qint16(1));
+    QVERIFY(!second.settings()->prMaxPoint->isChanged());
+    QCOMPARE(second.storedConfig().size(), 2);
+    QCOMPARE(second.storedConfig()[1][4].description, QStringLiteral("@уровень=1"));
+    QVERIFY(saveIni(second));
+    QCOMPARE(readFile(iniPath()), saved);
+
+    // And into the tree once the devices are there.
+    attach(second);
+    second.rebuild();
+    const ModelGraphicItem *restored = second.findItem(key(2, 2, 4));
+    QCOMPARE(restored->styleParameter()->color(), QColor(1, 2, 3, 4));
+    QCOMPARE(restored->descriptionParameter()->value(), QStringLiteral("@уровень=1"));
+    QVERIFY(saveIni(second));
+    QCOMPARE(readFile(iniPath()), saved);
+}
+
+void TestModelGraphic::iniClampsAndFillsMissing()
+{
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[COMMON]\nconfCount=-5\n&*prMaxPoint=5\n\n[G0]\nv\\0\\m=0105\n\n");
+    file.close();
+    ModelGraphic model;
+    model.settings()->prDrawErrors->setValue(0);
+    QVERIFY(loadIni(model));
+    QCOMPARE(model.storedConfig().size(), 0);
+    QCOMPARE(model.settings()->prMaxPoint->value(), 100);
+    QCOMPARE(model.settings()->prDrawErrors->value(), qint16(0)); // missing key: unchanged
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[COMMON]\nconfCount=2\n\n[G1]\nv\\2\\m=0105\n\n");
+    file.close();
+    QVERIFY(loadIni(model));
+    QCOMPARE(model.storedConfig().size(), 2);
+    QCOMPARE(model.storedConfig()[0][0].toText(), QStringLiteral("00000000000000"));
+    QCOMPARE(model.storedConfig()[1][2].toText(), QStringLiteral("01050000000000"));
+}
+
+// Two checked variables of one device with 3 and 5 samples give 5 rows; a gap shows as "-"; the
+// numbers keep their point under a decimal-comma locale.
+void TestModelGraphic::exportColumns()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    Settings::instance()->setValue(idFloatDec, 2);
+    QVERIFY(model.setData(model.index(0, 0, model.index(0, 0)), Qt::Checked, Qt::CheckStateRole));
+    ModelGraphicItem *current = model.findItem(key(0, 1, 0));
+    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    current->setUnitsText(QStringLiteral("мА"));
+    pv->setUnitsText(QStringLiteral("кПа"));
+    const double gap = std::nan("");
+    const double currents[] = {4.0, 4.25, gap};
+    for (int i = 0; i < 3; ++i)
+        current->appendSample(1.5 + i, currents[i], 100);
+    const double pvs[] = {10.125, -0.5, 12.0, 1e-9, 123456.789};
+    for (int i = 0; i < 5; ++i)
+        pv->appendSample(1.5 + i, pvs[i], 100);
+
+    const QString path = m_dir.filePath(QStringLiteral("columns.csv"));
+    QVERIFY(model.exportData(path));
+    const QByteArray expected = QString("Время мс;Ток мА;PV кПа\r\n"
+                                        "1500.00000000;4.00000000;10.12500000\r\n"
+                                        "2500.00000000;4.25000000;-0.50000000\r\n"
+                                        "3500.00000000;-;12.00000000\r\n"
+                                        "-;-;0.00000000\r\n"
+                                        "-;-;123456.78900000\r\n")
+                                    .toUtf8();
+    QCOMPARE(readFile(path), expected);
+}
+
+void TestModelGraphic::exportHeaderOnly()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    model.findItem(key(0, 1, 1))->setUnitsText(QStringLiteral("°C"));
+    // A checked device row is not a column.
+    QVERIFY(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    const QString path = m_dir.filePath(QStringLiteral("header.txt"));
+    QVERIFY(model.exportData(path));
+    QCOMPARE(readFile(path), QString("Время мс;PV °C\r\n").toUtf8());
+}
+
+void TestModelGraphic::exportNothingChecked()
+{
+    ModelLog log;
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    model.findItem(key(0, 1, 1))->appendSample(1.0, 2.0, 100);
+    QVERIFY(model.setData(model.index(1, 0, model.index(0, 0)), Qt::Unchecked, Qt::CheckStateRole));
+
+    const QString path = m_dir.filePath(QStringLiteral("empty.csv"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    QVERIFY(!model.exportData(path));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(readFile(path), QByteArray());
+    QTRY_COMPARE(log.items().size(), 1);
+    QCOMPARE(log.items().at(0).text, QStringLiteral("Список данных пуст!"));
+    QCOMPARE(int(log.items().at(0).level), 4);
+}
+
+// Columns follow the flat list: devices in order, their variables in kind order, whatever order
+// they were checked in; a column that runs out while the first goes on shows "-".
+void TestModelGraphic::exportGroupsByDevice()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    m_ports = {{0, {a.get()}}, {1, {b.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    const QModelIndex deviceB = model.index(1, 0);
+    QVERIFY(model.setData(model.index(4, 0, deviceB), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(model.setData(model.index(1, 0, deviceB), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(model.setData(model.index(2, 0, model.index(0, 0)), Qt::Checked, Qt::CheckStateRole));
+    for (int kind : {1, 2})
+        model.findItem(key(0, 1, kind))->appendSample(0.001, kind, 100);
+    model.findItem(key(0, 1, 1))->appendSample(0.002, 7.0, 100);
+    model.findItem(key(1, 2, 4))->appendSample(0.0015, 3.0, 100);
+    model.findItem(key(1, 2, 1))->appendSample(0.0015, 9.0, 100); // unchecked
+
+    const QString path = m_dir.filePath(QStringLiteral("groups.txt"));
+    QVERIFY(model.exportData(path));
+    QCOMPARE(readFile(path),
+             QByteArray("\xd0\x92\xd1\x80\xd0\xb5\xd0\xbc\xd1\x8f \xd0\xbc\xd1\x81;PV ;SV ;QV \r\n"
+                        "1.00000000;1.00000000;2.00000000;3.00000000\r\n"
+                        "2.00000000;7.00000000;-;-\r\n"));
+}
+
+void TestModelGraphic::exportUnwritablePath()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    QVERIFY(!model.exportData(m_dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
+    QVERIFY(!model.exportData(m_dir.path()));
+}
+
+// A view may paint while the GUI thread holds the model's lock (a plot redraw, an export); data()
+// must not lock it again.
+void TestModelGraphic::dataWhileLockHeld()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    Watchdog watchdog(10);
+    model.lock();
+    const QString text = model.index(1, 0, model.index(0, 0)).data().toString();
+    model.unlock();
+    QCOMPARE(text, QStringLiteral("PV  -"));
+}
+
+// A port thread keeps polling while the GUI thread rebuilds the tree under a view and reads every
+// row; run under ThreadSanitizer as well.
+void TestModelGraphic::feederDuringRebuilds()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    m_ports = {{0, {a.get(), b.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    model.settings()->prMaxPoint->setValue(100);
+    model.settings()->commit();
+    QTreeView view;
+    view.setModel(&model);
+    view.show();
+    Watchdog watchdog(60);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::thread port([&] {
+        double value = 0.0;
+        while (!stop) {
+            for (DeviceUnknown *device : {a.get(), b.get()}) {
+                // The port thread owns its devices' values: write them as a reply would, then feed.
+                setPoll(device->measCommon, value, -value,
+                        (polls % 7) ? HParameter::StateRead : HParameter::StateFailed);
+                model.appendDeviceValues(device->measCommon, 0, device->pollingAddress);
+            }
+            value += 1.0;
+            ++polls;
+        }
+    });
+
+    for (int round = 0; round < 200; ++round) {
+        if (round % 50 == 25) {
+            model.clearSamples();
+            model.settings()->prDrawErrors->setValue(qint16(round % 2));
+            model.settings()->commit();
+        }
+        model.rebuild();
+        view.expandAll();
+        for (const QModelIndex &index : collectModelIndexes(&model))
+            index.data();
+        model.lock();
+        for (const ModelGraphicItem *item : model.items())
+            item->meanValue();
+        model.unlock();
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    port.join();
+    QVERIFY(polls > 0);
+    QCoreApplication::processEvents();
+    for (const ModelGraphicItem *item : model.items())
+        QVERIFY(item->sampleCount() <= 101);
+}
+
+QTEST_MAIN(TestModelGraphic)
+#include "tst_modelgraphic.moc"

@@ -1,0 +1,291 @@
+#include "commontexts.h"
+#include "graphlinestyle.h"
+#include "graphsamplestore.h"
+#include "modelgraphic.h"
+#include "modelgraphicconfigentry.h"
+#include "modelgraphicitem.h"
+#include "modelgraphicsettings.h"
+#include "parameterenum.h"
+#include "parameterint.h"
+#include "parameterstyle.h"
+#include "settings.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+const double gap = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+// The graph variable node, its stored drawing and the graph settings.
+class TestModelGraphicItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void entryText_data();
+    void entryText();
+    void entryRoundTrip();
+    void keys();
+    void createParametersOnce();
+    void trimming_data();
+    void trimming();
+    void trimmingEqualKeys();
+    void nanSample();
+    void mean_data();
+    void mean();
+    void clearKeepsLastValue();
+    void lineStyle();
+    void settingsDefaults();
+    void maxPointClamped_data();
+    void maxPointClamped();
+    void feedSeesCommittedSettings();
+};
+
+void TestModelGraphicItem::initTestCase()
+{
+    CommonTexts::create();
+    Settings::create();
+}
+
+void TestModelGraphicItem::entryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("graph");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<uint>("color");
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("default") << "010200ff00ff07" << 1 << 2 << uint(0xff00ff00) << 7;
+    QTest::newRow("first graph colour") << "01023c3cfaff05" << 1 << 2 << uint(qRgb(250, 60, 60)) << 5;
+    QTest::newRow("empty") << "" << 0 << 0 << 0u << 0;
+    QTest::newRow("two bytes") << "0105" << 1 << 5 << 0u << 0;
+    QTest::newRow("upper case") << "0305FF0000800A" << 3 << 5 << uint(0x800000ff) << 10;
+}
+
+void TestModelGraphicItem::entryText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, graph);
+    QFETCH(int, width);
+    QFETCH(uint, color);
+    QFETCH(int, format);
+
+    ModelGraphicConfigEntry entry;
+    entry.description = QStringLiteral("kept");
+    entry.fromText(text);
+    QCOMPARE(int(entry.graph), graph);
+    QCOMPARE(int(entry.width), width);
+    QCOMPARE(uint(entry.color), color);
+    QCOMPARE(int(entry.format), format);
+    QCOMPARE(entry.description, QStringLiteral("kept"));
+    if (text.size() == 14)
+        QCOMPARE(entry.toText(), text.toLower());
+}
+
+void TestModelGraphicItem::entryRoundTrip()
+{
+    ModelGraphicConfigEntry entry;
+    QCOMPARE(entry.toText(), QStringLiteral("010200ff00ff07"));
+    ModelGraphicConfigEntry read;
+    read.fromText(entry.toText());
+    QVERIFY(read == entry);
+}
+
+void TestModelGraphicItem::keys()
+{
+    ModelGraphicItem item(nullptr);
+    item.setSource(2, 15, 3);
+    QCOMPARE(item.key(), 215003);
+    item.setSource(2, 15, ModelGraphicItem::kindDevice);
+    QCOMPARE(item.key(), 214999);
+    QCOMPARE(item.port(), 2);
+    QCOMPARE(item.address(), 15);
+}
+
+void TestModelGraphicItem::createParametersOnce()
+{
+    ModelGraphicItem item(nullptr);
+    QVERIFY(!item.samples());
+    item.createParameters(0);
+    QCOMPARE(item.graphParameter()->value(), qint16(1));
+    QCOMPARE(item.formatParameter()->value(), qint16(5));
+    QCOMPARE(int(item.styleParameter()->width()), 2);
+    QCOMPARE(item.styleParameter()->color(), QColor(250, 60, 60));
+
+    item.appendSample(1.0, 2.0, 100);
+    ParameterEnum *graph = item.graphParameter();
+    GraphSampleStore *samples = item.samples().data();
+    item.createParameters(3);
+    QCOMPARE(item.graphParameter(), graph);
+    QCOMPARE(item.samples().data(), samples);
+    QCOMPARE(item.sampleCount(), 1);
+    QCOMPARE(item.styleParameter()->color(), QColor(250, 60, 60));
+}
+
+void TestModelGraphicItem::trimming_data()
+{
+    QTest::addColumn<int>("maxPoints");
+    QTest::addColumn<int>("appends");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<double>("oldestKey");
+
+    QTest::newRow("100 at the bound") << 100 << 100 << 100 << 0.0;
+    QTest::newRow("100 one over") << 100 << 101 << 96 << 5.0;
+    QTest::newRow("100 after a trim") << 100 << 105 << 100 << 5.0;
+    QTest::newRow("10000 one over") << 10000 << 10001 << 9901 << 100.0;
+    QTest::newRow("10000 bound after trim") << 10000 << 10100 << 10000 << 100.0;
+    QTest::newRow("550 drops 5") << 550 << 551 << 546 << 5.0;
+    QTest::newRow("1200 drops 12") << 1200 << 1201 << 1189 << 12.0;
+}
+
+void TestModelGraphicItem::trimming()
+{
+    QFETCH(int, maxPoints);
+    QFETCH(int, appends);
+    QFETCH(int, expected);
+    QFETCH(double, oldestKey);
+
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    for (int i = 0; i < appends; ++i)
+        item.appendSample(double(i), double(i), maxPoints);
+    QCOMPARE(item.sampleCount(), expected);
+    QCOMPARE(item.samples()->constBegin()->key, oldestKey);
+    QCOMPARE((item.samples()->constEnd() - 1)->key, double(appends - 1));
+}
+
+// Samples of one millisecond share their key: the trim still takes exactly the oldest ones.
+void TestModelGraphicItem::trimmingEqualKeys()
+{
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    for (int i = 0; i < 101; ++i)
+        item.appendSample(7.0, double(i), 100);
+    QCOMPARE(item.sampleCount(), 96);
+    QCOMPARE(item.samples()->constBegin()->value, 5.0);
+}
+
+void TestModelGraphicItem::nanSample()
+{
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    item.appendSample(1.0, 4.0, 100);
+    item.appendSample(2.0, gap, 100);
+    QCOMPARE(item.sampleCount(), 2);
+    QVERIFY(std::isnan((item.samples()->constEnd() - 1)->value));
+    QVERIFY(std::isnan(item.lastValue()));
+}
+
+void TestModelGraphicItem::mean_data()
+{
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<double>("expected");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("gap ignored") << QVector<double>{1.0, gap, 3.0} << 2.0;
+    QTest::newRow("infinities ignored") << QVector<double>{inf, 4.0, -inf} << 4.0;
+    QTest::newRow("only gaps") << QVector<double>{gap, gap} << gap;
+    QTest::newRow("empty") << QVector<double>{} << gap;
+}
+
+void TestModelGraphicItem::mean()
+{
+    QFETCH(QVector<double>, values);
+    QFETCH(double, expected);
+
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    for (int i = 0; i < values.size(); ++i)
+        item.appendSample(double(i), values[i], 100);
+    if (std::isnan(expected))
+        QVERIFY(std::isnan(item.meanValue()));
+    else
+        QCOMPARE(item.meanValue(), expected);
+}
+
+void TestModelGraphicItem::clearKeepsLastValue()
+{
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    item.setUnitsText(QStringLiteral("мА"));
+    item.appendSample(1.0, 12.5, 100);
+    item.clearSamples();
+    QCOMPARE(item.sampleCount(), 0);
+    QCOMPARE(item.lastValue(), 12.5);
+    QCOMPARE(item.unitsText(), QStringLiteral("мА"));
+}
+
+void TestModelGraphicItem::lineStyle()
+{
+    ModelGraphicItem item(nullptr);
+    item.createParameters(1);
+    GraphLineStyle style;
+    ModelGraphic::itemLineStyle(&item, style);
+    QCOMPARE(style.pen.color(), QColor(30, 60, 255));
+    QCOMPARE(style.pen.widthF(), 2.0);
+    QCOMPARE(style.pen.capStyle(), Qt::SquareCap);
+    QCOMPARE(style.pen.joinStyle(), Qt::BevelJoin);
+    QCOMPARE(style.meanPen.style(), Qt::DashDotDotLine);
+    QCOMPARE(style.meanPen.color(), QColor(30, 60, 255));
+    QCOMPARE(style.lineStyle, 1);
+    QCOMPARE(style.scatterShape, 0);
+    QCOMPARE(style.scatterSize, 3.0);
+
+    item.styleParameter()->setWidth(0);
+    ModelGraphic::itemLineStyle(&item, style);
+    QCOMPARE(style.pen.widthF(), 0.0);
+}
+
+void TestModelGraphicItem::settingsDefaults()
+{
+    ModelGraphicSettings settings;
+    QCOMPARE(settings.prMaxPoint->value(), 10000);
+    QCOMPARE(settings.prDrawErrors->value(), qint16(1));
+    QCOMPARE(settings.prDrawErrors->toString(), QStringLiteral("да"));
+    QCOMPARE(settings.prHeaderFormat->value(), qint16(0));
+    QCOMPARE(settings.prHeaderFormat->toString(), QStringLiteral("Переменные"));
+    for (HParameter *parameter : settings.parameters())
+        QVERIFY(!parameter->isChanged());
+    QCOMPARE(settings.parameters().size(), 3);
+    QCOMPARE(*settings.prMaxPoint->name(), QStringLiteral("Размер буфера переменных"));
+}
+
+void TestModelGraphicItem::maxPointClamped_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("below") << 50 << 100;
+    QTest::newRow("above") << 2000000 << 1000000;
+    QTest::newRow("inside") << 12345 << 12345;
+}
+
+void TestModelGraphicItem::maxPointClamped()
+{
+    QFETCH(int, value);
+    QFETCH(int, stored);
+    ModelGraphicSettings settings;
+    settings.prMaxPoint->setValue(value);
+    QCOMPARE(settings.prMaxPoint->value(), stored);
+}
+
+// Port threads see the buffer size and error drawing as of the last commit, which the monitor
+// page makes after every edit.
+void TestModelGraphicItem::feedSeesCommittedSettings()
+{
+    ModelGraphic model;
+    ModelGraphicSettings *settings = model.settings();
+    settings->prMaxPoint->setValue(500);
+    QCOMPARE(model.maxPoints(), 10000);
+    QVERIFY(settings->prMaxPoint->isChanged());
+    settings->commit();
+    QCOMPARE(model.maxPoints(), 500);
+    QVERIFY(!settings->prMaxPoint->isChanged());
+    settings->reset();
+    QCOMPARE(model.maxPoints(), 10000);
+}
+
+QTEST_MAIN(TestModelGraphicItem)
+#include "tst_modelgraphicitem.moc"
