@@ -23,7 +23,6 @@
 #include <QVector>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace {
 constexpr int textEmpty = 1;
@@ -40,13 +39,33 @@ bool settingOn(int id)
     return settings && settings->value(id).toBool();
 }
 
-// The quantities a device offers to the graphs, or none when it gets no variable rows.
-std::optional<ModelGraphic::VariableSources> polledVariables(HartDevice *device)
+// What the rebuild needs of a device, copied under its value lock.
+struct DeviceRows
 {
+    bool common = false;
+    QString idText;
+    // Which of loop current, PV .. QV get a row.
+    std::array<bool, ModelGraphicItem::kindCount> rows{};
+};
+
+DeviceRows deviceRows(HartDevice *device)
+{
+    DeviceRows result;
     auto *common = dynamic_cast<HartDeviceCommon *>(device);
     if (!common)
-        return std::nullopt;
-    return ModelGraphic::variableSources(common->measCommon);
+        return result;
+    result.common = true;
+    result.idText = device->deviceIdText();
+    if (!device->measureEnabled)
+        return result;
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    const ModelGraphic::DeviceReadings readings = ModelGraphic::readingsOf(common->measCommon);
+    for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
+        // Loop current and PV always; SV to QV only while the device reports them.
+        const ModelGraphic::VariableReading &reading = readings[size_t(kind)];
+        result.rows[size_t(kind)] = kind < 2 || (reading.present && !reading.hidden);
+    }
+    return result;
 }
 
 // Numbers of the export always with a point, 8 decimals.
@@ -266,16 +285,12 @@ void ModelGraphic::rebuild()
                 deviceNodes.append(deviceNode);
                 flat.append(deviceNode);
 
-                const std::optional<VariableSources> sources = polledVariables(device);
-                if (!sources)
+                const DeviceRows rows = deviceRows(device);
+                if (!rows.common)
                     continue;
-                deviceNode->setDeviceIdText(device->deviceIdText());
-                if (!device->measureEnabled)
-                    continue;
+                deviceNode->setDeviceIdText(rows.idText);
                 for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
-                    // Loop current and PV always; SV to QV only while the device reports them.
-                    const ParameterDouble *value = (*sources)[size_t(kind)].value;
-                    if (kind >= 2 && (!value || value->isHidden()))
+                    if (!rows.rows[size_t(kind)])
                         continue;
                     auto *node = new ModelGraphicItem(deviceNode);
                     node->setText(QString::fromUtf8(variableTexts[kind]));
@@ -304,14 +319,56 @@ void ModelGraphic::rebuild()
     emit signalModelUpdate();
 }
 
-void ModelGraphic::appendVariableValues(const VariableSources &sources, int portIndex, int address)
+ModelGraphic::DeviceReadings ModelGraphic::readingsOf(const DeviceParameterMeasCommon &meas)
+{
+    const std::pair<ParameterEnum *, ParameterDouble *> sources[ModelGraphicItem::kindCount] = {
+        {meas.prUnitsVI, meas.prValueVI},
+        {meas.prUnitsPV, meas.prValuePV},
+        {meas.prUnitsSV, meas.prValueSV},
+        {meas.prUnitsTV, meas.prValueTV},
+        {meas.prUnitsQV, meas.prValueQV}};
+    DeviceReadings readings;
+    for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
+        const ParameterDouble *value = sources[kind].second;
+        if (!value)
+            continue;
+        VariableReading &reading = readings[size_t(kind)];
+        reading.present = true;
+        reading.value = value->value();
+        reading.readState = value->readState;
+        reading.hidden = value->isHidden();
+        const ListItem *unit = sources[kind].first ? sources[kind].first->currentItem() : nullptr;
+        reading.units = unit ? unit->text : *CommonTexts::instance()->text(textEmpty);
+    }
+    return readings;
+}
+
+void ModelGraphic::appendDeviceValues(HartDevice *device, int portIndex, int address)
+{
+    auto *common = dynamic_cast<HartDeviceCommon *>(device);
+    if (!common)
+        return;
+    DeviceReadings readings;
+    {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        readings = readingsOf(common->measCommon);
+    }
+    appendReadings(readings, portIndex, address);
+}
+
+void ModelGraphic::appendDeviceValues(const DeviceParameterMeasCommon &meas, int portIndex, int address)
+{
+    appendReadings(readingsOf(meas), portIndex, address);
+}
+
+void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex, int address)
 {
     {
         std::lock_guard<ModelGraphic> guard(*this);
         const bool drawErrors = m_settings.committedDrawErrors();
         for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
-            const VariableSource &source = sources[size_t(kind)];
-            if (!source.value)
+            const VariableReading &reading = readings[size_t(kind)];
+            if (!reading.present)
                 continue;
             ModelGraphicItem *node = nullptr;
             for (ModelGraphicItem *candidate : qAsConst(m_items)) {
@@ -323,20 +380,18 @@ void ModelGraphic::appendVariableValues(const VariableSources &sources, int port
             }
             if (!node)
                 continue;
-            double value = source.value->value();
-            if (source.value->readState == HParameter::StateFailed) {
+            double value = reading.value;
+            if (reading.readState == HParameter::StateFailed) {
                 // A failed poll is a gap in the graph, or nothing at all.
                 if (!drawErrors)
                     continue;
                 value = std::numeric_limits<double>::quiet_NaN();
             }
             node->appendSample(value, this);
-            const ListItem *unit = source.units ? source.units->currentItem() : nullptr;
-            const QString &units = unit ? unit->text : *CommonTexts::instance()->text(textEmpty);
-            if (node->unitsText() != units)
-                node->setUnitsText(units);
+            if (node->unitsText() != reading.units)
+                node->setUnitsText(reading.units);
             // A reply too short for this variable hid it: its row must go.
-            if (source.value->isHidden())
+            if (reading.hidden)
                 m_rebuildNeeded = true;
         }
     }
@@ -344,20 +399,6 @@ void ModelGraphic::appendVariableValues(const VariableSources &sources, int port
     if (!m_notifyPending.exchange(true))
         QMetaObject::invokeMethod(
             this, [this] { deliverFeeds(); }, Qt::QueuedConnection);
-}
-
-ModelGraphic::VariableSources ModelGraphic::variableSources(const DeviceParameterMeasCommon &meas)
-{
-    return {{{meas.prUnitsVI, meas.prValueVI},
-             {meas.prUnitsPV, meas.prValuePV},
-             {meas.prUnitsSV, meas.prValueSV},
-             {meas.prUnitsTV, meas.prValueTV},
-             {meas.prUnitsQV, meas.prValueQV}}};
-}
-
-void ModelGraphic::appendDeviceValues(const DeviceParameterMeasCommon &meas, int portIndex, int address)
-{
-    appendVariableValues(variableSources(meas), portIndex, address);
 }
 
 void ModelGraphic::deliverFeeds()

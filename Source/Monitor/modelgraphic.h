@@ -62,13 +62,17 @@ public:
     using PortVisitor = std::function<void(int portIndex, const QList<HartDevice *> &devices)>;
     using PortWalker = std::function<void(const PortVisitor &visit)>;
 
-    // What the feed reads of one polled quantity: its units and its value.
-    struct VariableSource
+    // One polled quantity as a poll left it, copied out of the device.
+    struct VariableReading
     {
-        ParameterEnum *units = nullptr;
-        ParameterDouble *value = nullptr;
+        bool present = false;
+        double value = 0.0;
+        quint8 readState = 0;
+        bool hidden = false;
+        QString units;
     };
-    using VariableSources = std::array<VariableSource, 5>;
+    // Kinds 0..4: loop current, PV, SV, TV, QV.
+    using DeviceReadings = std::array<VariableReading, 5>;
 
     explicit ModelGraphic(QObject *parent = nullptr);
     ~ModelGraphic() override;
@@ -85,10 +89,14 @@ public:
     void rebuild();
 
     // Any thread (a port thread after every poll, whatever its result): one sample per quantity
-    // of the device that has a node, kinds 0..4 = loop current, PV, SV, TV, QV.
+    // of the device that has a node. The device's values are copied under its value lock first,
+    // so the model's mutex and the value lock are never held together.
+    void appendDeviceValues(HartDevice *device, int portIndex, int address);
+    // The same for a caller that owns the values (the port thread of the device).
     void appendDeviceValues(const DeviceParameterMeasCommon &meas, int portIndex, int address);
-    void appendVariableValues(const VariableSources &sources, int portIndex, int address);
-    static VariableSources variableSources(const DeviceParameterMeasCommon &meas);
+    void appendReadings(const DeviceReadings &readings, int portIndex, int address);
+    // The caller holds the device's value lock, or is the only thread that touches the values.
+    static DeviceReadings readingsOf(const DeviceParameterMeasCommon &meas);
 
     // GUI thread: empties every variable's samples and restarts the time axis.
     void clearSamples();

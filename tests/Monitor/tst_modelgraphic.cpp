@@ -450,6 +450,12 @@ void TestModelGraphic::feedLandsInItsVariables()
     QCOMPARE(pv->lastValue(), 1.5);
     QCOMPARE(pv->unitsText(), a->measCommon.prUnitsPV->currentItem()->text);
     QVERIFY(!pv->unitsText().isEmpty());
+    // A device that is not a common device has nothing to feed.
+    ForeignDevice foreign;
+    model.appendDeviceValues(&foreign, 0, 1);
+    model.appendDeviceValues(b.get(), 0, 2);
+    QCOMPARE(model.findItem(key(0, 2, 1))->sampleCount(), 1);
+    QCOMPARE(pv->sampleCount(), 2);
     // A unit code outside the list shows no unit.
     a->measCommon.prUnitsPV->setValue(32000);
     model.appendDeviceValues(a->measCommon, 0, 1);
@@ -877,10 +883,13 @@ void TestModelGraphic::feederDuringRebuilds()
         double value = 0.0;
         while (!stop) {
             for (DeviceUnknown *device : {a.get(), b.get()}) {
-                // The port thread owns its devices' values: write them as a reply would, then feed.
-                setPoll(device->measCommon, value, -value,
-                        (polls % 7) ? HParameter::StateRead : HParameter::StateFailed);
-                model.appendDeviceValues(device->measCommon, 0, device->pollingAddress);
+                // Written under the value lock as a reply's decoding does, then fed as the engine does.
+                {
+                    std::lock_guard<std::mutex> values(device->valueMutex);
+                    setPoll(device->measCommon, value, -value,
+                            (polls % 7) ? HParameter::StateRead : HParameter::StateFailed);
+                }
+                model.appendDeviceValues(device, 0, device->pollingAddress);
             }
             value += 1.0;
             ++polls;
