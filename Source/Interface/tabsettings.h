@@ -1,0 +1,12 @@
+#pragma once
+
+#include "tab.h"
+
+// The page of the program settings and the port list. For now its title only.
+class TabSettings : public Tab
+{
+    Q_OBJECT
+
+public:
+    explicit TabSettings(QWidget *parent);
+};
