@@ -1,0 +1,507 @@
+#include "modelports.h"
+
+#include "configuratorbackend.h"
+#include "harthandler.h"
+#include "hartresponsecode.h"
+#include "harttask.h"
+#include "harttaskhandler.h"
+#include "modellog.h"
+#include "modelportsitem.h"
+#include "porthandler.h"
+
+#include <QMutexLocker>
+
+ModelPorts::ModelPorts(QObject *parent) : HTreeModel(parent)
+{
+    m_rootItem = new HTreeModelItem(nullptr);
+    m_rootItem->setText(tr("Список портов"));
+    setMimeType(QStringLiteral("application/vnd.port.list"));
+    m_portLister = []() {
+        QList<PortSettings> list;
+        PortHandler::availablePorts(list);
+        return list;
+    };
+    // Filled before any port thread starts; the port threads read it without a lock.
+    if (defaultResponseCodes().isEmpty())
+        initDefaultResponseCodes();
+}
+
+ModelPorts::~ModelPorts()
+{
+    QList<PortHandler *> ports;
+    {
+        QMutexLocker lock(&m_mutex);
+        ports.swap(m_ports);
+    }
+    deletePorts(ports);
+    delete m_rootItem;
+}
+
+void ModelPorts::deletePorts(const QList<PortHandler *> &ports)
+{
+    for (PortHandler *port : ports)
+        port->interrupt();
+    qDeleteAll(ports);
+}
+
+PortHandler *ModelPorts::createPort(const PortSettings &settings, int index)
+{
+    auto *port = new PortHandler(settings, this);
+    port->setHandlerIndex(index);
+    // The index is captured, not read from the sender, so that a late report of a port deleted
+    // meanwhile never touches it.
+    connect(
+        port, &PortHandler::signalActionResult, this,
+        [this, index](uchar action, uchar result) { onActionComplete(index, action, result); },
+        Qt::QueuedConnection);
+    return port;
+}
+
+void ModelPorts::recountSwitchedOn()
+{
+    int count = 0;
+    for (const PortHandler *port : qAsConst(m_ports))
+        count += port->settings().check ? 1 : 0;
+    m_switchedOnCount = count;
+}
+
+void ModelPorts::rebuild()
+{
+    beginResetModel();
+    m_rootItem->clearChildren();
+
+    QList<PortSettings> records;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (PortHandler *port : qAsConst(m_ports)) {
+            records.append(port->settings());
+            disconnect(port, &PortHandler::signalProgress, this, &ModelPorts::onDeviceProgress);
+            connect(port, &PortHandler::signalProgress, this, &ModelPorts::onDeviceProgress);
+            disconnect(port, &PortHandler::signalDeviceListUpdate, this, &ModelPorts::onDeviceListUpdate);
+            connect(port, &PortHandler::signalDeviceListUpdate, this, &ModelPorts::onDeviceListUpdate);
+            disconnect(port, &PortHandler::signalOpenActionMenu, this, &ModelPorts::onOpenActionMenu);
+            connect(port, &PortHandler::signalOpenActionMenu, this, &ModelPorts::onOpenActionMenu);
+            disconnect(port, &PortHandler::signalCloseActionMenu, this, &ModelPorts::signalCloseActionMenu);
+            connect(port, &PortHandler::signalCloseActionMenu, this, &ModelPorts::signalCloseActionMenu);
+        }
+        recountSwitchedOn();
+    }
+
+    for (const PortSettings &record : qAsConst(records)) {
+        auto *item = new ModelPortsItem(m_rootItem);
+        item->setType(0);
+        item->check = record.check;
+        item->portName = record.portName;
+        item->details = record.description + QLatin1Char(' ') + record.serialNumber;
+        item->displayName = record.displayName();
+        m_rootItem->appendChild(item);
+    }
+    endResetModel();
+
+    updateThreads();
+    emit signalModelUpdated();
+}
+
+void ModelPorts::updateThreads()
+{
+    QList<PortHandler *> ports;
+    {
+        QMutexLocker lock(&m_mutex);
+        ports = m_ports;
+    }
+    // Only the GUI thread changes the list, so the handlers stay alive without the lock. The
+    // ports to stop are interrupted together first, so that their waits overlap.
+    for (PortHandler *port : qAsConst(ports)) {
+        if (!port->settings().check && port->isRunning())
+            port->interrupt();
+    }
+    QList<int> stopped;
+    for (PortHandler *port : qAsConst(ports)) {
+        port->updateThreadState();
+        if (!port->isRunning())
+            stopped.append(port->handlerIndex());
+    }
+    abandonPending(stopped);
+}
+
+void ModelPorts::interruptAll()
+{
+    QMutexLocker lock(&m_mutex);
+    for (PortHandler *port : qAsConst(m_ports)) {
+        if (port->settings().check)
+            port->interrupt();
+    }
+}
+
+void ModelPorts::refresh()
+{
+    clearLog();
+    logDetail(tr("Обновление списка портов"), -1, -1);
+
+    QList<PortSettings> old;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const PortHandler *port : qAsConst(m_ports))
+            old.append(port->settings());
+    }
+    const QList<PortSettings> available = m_portLister ? m_portLister() : QList<PortSettings>();
+
+    // Known ports first, in their old order, keeping only their name and switch; then the new
+    // ones in the system's order, named by their port names.
+    QList<PortSettings> records;
+    auto listed = [&records](const PortSettings &record) {
+        for (const PortSettings &present : qAsConst(records)) {
+            if (present.isSamePort(record))
+                return true;
+        }
+        return false;
+    };
+    for (const PortSettings &known : qAsConst(old)) {
+        for (PortSettings record : available) {
+            if (!record.isSamePort(known) || listed(record))
+                continue;
+            record.name = known.name;
+            record.check = known.check;
+            records.append(record);
+        }
+    }
+    for (PortSettings record : available) {
+        if (listed(record))
+            continue;
+        if (record.name.isEmpty())
+            record.name = record.portName;
+        records.append(record);
+    }
+
+    bool anyOn = false;
+    for (const PortSettings &record : qAsConst(records))
+        anyOn = anyOn || record.check;
+    if (!anyOn) {
+        for (PortSettings &record : records) {
+            if (record.type == 1) {
+                record.check = true;
+                break;
+            }
+        }
+    }
+
+    QList<PortHandler *> removed;
+    {
+        QMutexLocker lock(&m_mutex);
+        removed.swap(m_ports);
+        for (int i = 0; i < records.size(); ++i)
+            m_ports.append(createPort(records.at(i), i));
+    }
+    // The old workers release their serial ports before the new ones open them.
+    deletePorts(removed);
+    abandonPending(m_resultsByPort.keys());
+    rebuild();
+}
+
+void ModelPorts::serialize(ConfiguratorBackend *backend)
+{
+    const bool reading = !backend->isWriting();
+    QList<PortHandler *> removed;
+    {
+        QMutexLocker lock(&m_mutex);
+        const int count = backend->valueInt(QStringLiteral("portsCount"), m_ports.size(), maxPorts, 0);
+        if (reading)
+            removed.swap(m_ports);
+        backend->beginGroup(QStringLiteral("p"), 0);
+        for (int i = 0; i < count && (reading || i < m_ports.size()); ++i) {
+            backend->setArrayIndex(i);
+            if (reading)
+                m_ports.append(createPort(PortSettings(), i));
+            m_ports.at(i)->serialize(backend);
+        }
+        backend->endGroup();
+    }
+    if (!reading)
+        return;
+    deletePorts(removed);
+    abandonPending(m_resultsByPort.keys());
+    rebuild();
+}
+
+PortHandler *ModelPorts::portAt(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return nullptr;
+    QMutexLocker lock(&m_mutex);
+    return m_ports.value(index.row(), nullptr);
+}
+
+void ModelPorts::visitRunningPorts(const std::function<void(HartHandler *)> &visit)
+{
+    QMutexLocker lock(&m_mutex);
+    for (PortHandler *port : qAsConst(m_ports))
+        port->withHartHandler(visit);
+}
+
+int ModelPorts::startAction(uchar action, bool lock)
+{
+    if (lock)
+        m_mutex.lock();
+    m_resultsByPort.clear();
+    m_action = action;
+    if (HartTaskHandler *tasks = HartTaskHandler::instance())
+        tasks->interruptTasks(HartTask::ReadMenu);
+    int started = 0;
+    for (PortHandler *port : qAsConst(m_ports)) {
+        if (!port->settings().check)
+            continue;
+        m_resultsByPort[port->handlerIndex()] = resultPending;
+        port->setAction(action);
+        ++started;
+    }
+    m_progressByPort.clear();
+    if (lock)
+        m_mutex.unlock();
+    return started;
+}
+
+void ModelPorts::finishUnstarted(uchar action, int started)
+{
+    if (started == 0)
+        emit signalActionFinish(action, PortHandler::ResultError);
+}
+
+void ModelPorts::handToSwitchedOn(const std::function<void(HartHandler *)> &give)
+{
+    // A port whose worker has not created its HartHandler yet gets nothing.
+    for (PortHandler *port : qAsConst(m_ports)) {
+        if (port->settings().check)
+            port->withHartHandler(give);
+    }
+}
+
+void ModelPorts::startSearch()
+{
+    clearLog();
+    m_searching = true;
+    const int started = startAction(PortHandler::ActionSearch, true);
+    emit signalActionStart(PortHandler::ActionSearch);
+    if (started == 0) {
+        m_searching = false;
+        finishUnstarted(PortHandler::ActionSearch, started);
+    }
+}
+
+void ModelPorts::startWriteSelected(HartDevice *source)
+{
+    emit signalActionStart(PortHandler::ActionWriteSelected);
+    // Registration walks the ports under this model's mutex, so it must not be held here.
+    HartTaskHandler *tasks = HartTaskHandler::instance();
+    if (!tasks || !tasks->startTask(HartTask::ReadForWrite, source, nullptr)) {
+        emit signalActionFinish(PortHandler::ActionWriteSelected, PortHandler::ResultError);
+        return;
+    }
+    int started;
+    {
+        QMutexLocker lock(&m_mutex);
+        handToSwitchedOn([source](HartHandler *handler) { handler->setActionDevice(source); });
+        started = startAction(PortHandler::ActionWriteSelected, false);
+    }
+    finishUnstarted(PortHandler::ActionWriteSelected, started);
+}
+
+void ModelPorts::startReadAll()
+{
+    emit signalActionStart(PortHandler::ActionReadAll);
+    finishUnstarted(PortHandler::ActionReadAll, startAction(PortHandler::ActionReadAll, true));
+}
+
+void ModelPorts::startRewriteAll()
+{
+    emit signalActionStart(PortHandler::ActionRewriteAll);
+    finishUnstarted(PortHandler::ActionRewriteAll, startAction(PortHandler::ActionRewriteAll, true));
+}
+
+void ModelPorts::startReadAndSave(HartDevice *device)
+{
+    emit signalActionStart(PortHandler::ActionReadAndSave);
+    int started;
+    {
+        QMutexLocker lock(&m_mutex);
+        handToSwitchedOn([device](HartHandler *handler) { handler->setActionDevice(device); });
+        started = startAction(PortHandler::ActionReadAndSave, false);
+    }
+    finishUnstarted(PortHandler::ActionReadAndSave, started);
+}
+
+void ModelPorts::startReadAndLoad(HartDevice *device)
+{
+    emit signalActionStart(PortHandler::ActionReadAndLoad);
+    int started;
+    {
+        QMutexLocker lock(&m_mutex);
+        handToSwitchedOn([device](HartHandler *handler) { handler->setActionDevice(device); });
+        started = startAction(PortHandler::ActionReadAndLoad, false);
+    }
+    finishUnstarted(PortHandler::ActionReadAndLoad, started);
+}
+
+void ModelPorts::startSerialNumberWrite(QList<HartDeviceSpecItem *> *items)
+{
+    emit signalActionStart(PortHandler::ActionSerialNumbers);
+    int started;
+    {
+        QMutexLocker lock(&m_mutex);
+        handToSwitchedOn([items](HartHandler *handler) { handler->setSerialNumberList(items); });
+        started = startAction(PortHandler::ActionSerialNumbers, false);
+    }
+    finishUnstarted(PortHandler::ActionSerialNumbers, started);
+}
+
+void ModelPorts::onActionComplete(int handlerIndex, uchar actionKey, uchar resultKey)
+{
+    // A report from a port the current action did not start (a stale one) changes nothing.
+    auto entry = m_resultsByPort.find(handlerIndex);
+    if (entry == m_resultsByPort.end() || actionKey != m_action)
+        return;
+    entry.value() = resultKey;
+    finishWhenComplete(actionKey);
+}
+
+void ModelPorts::abandonPending(const QList<int> &handlerIndexes)
+{
+    bool changed = false;
+    for (int index : handlerIndexes) {
+        auto entry = m_resultsByPort.find(index);
+        if (entry != m_resultsByPort.end() && entry.value() == resultPending) {
+            entry.value() = PortHandler::ResultInterrupted;
+            changed = true;
+        }
+    }
+    if (changed)
+        finishWhenComplete(m_action);
+}
+
+void ModelPorts::finishWhenComplete(uchar actionKey)
+{
+    if (m_resultsByPort.isEmpty())
+        return;
+    uchar overall = PortHandler::ResultSuccess;
+    for (auto it = m_resultsByPort.cbegin(); it != m_resultsByPort.cend(); ++it) {
+        if (it.value() == resultPending)
+            return;
+        if (it.value() != PortHandler::ResultSuccess)
+            overall = it.value();
+    }
+    m_resultsByPort.clear();
+    if (actionKey == PortHandler::ActionSearch) {
+        m_searching = false;
+        emit signalSeachFinish();
+    }
+    emit signalActionFinish(actionKey, overall);
+}
+
+void ModelPorts::onDeviceProgress(int handlerIndex, int value)
+{
+    m_progressByPort[handlerIndex] = value;
+    int sum = 0;
+    for (int progress : qAsConst(m_progressByPort))
+        sum += progress;
+    emit signalProgress(sum / qMax(1, m_switchedOnCount));
+}
+
+void ModelPorts::onDeviceListUpdate()
+{
+    emit signalModelUpdateExpand();
+}
+
+void ModelPorts::onOpenActionMenu(HartActionInputPtr hartActionInput)
+{
+    openActionMenu(hartActionInput);
+}
+
+void ModelPorts::openActionMenu(const HartActionInputPtr &input)
+{
+    if (!input)
+        return;
+    if (m_actionMenuOpener) {
+        m_actionMenuOpener(input);
+        return;
+    }
+    // Without a window nobody can answer: the procedure is told the window was closed, rather
+    // than waiting for an answer that never comes.
+    input->finished = true;
+}
+
+bool ModelPorts::moveItem(const QModelIndex &source, const QModelIndex &destinationParent)
+{
+    if (!source.isValid() || !destinationParent.isValid())
+        return false;
+    if (!m_mutex.tryLock(moveLockMs))
+        return false;
+    const int from = source.row();
+    const int to = destinationParent.row();
+    const bool valid = from >= 0 && from < m_ports.size() && to >= 0 && to < m_ports.size();
+    if (valid)
+        m_ports.move(from, to);
+    m_mutex.unlock();
+    if (!valid)
+        return false;
+    rebuild();
+    return true;
+}
+
+QVariant ModelPorts::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const auto *item = static_cast<const ModelPortsItem *>(itemAt(index));
+    if (!item)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return item->text();
+    case Qt::EditRole:
+    case DisplayNameRole:
+        return item->displayName;
+    case Qt::CheckStateRole:
+        return item->check ? Qt::Checked : Qt::Unchecked;
+    case PortNameRole:
+        return item->portName;
+    case DetailsRole:
+        return item->details;
+    default:
+        return HTreeModel::data(index, role);
+    }
+}
+
+bool ModelPorts::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || (role != Qt::CheckStateRole && role != Qt::EditRole))
+        return HTreeModel::setData(index, value, role);
+    auto *item = static_cast<ModelPortsItem *>(itemAt(index));
+    if (role == Qt::CheckStateRole) {
+        item->check = value.toBool();
+        {
+            QMutexLocker lock(&m_mutex);
+            if (PortHandler *port = m_ports.value(index.row(), nullptr))
+                port->setCheck(item->check);
+            recountSwitchedOn();
+        }
+        emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));
+        emit signalModelUpdated();
+        return true;
+    }
+    item->displayName = value.toString();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (PortHandler *port = m_ports.value(index.row(), nullptr))
+            port->setName(item->displayName);
+    }
+    emit signalModelUpdated();
+    return true;
+}
+
+Qt::ItemFlags ModelPorts::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags =
+        HTreeModel::flags(index) | Qt::ItemIsEditable | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable;
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}

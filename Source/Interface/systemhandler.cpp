@@ -1,0 +1,108 @@
+#include "systemhandler.h"
+
+#include "commontexts.h"
+#include "configurator.h"
+#include "harthandler.h"
+#include "harttaskhandler.h"
+#include "modellog.h"
+#include "modelports.h"
+#include "settings.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+SystemHandler *s_instance = nullptr;
+SystemHandler::AppearanceHooks s_appearance;
+} // namespace
+
+SystemHandler::SystemHandler(QObject *parent) : QObject(parent) {}
+
+SystemHandler::~SystemHandler()
+{
+    // The port workers read the settings and write to the log: they end before either goes.
+    if (modelPorts) {
+        modelPorts->interruptAll();
+        delete modelPorts;
+        modelPorts = nullptr;
+    }
+    if (taskHandler)
+        taskHandler->setPortWalker({});
+    if (configurator)
+        configurator->setPortsSerializer({});
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+SystemHandler *SystemHandler::instance()
+{
+    return s_instance;
+}
+
+void SystemHandler::setAppearanceHooks(AppearanceHooks hooks)
+{
+    s_appearance = std::move(hooks);
+}
+
+void SystemHandler::create(QObject *parent)
+{
+    if (s_instance)
+        return;
+    // Published at once: what is created below may already reach the root.
+    s_instance = new SystemHandler(parent);
+    SystemHandler *system = s_instance;
+    system->createShared();
+    system->createModels();
+
+    system->taskHandler = new HartTaskHandler(parent);
+    ModelPorts *ports = system->modelPorts;
+    system->taskHandler->setPortWalker(
+        [ports](const HartTaskHandler::PortVisitor &visit) { ports->visitRunningPorts(visit); });
+
+    system->configurator = new Configurator(parent);
+    system->configurator->setPortsSerializer(
+        [ports](ConfiguratorBackend *backend) { ports->serialize(backend); });
+    system->configurator->loadConf();
+    system->configurator->loadGraphicConf();
+
+    if (s_appearance.applySavedColorScheme)
+        s_appearance.applySavedColorScheme();
+}
+
+void SystemHandler::createShared()
+{
+    CommonTexts::create();
+    Settings::create(this);
+    if (s_appearance.create)
+        s_appearance.create();
+}
+
+void SystemHandler::createModels()
+{
+    modelPorts = new ModelPorts(this);
+    modelPorts->rebuild();
+    modelLog = new ModelLog(this);
+    modelLog->setPortModel(modelPorts);
+    connect(Settings::instance(), &Settings::signalUpdateTreeData, modelPorts,
+            &ModelPorts::signalUpdateTreeData);
+}
+
+QUrl SystemHandler::urlFor(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QUrl();
+    if (trimmed.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(trimmed);
+        return url.isLocalFile() ? url : QUrl();
+    }
+    return QUrl::fromLocalFile(QFileInfo(trimmed).absoluteFilePath());
+}
+
+void SystemHandler::openUrl(const QString &text)
+{
+    const QUrl url = urlFor(text);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}

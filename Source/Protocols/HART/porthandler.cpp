@@ -1,0 +1,366 @@
+#include "porthandler.h"
+
+#include "configuratorbackend.h"
+#include "harthandler.h"
+#include "uart.h"
+
+#include <QMutexLocker>
+#include <QSerialPortInfo>
+
+namespace {
+
+int decimal(const QString &text)
+{
+    return text.toInt(nullptr, 10);
+}
+
+// Only an empty text, "0" and "false" in any letter case are false.
+bool booleanText(const QString &text)
+{
+    return !(text.isEmpty() || text == QLatin1String("0") ||
+             text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+}
+
+QString booleanWord(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+PortHandler::PortHandler(const PortSettings &settings, QObject *parent)
+    : ExternalDeviceHandler(parent), m_settings(settings)
+{
+    qRegisterMetaType<HartActionInputPtr>("HartActionInputPtr");
+}
+
+PortHandler::~PortHandler()
+{
+    emit signalDestroyAction();
+    // Interrupt before the wait, so that an exchange, a search or a procedure waiting for its
+    // input window ends at its next step instead of holding the GUI thread.
+    interrupt();
+    stop();
+}
+
+QString PortHandler::actionName(uchar action)
+{
+    switch (action) {
+    case ActionSearch:
+        return tr("Поиск устройств");
+    case ActionWriteSelected:
+        return tr("Запись выбранных настроек");
+    case ActionReadAll:
+        return tr("Чтение всех данных");
+    case ActionRewriteAll:
+        return tr("Перезапись всех данных");
+    case ActionReadAndSave:
+        return tr("Чтение и сохранение настроек");
+    case ActionReadAndLoad:
+        return tr("Чтение и загрузка настроек");
+    case ActionSerialNumbers:
+        return tr("Запись заводских номеров...");
+    default:
+        return QString();
+    }
+}
+
+bool PortHandler::isLoggedAction(uchar action)
+{
+    return action != ActionSearch;
+}
+
+bool PortHandler::isLockingAction(uchar action)
+{
+    return action != ActionSearch;
+}
+
+PortSettings PortHandler::listedPort(const QString &portName, const QString &serialNumber,
+                                     const QString &description, const QString &manufacturer)
+{
+    PortSettings record;
+    record.type = manufacturer == QLatin1String("FTDI") ? 1 : 0;
+    record.portName = portName;
+    record.serialNumber = serialNumber;
+    record.description = description;
+    return record;
+}
+
+void PortHandler::availablePorts(QList<PortSettings> &list)
+{
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+        if (info.isNull())
+            continue;
+        list.append(
+            listedPort(info.portName(), info.serialNumber(), info.description(), info.manufacturer()));
+    }
+}
+
+void PortHandler::setSettings(const PortSettings &settings)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_settings = settings;
+    }
+    applySettings();
+}
+
+void PortHandler::setCheck(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.check = on;
+}
+
+void PortHandler::setName(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.name = name;
+}
+
+void PortHandler::serialize(ConfiguratorBackend *backend)
+{
+    PortSettings s = m_settings;
+    backend->string(QStringLiteral("name"), s.name);
+    backend->string(QStringLiteral("portName"), s.portName);
+    backend->string(QStringLiteral("serialNumber"), s.serialNumber);
+    backend->string(QStringLiteral("description"), s.description);
+
+    QString check = QString::number(s.check ? 1 : 0);
+    QString type = QString::number(s.type);
+    QString timeout = QString::number(s.timeout);
+    QString resend = QString::number(s.resend);
+    QString flow = QString::number(s.flow);
+    QString dynamicOpen = booleanWord(s.dynamicOpen);
+    QString logPortData = booleanWord(s.logPortData);
+    backend->string(QStringLiteral("check"), check);
+    backend->string(QStringLiteral("type"), type);
+    backend->string(QStringLiteral("timeout"), timeout);
+    backend->string(QStringLiteral("resend"), resend);
+    backend->string(QStringLiteral("flow"), flow);
+    backend->string(QStringLiteral("dynamicOpen"), dynamicOpen);
+    backend->string(QStringLiteral("logPortData"), logPortData);
+
+    if (backend->isWriting())
+        return;
+    s.check = decimal(check) > 0;
+    const int storedType = decimal(type);
+    if (storedType == 0 || storedType == 1)
+        s.type = quint8(storedType);
+    s.timeout = decimal(timeout);
+    s.resend = decimal(resend);
+    const int storedFlow = decimal(flow);
+    if (storedFlow >= PortSettings::FlowNone && storedFlow <= PortSettings::FlowRtsKeying)
+        s.flow = quint8(storedFlow);
+    s.dynamicOpen = booleanText(dynamicOpen);
+    s.logPortData = booleanText(logPortData);
+    setSettings(s);
+}
+
+void PortHandler::updateThreadState()
+{
+    const bool on = m_settings.check;
+    if (on == isRunning())
+        return;
+    if (on) {
+        start();
+    } else {
+        interrupt();
+        stop();
+    }
+}
+
+bool PortHandler::setAction(int action)
+{
+    m_requestedAction.store(action);
+    return true;
+}
+
+void PortHandler::interrupt()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_workerAlive)
+        return;
+    m_interruptRequested.store(true);
+    m_uart->onInterrupt();
+    m_hartHandler->onInterrupt();
+}
+
+void PortHandler::applySettings()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_workerAlive)
+        m_settingsPending = true;
+}
+
+bool PortHandler::withHartHandler(const std::function<void(HartHandler *)> &visit)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_workerAlive)
+        return false;
+    visit(m_hartHandler);
+    return true;
+}
+
+bool PortHandler::isWorkerAlive() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_workerAlive;
+}
+
+void PortHandler::onDeviceProgress(int value)
+{
+    emit signalProgress(m_handlerIndex, value);
+}
+
+void PortHandler::onInterruptActionMenu()
+{
+    interrupt();
+}
+
+void PortHandler::configurePort(UART *uart) const
+{
+    uart->setPortName(m_settings.portName);
+    uart->setBaudRate(baudRate, QSerialPort::AllDirections);
+    uart->setFlowControl(QSerialPort::NoFlowControl);
+    uart->setStopBits(QSerialPort::OneStop);
+    uart->setDataBits(QSerialPort::Data8);
+    uart->setParity(QSerialPort::OddParity);
+}
+
+void PortHandler::process()
+{
+    auto *uart = new UART;
+    {
+        QMutexLocker lock(&m_mutex);
+        configurePort(uart);
+    }
+    auto *handler = new HartHandler(uart, uart);
+    handler->setPortIndex(m_handlerIndex);
+
+    // The handler lives here, the port in the GUI thread: these arrive queued.
+    connect(handler, &HartHandler::signalProgressChanged, this, &PortHandler::onDeviceProgress);
+    connect(handler, &HartHandler::signalDeviceListUpdate, this, &PortHandler::signalDeviceListUpdate);
+    connect(handler, &HartHandler::signalOpenActionMenu, this, &PortHandler::signalOpenActionMenu);
+    connect(handler, &HartHandler::signalCloseActionMenu, this, &PortHandler::signalCloseActionMenu);
+    // A cancelled input window interrupts the port at once, from this thread.
+    connect(handler, &HartHandler::signalInterruptActionMenu, this, &PortHandler::onInterruptActionMenu,
+            Qt::DirectConnection);
+
+    {
+        QMutexLocker lock(&m_mutex);
+        m_uart = uart;
+        m_hartHandler = handler;
+        m_workerAlive = true;
+        m_settingsPending = true;
+    }
+    // A new worker has no devices: nothing to serve before the first request.
+    m_currentAction.store(ActionNone);
+
+    while (isRunning()) {
+        takePendingSettings();
+        const int current = m_currentAction.load();
+        if (m_requestedAction.load() != ActionNone && (current == ActionNone || current == ActionService)) {
+            const int requested = m_requestedAction.exchange(ActionNone);
+            if (requested != ActionNone)
+                m_currentAction.store(requested);
+        }
+        runAction(m_currentAction.load());
+        sleepWhileRunning(passPauseMs);
+    }
+
+    {
+        QMutexLocker lock(&m_mutex);
+        m_workerAlive = false;
+        m_uart = nullptr;
+        m_hartHandler = nullptr;
+    }
+    // A request this worker never took must not start by surprise when the port is switched on
+    // again; the port model counts the port as interrupted.
+    m_requestedAction.store(ActionNone);
+    m_interruptRequested.store(false);
+    // The HartHandler owns the port's devices; they go before the serial port.
+    delete handler;
+    delete uart;
+}
+
+void PortHandler::takePendingSettings()
+{
+    PortSettings s;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_settingsPending)
+            return;
+        m_settingsPending = false;
+        s = m_settings;
+    }
+    // Between exchanges, in the thread that owns the serial port.
+    m_hartHandler->setTimeout(s.timeout);
+    m_uart->setFlowMode(s.flow);
+    m_uart->setCloseAfterTransfer(s.dynamicOpen);
+    m_hartHandler->setResend(s.resend);
+    m_hartHandler->setExchangeLogging(s.logPortData);
+}
+
+bool PortHandler::runOperation(int action)
+{
+    switch (action) {
+    case ActionSearch: {
+        const bool ok = m_hartHandler->search();
+        bool logging;
+        {
+            QMutexLocker lock(&m_mutex);
+            logging = m_settings.logPortData;
+        }
+        // The devices just found get the port's exchange logging.
+        m_hartHandler->setExchangeLogging(logging);
+        return ok;
+    }
+    case ActionWriteSelected:
+    case ActionReadAll:
+    case ActionRewriteAll:
+    case ActionReadAndSave:
+    case ActionReadAndLoad:
+    case ActionSerialNumbers:
+        // The exchange engine does not serve these port actions yet: they end with an error.
+        return false;
+    default:
+        return false;
+    }
+}
+
+void PortHandler::runAction(int action)
+{
+    switch (action) {
+    case ActionSearch:
+    case ActionWriteSelected:
+    case ActionReadAll:
+    case ActionRewriteAll:
+    case ActionReadAndSave:
+    case ActionReadAndLoad:
+    case ActionSerialNumbers: {
+        const bool ok = runOperation(action);
+        const uchar result =
+            m_interruptRequested.load() ? ResultInterrupted : (ok ? ResultSuccess : ResultError);
+        m_currentAction.store(ActionService);
+        emit signalActionResult(uchar(action), result);
+        break;
+    }
+    case ActionService:
+        m_hartHandler->serviceStep();
+        break;
+    default:
+        break;
+    }
+    if (m_interruptRequested.load() && isRunning())
+        clearInterrupts();
+}
+
+void PortHandler::clearInterrupts()
+{
+    // Under the mutex, so that an interrupt arriving now sets all three flags or none is cleared.
+    QMutexLocker lock(&m_mutex);
+    m_interruptRequested.store(false);
+    m_uart->clearInterrupt();
+    m_hartHandler->clearInterrupt();
+}

@@ -1,0 +1,119 @@
+#include "commontexts.h"
+#include "parameterenum.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+#include "porthandler.h"
+#include "portparameters.h"
+#include "settings.h"
+
+#include <QTest>
+
+class TestPortParameters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Settings::create(); }
+
+    void nineParametersInOrder()
+    {
+        PortParameters set;
+        const QList<HParameter *> list = set.parameters();
+        QCOMPARE(list.size(), 9);
+        const QStringList captions = {"Название",
+                                      "Таймаут",
+                                      "Количество перезапросов",
+                                      "Режим работы порта",
+                                      "Управление потоком",
+                                      "Журналирование обмена",
+                                      "Порт",
+                                      "Описание",
+                                      "Серийный номер"};
+        const QList<int> types = {HParameter::TypeString, HParameter::TypeInt,    HParameter::TypeInt,
+                                  HParameter::TypeEnum,   HParameter::TypeEnum,   HParameter::TypeEnum,
+                                  HParameter::TypeString, HParameter::TypeString, HParameter::TypeString};
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(*list.at(i)->name(), captions.at(i));
+            QCOMPARE(int(list.at(i)->type()), types.at(i));
+            QCOMPARE(list.at(i)->isWritable(), i < 6);
+        }
+        QCOMPARE(set.timeout->minimum(), 300);
+        QCOMPARE(set.timeout->maximum(), 10000);
+        QCOMPARE(*set.timeout->unitText, QStringLiteral("мс"));
+        QCOMPARE(set.resend->minimum(), 0);
+        QCOMPARE(set.resend->maximum(), 5);
+        QCOMPARE(set.flow->items(), CommonTexts::instance()->list(3));
+        QCOMPARE(set.openMode->items(), CommonTexts::instance()->list(2));
+        QCOMPARE(set.logging->items(), CommonTexts::instance()->list(4));
+        QCOMPARE(int(set.name->maxLength()), 255);
+    }
+
+    void loadShowsThePortUnchanged()
+    {
+        PortSettings s;
+        s.name = QStringLiteral("Линия");
+        s.portName = QStringLiteral("ttyUSB0");
+        s.description = QStringLiteral("USB Serial");
+        s.serialNumber = QStringLiteral("FT123");
+        s.timeout = 50; // stored outside the editor's range: shown as it is
+        s.resend = 2;
+        s.dynamicOpen = true;
+        s.flow = 3;
+        s.logPortData = true;
+        PortHandler port(s);
+        PortParameters set;
+        set.load(&port);
+        QCOMPARE(set.name->value(), QStringLiteral("Линия"));
+        QCOMPARE(set.timeout->value(), 50);
+        QCOMPARE(set.resend->value(), 2);
+        QCOMPARE(int(set.openMode->value()), 1);
+        QCOMPARE(int(set.flow->value()), 3);
+        QCOMPARE(int(set.logging->value()), 1);
+        QCOMPARE(set.portName->value(), QStringLiteral("ttyUSB0"));
+        QCOMPARE(set.description->value(), QStringLiteral("USB Serial"));
+        QCOMPARE(set.serialNumber->value(), QStringLiteral("FT123"));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!set.parameters().at(i)->isChanged());
+    }
+
+    void applyChangesOnlyTheEditableFields()
+    {
+        PortSettings s;
+        s.check = true;
+        s.type = 1;
+        s.portName = QStringLiteral("ttyUSB0");
+        s.description = QStringLiteral("USB Serial");
+        s.serialNumber = QStringLiteral("FT123");
+        PortHandler port(s);
+        PortParameters set;
+        set.load(&port);
+        set.name->setText(QStringLiteral("Стенд"));
+        set.timeout->setValue(700);
+        set.resend->setValue(3);
+        set.openMode->setValue(1);
+        set.flow->setValue(1);
+        set.logging->setValue(1);
+        set.portName->setText(QStringLiteral("other"));
+        set.serialNumber->setText(QStringLiteral("other"));
+        set.description->setText(QStringLiteral("other"));
+        set.apply(&port);
+
+        const PortSettings after = port.settings();
+        QCOMPARE(after.name, QStringLiteral("Стенд"));
+        QCOMPARE(after.timeout, 700);
+        QCOMPARE(after.resend, 3);
+        QVERIFY(after.dynamicOpen);
+        QCOMPARE(int(after.flow), 1);
+        QVERIFY(after.logPortData);
+        QCOMPARE(after.portName, QStringLiteral("ttyUSB0"));
+        QCOMPARE(after.serialNumber, QStringLiteral("FT123"));
+        QCOMPARE(after.description, QStringLiteral("USB Serial"));
+        QVERIFY(after.check);
+        QCOMPARE(int(after.type), 1);
+        QVERIFY(!set.name->isChanged());
+        QVERIFY(!set.timeout->isChanged());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortParameters)
+#include "tst_portparameters.moc"
