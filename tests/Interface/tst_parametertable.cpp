@@ -119,7 +119,8 @@ void TestParameterTable::unreadMenuHidesAndLocks()
     QVERIFY(!model.data(model.index(0, 1)).isValid());
     QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("4"));
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(model.data(model.index(row, 0), Qt::BackgroundRole).value<QColor>(), AppStyle::instance()->color(8));
+        QCOMPARE(model.data(model.index(row, 0), Qt::BackgroundRole).value<QColor>(),
+                 AppStyle::instance()->color(8));
         QVERIFY(!(model.flags(model.index(row, 1)) & Qt::ItemIsEditable));
     }
     model.setReadState(true);
@@ -135,11 +136,14 @@ void TestParameterTable::changedValueColours()
     model.addParameter(&value, 0);
     model.addParameter(&fixed, 0);
     QVERIFY(!model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
-    QCOMPARE(model.data(model.index(1, 1), Qt::BackgroundRole).value<QColor>(), AppStyle::instance()->color(5));
+    QCOMPARE(model.data(model.index(1, 1), Qt::BackgroundRole).value<QColor>(),
+             AppStyle::instance()->color(5));
 
     value.setValue(3);
-    QCOMPARE(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(), AppStyle::instance()->color(4));
-    QCOMPARE(model.data(model.index(0, 1), Qt::ForegroundRole).value<QColor>(), AppStyle::instance()->color(2));
+    QCOMPARE(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(),
+             AppStyle::instance()->color(4));
+    QCOMPARE(model.data(model.index(0, 1), Qt::ForegroundRole).value<QColor>(),
+             AppStyle::instance()->color(2));
     value.commit();
     QVERIFY(!model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
 }
@@ -163,7 +167,9 @@ void TestParameterTable::lampIcons()
     QFETCH(int, code);
     QFETCH(int, icon);
     QList<ListItem> copy = *CommonTexts::instance()->list(4);
-    QList<ListItem> *list = sharedList ? CommonTexts::instance()->list(4) : sameTextsList ? &copy : &otherList;
+    QList<ListItem> *list = sharedList      ? CommonTexts::instance()->list(4)
+                            : sameTextsList ? &copy
+                                            : &otherList;
     ParameterEnum value(&caption, list, HParameter::AccessReadOnly);
     value.setValue(qint16(code));
     value.readState = HParameter::StateRead;
@@ -207,7 +213,8 @@ void TestParameterTable::droppedRowsReportedInDragOrder()
     }
     model.setReorderable(true);
     QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsDragEnabled);
-    std::unique_ptr<QMimeData> data(model.mimeData({model.index(4, 0), model.index(1, 0), model.index(1, 1)}));
+    std::unique_ptr<QMimeData> data(
+        model.mimeData({model.index(4, 0), model.index(1, 0), model.index(1, 1)}));
     QCOMPARE(data->data(model.mimeTypes().first()).size(), 16);
     QSignalSpy spy(&model, &AppModelParameters::signalMoveItems);
     QVERIFY(model.dropMimeData(data.get(), Qt::MoveAction, -1, -1, model.index(3, 0)));
@@ -233,7 +240,8 @@ void TestParameterTable::closedGateAnswersNothing()
     model.addParameter(&value, 0);
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("0"));
     guard->close();
-    for (int role : {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::BackgroundRole, Qt::ForegroundRole})
+    for (int role :
+         {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole, Qt::BackgroundRole, Qt::ForegroundRole})
         QVERIFY(!model.data(model.index(0, 1), role).isValid());
     HTableEditItem delegate;
     QWidget parent;
@@ -249,7 +257,8 @@ void TestParameterTable::editorOnlyForWritableValues()
     model.addParameter(&fixed, 0);
     model.addCaption(QStringLiteral("Группа"));
     Receiver receiver;
-    model.addAction(QStringLiteral("Установка нуля"), &receiver, QStringLiteral("1onActionButtonPressed(int)"), 3);
+    model.addAction(QStringLiteral("Установка нуля"), &receiver,
+                    QStringLiteral("1onActionButtonPressed(int)"), 3);
     HTableEditItem delegate;
     QWidget parent;
     QStyleOptionViewItem option;
@@ -273,7 +282,8 @@ void TestParameterTable::reportedRowDeliversOnceLater()
     QSignalSpy later(&delegate, &HTableEditItem::signalChangePr);
     QSignalSpy plain(&delegate, &HTableEditItem::signalChange);
     QWidget parent;
-    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+    std::unique_ptr<QWidget> editor(
+        delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
     auto *box = editor->findChild<QComboBox *>();
     box->setCurrentIndex(1);
     QCOMPARE(direct.count(), 1);
@@ -298,7 +308,8 @@ void TestParameterTable::receiverRowCallsReceiverOnly()
     QSignalSpy direct(&delegate, &HTableEditItem::signalChangePrDirect);
     QSignalSpy plain(&delegate, &HTableEditItem::signalChange);
     QWidget parent;
-    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+    std::unique_ptr<QWidget> editor(
+        delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
     editor->findChild<QComboBox *>()->setCurrentIndex(1);
     QTRY_COMPARE(receiver.changes, 1);
     QCOMPARE(direct.count(), 0);
@@ -309,7 +320,8 @@ void TestParameterTable::actionButtonDeliversOnReleaseInside()
 {
     Receiver receiver;
     AppModelParameters model;
-    model.addAction(QStringLiteral("Установка нуля"), &receiver, QStringLiteral("1onActionButtonPressed(int)"), 3);
+    model.addAction(QStringLiteral("Установка нуля"), &receiver,
+                    QStringLiteral("1onActionButtonPressed(int)"), 3);
     HTableEditItem delegate;
     QStyleOptionViewItem option;
     option.rect = QRect(100, 0, 100, 24);
