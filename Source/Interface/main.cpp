@@ -1,16 +1,19 @@
 #include "devicemodels.h"
+#include "mainwindow.h"
+#include "settings.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     // Before any window or port worker exists: the registry is read-only afterwards.
     DeviceModels::registerAll();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("HART Pelmix 0.59"));
-    window.setMinimumSize(800, 600);
+    MainWindow window;
+    // The program path too: every argument is offered, only "/z" and "/zeq" count.
+    for (int i = 0; i < argc; ++i)
+        Settings::instance()->parseArgument(QString::fromLocal8Bit(argv[i]));
     window.show();
+    window.applyExtendedMode();
     return app.exec();
 }

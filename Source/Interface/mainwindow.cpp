@@ -1,0 +1,444 @@
+#include "mainwindow.h"
+
+#include "appfonts.h"
+#include "appicons.h"
+#include "appstyle.h"
+#include "commontexts.h"
+#include "configurator.h"
+#include "harttaskhandler.h"
+#include "hmenubar.h"
+#include "hmessagebox.h"
+#include "hsplitter.h"
+#include "hstatusbar.h"
+#include "htreeview.h"
+#include "menulog.h"
+#include "modellog.h"
+#include "modelports.h"
+#include "screen.h"
+#include "settings.h"
+#include "systemhandler.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QPointer<MainWindow> s_mainWindow;
+
+// Roles of the device tree's items.
+const int roleItemKind = Qt::UserRole + 11;
+const int rolePortPosition = Qt::UserRole + 12;
+const int roleDevicePosition = Qt::UserRole + 13;
+
+// Where idLogDisplay puts the log window.
+const uint displaySeparate = 0;
+const uint displayRight = 1;
+
+const char *const extendedModeSuffix = QT_TRANSLATE_NOOP("MainWindow", " (расширенный режим)");
+
+SystemHandler *systemHandler()
+{
+    return SystemHandler::instance();
+}
+
+ModelPorts *portModel()
+{
+    SystemHandler *system = systemHandler();
+    return system ? system->modelPorts : nullptr;
+}
+
+bool askQuestion(const QString &text, const QString &acceptText, const QString &rejectText)
+{
+    HMessageBox box;
+    box.setText(text);
+    QPushButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    box.addButton(rejectText, QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    if (!s_mainWindow)
+        s_mainWindow = this;
+    AppStyle::setMainWindow(this);
+    installHooks();
+    SystemHandler::create(this);
+    AppStyle::instance()->setRefreshHandler([this] { refreshAppearance(); });
+    buildInterface();
+    applyStoredSizes();
+    if (Settings::instance()->value(idIsUpdatePortOnStart).toBool()) {
+        if (ModelPorts *ports = portModel())
+            ports->refresh();
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    // The port workers end before any window or page they report to: interrupted first, then
+    // waited for, without any model lock held.
+    SystemHandler *system = systemHandler();
+    if (system && system->parent() == this)
+        delete system;
+    if (AppStyle *style = AppStyle::instance())
+        style->setRefreshHandler({});
+    SystemHandler::setAppearanceHooks({});
+}
+
+MainWindow *MainWindow::instance()
+{
+    return s_mainWindow.data();
+}
+
+void MainWindow::installHooks()
+{
+    // The appearance objects are created between the settings and the models, and conf.ini is
+    // read before the constructor returns: the settings reach the window through these hooks.
+    SystemHandler::setAppearanceHooks(
+        {[this] {
+             AppStyle::create();
+             AppFonts::create();
+             AppIcons::create();
+             Settings *settings = Settings::instance();
+             settings->mainWindowGeometry = [this] { return saveGeometry(); };
+             settings->restoreMainWindowGeometry = [this](const QByteArray &geometry) {
+                 if (!geometry.isEmpty())
+                     restoreGeometry(geometry);
+             };
+             settings->askQuestion = askQuestion;
+         },
+         [] { AppStyle::instance()->applySavedColorScheme(); }});
+}
+
+void MainWindow::buildInterface()
+{
+    AppStyle::instance()->buildPalette(this);
+    setWindowTitle(CommonTexts::programTitle());
+
+    m_menuBar = new HMenuBar(this);
+    m_statusBar = new HStatusBar(this);
+    m_screen = new Screen(this);
+    setMenuBar(m_menuBar);
+    setStatusBar(m_statusBar);
+    setMinimumSize(800, 600);
+
+    m_mainSplitter = new HSplitter(Qt::Horizontal, this);
+    m_pageSplitter = new HSplitter(Qt::Vertical, this);
+    m_pageSplitter->addWidget(m_screen);
+    m_pageSplitter->setCollapsible(0, false);
+
+    m_tree = new HTreeView(this);
+    m_tree->setMidLineWidth(150);
+
+    m_mainSplitter->addWidget(m_tree);
+    m_mainSplitter->addWidget(m_pageSplitter);
+    m_mainSplitter->setStretchFactor(0, 1);
+    m_mainSplitter->setStretchFactor(1, 5);
+    m_mainSplitter->setCollapsible(0, false);
+    m_mainSplitter->setCollapsible(1, false);
+    m_mainSplitter->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(m_mainSplitter);
+    setContentsMargins(0, 0, 0, 0);
+
+    m_screen->openItem(0, 0, 0);
+    connectModels();
+}
+
+void MainWindow::connectModels()
+{
+    connect(m_mainSplitter, &HSplitter::splitterMoved, this, &MainWindow::onSplitterMoved);
+    connect(m_statusBar, &HStatusBar::signalLockWindow, this, &MainWindow::onLockStateRequest);
+    connect(m_screen, &Screen::signalClearDeivceSelection, this, &MainWindow::onClearDeviceSelection);
+
+    SystemHandler *system = systemHandler();
+    if (ModelPorts *ports = system->modelPorts) {
+        connect(ports, &ModelPorts::signalModelUpdated, this, &MainWindow::onDeviceModelUpdateRequest);
+        connect(ports, &ModelPorts::signalModelUpdateExpand, this, &MainWindow::onDeviceModelUpdateRequestExpand);
+        connect(ports, &ModelPorts::signalSeachFinish, this, &MainWindow::onDeviceSearchFinish);
+        connect(ports, &ModelPorts::signalUpdateTreeData, this, &MainWindow::onDeviceModelUpdateData);
+        connect(ports, &ModelPorts::signalProgress, m_statusBar, &HStatusBar::onProgressChanged);
+        connect(ports, &ModelPorts::signalActionStart, m_statusBar, &HStatusBar::onActionStart);
+        connect(ports, &ModelPorts::signalActionFinish, m_statusBar, &HStatusBar::onActionFinish);
+    }
+    if (HartTaskHandler *tasks = system->taskHandler) {
+        connect(tasks, &HartTaskHandler::signalTaskStart, m_statusBar, &HStatusBar::onTaskStart);
+        connect(tasks, &HartTaskHandler::signalTaskFinish, m_statusBar, &HStatusBar::onTaskFinish);
+    }
+    if (ModelLog *log = system->modelLog) {
+        log->setStyle(AppStyle::instance()->logStyle());
+        connect(log, &ModelLog::signalOpenLogMenuRquest, this, &MainWindow::onOpenLogMenu);
+        connect(log, &ModelLog::signalUpdateOpenState, this, &MainWindow::onUpdateActionStates);
+    }
+
+    Settings *settings = Settings::instance();
+    connect(settings, &Settings::signalReopenCurrentItem, this, &MainWindow::reopenCurrentItem);
+    connect(settings, &Settings::signalReselectCurrentItem, this, &MainWindow::reselectCurrentItem);
+    connect(settings, &Settings::signalDeviceModelUpdate, this, &MainWindow::requestDeviceModelUpdate);
+    connect(settings, &Settings::signalUpdateActionStates, this, &MainWindow::onUpdateActionStates);
+    connect(settings, &Settings::signalOpenLogMenuRequest, this, [] {
+        if (ModelLog *log = ModelLog::instance())
+            emit log->signalOpenLogMenuRquest();
+    });
+    connect(settings, &Settings::signalCloseLogMenuRequest, this, [] {
+        if (ModelLog *log = ModelLog::instance())
+            emit log->signalCloseLogMenuRquest();
+    });
+}
+
+void MainWindow::applyExtendedMode()
+{
+    if (Settings::instance()->extendedMode)
+        setWindowTitle(CommonTexts::programTitle() + tr(extendedModeSuffix));
+    m_menuBar->removeExtendedEntries();
+}
+
+void MainWindow::applyStoredSizes()
+{
+    if (m_mainSplitter)
+        m_mainSplitter->setFirstSize(Settings::instance()->value(idSplitterMain).toInt());
+    if (m_tree)
+        m_tree->setMinimumWidth(3 * QFontMetrics(font()).horizontalAdvance(tr("Настройки")));
+}
+
+void MainWindow::onUpdateActionStates()
+{
+    if (m_menuBar)
+        m_menuBar->updateActionStates();
+}
+
+void MainWindow::onLockStateRequest(bool state)
+{
+    m_menuBar->setEnabled(state);
+    m_screen->setEnabled(state);
+    m_tree->setEnabled(state);
+}
+
+void MainWindow::onCurrentItemChanged(const QModelIndex &indexSelect, const QModelIndex &)
+{
+    if (!indexSelect.isValid()) {
+        m_screen->openItem(-1, -1, -1);
+        return;
+    }
+    m_screen->openItem(indexSelect.data(roleItemKind).toInt(), indexSelect.data(rolePortPosition).toInt(),
+                       indexSelect.data(roleDevicePosition).toInt());
+}
+
+void MainWindow::onSplitterMoved(int pos, int)
+{
+    Settings::instance()->setValue(idSplitterMain, pos);
+}
+
+void MainWindow::onConfurationLoad()
+{
+    applyStoredSizes();
+}
+
+void MainWindow::onDeviceModelUpdateRequest()
+{
+    // The port threads follow the ports' check boxes; the device tree comes with its model.
+    if (ModelPorts *ports = portModel())
+        ports->updateThreads();
+}
+
+void MainWindow::onDeviceModelUpdateRequestExpand()
+{
+    if (ModelPorts *ports = portModel())
+        ports->updateThreads();
+    m_tree->expandAll();
+}
+
+void MainWindow::onDeviceModelUpdateData()
+{
+    QAbstractItemModel *model = m_tree->model();
+    if (!model || model->rowCount() == 0)
+        return;
+    emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+}
+
+void MainWindow::onDeviceSearchFinish()
+{
+    onDeviceModelUpdateRequest();
+    m_tree->expandAll();
+    if (Settings::instance()->value(idReadAfterSearch).toBool()) {
+        if (ModelPorts *ports = portModel())
+            ports->startReadAll();
+    }
+}
+
+void MainWindow::onClearDeviceSelection()
+{
+    if (QItemSelectionModel *selection = m_tree->selectionModel())
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Select | QItemSelectionModel::Current);
+}
+
+void MainWindow::requestDeviceModelUpdate()
+{
+    onDeviceModelUpdateRequest();
+}
+
+void MainWindow::reselectCurrentItem()
+{
+    QItemSelectionModel *selection = m_tree->selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex current = selection->currentIndex();
+    onClearDeviceSelection();
+    selection->setCurrentIndex(current, QItemSelectionModel::Select | QItemSelectionModel::Current);
+}
+
+void MainWindow::reopenCurrentItem()
+{
+    QItemSelectionModel *selection = m_tree->selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex current = selection->currentIndex();
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Select | QItemSelectionModel::Current);
+    selection->setCurrentIndex(current, QItemSelectionModel::Select | QItemSelectionModel::Current);
+}
+
+void MainWindow::refreshAppearance()
+{
+    if (m_tree) {
+        m_tree->updateHeaderStyle();
+        m_statusBar->updateStopIcon();
+        reopenCurrentItem();
+    }
+    ModelLog *log = ModelLog::instance();
+    if (log && log->isMenuOpen())
+        log->setMenuOpen(false);
+}
+
+HartDevice *MainWindow::currentDevice()
+{
+    HartDevice *device = m_screen ? m_screen->currentDevice() : nullptr;
+    if (!device)
+        logError(tr("Выбранно некорректное устройство!"));
+    return device;
+}
+
+void MainWindow::writeSelectedSettings()
+{
+    HartDevice *device = currentDevice();
+    if (!device)
+        return;
+    if (ModelPorts *ports = portModel())
+        ports->startWriteSelected(device);
+}
+
+QString MainWindow::configFileWithSuffix(const QString &fileName, const QString &selectedFilter,
+                                         const QString &suffix)
+{
+    const bool suffixFilter = selectedFilter.endsWith(suffix + QLatin1Char(')'), Qt::CaseInsensitive);
+    if (suffixFilter && !fileName.endsWith(suffix, Qt::CaseInsensitive))
+        return fileName + suffix;
+    return fileName;
+}
+
+QString MainWindow::chooseDeviceConfigFile(bool save)
+{
+    const QString suffix = Configurator::deviceConfigSuffix();
+    const Configurator *configurator = Configurator::instance();
+    QFileDialog dialog(this,
+                       save ? tr("Сохранение конфигурации HART-устройства...")
+                            : tr("Загрузка конфигурации HART-устройства..."),
+                       configurator ? configurator->userDataPath() : QString(),
+                       tr("Конфуиграция HART-устройства (*%1)").arg(suffix));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return QString();
+    return configFileWithSuffix(files.first(), dialog.selectedNameFilter(), suffix);
+}
+
+void MainWindow::saveDeviceConfiguration()
+{
+    HartDevice *device = currentDevice();
+    if (!device)
+        return;
+    const QString file = chooseDeviceConfigFile(true);
+    if (file.isEmpty())
+        return;
+    Configurator::instance()->setDeviceConfigPath(file);
+    if (ModelPorts *ports = portModel())
+        ports->startReadAndSave(device);
+}
+
+void MainWindow::loadDeviceConfiguration()
+{
+    HartDevice *device = currentDevice();
+    if (!device)
+        return;
+    const QString file = chooseDeviceConfigFile(false);
+    if (file.isEmpty())
+        return;
+    Configurator::instance()->setDeviceConfigPath(file);
+    if (ModelPorts *ports = portModel())
+        ports->startReadAndLoad(device);
+}
+
+void MainWindow::onOpenLogMenu()
+{
+    ModelLog *log = ModelLog::instance();
+    if (!log || log->isMenuOpen())
+        return;
+    auto *window = new MenuLog(this);
+    connect(this, &MainWindow::signalAboutToClose, window, &QWidget::close);
+    placeSideWindow(window);
+}
+
+void MainWindow::onOpenGraphicMenu()
+{
+    // The graph window comes with the graph model.
+}
+
+void MainWindow::placeSideWindow(QWidget *window)
+{
+    const uint place = Settings::instance()->value(idLogDisplay).toUInt();
+    if (place == displaySeparate) {
+        if (auto *log = qobject_cast<MenuLog *>(window))
+            log->placeWindow();
+        window->show();
+        window->raise();
+        return;
+    }
+    // A stored value the menu does not offer counts as "below", the setting's default.
+    m_pageSplitter->setOrientation(place == displayRight ? Qt::Horizontal : Qt::Vertical);
+    m_pageSplitter->addWidget(window);
+    window->show();
+    applyStoredSizes();
+}
+
+void MainWindow::interruptPorts()
+{
+    if (ModelPorts *ports = portModel())
+        ports->interruptAll();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    emit signalAboutToClose();
+    if (Configurator *configurator = Configurator::instance())
+        configurator->saveOnClose();
+    interruptPorts();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    applyStoredSizes();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    applyStoredSizes();
+}

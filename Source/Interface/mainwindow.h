@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QModelIndex>
+
+class HartDevice;
+class HMenuBar;
+class HSplitter;
+class HStatusBar;
+class HTreeView;
+class Screen;
+
+// The program's window: menu bar, status bar, the device tree on the left and, on the right, the
+// page host in a splitter that can also hold the docked log window. It wires the shared models
+// to the widgets, saves and loads device configuration files and runs the close sequence.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The first main window constructed; it is never reset.
+    static MainWindow *instance();
+
+    // After the command line was parsed: the title suffix, or the group serial-number entry goes.
+    void applyExtendedMode();
+    void applyStoredSizes();
+    void requestDeviceModelUpdate();
+    void reselectCurrentItem();
+    void reopenCurrentItem();
+    // After a colour-scheme change.
+    void refreshAppearance();
+
+    // The device of the open device page; logs an error and gives null when none is open.
+    HartDevice *currentDevice();
+    void writeSelectedSettings();
+    void saveDeviceConfiguration();
+    void loadDeviceConfiguration();
+
+    // The chosen file with the suffix appended when the suffix's filter was selected and the name
+    // lacks it (letter case ignored).
+    static QString configFileWithSuffix(const QString &fileName, const QString &selectedFilter,
+                                        const QString &suffix);
+
+    HMenuBar *menu() const { return m_menuBar; }
+    HStatusBar *statusBarWidget() const { return m_statusBar; }
+    Screen *screen() const { return m_screen; }
+    HTreeView *deviceTree() const { return m_tree; }
+    HSplitter *mainSplitter() const { return m_mainSplitter; }
+    HSplitter *pageSplitter() const { return m_pageSplitter; }
+
+signals:
+    void signalAboutToClose();
+
+public slots:
+    void onUpdateActionStates();
+    void onLockStateRequest(bool state);
+    void onCurrentItemChanged(const QModelIndex &indexSelect, const QModelIndex &indexDeselect);
+    void onSplitterMoved(int pos, int index);
+    void onConfurationLoad();
+    void onDeviceModelUpdateRequest();
+    void onDeviceModelUpdateRequestExpand();
+    void onDeviceModelUpdateData();
+    void onDeviceSearchFinish();
+    void onClearDeviceSelection();
+    void onOpenLogMenu();
+    void onOpenGraphicMenu();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void installHooks();
+    void buildInterface();
+    void connectModels();
+    // Places a log or graph window as idLogDisplay says: docked right, docked below or alone.
+    void placeSideWindow(QWidget *window);
+    // Runs the save or load dialog of a device configuration file; empty when cancelled.
+    QString chooseDeviceConfigFile(bool save);
+    // Interrupts every port, so that their workers are already ending when they are waited for.
+    void interruptPorts();
+
+    HMenuBar *m_menuBar = nullptr;
+    HStatusBar *m_statusBar = nullptr;
+    HSplitter *m_mainSplitter = nullptr;
+    HSplitter *m_pageSplitter = nullptr;
+    HTreeView *m_tree = nullptr;
+    Screen *m_screen = nullptr;
+};
