@@ -87,6 +87,7 @@ private slots:
     void exitEntryRunsCloseSequence();
     void errorOpensLogWindow_data();
     void errorOpensLogWindow();
+    void changingPlaceMovesLogWindow();
     void deviceEntriesWithoutDevicePage_data();
     void deviceEntriesWithoutDevicePage();
     void configSuffix_data();
@@ -275,6 +276,23 @@ void TestMainWindow::errorOpensLogWindow()
     window->close();
     QTRY_VERIFY(log.isNull());
     QVERIFY(!ModelLog::instance()->isMenuOpen());
+}
+
+void TestMainWindow::changingPlaceMovesLogWindow()
+{
+    MainWindow *window = createWindow();
+    window->show();
+    logError(QStringLiteral("Ошибка"));
+    QPointer<MenuLog> below = window->findChild<MenuLog *>();
+    QVERIFY(below);
+    QCOMPARE(window->pageSplitter()->orientation(), Qt::Vertical);
+
+    window->menu()->findAction(actionWindowsRight)->trigger();
+    QTRY_VERIFY(below.isNull());
+    QTRY_VERIFY(window->findChild<MenuLog *>());
+    QCOMPARE(window->pageSplitter()->orientation(), Qt::Horizontal);
+    QCOMPARE(window->pageSplitter()->indexOf(window->findChild<MenuLog *>()), 1);
+    QVERIFY(window->menu()->findAction(actionWindowsRight)->isChecked());
 }
 
 void TestMainWindow::deviceEntriesWithoutDevicePage_data()
