@@ -594,8 +594,15 @@ void HartDeviceCommon::buildCommands()
     const QVector<CommandField> assemblyNumber = {F::both(info.info_asm_number, WireUnsigned, 0, 24)};
     const QVector<CommandField> longTag = {F::both(info.info_long_tag, WireLatin1, 0, 256)};
 
-    addReadCommand(12, message);
-    addReadCommand(13, tagDescriptorDate);
+    // A read sends no data: the values of the write that shares its items may be the user's unsent
+    // edits, and one packed ASCII cannot carry would stop the read from going out at all.
+    const auto replyOnly = [](QVector<CommandField> fields) {
+        for (CommandField &field : fields)
+            field.place = CommandField::Reply;
+        return fields;
+    };
+    addReadCommand(12, replyOnly(message));
+    addReadCommand(13, replyOnly(tagDescriptorDate));
     // The transducer serial number goes to the value shown and to the value command 49 writes.
     addReadCommand(14, {F::reply(info.info_pv_serial_num, WireUnsigned, 0, 24),
                         F::reply(info.conf_pv_serial_num, WireUnsigned, 0, 24),
@@ -610,11 +617,11 @@ void HartDeviceCommon::buildCommands()
                         F::reply(info.info_pv_range_val_lo, WireFloat, 56, 32),
                         F::reply(info.info_pv_damping, WireFloat, 88, 32),
                         F::reply(info.info_write_protect, WireInteger, 120, 8)});
-    addReadCommand(16, assemblyNumber);
+    addReadCommand(16, replyOnly(assemblyNumber));
     addWriteCommand(17, message);
     addWriteCommand(18, tagDescriptorDate);
     addWriteCommand(19, assemblyNumber);
-    addReadCommand(20, longTag);
+    addReadCommand(20, replyOnly(longTag));
     addWriteCommand(22, longTag);
     // Sends the counter as command 0 last read it.
     addActionCommand(38, {F::both(info.info_config_change, WireUnsigned, 0, 16)});
