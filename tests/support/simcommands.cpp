@@ -74,6 +74,19 @@ SimReply writePollingAddress(SimulatedDevice &d, const QByteArray &data)
     return ok(data.size() > 1 ? data.left(2) : data.left(1));
 }
 
+SimReply loopConfiguration(SimulatedDevice &d, const QByteArray &)
+{
+    QByteArray b;
+    b.append(char(d.pollingAddress));
+    b.append(char(d.loopCurrentMode));
+    return ok(b);
+}
+
+SimReply classifications(SimulatedDevice &d, const QByteArray &)
+{
+    return ok(QByteArray(reinterpret_cast<const char *>(d.classifications), 4));
+}
+
 SimReply identityByTag(SimulatedDevice &d, const QByteArray &data)
 {
     if (data.size() < 6 || SimFrame::unpackAscii(data.left(6)) != d.tag)
@@ -89,6 +102,13 @@ SimReply readMessage(SimulatedDevice &d, const QByteArray &)
 SimReply readTag(SimulatedDevice &d, const QByteArray &)
 {
     return ok(SimFrame::packAscii(d.tag, 6) + SimFrame::packAscii(d.descriptor, 12) + date(d));
+}
+
+SimReply readTransducerInfo(SimulatedDevice &d, const QByteArray &)
+{
+    return ok(SimFrame::uintBytes(d.transducerSerial, 3) + QByteArray(1, char(d.transducerLimitUnits)) +
+              SimFrame::floatBytes(d.upperTransducerLimit) + SimFrame::floatBytes(d.lowerTransducerLimit) +
+              SimFrame::floatBytes(d.minimumSpan));
 }
 
 SimReply readOutputInfo(SimulatedDevice &d, const QByteArray &)
@@ -108,6 +128,14 @@ SimReply readOutputInfo(SimulatedDevice &d, const QByteArray &)
 SimReply readFinalAssembly(SimulatedDevice &d, const QByteArray &)
 {
     return ok(SimFrame::uintBytes(d.finalAssembly, 3));
+}
+
+SimReply readLongTag(SimulatedDevice &d, const QByteArray &)
+{
+    // 32 Latin-1 bytes, NUL-filled behind a shorter tag.
+    QByteArray b = d.longTag.toLatin1().left(32);
+    b.append(QByteArray(32 - b.size(), '\0'));
+    return ok(b);
 }
 
 SimReply writeMessage(SimulatedDevice &d, const QByteArray &data)
@@ -171,14 +199,18 @@ SimHandler SimCommands::builtIn(int command)
         {2, loopCurrent},
         {3, dynamicVariables},
         {6, writePollingAddress},
+        {7, loopConfiguration},
+        {8, classifications},
         {11, identityByTag},
         {12, readMessage},
         {13, readTag},
+        {14, readTransducerInfo},
         {15, readOutputInfo},
         {16, readFinalAssembly},
         {17, writeMessage},
         {18, writeTag},
         {19, writeFinalAssembly},
+        {20, readLongTag},
         {38, resetConfigChanged},
         {48, additionalStatus},
     };

@@ -36,7 +36,7 @@ QByteArray SimulatedDevice::identity() const
     id.append(char(universalRevision));
     id.append(char(deviceRevision));
     id.append(char(softwareRevision));
-    id.append(char(hardwareRevision << 3));
+    id.append(char(hardwareRevision << 3 | (physicalSignaling & 0x07)));
     id.append(char(flags));
     id.append(SimFrame::uintBytes(deviceId, 3));
     if (universalRevision < 7)

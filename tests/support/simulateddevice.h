@@ -35,6 +35,7 @@ struct SimulatedDevice
     quint8 deviceRevision = 1;
     quint8 softwareRevision = 1;
     quint8 hardwareRevision = 1;
+    quint8 physicalSignaling = 0; // low three bits of command-0 byte 7, under the hardware revision
     quint8 flags = 0;
     quint8 deviceVariables = 4;
     quint16 configChangeCounter = 0;
@@ -50,12 +51,22 @@ struct SimulatedDevice
     QString message = QStringLiteral("HART SIMULATOR");
     quint8 day = 1, month = 1, year = 124; // year - 1900
     quint32 finalAssembly = 0;
+    QString longTag = QStringLiteral("HART SIMULATOR"); // Latin-1, command 20
 
     // Primary to quaternary variable: unit code and value.
     quint8 units[4] = {12, 32, 32, 39}; // kPa, degC, degC, mA
     float values[4] = {1.5f, 21.25f, 22.5f, 4.0f};
     float loopCurrent = 4.0f;
     float percentOfRange = 0.0f;
+    // Classifications of the four dynamic variables (command 8).
+    quint8 classifications[4] = {65, 64, 64, 0};
+
+    // The primary variable's transducer (command 14).
+    quint32 transducerSerial = 0;
+    quint8 transducerLimitUnits = 12;
+    float upperTransducerLimit = 250.0f;
+    float lowerTransducerLimit = -100.0f;
+    float minimumSpan = 1.0f;
 
     quint8 alarmSelection = 0;
     quint8 transferFunction = 0;

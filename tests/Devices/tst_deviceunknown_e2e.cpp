@@ -1,0 +1,371 @@
+#include "devicemodels.h"
+#include "deviceunknown.h"
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevicebuilder.h"
+#include "harthandler.h"
+#include "hartmenu.h"
+#include "hartresponsecode.h"
+
+#include "hartsimulator.h"
+#include "logrecorder.h"
+#include "portrunner.h"
+
+#include "commontexts.h"
+#include "parameterdate.h"
+#include "parameterdouble.h"
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+#include "settings.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Rosemount's 644 (in the device-type catalogue); no model of this program serves it.
+const quint16 otherMaker = 0x26;
+const quint16 otherType = 0x2618;
+const quint32 deviceId = 0xA1B2C3;
+const int address = 3;
+const int busy = 32;
+
+// Every read command of the generic device, in the order a full read sends them.
+const QList<int> readCommands{0, 3, 7, 8, 12, 13, 14, 15, 16, 20, 48};
+
+// A HART 7 device whose every field differs from the program's defaults, so that a value not
+// read or read from the wrong place shows.
+SimulatedDevice configuredDevice()
+{
+    SimulatedDevice d = SimulatedDevice::other(address, otherMaker, otherType, deviceId);
+    d.preambles = 7;
+    d.replyPreambles = 6;
+    d.deviceRevision = 3;
+    d.softwareRevision = 12;
+    d.hardwareRevision = 5;
+    d.physicalSignaling = 2;
+    d.deviceVariables = 3;
+    d.configChangeCounter = 0x0102;
+    d.profile = 1;
+    d.fieldDeviceStatus = 0x50; // configuration changed, more status available
+    d.loopCurrentMode = 0;
+
+    d.tag = QStringLiteral("TT-101"); // shorter than its field: the device fills with spaces
+    d.descriptor = QStringLiteral("BOILER OUTLET TC");
+    d.message = QStringLiteral("TEMPERATURE LOOP 7 - BOILER HALL");
+    d.day = 17;
+    d.month = 9;
+    d.year = 123;
+    d.finalAssembly = 0x123456;
+    // Fills all 32 bytes, so no NUL ends it; "ü" and "·" are Latin-1 bytes above 0x7F.
+    d.longTag = QString::fromUtf8("Kesselhaus Süd · Rücklauf TT-101");
+
+    const quint8 units[4] = {32, 33, 12, 39};
+    const float values[4] = {412.5f, 774.5f, -0.25f, 12.75f};
+    for (int i = 0; i < 4; ++i) {
+        d.units[i] = units[i];
+        d.values[i] = values[i];
+    }
+    d.loopCurrent = 12.75f;
+    d.classifications[0] = 64;
+
+    d.transducerSerial = 0x0BEEF1;
+    d.transducerLimitUnits = 32;
+    d.upperTransducerLimit = 850.5f;
+    d.lowerTransducerLimit = -200.0f;
+    d.minimumSpan = 10.0f;
+
+    d.alarmSelection = 1;
+    d.transferFunction = 1;
+    d.rangeUnits = 32;
+    d.upperRange = 600.0f;
+    d.lowerRange = -50.0f;
+    d.damping = 2.5f;
+    d.writeProtect = 1;
+
+    // Byte 6 of command 48: bits 0, 2 and 5 among the six the program shows; bits 6 and 7 are
+    // none of its business.
+    d.additionalStatus[6] = char(0xE5);
+    return d;
+}
+
+// Addresses in `busy` answer command 0 with an error: one short exchange each, no device.
+void answerBusy(HartSimulator &sim, int below)
+{
+    for (int a = 0; a < below; ++a) {
+        sim.addDevice(SimulatedDevice::other(a, 0x99, 0x9999, quint32(0x500 + a)));
+        Failure failure = Failure::code(busy, 0);
+        failure.pollingAddress = a;
+        sim.addFailure(failure);
+    }
+}
+
+QList<HParameter *> replyParameters(const HartCommand &command)
+{
+    QList<HParameter *> list;
+    for (const HartCommandData *item : command.responseItems)
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+            list << item->parameter;
+    return list;
+}
+
+} // namespace
+
+class TestDeviceUnknownE2E : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void readsEverythingTheDeviceHolds();
+    void unsupportedCommand_data();
+    void unsupportedCommand();
+
+private:
+    // Searches the line with the program's registry and returns the one device found; the
+    // device belongs to the port's handler.
+    DeviceUnknown *search(PortRunner &port);
+    bool readAll(PortRunner &port, DeviceUnknown *device);
+
+    std::unique_ptr<LogRecorder> m_log;
+};
+
+void TestDeviceUnknownE2E::initTestCase()
+{
+    CommonTexts::create();
+    Settings::create(this);
+    initDefaultResponseCodes();
+    HartDeviceBuilder::clear();
+    DeviceModels::registerAll();
+    m_log = std::make_unique<LogRecorder>();
+}
+
+void TestDeviceUnknownE2E::init()
+{
+    m_log->clear();
+    // Addresses 0 to 15, stopping at the first device.
+    Settings::instance()->prSearchLimit.setValue(1);
+    Settings::instance()->prSearchMode.setValue(0);
+}
+
+DeviceUnknown *TestDeviceUnknownE2E::search(PortRunner &port)
+{
+    bool found = false;
+    QList<HartDevice *> devices;
+    if (!port.run([&](HartHandler &handler) {
+            found = handler.search();
+            devices = handler.devices();
+            // The pause between commands is the device's own business, not what is tested here.
+            for (HartDevice *device : devices)
+                device->interCommandDelay = 10;
+        }))
+        return nullptr;
+    if (!found || devices.size() != 1)
+        return nullptr;
+    return dynamic_cast<DeviceUnknown *>(devices.first());
+}
+
+bool TestDeviceUnknownE2E::readAll(PortRunner &port, DeviceUnknown *device)
+{
+    bool result = false;
+    if (!port.run([&](HartHandler &handler) { result = handler.readAll(device); }))
+        return false;
+    return result;
+}
+
+void TestDeviceUnknownE2E::readsEverythingTheDeviceHolds()
+{
+    HartSimulator sim;
+    QVERIFY2(sim.isOpen(), qPrintable(sim.errorString()));
+    const SimulatedDevice d = configuredDevice();
+    sim.addDevice(d);
+    answerBusy(sim, address);
+    PortRunner port(sim.portName());
+
+    DeviceUnknown *device = search(port);
+    QVERIFY(device);
+    QCOMPARE(device->modelName, QString("644 Temperature Rosemount"));
+    QCOMPARE(device->manufacturerId(), otherMaker);
+    QCOMPARE(device->expandedDeviceType(), otherType);
+    QCOMPARE(device->pollingAddress, quint8(address));
+    QCOMPARE(int(device->variables.size()), int(d.deviceVariables));
+
+    // An edit the user has not written yet, in letters packed ASCII cannot carry: the read must
+    // still go out and bring back the device's own text.
+    QVERIFY(port.run([&](HartHandler &) {
+        device->infoCommon.info_message->setText(QStringLiteral("Сообщение"));
+        device->infoCommon.info_long_tag->setText(QStringLiteral("Длинный тег"));
+    }));
+
+    sim.clearRequests();
+    m_log->clear(); // the busy addresses of the search
+    QVERIFY(readAll(port, device));
+
+    // Each read command once, addressed to this device by its long address, and nothing else.
+    QList<int> sent;
+    for (const SimRequest &request : sim.requests()) {
+        sent << request.command;
+        QVERIFY(request.checksumOk);
+        QVERIFY(request.longFrame);
+        QVERIFY(d.matchesLongAddress(request.address));
+        QVERIFY2(request.data.isEmpty(), qPrintable(QString::number(request.command)));
+    }
+    QCOMPARE(sent, readCommands);
+
+    for (int number : readCommands) {
+        const HartCommand *command = device->findCommand(quint16(number));
+        QVERIFY(command);
+        QCOMPARE(int(command->responseCode), 0);
+        for (const HParameter *p : replyParameters(*command))
+            QVERIFY2(p->readState == HParameter::StateRead,
+                     qPrintable(QString("command %1: %2").arg(number).arg(QString(p->key))));
+    }
+    for (const HartMenu *menu : device->menus)
+        QVERIFY(menu->initState);
+
+    const DeviceParameterInfoCommon &info = device->infoCommon;
+    const DeviceParameterMeasCommon &meas = device->measCommon;
+
+    // Command 0.
+    QCOMPARE(info.info_device_type->value(), int(otherType));
+    QCOMPARE(info.info_prb_request->value(), 7);
+    QCOMPARE(info.info_hart_version->value(), 7);
+    QCOMPARE(info.info_device_version->value(), 3);
+    QCOMPARE(info.info_soft_version->value(), 12);
+    QCOMPARE(info.info_hard_version->value(), 5);
+    QCOMPARE(info.info_phys_signal->value(), qint16(2));
+    QCOMPARE(info.info_serial_number->value(), int(deviceId));
+    QCOMPARE(info.info_prb_response->value(), 6);
+    QCOMPARE(info.info_device_max_var->value(), 3);
+    QCOMPARE(info.info_config_change->value(), 0x0102);
+    QCOMPARE(info.info_manufacture_id->value(), int(otherMaker));
+    QCOMPARE(info.info_out_profile->value(), qint16(1));
+    QCOMPARE(info.info_device_type_text->value(), device->modelName);
+    // The status byte that comes with every reply.
+    for (int bit = 0; bit < 8; ++bit)
+        QCOMPARE(device->fieldDeviceStatus[size_t(bit)]->value(), qint16((0x50 >> bit) & 1));
+
+    // Command 3, with the unit texts from the full engineering-unit list.
+    QCOMPARE(meas.prValueVI->value(), 12.75);
+    QCOMPARE(meas.prValueViInit->value, 12.75f);
+    ParameterEnum *const unitCodes[4] = {meas.prUnitsPV, meas.prUnitsSV, meas.prUnitsTV, meas.prUnitsQV};
+    ParameterDouble *const values[4] = {meas.prValuePV, meas.prValueSV, meas.prValueTV, meas.prValueQV};
+    const char *const unitTexts[4] = {"ºC", "ºF", "кПа", "мА"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(unitCodes[i]->value(), qint16(d.units[i]));
+        QCOMPARE(values[i]->value(), double(d.values[i]));
+        QVERIFY(values[i]->unitText);
+        QCOMPARE(*values[i]->unitText, QString::fromUtf8(unitTexts[i]));
+    }
+
+    // Command 7.
+    QCOMPARE(info.device_address->value(), address);
+    QCOMPARE(info.conf_out_current_mode->value(), qint16(0));
+    QCOMPARE(info.info_out_current_mode->value(), qint16(0));
+
+    // Command 8.
+    QCOMPARE(info.info_pv_class->value(), qint16(64));
+
+    // Commands 12 and 13.
+    QCOMPARE(info.info_message->value(), d.message);
+    QCOMPARE(info.info_tag->value(), d.tag);
+    QCOMPARE(info.info_descriptor->value(), d.descriptor);
+    QCOMPARE(info.info_date->value(), QDate(2023, 9, 17));
+
+    // Command 14.
+    QCOMPARE(info.info_pv_serial_num->value(), 0x0BEEF1);
+    QCOMPARE(info.conf_pv_serial_num->value(), 0x0BEEF1);
+    QCOMPARE(info.info_pv_limit_units->value(), qint16(32));
+    QCOMPARE(info.info_pv_limit_utl->value, 850.5f);
+    QCOMPARE(info.info_pv_limit_ltl->value, -200.0f);
+    QCOMPARE(info.info_pv_min_spawn->value, 10.0f);
+    QVERIFY(info.info_pv_limit_utl->unitText);
+    QCOMPARE(*info.info_pv_limit_utl->unitText, QString::fromUtf8("ºC"));
+
+    // Command 15.
+    QCOMPARE(info.info_pv_alarm_code->value(), qint16(1));
+    QCOMPARE(info.info_pv_transf_func->value(), qint16(1));
+    QCOMPARE(info.info_pv_range_units->value(), qint16(32));
+    QCOMPARE(info.info_pv_range_val_hi->value, 600.0f);
+    QCOMPARE(info.info_pv_range_val_lo->value, -50.0f);
+    QCOMPARE(info.info_pv_damping->value, 2.5f);
+    QCOMPARE(info.info_write_protect->value(), qint16(1));
+
+    // Commands 16 and 20.
+    QCOMPARE(info.info_asm_number->value(), 0x123456);
+    QCOMPARE(info.info_long_tag->value(), d.longTag);
+
+    // Command 48: bits 0 to 5 of byte 6.
+    const DeviceParameterStatusExpand &s = device->statusExpand;
+    const ParameterEnum *const expanded[6] = {s.status_expand_maintenance,  s.status_expand_var_alert,
+                                              s.status_expand_critical_pow, s.status_expand_failure,
+                                              s.status_expand_out_of_spec,  s.status_expand_function_check};
+    for (int bit = 0; bit < 6; ++bit)
+        QCOMPARE(expanded[bit]->value(), qint16((0xE5 >> bit) & 1));
+
+    for (const QString &text : m_log->texts())
+        QVERIFY2(!text.contains(QStringLiteral("ошибка")), qPrintable(text));
+}
+
+void TestDeviceUnknownE2E::unsupportedCommand_data()
+{
+    QTest::addColumn<int>("command");
+    // A device of an older revision may lack the long tag; command 48 is optional before HART 7.
+    QTest::newRow("long tag") << 20;
+    QTest::newRow("extended status") << 48;
+}
+
+void TestDeviceUnknownE2E::unsupportedCommand()
+{
+    QFETCH(int, command);
+    HartSimulator sim;
+    QVERIFY2(sim.isOpen(), qPrintable(sim.errorString()));
+    const SimulatedDevice d = configuredDevice();
+    sim.addDevice(d);
+    answerBusy(sim, address);
+    sim.setHandler(command, [](SimulatedDevice &, const QByteArray &) {
+        SimReply reply;
+        reply.responseCode = SimCommands::notImplemented;
+        return reply;
+    });
+    PortRunner port(sim.portName());
+    DeviceUnknown *device = search(port);
+    QVERIFY(device);
+
+    sim.clearRequests();
+    // The generic device reads neither command as optional: the full read reports the failure,
+    // but goes on with the other commands and resends nothing.
+    QVERIFY(!readAll(port, device));
+    QList<int> sent;
+    for (const SimRequest &request : sim.requests())
+        sent << request.command;
+    QCOMPARE(sent, readCommands);
+
+    const HartCommand *unsupported = device->findCommand(quint16(command));
+    QCOMPARE(int(unsupported->responseCode), 64);
+    const QString text = QString("Команда %1 - ошибка 64 «Команда не поддерживается»!").arg(command);
+    QCOMPARE(unsupported->message, text);
+    const auto logged = m_log->withText(text);
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.first().device, address);
+    for (const HParameter *p : replyParameters(*unsupported))
+        QCOMPARE(p->readState, quint8(HParameter::StateFailed));
+
+    for (int number : readCommands) {
+        if (number == command)
+            continue;
+        for (const HParameter *p : replyParameters(*device->findCommand(quint16(number))))
+            QVERIFY2(p->readState == HParameter::StateRead, p->key.constData());
+    }
+    QCOMPARE(device->infoCommon.info_tag->value(), d.tag);
+    // A menu is not taken as read while one of its commands failed.
+    for (const HartMenu *menu : device->menus)
+        QVERIFY(!menu->initState);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceUnknownE2E)
+#include "tst_deviceunknown_e2e.moc"
