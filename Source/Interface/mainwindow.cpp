@@ -410,9 +410,15 @@ void MainWindow::placeSideWindow(QWidget *window)
         return;
     }
     // A stored value the menu does not offer counts as "below", the setting's default.
-    m_pageSplitter->setOrientation(place == displayRight ? Qt::Horizontal : Qt::Vertical);
+    const Qt::Orientation orientation = place == displayRight ? Qt::Horizontal : Qt::Vertical;
+    m_pageSplitter->setOrientation(orientation);
     m_pageSplitter->addWidget(window);
     window->show();
+    // The docked window starts with a third of the room, so that the open page stays usable.
+    if (m_pageSplitter->count() == 2) {
+        const int room = orientation == Qt::Horizontal ? m_pageSplitter->width() : m_pageSplitter->height();
+        m_pageSplitter->setSizes({room - room / 3, room / 3});
+    }
     applyStoredSizes();
 }
 
