@@ -238,6 +238,20 @@ void ModelPorts::visitRunningPorts(const std::function<void(HartHandler *)> &vis
         port->withHartHandler(visit);
 }
 
+void ModelPorts::visitRunningPortDevices(
+    const std::function<void(int portIndex, const QList<HartDevice *> &devices)> &visit)
+{
+    QMutexLocker lock(&m_mutex);
+    for (PortHandler *port : qAsConst(m_ports)) {
+        const int index = port->handlerIndex();
+        port->withHartHandler([&visit, index](HartHandler *handler) {
+            handler->lock();
+            visit(index, handler->devices());
+            handler->unlock();
+        });
+    }
+}
+
 int ModelPorts::startAction(uchar action, bool lock)
 {
     if (lock)

@@ -69,6 +69,9 @@ public:
     // Any thread: visit with the HartHandler of every port whose worker runs, in list order,
     // holding this model's mutex and the port's mutex around each visit.
     void visitRunningPorts(const std::function<void(HartHandler *)> &visit);
+    // The same with each running port's index and devices, the device list locked meanwhile.
+    void visitRunningPortDevices(
+        const std::function<void(int portIndex, const QList<HartDevice *> &devices)> &visit);
 
     void startSearch();
     void startWriteSelected(HartDevice *source);

@@ -4,6 +4,7 @@
 #include "configurator.h"
 #include "harthandler.h"
 #include "harttaskhandler.h"
+#include "modelgraphic.h"
 #include "modellog.h"
 #include "modelports.h"
 #include "settings.h"
@@ -27,10 +28,16 @@ SystemHandler::~SystemHandler()
         delete modelPorts;
         modelPorts = nullptr;
     }
+    HartHandler::setValueFeed(nullptr);
+    if (modelGraphic)
+        modelGraphic->setPortWalker({});
     if (taskHandler)
         taskHandler->setPortWalker({});
-    if (configurator)
+    if (configurator) {
         configurator->setPortsSerializer({});
+        configurator->setGraphicSerializer({});
+        configurator->setGraphicChangedQuery({});
+    }
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -63,6 +70,10 @@ void SystemHandler::create(QObject *parent)
     system->configurator = new Configurator(parent);
     system->configurator->setPortsSerializer(
         [ports](ConfiguratorBackend *backend) { ports->serialize(backend); });
+    ModelGraphic *graphic = system->modelGraphic;
+    system->configurator->setGraphicSerializer(
+        [graphic](ConfiguratorBackend *backend) { graphic->serialize(backend); });
+    system->configurator->setGraphicChangedQuery([graphic]() { return graphic->isChanged(); });
     system->configurator->loadConf();
     system->configurator->loadGraphicConf();
 
@@ -84,8 +95,25 @@ void SystemHandler::createModels()
     modelPorts->rebuild();
     modelLog = new ModelLog(this);
     modelLog->setPortModel(modelPorts);
-    connect(Settings::instance(), &Settings::signalUpdateTreeData, modelPorts,
-            &ModelPorts::signalUpdateTreeData);
+    modelGraphic = new ModelGraphic(this);
+    ModelPorts *ports = modelPorts;
+    modelGraphic->setPortWalker(
+        [ports](const ModelGraphic::PortVisitor &visit) { ports->visitRunningPortDevices(visit); });
+    // Installed before any port thread starts.
+    HartHandler::setValueFeed(&SystemHandler::feedGraph);
+
+    // The settings' change actions that reach these models; the window wires the log's.
+    const Settings *settings = Settings::instance();
+    connect(settings, &Settings::signalUpdateTreeData, modelPorts, &ModelPorts::signalUpdateTreeData);
+    connect(settings, &Settings::signalCloseGraphMenuRequest, modelGraphic,
+            &ModelGraphic::signalCloseMenuRquest);
+}
+
+void SystemHandler::feedGraph(HartDevice *device, int portIndex, int deviceAddress)
+{
+    // The feed is removed before the graph model goes, after every port thread has ended.
+    if (SystemHandler *system = s_instance; system && system->modelGraphic)
+        system->modelGraphic->appendDeviceValues(device, portIndex, deviceAddress);
 }
 
 QUrl SystemHandler::urlFor(const QString &text)

@@ -6,6 +6,8 @@
 
 class Configurator;
 class HartTaskHandler;
+class HartDevice;
+class ModelGraphic;
 class ModelLog;
 class ModelPorts;
 
@@ -43,9 +45,13 @@ public:
     Configurator *configurator = nullptr;
     ModelPorts *modelPorts = nullptr;
     ModelLog *modelLog = nullptr;
+    ModelGraphic *modelGraphic = nullptr;
     HartTaskHandler *taskHandler = nullptr;
 
 private:
+    // Port threads, after every poll.
+    static void feedGraph(HartDevice *device, int portIndex, int deviceAddress);
+
     explicit SystemHandler(QObject *parent);
     void createShared();
     void createModels();

@@ -4,6 +4,7 @@
 #include "hartdevicebuilder.h"
 #include "hartsimulator.h"
 #include "harttaskhandler.h"
+#include "modelgraphic.h"
 #include "modellog.h"
 #include "modelports.h"
 #include "porthandler.h"
@@ -12,6 +13,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,11 @@ private slots:
         QCOMPARE(system->taskHandler->parent(), &window);
         QCOMPARE(static_cast<QObject *>(system->modelPorts)->parent(), system);
         QCOMPARE(Settings::instance()->parent(), system);
+        QVERIFY(system->modelGraphic);
+        QCOMPARE(static_cast<QObject *>(system->modelGraphic)->parent(), system);
+        // graphic.ini goes through the graph model.
+        QVERIFY(system->configurator->saveGraphicConf());
+        QVERIFY(QFile::exists(system->configurator->graphicConfPath()));
         QVERIFY(appearanceCreated && schemeApplied);
         QCOMPARE(ModelLog::instance(), system->modelLog);
         QCOMPARE(HartTaskHandler::instance(), system->taskHandler);
@@ -120,6 +127,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 10000);
         QCOMPARE(finish.first().at(0).value<uchar>(), uchar(PortHandler::ActionSearch));
         QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultSuccess));
+        // The graph model finds the device through the running ports.
+        system->modelGraphic->rebuild();
+        QCOMPARE(system->modelGraphic->rowCount(), 1);
 
         // A stopped action reports 2, and the port runs normally afterwards.
         Settings::instance()->prSearchLimit.setValue(2);
