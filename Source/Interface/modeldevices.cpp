@@ -1,0 +1,211 @@
+#include "modeldevices.h"
+
+#include "appicons.h"
+#include "harthandler.h"
+#include "hartdevice.h"
+#include "modeldevicesitem.h"
+#include "modelports.h"
+#include "porthandler.h"
+#include "settings.h"
+#include "systemhandler.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+bool settingOn(int id)
+{
+    return Settings::instance()->value(id).toBool();
+}
+
+const ModelDevicesItem *rowItem(const QModelIndex &index)
+{
+    return static_cast<const ModelDevicesItem *>(index.internalPointer());
+}
+
+} // namespace
+
+ModelDevices::ModelDevices(QObject *parent, ModelPorts *ports)
+    : HTreeModel(parent), m_ports(ports ? ports : SystemHandler::instance()->modelPorts)
+{
+    m_rootItem = new HTreeModelItem(nullptr);
+    m_rootItem->setText(tr("Список меню"));
+    rebuild();
+}
+
+ModelDevices::~ModelDevices()
+{
+    delete m_rootItem;
+}
+
+ModelDevicesItem *ModelDevices::appendRow(HTreeModelItem *parent, int type, const QString &text,
+                                          int portPosition, int devicePosition, int sequence)
+{
+    auto *item = new ModelDevicesItem(parent);
+    item->setType(type);
+    item->setText(text);
+    item->setPortPosition(portPosition);
+    item->setDevicePosition(devicePosition);
+    item->setSequence(sequence);
+    parent->appendChild(item);
+    return item;
+}
+
+void ModelDevices::rebuild()
+{
+    AppIcons *icons = AppIcons::instance();
+    beginResetModel();
+    m_rootItem->clearChildren();
+    appendRow(m_rootItem, ModelDevicesItem::TypeSettings, tr("Настройки"), -1, -1, 0);
+
+    int sequence = 1;
+    {
+        QMutexLocker portsLock(&m_ports->mutex());
+        const bool portNodes = Settings::instance()->value(idDisplayType).toInt() == 1;
+        const QList<PortHandler *> &ports = m_ports->ports();
+        for (int p = 0; p < ports.size(); ++p) {
+            PortHandler *port = ports.at(p);
+            if (!port->settings().check)
+                continue;
+            HTreeModelItem *parent = m_rootItem;
+            if (portNodes)
+                parent = appendRow(m_rootItem, ModelDevicesItem::TypePort, port->settings().name, p, -1,
+                                   sequence++);
+            port->withHartHandler([&](HartHandler *handler) {
+                handler->lock();
+                const QList<HartDevice *> devices = handler->devices();
+                for (int i = 0; i < devices.size(); ++i) {
+                    const HartDevice *device = devices.at(i);
+                    ModelDevicesItem *row = appendRow(parent, ModelDevicesItem::TypeDevice, device->modelName,
+                                                      p, i, sequence++);
+                    row->measure = device->measureEnabled.load();
+                    row->pollingAddress = device->pollingAddress;
+                    row->expandedDeviceType = device->expandedDeviceType();
+                    row->manufacturerId = device->manufacturerId();
+                    row->deviceIdText = device->deviceIdText();
+                    if (icons)
+                        icons->requestLogos(row->manufacturerId, row->expandedDeviceType);
+                }
+                handler->unlock();
+            });
+        }
+    }
+
+    if (settingOn(idDisplayMonitor))
+        appendRow(m_rootItem, ModelDevicesItem::TypeMonitor, tr("Монитор"), -1, -1, sequence);
+    if (icons)
+        icons->loadLogos();
+    endResetModel();
+}
+
+void ModelDevices::onUpdateRequest()
+{
+    rebuild();
+    if (m_graphRebuild)
+        m_graphRebuild();
+}
+
+QVariant ModelDevices::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !index.internalPointer())
+        return QVariant();
+    const ModelDevicesItem *item = rowItem(index);
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (!item->isDevice())
+            return item->text();
+        QString text = item->text();
+        if (settingOn(idTreeDisplayAddress))
+            text += QStringLiteral(", ") + QString::number(item->pollingAddress);
+        if (settingOn(idTreeDisplayId))
+            text += QStringLiteral(", ") + item->deviceIdText;
+        return text;
+    }
+    case Qt::DecorationRole: {
+        AppIcons *icons = AppIcons::instance();
+        if (!icons)
+            return QVariant();
+        switch (item->type()) {
+        case ModelDevicesItem::TypeSettings:
+            return icons->icon(AppIcons::iconSettingsNode);
+        case ModelDevicesItem::TypePort:
+            return icons->icon(AppIcons::iconPortNode);
+        case ModelDevicesItem::TypeDevice:
+            return icons->deviceIcon(item->manufacturerId, item->expandedDeviceType);
+        case ModelDevicesItem::TypeMonitor:
+            return icons->icon(AppIcons::iconMonitor);
+        default:
+            return HTreeModel::data(index, role);
+        }
+    }
+    case Qt::CheckStateRole:
+        if (!item->isDevice())
+            return HTreeModel::data(index, role);
+        return item->measure ? Qt::Checked : Qt::Unchecked;
+    case TypeRole:
+        return item->type();
+    case PortPositionRole:
+        return item->portPosition();
+    case DevicePositionRole:
+        return item->devicePosition();
+    case SequenceRole:
+        return item->sequence();
+    case DashRole:
+        return QStringLiteral("-");
+    default:
+        return HTreeModel::data(index, role);
+    }
+}
+
+bool ModelDevices::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !index.internalPointer() || role != Qt::CheckStateRole)
+        return HTreeModel::setData(index, value, role);
+    auto *item = static_cast<ModelDevicesItem *>(index.internalPointer());
+    item->measure = value.toBool();
+    setDeviceMeasure(item, item->measure);
+    if (item->isDevice()) {
+        emit dataChanged(index, index);
+        if (m_graphRebuild)
+            m_graphRebuild();
+    }
+    return true;
+}
+
+Qt::ItemFlags ModelDevices::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = HTreeModel::flags(index);
+    if (index.isValid() && index.internalPointer() && rowItem(index)->isDevice())
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+bool ModelDevices::visitDevices(int position, const std::function<void(const QList<HartDevice *> &)> &visit)
+{
+    QMutexLocker portsLock(&m_ports->mutex());
+    PortHandler *port = m_ports->ports().value(position, nullptr);
+    if (!port || !port->settings().check)
+        return false;
+    return port->withHartHandler([&](HartHandler *handler) {
+        handler->lock();
+        visit(handler->devices());
+        handler->unlock();
+    });
+}
+
+bool ModelDevices::setDeviceMeasure(const ModelDevicesItem *item, bool on)
+{
+    if (!item->isDevice())
+        return false;
+    bool applied = false;
+    visitDevices(item->portPosition(), [&](const QList<HartDevice *> &devices) {
+        HartDevice *device = devices.value(item->devicePosition(), nullptr);
+        // A search since the rebuild may have put another device at this position.
+        if (!device || device->pollingAddress != item->pollingAddress ||
+            device->deviceIdText() != item->deviceIdText)
+            return;
+        device->setMeasureEnabled(on);
+        applied = true;
+    });
+    return applied;
+}
