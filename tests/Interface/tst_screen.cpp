@@ -1,7 +1,9 @@
 #include "appearancesetup.h"
+#include "configurator.h"
 #include "parameterint.h"
 #include "prfield.h"
 #include "screen.h"
+#include "systemhandler.h"
 #include "tab.h"
 
 #include <QFontMetrics>
@@ -10,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -96,11 +99,20 @@ private slots:
 
 private:
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // The settings page shows the application root's port list: a root without stored ports.
+    QTemporaryDir m_documents;
+    QObject m_root;
 };
 
 void TestScreen::initTestCase()
 {
     setupAppearance();
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_documents.isValid());
+    Configurator::setDocumentsFolder(m_documents.path());
+    SystemHandler::create(&m_root);
+    QVERIFY(SystemHandler::instance()->modelPorts);
 }
 
 void TestScreen::settingsPageFirst()

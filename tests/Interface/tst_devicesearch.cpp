@@ -1,0 +1,445 @@
+// The program's main road, end to end: the real main window over a simulated HART line named in
+// conf.ini, a device search from the settings page, the devices in the device tree, port
+// switching, and a port setting that the running worker takes.
+#include "configurator.h"
+#include "devicemodels.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "harthandler.h"
+#include "hartsimulator.h"
+#include "harttaskhandler.h"
+#include "hbutton.h"
+#include "hintspinbox.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "modeldevices.h"
+#include "modelports.h"
+#include "modelportsitemdelegate.h"
+#include "porthandler.h"
+#include "portparameters.h"
+#include "prfield.h"
+#include "screen.h"
+#include "editfield.h"
+#include "settings.h"
+#include "systemhandler.h"
+#include "tabport.h"
+#include "tabsettings.h"
+#include "testhartdevice.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A device type that only this test registers: its procedure "Запрос" waits for its input window.
+constexpr quint16 otherMaker = 0x0026;
+constexpr quint16 askingType = 0x7777;
+constexpr int askingProcedure = TestHartDevice::ProcedureAsks;
+
+// Fails the whole test program when a step that must be prompt hangs.
+class Watchdog
+{
+public:
+    Watchdog(const char *what, int ms) : m_thread([this, what, ms] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_finished; }))
+            qFatal("Hung for %d ms: %s", ms, what);
+    })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+struct TreeRow
+{
+    QString text;
+    int type;
+    QList<TreeRow> children;
+};
+
+QList<TreeRow> treeRows(QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
+{
+    QList<TreeRow> rows;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        rows.append({index.data().toString(), index.data(ModelDevices::TypeRole).toInt(), treeRows(model, index)});
+    }
+    return rows;
+}
+
+QStringList texts(const QList<TreeRow> &rows)
+{
+    QStringList out;
+    for (const TreeRow &row : rows)
+        out << row.text;
+    return out;
+}
+
+} // namespace
+
+class TestDeviceSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void searchShowsDevicesInAddressOrder();
+    void portPageTimeoutReachesTheWorker();
+    void switchingOffDuringASearchIsPrompt();
+    void searchWithoutPortsEndsAtOnce();
+    void stopButtonWaitsForTheSearchToEnd();
+    void switchingOffWhileAProcedureWaitsIsPrompt();
+
+private:
+    // conf.ini of a user who has the simulator's line as his one port, switched on.
+    void writeConf(int timeout, int searchLimit, bool switchedOn = true);
+    void openWindow();
+    ModelPorts *ports() const { return SystemHandler::instance()->modelPorts; }
+    PortHandler *port() const { return ports()->ports().value(0, nullptr); }
+    Screen *screen() const { return m_window->screen(); }
+    template <typename Page> Page *openPage() const
+    {
+        // Retired pages go, a new page gets its layout, as between two clicks of a user.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const auto pages = screen()->findChildren<Page *>(QString(), Qt::FindDirectChildrenOnly);
+        return pages.isEmpty() ? nullptr : pages.last();
+    }
+    void pressSearch();
+    bool waitForSearchEnd(int ms);
+    QPoint checkBoxPoint(int row) const;
+    QPoint editButtonPoint(int row) const;
+    HartDevice *deviceAt(int position);
+
+    QTemporaryDir m_documents;
+    QPointer<MainWindow> m_window;
+    std::unique_ptr<HartSimulator> m_simulator;
+};
+
+void TestDeviceSearch::initTestCase()
+{
+    qRegisterMetaType<uchar>("uchar");
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_documents.isValid());
+    Configurator::setDocumentsFolder(m_documents.path());
+    DeviceModels::registerAll();
+    HartDeviceBuilder::registerDevice<TestHartDevice>(otherMaker, askingType);
+}
+
+void TestDeviceSearch::init()
+{
+    QDir(m_documents.path()).removeRecursively();
+    QDir().mkpath(m_documents.path() + QStringLiteral("/HART Pelmix"));
+    m_simulator = std::make_unique<HartSimulator>();
+    QVERIFY2(m_simulator->isOpen(), qPrintable(m_simulator->errorString()));
+}
+
+void TestDeviceSearch::cleanup()
+{
+    delete m_window;
+    m_simulator.reset();
+}
+
+void TestDeviceSearch::writeConf(int timeout, int searchLimit, bool switchedOn)
+{
+    QFile file(m_documents.path() + QStringLiteral("/HART Pelmix/conf.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QString text = QStringLiteral("[SETTINGS]\n"
+                                        "idReadAfterSearch=false\n"
+                                        "idIsSaveOnClose=false\n"
+                                        "prSearchMode=1\n"
+                                        "prSearchLimit=%3\n"
+                                        "[PORTS]\n"
+                                        "portsCount=1\n"
+                                        "p\\0\\name=Стенд\n"
+                                        "p\\0\\portName=%1\n"
+                                        "p\\0\\serialNumber=SIM1\n"
+                                        "p\\0\\description=Симулятор\n"
+                                        "p\\0\\check=%4\n"
+                                        "p\\0\\type=1\n"
+                                        "p\\0\\timeout=%2\n"
+                                        "p\\0\\resend=0\n"
+                                        "p\\0\\flow=0\n"
+                                        "p\\0\\dynamicOpen=false\n"
+                                        "p\\0\\logPortData=false\n")
+                             .arg(m_simulator->portName())
+                             .arg(timeout)
+                             .arg(searchLimit)
+                             .arg(switchedOn ? 1 : 0);
+    file.write(text.toUtf8());
+}
+
+void TestDeviceSearch::openWindow()
+{
+    m_window = new MainWindow;
+    m_window->resize(1000, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(port());
+    QCOMPARE(port()->settings().portName, m_simulator->portName());
+    QTRY_VERIFY(port()->isWorkerAlive());
+}
+
+void TestDeviceSearch::pressSearch()
+{
+    TabSettings *page = openPage<TabSettings>();
+    QVERIFY(page);
+    QCOMPARE(page->searchButton()->text(), QStringLiteral("Поиск устройств"));
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    QCOMPARE(page->searchButton()->text(), QStringLiteral("Завершить поиск"));
+    QVERIFY(!page->portList()->isEnabled());
+    QVERIFY(!page->refreshButton()->isEnabled());
+}
+
+bool TestDeviceSearch::waitForSearchEnd(int ms)
+{
+    QSignalSpy finish(ports(), &ModelPorts::signalSeachFinish);
+    if (!ports()->isSearching())
+        return true;
+    return finish.wait(ms);
+}
+
+QPoint TestDeviceSearch::checkBoxPoint(int row) const
+{
+    HTableView *list = openPage<TabSettings>()->portList();
+    const QRect rect = list->visualRect(ports()->index(row, 0));
+    const QStyleOption plain;
+    const QRect indicator = list->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &plain);
+    return QPoint(rect.left() + 3 + indicator.width() / 2 + 1, rect.center().y());
+}
+
+QPoint TestDeviceSearch::editButtonPoint(int row) const
+{
+    TabSettings *page = openPage<TabSettings>();
+    return page->delegate()->buttonRect(page->portList()->visualRect(ports()->index(row, 0))).center();
+}
+
+HartDevice *TestDeviceSearch::deviceAt(int position)
+{
+    HartDevice *device = nullptr;
+    QMutexLocker lock(&ports()->mutex());
+    port()->withHartHandler([&](HartHandler *handler) {
+        handler->lock();
+        device = handler->devices().value(position, nullptr);
+        handler->unlock();
+    });
+    return device;
+}
+
+void TestDeviceSearch::searchShowsDevicesInAddressOrder()
+{
+    // Added out of order: the tree follows the polling addresses.
+    m_simulator->addDevice(SimulatedDevice::other(2, 0x0011, 0x1103, 3003));
+    m_simulator->addDevice(SimulatedDevice::other(0, otherMaker, 0x2606, 1001));
+    m_simulator->addDevice(SimulatedDevice::maker(1, 0xEB0C, 2002));
+    writeConf(300, 1);
+    openWindow();
+
+    QElapsedTimer timer;
+    timer.start();
+    pressSearch();
+    QVERIFY(waitForSearchEnd(60000));
+    qInfo("search of addresses 0 to 15: %lld ms", timer.elapsed());
+
+    // The page that showed the stop button was replaced by a fresh one.
+    TabSettings *page = openPage<TabSettings>();
+    QVERIFY(page);
+    QCOMPARE(page->searchButton()->text(), QStringLiteral("Поиск устройств"));
+    QVERIFY(page->portList()->isEnabled());
+
+    ModelDevices *tree = m_window->deviceModel();
+    const QList<TreeRow> top = treeRows(tree);
+    QCOMPARE(texts(top), QStringList({"Настройки", "Стенд", "Монитор"}));
+    QCOMPARE(texts(top.at(1).children),
+             QStringList({"3051 Rosemount", "ТРЕЛ А-H", "FMU860 Endress+Hauser"}));
+    QVERIFY(m_window->deviceTree()->isExpanded(tree->index(1, 0)));
+    const QModelIndex first = tree->index(0, 0, tree->index(1, 0));
+    QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // Switching the port off in the port list ends its worker and empties the tree.
+    QTest::mouseClick(page->portList()->viewport(), Qt::LeftButton, {}, checkBoxPoint(0));
+    QVERIFY(!port()->settings().check);
+    QVERIFY(!port()->isRunning());
+    QCOMPARE(texts(treeRows(tree)), QStringList({"Настройки", "Монитор"}));
+
+    // On again: a new worker, a port without devices until the next search.
+    page = openPage<TabSettings>();
+    QTest::mouseClick(page->portList()->viewport(), Qt::LeftButton, {}, checkBoxPoint(0));
+    QVERIFY(port()->settings().check);
+    QTRY_VERIFY(port()->isWorkerAlive());
+    const QList<TreeRow> again = treeRows(tree);
+    QCOMPARE(texts(again), QStringList({"Настройки", "Стенд", "Монитор"}));
+    QVERIFY(again.at(1).children.isEmpty());
+}
+
+// Replies come 700 ms late: a search at the stored 300 ms timeout finds nothing; after the
+// timeout is set to 1500 ms on the port page, the next search finds the device.
+void TestDeviceSearch::portPageTimeoutReachesTheWorker()
+{
+    m_simulator->addDevice(SimulatedDevice::other(0, otherMaker, 0x2606, 1001));
+    m_simulator->setFailure(Failure::delay(700));
+    writeConf(300, 1);
+    openWindow();
+
+    // Only address 0, chosen on the settings page.
+    auto *range = qobject_cast<QComboBox *>(openPage<TabSettings>()->addressRangeField()->field()->inputWidget());
+    QVERIFY(range);
+    range->setCurrentIndex(0);
+    QCOMPARE(Settings::instance()->searchAddressLimit(), 0);
+
+    pressSearch();
+    QVERIFY(waitForSearchEnd(10000));
+    ModelDevices *tree = m_window->deviceModel();
+    QVERIFY(treeRows(tree).at(1).children.isEmpty());
+
+    // The row's "Параметры" button opens the port page and clears the tree's current item.
+    TabSettings *settingsPage = openPage<TabSettings>();
+    QTest::mouseClick(settingsPage->portList()->viewport(), Qt::LeftButton, {}, editButtonPoint(0));
+    TabPort *portPage = openPage<TabPort>();
+    QVERIFY(portPage);
+    QVERIFY(!m_window->deviceTree()->selectionModel()->currentIndex().isValid());
+    QCOMPARE(portPage->rows().size(), 9);
+    QCOMPARE(portPage->rows().at(1)->label()->text(), QStringLiteral("Таймаут, мс"));
+
+    auto *timeout = qobject_cast<HIntSpinBox *>(portPage->rows().at(1)->field()->inputWidget());
+    QVERIFY(timeout);
+    QCOMPARE(timeout->value(), 300);
+    timeout->setFocus();
+    timeout->selectAll();
+    QTest::keyClicks(timeout, QStringLiteral("1500"));
+    QTest::keyClick(timeout, Qt::Key_Return);
+    QCOMPARE(port()->settings().timeout, 1500);
+    QVERIFY(Settings::instance()->portsChanged);
+    // Applying rebuilt the port model and the tree; the port page stays open.
+    QCOMPARE(openPage<TabPort>(), portPage);
+
+    m_window->deviceTree()->setCurrentIndex(tree->index(0, 0));
+    pressSearch();
+    QVERIFY(waitForSearchEnd(10000));
+    QCOMPARE(texts(treeRows(tree).at(1).children), QStringList({"3051 Rosemount"}));
+}
+
+// The port list is locked during a search, so the port is switched off through the port model as
+// its check box does; the window must not wait for the search to run out.
+void TestDeviceSearch::switchingOffDuringASearchIsPrompt()
+{
+    m_simulator->setFailure(FailureMode::Silence);
+    writeConf(300, 2);
+    openWindow();
+    pressSearch();
+    QVERIFY(m_simulator->waitForRequests(2, 5000));
+
+    QSignalSpy finish(ports(), &ModelPorts::signalActionFinish);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Watchdog watchdog("switching a searching port off", 5000);
+        ports()->setData(ports()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    }
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!port()->isRunning());
+    QTRY_COMPARE(finish.count(), 1);
+    QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultInterrupted));
+    QTRY_COMPARE(openPage<TabSettings>()->searchButton()->text(), QStringLiteral("Поиск устройств"));
+}
+
+void TestDeviceSearch::searchWithoutPortsEndsAtOnce()
+{
+    writeConf(300, 0, false);
+    m_window = new MainWindow;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCOMPARE(ports()->switchedOnCount(), 0);
+
+    QSignalSpy finish(ports(), &ModelPorts::signalActionFinish);
+    TabSettings *page = openPage<TabSettings>();
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    QCOMPARE(finish.count(), 1);
+    QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultError));
+    TabSettings *fresh = openPage<TabSettings>();
+    QVERIFY(fresh != page);
+    QCOMPARE(fresh->searchButton()->text(), QStringLiteral("Поиск устройств"));
+    QVERIFY(fresh->refreshButton()->isEnabled());
+}
+
+// The stop button interrupts the port; the page keeps the stop button until the port has
+// reported, then a fresh page shows the start button.
+void TestDeviceSearch::stopButtonWaitsForTheSearchToEnd()
+{
+    m_simulator->setFailure(FailureMode::Silence);
+    writeConf(300, 2);
+    openWindow();
+    pressSearch();
+    QVERIFY(m_simulator->waitForRequests(1, 5000));
+
+    QSignalSpy finish(ports(), &ModelPorts::signalActionFinish);
+    TabSettings *page = openPage<TabSettings>();
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    QCOMPARE(page->searchButton()->text(), QStringLiteral("Завершить поиск"));
+    QVERIFY(finish.wait(3000));
+    QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultInterrupted));
+    QCOMPARE(openPage<TabSettings>()->searchButton()->text(), QStringLiteral("Поиск устройств"));
+    QVERIFY(port()->isRunning());
+}
+
+void TestDeviceSearch::switchingOffWhileAProcedureWaitsIsPrompt()
+{
+    m_simulator->addDevice(SimulatedDevice::other(0, otherMaker, askingType, 4004));
+    writeConf(300, 0);
+    openWindow();
+    pressSearch();
+    QVERIFY(waitForSearchEnd(10000));
+    HartDevice *device = deviceAt(0);
+    QVERIFY(device);
+
+    QSignalSpy asks(port(), &PortHandler::signalOpenActionMenu);
+    QSignalSpy taskEnd(HartTaskHandler::instance(), &HartTaskHandler::signalTaskFinish);
+    QVERIFY(HartTaskHandler::instance()->startFunction(device, askingProcedure));
+    QVERIFY(asks.wait(5000));
+
+    // The port list is usable while a procedure runs: its check box switches the port off.
+    TabSettings *page = openPage<TabSettings>();
+    QVERIFY(page->portList()->isEnabled());
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Watchdog watchdog("switching a port off while its procedure waits for input", 5000);
+        QTest::mouseClick(page->portList()->viewport(), Qt::LeftButton, {}, checkBoxPoint(0));
+    }
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!port()->isRunning());
+    QTRY_COMPARE(taskEnd.count(), 1);
+    QVERIFY(taskEnd.first().at(1).value<uchar>() != 0);
+    QCOMPARE(texts(treeRows(m_window->deviceModel())), QStringList({"Настройки", "Монитор"}));
+}
+
+QTEST_MAIN(TestDeviceSearch)
+#include "tst_devicesearch.moc"

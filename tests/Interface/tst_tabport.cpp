@@ -1,0 +1,123 @@
+#include "appearancesetup.h"
+#include "editfield.h"
+#include "hintspinbox.h"
+#include "modellog.h"
+#include "modelports.h"
+#include "porthandler.h"
+#include "portparameters.h"
+#include "prfield.h"
+#include "settings.h"
+#include "tabport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestTabPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setupAppearance();
+        m_log = new ModelLog(this);
+    }
+
+    void init()
+    {
+        m_ports = std::make_unique<ModelPorts>();
+        m_available = {listed(QStringLiteral("ttyS0")), listed(QStringLiteral("ttyS1"))};
+        m_ports->setPortLister([this]() { return m_available; });
+        m_ports->refresh();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(700, 500);
+        m_page = new TabPort(m_ports->ports().at(1), m_host.get());
+        m_host->show();
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_ports.reset();
+    }
+
+    void showsTheNineSettings()
+    {
+        const QList<PrField *> &rows = m_page->rows();
+        QStringList captions;
+        for (PrField *row : rows)
+            captions << row->label()->text();
+        QCOMPARE(captions, QStringList({"Название", "Таймаут, мс", "Количество перезапросов",
+                                        "Режим работы порта", "Управление потоком", "Журналирование обмена",
+                                        "Порт", "Описание", "Серийный номер"}));
+        QCOMPARE(rows.at(0)->field()->parameter()->toString(), QStringLiteral("ttyS1"));
+        QCOMPARE(rows.at(6)->field()->parameter()->toString(), QStringLiteral("ttyS1"));
+        QCOMPARE(rows.at(8)->field()->parameter()->toString(), QStringLiteral("B"));
+    }
+
+    void timeoutAppliesAtOnce()
+    {
+        Settings::instance()->portsChanged = false;
+        auto *box = qobject_cast<HIntSpinBox *>(m_page->rows().at(1)->field()->inputWidget());
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("500"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(m_ports->ports().at(1)->settings().timeout, 500);
+        QCOMPARE(m_ports->ports().at(0)->settings().timeout, PortSettings::defaultTimeout);
+        QVERIFY(Settings::instance()->portsChanged);
+    }
+
+    void rtsWithPauseStoresFlowThree()
+    {
+        auto *box = qobject_cast<QComboBox *>(m_page->rows().at(4)->field()->inputWidget());
+        QVERIFY(box);
+        box->setCurrentIndex(box->findText(QStringLiteral("Установка RTS с паузой")));
+        QCOMPARE(m_ports->ports().at(1)->settings().flow, quint8(PortSettings::FlowRtsKeying));
+    }
+
+    void readOnlyRowsCannotApply()
+    {
+        for (int row = 6; row < 9; ++row) {
+            QWidget *input = m_page->rows().at(row)->field()->inputWidget();
+            QVERIFY(!input->isEnabled());
+        }
+        // Even a forced edit of a read-only row does not reach the port.
+        auto *line = qobject_cast<QLineEdit *>(m_page->rows().at(6)->field()->inputWidget());
+        line->setText(QStringLiteral("ttyX"));
+        emit line->editingFinished();
+        QCOMPARE(m_ports->ports().at(1)->settings().portName, QStringLiteral("ttyS1"));
+    }
+
+    void refreshingThePortListClosesThePage()
+    {
+        QPointer<TabPort> page = m_page;
+        m_available = {listed(QStringLiteral("ttyS0"))};
+        m_ports->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(page.isNull());
+    }
+
+private:
+    static PortSettings listed(const QString &portName)
+    {
+        PortSettings s;
+        s.portName = portName;
+        s.serialNumber = portName.right(1) == QLatin1String("0") ? QStringLiteral("A") : QStringLiteral("B");
+        return s;
+    }
+
+    ModelLog *m_log = nullptr;
+    std::unique_ptr<ModelPorts> m_ports;
+    std::unique_ptr<QWidget> m_host;
+    TabPort *m_page = nullptr;
+    QList<PortSettings> m_available;
+};
+
+QTEST_MAIN(TestTabPort)
+#include "tst_tabport.moc"
