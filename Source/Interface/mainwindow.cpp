@@ -12,6 +12,8 @@
 #include "hstatusbar.h"
 #include "htreeview.h"
 #include "menulog.h"
+#include "modeldevices.h"
+#include "modelgraphic.h"
 #include "modellog.h"
 #include "modelports.h"
 #include "screen.h"
@@ -123,6 +125,12 @@ void MainWindow::buildInterface()
 
     m_menuBar = new HMenuBar(this);
     m_statusBar = new HStatusBar(this);
+    m_devices = new ModelDevices(this);
+    // The graph's variables follow the devices and their measuring check boxes.
+    m_devices->setGraphRebuild([] {
+        if (ModelGraphic *graph = systemHandler()->modelGraphic)
+            graph->rebuild();
+    });
     m_screen = new Screen(this);
     setMenuBar(m_menuBar);
     setStatusBar(m_statusBar);
@@ -134,6 +142,8 @@ void MainWindow::buildInterface()
     m_pageSplitter->setCollapsible(0, false);
 
     m_tree = new HTreeView(this);
+    m_tree->setModel(m_devices);
+    m_tree->restoreExpandedState(m_devices, true);
     m_tree->setMidLineWidth(150);
 
     m_mainSplitter->addWidget(m_tree);
@@ -152,6 +162,8 @@ void MainWindow::buildInterface()
 
 void MainWindow::connectModels()
 {
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWindow::onCurrentItemChanged);
     connect(m_mainSplitter, &HSplitter::splitterMoved, this, &MainWindow::onSplitterMoved);
     connect(m_statusBar, &HStatusBar::signalLockWindow, this, &MainWindow::onLockStateRequest);
     connect(m_screen, &Screen::signalClearDeivceSelection, this, &MainWindow::onClearDeviceSelection);
@@ -241,15 +253,21 @@ void MainWindow::onConfurationLoad()
 
 void MainWindow::onDeviceModelUpdateRequest()
 {
-    // The port threads follow the ports' check boxes; the device tree comes with its model.
+    // Without a current item (a port page opened from the port list) nothing is made current
+    // again: the stored "none" would match the settings node and replace the open page.
+    const bool hadCurrent = m_tree->selectionModel()->currentIndex().isValid();
+    m_tree->saveExpandedState(m_devices);
     if (ModelPorts *ports = portModel())
         ports->updateThreads();
+    m_devices->onUpdateRequest();
+    m_tree->restoreExpandedState(m_devices, hadCurrent);
 }
 
 void MainWindow::onDeviceModelUpdateRequestExpand()
 {
     if (ModelPorts *ports = portModel())
         ports->updateThreads();
+    m_devices->onUpdateRequest();
     m_tree->expandAll();
 }
 

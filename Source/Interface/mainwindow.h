@@ -8,6 +8,7 @@ class HMenuBar;
 class HSplitter;
 class HStatusBar;
 class HTreeView;
+class ModelDevices;
 class Screen;
 
 // The program's window: menu bar, status bar, the device tree on the left and, on the right, the
@@ -48,6 +49,7 @@ public:
     HStatusBar *statusBarWidget() const { return m_statusBar; }
     Screen *screen() const { return m_screen; }
     HTreeView *deviceTree() const { return m_tree; }
+    ModelDevices *deviceModel() const { return m_devices; }
     HSplitter *mainSplitter() const { return m_mainSplitter; }
     HSplitter *pageSplitter() const { return m_pageSplitter; }
 
@@ -89,5 +91,6 @@ private:
     HSplitter *m_mainSplitter = nullptr;
     HSplitter *m_pageSplitter = nullptr;
     HTreeView *m_tree = nullptr;
+    ModelDevices *m_devices = nullptr;
     Screen *m_screen = nullptr;
 };
