@@ -39,7 +39,7 @@ void recordFeed(HartDevice *device, int, int)
 
 } // namespace
 
-class TestDeviceSearch : public QObject
+class TestModelSearch : public QObject
 {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<LogRecorder> m_log;
 };
 
-void TestDeviceSearch::initTestCase()
+void TestModelSearch::initTestCase()
 {
     CommonTexts::create();
     Settings::create(this);
@@ -66,12 +66,12 @@ void TestDeviceSearch::initTestCase()
     m_log = std::make_unique<LogRecorder>();
 }
 
-void TestDeviceSearch::cleanupTestCase()
+void TestModelSearch::cleanupTestCase()
 {
     HartHandler::setValueFeed(nullptr);
 }
 
-void TestDeviceSearch::searchBuildsTheModels()
+void TestModelSearch::searchBuildsTheModels()
 {
     HartSimulator sim;
     SimulatedDevice trel = SimulatedDevice::maker(0, 0xEB0C, 0x000101);
@@ -129,5 +129,5 @@ void TestDeviceSearch::searchBuildsTheModels()
     QCOMPARE(sent, readCommands);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceSearch)
-#include "tst_devicesearch.moc"
+QTEST_GUILESS_MAIN(TestModelSearch)
+#include "tst_modelsearch.moc"
