@@ -180,10 +180,15 @@ int main(int argc, char *argv[])
     const double worst = report("64 devices polled", polling);
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals, listUpdates);
     std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n", guiCpu);
-    // The same window with its ports switched off: what the machine itself adds.
+    // The same window with its ports switched off: what the machine and the timer itself add.
     for (int row = 0; row < ports->rowCount(); ++row)
         ports->setData(ports->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
-    report("ports off (machine noise)", measure(std::min(seconds, 10)));
+    const int quietSeconds = std::min(seconds, 10);
+    const qint64 quietCpu = threadCpu();
+    const std::vector<qint64> quiet = measure(quietSeconds);
+    report("ports off (machine noise)", quiet);
+    std::printf("GUI thread busy %.2f %% of the time with the ports off\n",
+                double(threadCpu() - quietCpu) / 1e7 / quietSeconds);
     std::printf("measured %d s%s; goal: worst < 20 ms while polling\n", seconds,
                 paced ? ", replies at 1200 baud" : "");
     const bool met = worst < 20.0;
