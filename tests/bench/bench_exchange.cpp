@@ -19,8 +19,10 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,15 +65,30 @@ void run(const char *label, bool lineSpeed, int count)
     device.takeIdentity(simDevice.identity());
     HartCommand *command3 = device.findCommand(3);
 
-    std::vector<double> wall, cpu;
+    // How long the simulator actually took from the request to the reply's last byte: on a busy
+    // machine its pacing runs late, which is no cost of the program's.
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> requestAt{0};
+    std::atomic<qint64> replyAt{0};
+    sim.setRequestHook([&](const SimRequest &) { requestAt = clock.nsecsElapsed(); });
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        for (int n = 1; watching; ++n) {
+            while (watching && !sim.waitForReplies(n, 100)) {
+            }
+            replyAt = clock.nsecsElapsed();
+        }
+    });
+
+    std::vector<double> wall, cpu, delivered;
     int replyBytes = 0;
     int failures = 0;
     for (int i = 0; i < count + 1; ++i) {
-        QElapsedTimer timer;
         const double cpuStart = threadCpuMs();
-        timer.start();
+        const qint64 start = clock.nsecsElapsed();
         const bool ok = handler.exchange(command3, &device);
-        const double elapsed = timer.nsecsElapsed() / 1e6;
+        const double elapsed = (clock.nsecsElapsed() - start) / 1e6;
         const double cpuUsed = threadCpuMs() - cpuStart;
         if (!ok) {
             ++failures;
@@ -82,8 +99,11 @@ void run(const char *label, bool lineSpeed, int count)
         if (i > 0) {
             wall.push_back(elapsed);
             cpu.push_back(cpuUsed);
+            delivered.push_back((replyAt - start) / 1e6 + replyGapMs);
         }
     }
+    watching = false;
+    watcher.join();
     if (wall.empty()) {
         std::printf("%s: no exchange succeeded\n", label);
         return;
@@ -95,6 +115,11 @@ void run(const char *label, bool lineSpeed, int count)
     std::printf(
         "%-12s median exchange %.1f ms, line and device %.1f ms, ratio %.3f, CPU %.3f ms per exchange\n",
         label, exchange, line, exchange / line, median(cpu));
+    std::vector<double> ratios;
+    for (size_t i = 0; i < wall.size(); ++i)
+        ratios.push_back(wall[i] / delivered[i]);
+    std::printf("%-12s as the simulator delivered: median %.1f ms, ratio %.3f\n", label, median(delivered),
+                median(ratios));
 }
 
 void waitingPort()
