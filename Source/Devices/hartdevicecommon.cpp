@@ -4,6 +4,7 @@
 #include "hartaction.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
+#include "harthandler.h"
 #include "hartmenu.h"
 #include "modellog.h"
 #include "parameterdate.h"
@@ -668,10 +669,9 @@ std::array<ParameterDouble *, 5> HartDeviceCommon::measuredValues() const
             measCommon.prValueQV};
 }
 
-// The exchange engine does not tell its port index yet; the log line then names no port.
 int HartDeviceCommon::portIndexForLog() const
 {
-    return -1;
+    return handler ? handler->portIndex() : -1;
 }
 
 void HartDeviceCommon::formatVariableParameters(DeviceParameterVariable *record, quint8 code,

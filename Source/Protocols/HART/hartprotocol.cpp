@@ -2,6 +2,7 @@
 
 #include "hartcommand.h"
 #include "hartdevice.h"
+#include "harthandler.h"
 #include "hartrequest.h"
 #include "hartresponse.h"
 
@@ -40,11 +41,10 @@ int packedAsciiCode(QChar c)
     return -1;
 }
 
-// Port of a device for log entries; devices get their port's exchange engine as handler, which
-// is not part of this library yet, so entries carry no port.
-int portOf(const HartDevice &)
+// Port of a device for log entries: the one its exchange engine serves, none before it has one.
+int portOf(const HartDevice &device)
 {
-    return -1;
+    return device.handler ? device.handler->portIndex() : -1;
 }
 
 QString hex(uint value)

@@ -1,6 +1,7 @@
 #include "hartcommand.h"
 #include "hartcommanddataconstant.h"
 #include "hartdevice.h"
+#include "harthandler.h"
 #include "hartprotocol.h"
 #include "hartrequest.h"
 #include "hartresponse.h"
@@ -243,7 +244,17 @@ void TestHartFrame::verboseLogsRejections()
     const QList<QVariant> entry = entries.takeFirst();
     QCOMPARE(entry.at(0).value<uchar>(), uchar(4));
     QCOMPARE(entry.at(1).toString(), QString("Некорректная контрольная сумма в ответе '0x0' ≠ '0x7f'"));
+    QCOMPARE(entry.at(2).toInt(), -1); // no port serves the device yet
     QCOMPARE(entry.at(3).toInt(), 3);
+
+    // Once a port's exchange engine serves it, the entry names that port.
+    HartHandler handler;
+    handler.setPortIndex(2);
+    device.handler = &handler;
+    QVERIFY(!device.protocol->readFrame(response, device, command));
+    QCOMPARE(entries.count(), 1);
+    QCOMPARE(entries.takeFirst().at(2).toInt(), 2);
+    device.handler = nullptr;
 
     response.setBytes(withChecksum("86 8B 01 12 34 56 01 02 00 00"));
     QVERIFY(device.protocol->readFrame(response, device, command));
