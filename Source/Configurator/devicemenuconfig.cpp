@@ -1,0 +1,138 @@
+#include "devicemenuconfig.h"
+
+#include "configurator.h"
+#include "configuratorbackend.h"
+
+#include <QDir>
+#include <QMap>
+#include <QStringList>
+
+namespace {
+
+// A few device types are open at a time; the cache starts over rather than grow.
+constexpr int cacheLimit = 5;
+constexpr int maxEntries = 999;
+
+const QString groupName = QStringLiteral("MENU");
+
+QMap<quint32, MenuRefList> &cache()
+{
+    static QMap<quint32, MenuRefList> lists;
+    return lists;
+}
+
+void makeRoom()
+{
+    if (cache().size() > cacheLimit)
+        cache().clear();
+}
+
+QString pathText(const QVector<int> &path)
+{
+    QString text;
+    for (int number : path)
+        text += QString::number(number) + QLatin1Char(';');
+    return text;
+}
+
+QVector<int> pathFromText(const QString &text)
+{
+    QStringList parts = text.split(QLatin1Char(';'));
+    while (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    QVector<int> path;
+    path.reserve(parts.size());
+    for (const QString &part : qAsConst(parts))
+        path.append(part.toInt());
+    return path;
+}
+
+} // namespace
+
+quint32 deviceMenuKey(quint16 manufacturerId, quint16 deviceType)
+{
+    return quint32(manufacturerId) << 16 | deviceType;
+}
+
+QString deviceMenuConfigPath(quint32 key)
+{
+    const Configurator *configurator = Configurator::instance();
+    if (!configurator)
+        return QString();
+    const QString folder = configurator->userDataPath() + QLatin1String("DeviceConfig/");
+    QDir().mkpath(folder);
+    return folder + QString::number(key, 16) + QLatin1String(".ini");
+}
+
+void serializeDeviceMenuConfig(ConfiguratorBackend *store, MenuRefList &list)
+{
+    const bool writing = store->isWriting();
+    store->readGroup(groupName);
+    if (writing)
+        store->writeGroupBuffer(groupName);
+    const int count = store->valueInt(QStringLiteral("refMenuCount"), list.size(), maxEntries, 0);
+    if (!writing)
+        list.resize(count);
+    store->beginGroup(QStringLiteral("m"), 0);
+    for (int n = 0; n < count; ++n) {
+        store->setArrayIndex(n);
+        MenuRef &entry = list[n];
+        if (writing) {
+            store->saveString(QStringLiteral("p"), pathText(entry.path));
+            store->saveString(QStringLiteral("i"), QString::number(entry.index));
+        } else {
+            QString path;
+            QString index;
+            store->loadString(QStringLiteral("p"), path);
+            store->loadString(QStringLiteral("i"), index);
+            entry.path = pathFromText(path);
+            entry.index = index.toInt();
+        }
+    }
+    store->endGroup();
+    store->writeGroup();
+}
+
+bool saveDeviceMenuConfig(const MenuRefList &list, quint32 key)
+{
+    Configurator *configurator = Configurator::instance();
+    if (!configurator)
+        return false;
+    ConfiguratorBackend *store = configurator->backend();
+    store->open(ConfiguratorBackend::ModeWrite, deviceMenuConfigPath(key));
+    MenuRefList copy = list;
+    serializeDeviceMenuConfig(store, copy);
+    return store->close();
+}
+
+bool loadDeviceMenuConfig(MenuRefList &list, quint32 key)
+{
+    Configurator *configurator = Configurator::instance();
+    if (!configurator)
+        return false;
+    ConfiguratorBackend *store = configurator->backend();
+    store->open(ConfiguratorBackend::ModeRead, deviceMenuConfigPath(key));
+    serializeDeviceMenuConfig(store, list);
+    return store->close();
+}
+
+const MenuRefList &deviceMenuConfig(quint16 manufacturerId, quint16 deviceType)
+{
+    const quint32 key = deviceMenuKey(manufacturerId, deviceType);
+    auto found = cache().find(key);
+    if (found != cache().end())
+        return found.value();
+    MenuRefList list;
+    loadDeviceMenuConfig(list, key);
+    makeRoom();
+    // Also an empty list, so that a missing file is not looked for again.
+    return cache().insert(key, list).value();
+}
+
+void setDeviceMenuConfig(quint16 manufacturerId, quint16 deviceType, const MenuRefList &list)
+{
+    const quint32 key = deviceMenuKey(manufacturerId, deviceType);
+    makeRoom();
+    cache().insert(key, list);
+    saveDeviceMenuConfig(list, key);
+}
