@@ -55,6 +55,9 @@ public:
     // A model's own texts for its commands; consulted first.
     virtual QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const;
     virtual qint64 pollPeriod() const;
+    // The parameters that name the device's type and maker in a configuration file, type first;
+    // empty for a device that keeps no configuration file (the probe of a search).
+    virtual QList<HParameter *> configurationIdentity() const { return {}; }
 
     // Identity. A reply shorter than the layout leaves the missing bytes zero: a HART 5 device
     // then has manufacturer code 0 and bytes 1-2 (its one-byte maker and type) read as one type.

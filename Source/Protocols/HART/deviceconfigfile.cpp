@@ -1,0 +1,229 @@
+#include "deviceconfigfile.h"
+
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevice.h"
+#include "hartensureentry.h"
+#include "hartrule.h"
+
+#include "configuratorbackenddirect.h"
+#include "hparameter.h"
+#include "modellog.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+#include <QTime>
+#include <QVariant>
+#include <cmath>
+
+namespace {
+
+const QString groupName = QStringLiteral("DEVICE");
+// A file value can never hold a line end, so this default tells a missing key apart.
+const QString missingValue = QStringLiteral("\n");
+
+QString fileKey(const HParameter *parameter)
+{
+    // Keys are ASCII identifiers; whatever follows a NUL byte is not part of the key.
+    return QString::fromLatin1(parameter->key.constData());
+}
+
+QString parameterCaption(const HParameter *parameter)
+{
+    const QString *name = parameter->name();
+    return name && !name->isEmpty() ? *name : fileKey(parameter);
+}
+
+// Every parameter that a secret item carries, in any command of the device.
+QSet<const HParameter *> secretParameters(const HartDevice &device)
+{
+    QSet<const HParameter *> secrets;
+    for (const HartCommand *command : device.commands) {
+        for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+            for (const HartCommandData *item : *items) {
+                if (item->isSecret() && item->parameter)
+                    secrets.insert(item->parameter);
+            }
+        }
+    }
+    return secrets;
+}
+
+HParameter *itemParameter(const HartCommandData *item)
+{
+    return item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+}
+
+void logUnread()
+{
+    logError(QStringLiteral("Часть параметров устройства не считана!"));
+    logError(QStringLiteral("Требуется включить опрос устройства, выполнить «Действия» > «Считать все данные»"));
+}
+
+// Whether the text of a file value reads as a value of the parameter's type, as the store will
+// convert it. Empty dates and times are what the store writes for a value never set, so they pass.
+bool isReadableValue(const HParameter *parameter, const QString &text)
+{
+    const QVariant value(text);
+    bool ok = true;
+    switch (parameter->type()) {
+    case HParameter::TypeInt:
+    case HParameter::TypeEnum:
+        value.toInt(&ok);
+        return ok;
+    case HParameter::TypeDouble:
+    case HParameter::TypeFloat: {
+        const double number = value.toDouble(&ok);
+        return ok && std::isfinite(number);
+    }
+    case HParameter::TypeTime:
+        return text.isEmpty() || value.toTime().isValid();
+    case HParameter::TypeDate:
+        return text.isEmpty() || value.toDate().isValid();
+    case HParameter::TypeDateTime:
+        return text.isEmpty() || value.toDateTime().isValid();
+    default:
+        return true;
+    }
+}
+
+// The identity value stored under the parameter's key; false when it is missing or no number.
+bool readIdentity(ConfiguratorBackend &store, const HParameter *parameter, int &value)
+{
+    QString text = missingValue;
+    store.loadString(fileKey(parameter), text);
+    if (text == missingValue)
+        return false;
+    bool ok = false;
+    value = QVariant(text).toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList<HParameter *> &unread)
+{
+    if (!device)
+        return false;
+    const QList<HParameter *> identity = device->configurationIdentity();
+    if (identity.size() != 2 || !identity[0] || !identity[1])
+        return false;
+
+    const QSet<const HParameter *> secrets = secretParameters(*device);
+    all.append(identity);
+    for (const HartCommand *command : qAsConst(device->commands)) {
+        if (command->kind != HartCommand::Write)
+            continue;
+        for (const HartCommandData *item : command->requestItems) {
+            HParameter *parameter = itemParameter(item);
+            if (!parameter || secrets.contains(parameter))
+                continue;
+            if (!all.contains(parameter))
+                all.append(parameter);
+            for (const HartEnsureEntry *entry : qAsConst(device->ensureReadOnWriteEntries)) {
+                if (entry->parameter == parameter && !parameter->isInitialized() && !unread.contains(parameter))
+                    unread.append(parameter);
+            }
+        }
+    }
+    for (HParameter *parameter : qAsConst(all)) {
+        if (!parameter->isInitialized() && !unread.contains(parameter))
+            unread.append(parameter);
+    }
+    if (unread.isEmpty())
+        return true;
+
+    // Reading all data helps only while some read command can still deliver a value; a value that
+    // only a write command carries must not block the file for ever.
+    for (const HartCommand *command : qAsConst(device->commands)) {
+        if (command->kind != HartCommand::Read)
+            continue;
+        for (const HartCommandData *item : command->responseItems) {
+            const HParameter *parameter = itemParameter(item);
+            if (parameter && !item->optional && !parameter->isInitialized() && !secrets.contains(parameter))
+                return true;
+        }
+    }
+    unread.clear();
+    return true;
+}
+
+bool saveDeviceConfigFile(HartDevice *device, const QString &path)
+{
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    if (!collectDeviceParameters(device, all, unread))
+        return false;
+    if (!unread.isEmpty()) {
+        logUnread();
+        return false;
+    }
+
+    ConfiguratorBackendDirect store;
+    store.open(ConfiguratorBackend::ModeWrite, path);
+    store.readGroup(groupName);
+    for (HParameter *parameter : qAsConst(all))
+        store.parametr(fileKey(parameter), parameter);
+    store.writeGroup();
+    return store.close();
+}
+
+bool loadDeviceConfigFile(HartDevice *device, const QString &path)
+{
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    if (!collectDeviceParameters(device, all, unread))
+        return false;
+    if (!unread.isEmpty()) {
+        logUnread();
+        return false;
+    }
+    if (all.size() < 2)
+        return false;
+
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        logError(QStringLiteral("Не удаётся открыть файл %1").arg(path));
+        return false;
+    }
+
+    ConfiguratorBackendDirect store;
+    store.open(ConfiguratorBackend::ModeRead, path);
+    store.readGroup(groupName);
+
+    int fileType = 0;
+    int fileMaker = 0;
+    if (!readIdentity(store, all[0], fileType) || !readIdentity(store, all[1], fileMaker) ||
+        fileType != device->expandedDeviceType() || fileMaker != device->manufacturerId()) {
+        logError(QStringLiteral("Файл не содержит данные для выбранного устройства!"));
+        store.close();
+        return false;
+    }
+
+    // Every value is checked before the first one is taken, so a damaged file changes nothing.
+    for (const HParameter *parameter : qAsConst(all)) {
+        QString text = missingValue;
+        store.loadString(fileKey(parameter), text);
+        if (text != missingValue && !isReadableValue(parameter, text)) {
+            logError(QStringLiteral("Файл повреждён: недопустимое значение параметра «%1»")
+                         .arg(parameterCaption(parameter)));
+            store.close();
+            return false;
+        }
+    }
+
+    // Missing keys leave their parameters as they are.
+    for (HParameter *parameter : qAsConst(all))
+        store.parametr(fileKey(parameter), parameter);
+    // The values came in as if the user had typed them: what depends on them follows.
+    for (HParameter *parameter : qAsConst(all)) {
+        for (const HartRule *rule : qAsConst(device->userChangeRules)) {
+            if (rule->parameter == parameter && rule->function)
+                rule->function();
+        }
+    }
+    store.writeGroup();
+    return store.close();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class HParameter;
+class HartDevice;
+
+// Device configuration files: the identity of a device type and every value that the device's
+// write commands send, in the group "DEVICE" of the program's own file store. They run in the port
+// thread of the device's port and report through the global log functions; each call uses a store
+// of its own.
+
+// The parameters of the file (the two identity parameters, then every parameter that a write
+// command sends, once, in command and item order) and those of them that must still be read from
+// the device first. Parameters that a secret data item carries (passwords) are never part of a
+// configuration. False, with the lists untouched, for a null device or one without a configuration
+// identity.
+bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList<HParameter *> &unread);
+
+// True when the file was written and put in place.
+bool saveDeviceConfigFile(HartDevice *device, const QString &path);
+
+// Puts the file's values into the device object, where they count as changed until written; the
+// device itself is not touched. Nothing is changed unless the file belongs to the device's type and
+// every value in it can be read; the reason for a refusal is logged.
+bool loadDeviceConfigFile(HartDevice *device, const QString &path);
