@@ -4,7 +4,7 @@
 
 #include <climits>
 
-HartDeviceSpecItem::HartDeviceSpecItem(HartDevice *owner, const QString &caption)
+HartDeviceSpecItem::HartDeviceSpecItem(const HartDeviceKey &owner, const QString &caption)
     : owner(owner), value(new ParameterInt(&caption, INT_MAX, INT_MAX, HParameter::AccessReadWrite))
 {
 }
