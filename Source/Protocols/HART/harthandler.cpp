@@ -7,6 +7,7 @@
 #include "hartdevicebuilder.h"
 #include "hartensureentry.h"
 #include "hartmenu.h"
+#include "hartportactions.h"
 #include "hartprotocol.h"
 #include "harttask.h"
 #include "harttaskhandler.h"
@@ -688,4 +689,61 @@ void HartHandler::finishTask(HartTask *task, int address)
     setProgressRange(100, 100);
     task->state = HartTask::Finished;
     task->notify();
+}
+
+void HartHandler::setActionTarget(const HartActionTargetPtr &target)
+{
+    std::lock_guard<std::mutex> lock(m_targetMutex);
+    m_actionTarget = target;
+}
+
+HartActionTargetPtr HartHandler::actionTarget() const
+{
+    std::lock_guard<std::mutex> lock(m_targetMutex);
+    return m_actionTarget;
+}
+
+bool HartHandler::writeSelected()
+{
+    return HartPortActions::writeSelected(*this, actionTarget());
+}
+
+bool HartHandler::readAllDevices()
+{
+    return HartPortActions::readAllDevices(*this);
+}
+
+bool HartHandler::rewriteAllDevices()
+{
+    return HartPortActions::rewriteAllDevices(*this);
+}
+
+bool HartHandler::readAndSave()
+{
+    return HartPortActions::readAndSave(*this, actionTarget());
+}
+
+bool HartHandler::readAndLoad()
+{
+    return HartPortActions::readAndLoad(*this, actionTarget());
+}
+
+bool HartHandler::writeSerialNumbers()
+{
+    return HartPortActions::writeSerialNumbers(*this, m_serialNumberItems.load());
+}
+
+bool HartHandler::rewriteAll(HartDevice *device)
+{
+    return HartPortActions::rewriteAll(*this, device);
+}
+
+bool HartHandler::loadDeviceConfiguration(HartDevice *device)
+{
+    return HartPortActions::loadDeviceConfiguration(*this, device);
+}
+
+bool HartHandler::copyParameterValue(HParameter *target, const HParameter *source)
+{
+    return HartPortActions::copyParameterValue(target, source);
 }

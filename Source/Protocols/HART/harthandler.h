@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hartactioninput.h"
+#include "hartactiontarget.h"
 #include "hartrequest.h"
 #include "hartresponse.h"
 
@@ -10,6 +11,7 @@
 #include <QSharedPointer>
 #include <QWaitCondition>
 #include <atomic>
+#include <mutex>
 
 class HParameter;
 class HartCommand;
@@ -24,7 +26,7 @@ class UART;
 // costs no wake-ups and an interrupt ends any wait at once.
 //
 // Threads: everything runs in the worker thread except onInterrupt, lock / devices / unlock,
-// enqueueTask, setResend, setExchangeLogging, setActionDevice and setSerialNumberList, which
+// enqueueTask, setResend, setExchangeLogging, setActionTarget and setSerialNumberList, which
 // other threads may call.
 //
 // Lock order (all mutexes non-recursive): executionMutex, then devicesMutex, then queueMutex;
@@ -78,8 +80,10 @@ public:
     // The port's "logPortData": logs each command and the raw frames (secrets masked).
     void setExchangeLogging(bool on);
     bool exchangeLogging() const { return m_exchangeLogging; }
-    void setActionDevice(HartDevice *device) { m_actionDevice = device; }
-    HartDevice *actionDevice() const { return m_actionDevice; }
+    // The selected device (by key) and the configuration file of port actions 2, 5 and 6, shared
+    // by every port of the action; set by the GUI thread before it requests the action.
+    void setActionTarget(const HartActionTargetPtr &target);
+    HartActionTargetPtr actionTarget() const;
     void setSerialNumberList(QList<HartDeviceSpecItem *> *items) { m_serialNumberItems = items; }
     QList<HartDeviceSpecItem *> *serialNumberList() const { return m_serialNumberItems; }
 
@@ -126,6 +130,19 @@ public:
     bool runTask(HartDevice *device, HartTask *task);
 
     QMutex &executionMutex() { return m_executionMutex; }
+
+    // Port actions 2 to 6 and 8 (see HartPortActions).
+    bool writeSelected();
+    bool readAllDevices();
+    bool rewriteAllDevices();
+    bool readAndSave();
+    bool readAndLoad();
+    bool writeSerialNumbers();
+    // Reads what has not been read, then writes every write command of the device.
+    bool rewriteAll(HartDevice *device);
+    // The factory configuration of the device's type into the device object, then rewriteAll.
+    bool loadDeviceConfiguration(HartDevice *device);
+    static bool copyParameterValue(HParameter *target, const HParameter *source);
 
 signals:
     void signalProgressChanged(int progress);
@@ -178,5 +195,7 @@ private:
     HartRequest m_request;
     HartResponse m_response;
     std::atomic<QList<HartDeviceSpecItem *> *> m_serialNumberItems{nullptr};
-    std::atomic<HartDevice *> m_actionDevice{nullptr};
+    // A leaf lock: nothing else is taken while it is held.
+    mutable std::mutex m_targetMutex;
+    HartActionTargetPtr m_actionTarget;
 };

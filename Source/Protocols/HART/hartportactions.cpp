@@ -1,0 +1,367 @@
+#include "hartportactions.h"
+
+#include "deviceconfigfile.h"
+#include "hartaction.h"
+#include "hartactioninput.h"
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevice.h"
+#include "hartdevicespecitem.h"
+#include "harthandler.h"
+#include "harttask.h"
+#include "harttaskhandler.h"
+
+#include "configurator.h"
+#include "modellog.h"
+#include "parameters.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+namespace {
+
+QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind)
+{
+    QList<HartCommand *> list;
+    for (HartCommand *command : device.commands) {
+        if (command->kind == kind)
+            list.append(command);
+    }
+    return list;
+}
+
+// Unsets the unattended mode of this thread on every way out of a procedure.
+struct UnattendedScope
+{
+    UnattendedScope() { HartActionInput::setUnattended(true); }
+    ~UnattendedScope() { HartActionInput::setUnattended(false); }
+    UnattendedScope(const UnattendedScope &) = delete;
+    UnattendedScope &operator=(const UnattendedScope &) = delete;
+};
+
+} // namespace
+
+QList<HParameter *> HartPortActions::writeRequestParameters(const HartDevice &device)
+{
+    QList<HParameter *> parameters;
+    for (const HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
+        for (const HartCommandData *item : command->requestItems) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+                parameters.append(item->parameter);
+        }
+    }
+    return parameters;
+}
+
+HartDevice *HartPortActions::findDevice(const HartHandler &handler, const HartDeviceKey &key)
+{
+    const int port = handler.portIndex();
+    for (HartDevice *device : handler.devices()) {
+        if (key.matches(*device, port))
+            return device;
+    }
+    return nullptr;
+}
+
+template <typename Ready> bool HartPortActions::serveUntil(HartHandler &handler, Ready ready)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        handler.serviceStep();
+        handler.delay(waitStepMs);
+        if (timer.elapsed() > selectedReadTimeoutMs || handler.isInterrupted())
+            return false;
+    }
+    return !handler.isInterrupted();
+}
+
+bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartActionTarget &target)
+{
+    HartDevice *device = findDevice(handler, target.device);
+    if (!device) {
+        logError(QStringLiteral("Выбранное устройство не найдено"), handler.portIndex(),
+                 target.device.pollingAddress);
+        target.refuseSettings();
+        return false;
+    }
+    QVector<HartActionTarget::Value> values;
+    for (const HParameter *parameter : writeRequestParameters(*device)) {
+        if (!parameter->isInitialized()) {
+            target.refuseSettings();
+            return false;
+        }
+        values.append(parameterValue(parameter));
+    }
+    target.publishSettings(values);
+    return true;
+}
+
+bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTargetPtr &target)
+{
+    if (!target || !target->device.isValid())
+        return false;
+    const int port = handler.portIndex();
+    const bool holdsSelected = target->device.portIndex == port;
+
+    // The port model registered a read of the selected device before it asked for this action;
+    // every port keeps serving its devices until that read is done, so the port that holds the
+    // device runs it.
+    const bool read = serveUntil(handler, [] {
+        const HartTaskHandler *tasks = HartTaskHandler::instance();
+        return !tasks || tasks->hasNoTaskOfKind(HartTask::ReadForWrite);
+    });
+    if (holdsSelected && (!read || !publishSelectedSettings(handler, *target))) {
+        target->refuseSettings();
+        return false;
+    }
+    if (!read)
+        return false;
+    if (!serveUntil(handler, [&target] {
+            return target->settingsState() != HartActionTarget::SettingsState::Pending;
+        }))
+        return false;
+    if (target->settingsState() != HartActionTarget::SettingsState::Ready)
+        return false;
+    const QVector<HartActionTarget::Value> values = target->settings();
+
+    for (HartDevice *device : handler.devices()) {
+        if (!device->measureEnabled)
+            continue;
+        if (device->manufacturerId() != target->device.manufacturerId) {
+            logInfo(QStringLiteral("Пропуск устройства - не соответсвует код производителя"), port, -1);
+            continue;
+        }
+        if (device->expandedDeviceType() != target->device.deviceType) {
+            logInfo(QStringLiteral("Пропуск устройства - не соответсвует тип устройства"), port, -1);
+            continue;
+        }
+        if (target->device.matches(*device, port))
+            continue;
+        const QList<HParameter *> parameters = writeRequestParameters(*device);
+        if (parameters.size() != values.size())
+            return false;
+        for (int i = 0; i < parameters.size(); ++i) {
+            if (!setParameterValue(parameters[i], values[i]))
+                return false;
+        }
+        // Not registered with the task handler: it runs here and now, and reports only through its
+        // own log entries and signals.
+        HartTask task(HartTask::WriteAll);
+        task.device = device;
+        QMutexLocker lock(&handler.executionMutex());
+        if (!handler.runTask(device, &task))
+            return false;
+    }
+    return true;
+}
+
+bool HartPortActions::readAllDevices(HartHandler &handler)
+{
+    for (HartDevice *device : handler.devices()) {
+        if (device->measureEnabled && !handler.readAll(device))
+            return false;
+    }
+    return true;
+}
+
+bool HartPortActions::rewriteAllDevices(HartHandler &handler)
+{
+    for (HartDevice *device : handler.devices()) {
+        if (device->measureEnabled && !rewriteAll(handler, device))
+            return false;
+    }
+    return true;
+}
+
+bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
+{
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    if (!collectDeviceParameters(device, all, unread))
+        return false;
+    QList<HartCommand *> commands;
+    if (!unread.isEmpty()) {
+        for (HartCommand *command : commandsOfKind(*device, HartCommand::Read)) {
+            if (command->hasResponseParameter(unread))
+                commands.append(command);
+        }
+    }
+    for (HartCommand *command : commandsOfKind(*device, HartCommand::Write)) {
+        if (!commands.contains(command))
+            commands.append(command);
+    }
+    const bool ok = handler.runCommandList(device, nullptr, commands);
+    if (ok)
+        device->setMenuInitState(false);
+    return ok;
+}
+
+bool HartPortActions::readAndTransfer(HartHandler &handler, const HartActionTargetPtr &target, bool save)
+{
+    if (!target || target->device.portIndex != handler.portIndex())
+        return true;
+    HartDevice *device = findDevice(handler, target->device);
+    if (!device) {
+        // The device left the port (a new search); the user must not be told that it was saved.
+        logError(QStringLiteral("Выбранное устройство не найдено"), handler.portIndex(),
+                 target->device.pollingAddress);
+        return false;
+    }
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    if (!collectDeviceParameters(device, all, unread))
+        return false;
+    if (!unread.isEmpty() && !handler.readAll(device))
+        return false;
+
+    const QString &path = target->filePath;
+    if (save ? saveDeviceConfigFile(device, path) : loadDeviceConfigFile(device, path)) {
+        logSuccess((save ? QStringLiteral("Конфуиграция HART-устройства сохранена в файл %1")
+                         : QStringLiteral("Конфуиграция HART-устройства загружена из файла %1"))
+                       .arg(path));
+        return true;
+    }
+    logError((save ? QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1")
+                   : QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1"))
+                 .arg(path));
+    return false;
+}
+
+bool HartPortActions::readAndSave(HartHandler &handler, const HartActionTargetPtr &target)
+{
+    return readAndTransfer(handler, target, true);
+}
+
+bool HartPortActions::readAndLoad(HartHandler &handler, const HartActionTargetPtr &target)
+{
+    return readAndTransfer(handler, target, false);
+}
+
+QString HartPortActions::factoryConfigPath(quint16 manufacturerId, quint16 deviceType)
+{
+    const Configurator *configurator = Configurator::instance();
+    if (!configurator)
+        return QString();
+    return configurator->devicePath(manufacturerId, deviceType) + QLatin1String("def") +
+           Configurator::deviceConfigSuffix();
+}
+
+bool HartPortActions::loadDeviceConfiguration(HartHandler &handler, HartDevice *device)
+{
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    if (!collectDeviceParameters(device, all, unread))
+        return false;
+    if (!unread.isEmpty() && !handler.readAll(device))
+        return false;
+
+    const QString path = factoryConfigPath(device->manufacturerId(), device->expandedDeviceType());
+    if (!loadDeviceConfigFile(device, path)) {
+        logError(QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1").arg(path));
+        return false;
+    }
+    logDetail(QStringLiteral("Конфуиграция HART-устройства загружена из файла %1").arg(path));
+    return rewriteAll(handler, device);
+}
+
+bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartDeviceSpecItem *> *items)
+{
+    const int port = handler.portIndex();
+    for (HartDevice *device : handler.devices()) {
+        HartAction *action = device->serialNumberAction;
+        HParameter *number = device->serialNumberParameter;
+        if (!action || !number || number->type() != HParameter::TypeInt || !items)
+            return false;
+        const HartDeviceSpecItem *entry = nullptr;
+        for (const HartDeviceSpecItem *item : *items) {
+            if (item && item->owner.matches(*device, port)) {
+                entry = item;
+                break;
+            }
+        }
+        if (!entry)
+            return false;
+        static_cast<ParameterInt *>(number)->setValue(entry->value->value());
+
+        bool ok = true;
+        if (action->function) {
+            const UnattendedScope unattended;
+            ok = action->function(*action);
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+HartActionTarget::Value HartPortActions::parameterValue(const HParameter *source)
+{
+    HartActionTarget::Value value;
+    value.type = source->type();
+    switch (source->type()) {
+    case HParameter::TypeDouble:
+        value.value = static_cast<const ParameterDouble *>(source)->value();
+        break;
+    case HParameter::TypeFloat:
+        value.value = static_cast<const ParameterFloat *>(source)->value;
+        break;
+    case HParameter::TypeInt:
+        value.value = static_cast<const ParameterInt *>(source)->value();
+        break;
+    case HParameter::TypeEnum:
+        value.value = int(static_cast<const ParameterEnum *>(source)->value());
+        break;
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        value.value = static_cast<const ParameterString *>(source)->value();
+        break;
+    case HParameter::TypeTime:
+        value.value = static_cast<const ParameterTime *>(source)->value();
+        break;
+    case HParameter::TypeDate:
+        value.value = static_cast<const ParameterDate *>(source)->value();
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+bool HartPortActions::setParameterValue(HParameter *target, const HartActionTarget::Value &value)
+{
+    if (!target || target->type() != value.type || value.type > HParameter::TypeDate)
+        return false;
+    switch (value.type) {
+    case HParameter::TypeDouble:
+        static_cast<ParameterDouble *>(target)->setValue(value.value.toDouble());
+        break;
+    case HParameter::TypeFloat:
+        static_cast<ParameterFloat *>(target)->setValue(value.value.toFloat());
+        break;
+    case HParameter::TypeInt:
+        static_cast<ParameterInt *>(target)->setValue(value.value.toInt());
+        break;
+    case HParameter::TypeEnum:
+        // The code is taken even when the target's list lacks it.
+        static_cast<ParameterEnum *>(target)->setValue(qint16(value.value.toInt()));
+        break;
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        static_cast<ParameterString *>(target)->setText(value.value.toString());
+        break;
+    case HParameter::TypeTime:
+        static_cast<ParameterTime *>(target)->setValue(value.value.toTime());
+        break;
+    case HParameter::TypeDate:
+        static_cast<ParameterDate *>(target)->setValue(value.value.toDate());
+        break;
+    }
+    target->setInitialized(true);
+    return true;
+}
+
+bool HartPortActions::copyParameterValue(HParameter *target, const HParameter *source)
+{
+    return source && setParameterValue(target, parameterValue(source));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "hartactiontarget.h"
+
+#include <QList>
+#include <QVariant>
+
+class HParameter;
+class HartDevice;
+class HartDeviceSpecItem;
+class HartHandler;
+
+// The port actions that move configurations between devices and files, as one port's worker runs
+// them through its HartHandler: write the selected settings into like devices, read all, rewrite
+// all, read and save, read and load, the group serial-number write; and the two device-level
+// operations that actions and the factory-configuration procedure share. Everything runs in the
+// port's worker thread; the device list is walked without its lock, since only this thread
+// changes it. Each returns true on success.
+class HartPortActions
+{
+public:
+    // How long the write of the selected settings waits for the read of the selected device.
+    static constexpr int selectedReadTimeoutMs = 300000;
+    // The step of that wait, in which the port goes on serving its devices.
+    static constexpr int waitStepMs = 50;
+
+    // Writes the selected device's settings into every device of this port with the same maker
+    // and device type. The port that holds the selected device publishes its values in the target
+    // once they are read; the other ports take them from there.
+    static bool writeSelected(HartHandler &handler, const HartActionTargetPtr &target);
+    static bool readAllDevices(HartHandler &handler);
+    static bool rewriteAllDevices(HartHandler &handler);
+    // The target's device and file; true without doing anything on a port that does not hold it.
+    static bool readAndSave(HartHandler &handler, const HartActionTargetPtr &target);
+    // The file's values go into the device object only; nothing is written to the device.
+    static bool readAndLoad(HartHandler &handler, const HartActionTargetPtr &target);
+    // Every device of the port must have an entry and a serial-number procedure; the procedures
+    // run unattended, without an input window.
+    static bool writeSerialNumbers(HartHandler &handler, const QList<HartDeviceSpecItem *> *items);
+
+    // Reads what has not been read, then writes every write command.
+    static bool rewriteAll(HartHandler &handler, HartDevice *device);
+    // Loads the factory configuration of the device's type, found beside the program, into the
+    // device object and rewrites the device.
+    static bool loadDeviceConfiguration(HartHandler &handler, HartDevice *device);
+    // The factory configuration file of a device type.
+    static QString factoryConfigPath(quint16 manufacturerId, quint16 deviceType);
+
+    // Copies a value between two parameters of the same type (0 to 7) through the target's own
+    // setter, so its limits apply, and marks the target read; its stored value stays, so it counts
+    // as changed where it differs from the device.
+    static bool copyParameterValue(HParameter *target, const HParameter *source);
+    // The same, from a value that parameterValue took; false when the types differ or are above 7.
+    static bool setParameterValue(HParameter *target, const HartActionTarget::Value &value);
+    static HartActionTarget::Value parameterValue(const HParameter *source);
+
+    // The parameters of the request items of the device's write commands, in command and item
+    // order (a parameter sent by two commands stands twice).
+    static QList<HParameter *> writeRequestParameters(const HartDevice &device);
+
+private:
+    static HartDevice *findDevice(const HartHandler &handler, const HartDeviceKey &key);
+    static bool publishSelectedSettings(const HartHandler &handler, HartActionTarget &target);
+    // Serves the port until ready says so; false after the time limit or an interrupt.
+    template <typename Ready> static bool serveUntil(HartHandler &handler, Ready ready);
+    static bool readAndTransfer(HartHandler &handler, const HartActionTargetPtr &target, bool save);
+};
