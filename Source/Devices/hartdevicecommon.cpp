@@ -138,6 +138,13 @@ void HartDeviceCommon::build()
     }
 }
 
+QList<HParameter *> HartDeviceCommon::configurationIdentity() const
+{
+    if (!infoCommon.info_device_type || !infoCommon.info_manufacture_id)
+        return {};
+    return QList<HParameter *>() << infoCommon.info_device_type << infoCommon.info_manufacture_id;
+}
+
 bool HartDeviceCommon::handleResponse(HartCommand &command, const char *data, int length)
 {
     // The frame reader has stored the reply's second status byte in the base's byte of this name.
