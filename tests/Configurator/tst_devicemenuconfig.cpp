@@ -119,7 +119,8 @@ void TestDeviceMenuConfig::readPaths_data()
     QTest::addColumn<QByteArray>("i");
     QTest::addColumn<QVector<int>>("path");
     QTest::addColumn<int>("index");
-    QTest::newRow("empty part inside") << QByteArray("1;;2;") << QByteArray("4") << QVector<int>{1, 0, 2} << 4;
+    QTest::newRow("empty part inside")
+        << QByteArray("1;;2;") << QByteArray("4") << QVector<int>{1, 0, 2} << 4;
     QTest::newRow("empty parts at the end") << QByteArray("4;;") << QByteArray("1") << QVector<int>{4} << 1;
     QTest::newRow("empty") << QByteArray("") << QByteArray("") << QVector<int>{} << 0;
     QTest::newRow("no numbers") << QByteArray("x;2") << QByteArray("y") << QVector<int>{0, 2} << 0;
@@ -132,7 +133,8 @@ void TestDeviceMenuConfig::readPaths()
     QFETCH(QVector<int>, path);
     QFETCH(int, index);
     const quint32 key = deviceMenuKey(0x26, m_nextType++);
-    QVERIFY(writeFile(deviceMenuConfigPath(key), "[MENU]\nrefMenuCount=1\nm\\0\\p=" + p + "\nm\\0\\i=" + i + "\n\n"));
+    QVERIFY(writeFile(deviceMenuConfigPath(key),
+                      "[MENU]\nrefMenuCount=1\nm\\0\\p=" + p + "\nm\\0\\i=" + i + "\n\n"));
     MenuRefList list;
     QVERIFY(loadDeviceMenuConfig(list, key));
     QCOMPARE(list, MenuRefList{ref(path, index)});
@@ -160,7 +162,8 @@ void TestDeviceMenuConfig::missingFileReadsEmpty()
     const quint16 type = m_nextType++;
     QVERIFY(deviceMenuConfig(0x26, type).isEmpty());
     // The empty list is cached: a file that turns up later is not read.
-    QVERIFY(writeFile(deviceMenuConfigPath(deviceMenuKey(0x26, type)), "[MENU]\nrefMenuCount=1\nm\\0\\p=1;\nm\\0\\i=1\n\n"));
+    QVERIFY(writeFile(deviceMenuConfigPath(deviceMenuKey(0x26, type)),
+                      "[MENU]\nrefMenuCount=1\nm\\0\\p=1;\nm\\0\\i=1\n\n"));
     QVERIFY(deviceMenuConfig(0x26, type).isEmpty());
 }
 

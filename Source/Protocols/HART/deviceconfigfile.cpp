@@ -59,7 +59,8 @@ HParameter *itemParameter(const HartCommandData *item)
 void logUnread()
 {
     logError(QStringLiteral("Часть параметров устройства не считана!"));
-    logError(QStringLiteral("Требуется включить опрос устройства, выполнить «Действия» > «Считать все данные»"));
+    logError(
+        QStringLiteral("Требуется включить опрос устройства, выполнить «Действия» > «Считать все данные»"));
 }
 
 // Whether the text of a file value reads as a value of the parameter's type, as the store will
@@ -123,7 +124,8 @@ bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList
             if (!all.contains(parameter))
                 all.append(parameter);
             for (const HartEnsureEntry *entry : qAsConst(device->ensureReadOnWriteEntries)) {
-                if (entry->parameter == parameter && !parameter->isInitialized() && !unread.contains(parameter))
+                if (entry->parameter == parameter && !parameter->isInitialized() &&
+                    !unread.contains(parameter))
                     unread.append(parameter);
             }
         }
