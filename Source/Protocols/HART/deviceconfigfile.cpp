@@ -17,6 +17,7 @@
 #include <QTime>
 #include <QVariant>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -113,6 +114,8 @@ bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList
         return false;
 
     const QSet<const HParameter *> secrets = secretParameters(*device);
+    // The window may be editing values meanwhile.
+    std::lock_guard<std::mutex> lock(device->valueMutex);
     all.append(identity);
     for (const HartCommand *command : qAsConst(device->commands)) {
         if (command->kind != HartCommand::Write)
@@ -166,8 +169,11 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path)
     ConfiguratorBackendDirect store;
     store.open(ConfiguratorBackend::ModeWrite, path);
     store.readGroup(groupName);
-    for (HParameter *parameter : qAsConst(all))
-        store.parametr(fileKey(parameter), parameter);
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        for (HParameter *parameter : qAsConst(all))
+            store.parametr(fileKey(parameter), parameter);
+    }
     store.writeGroup();
     return store.close();
 }
@@ -216,10 +222,14 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
         }
     }
 
-    // Missing keys leave their parameters as they are.
-    for (HParameter *parameter : qAsConst(all))
-        store.parametr(fileKey(parameter), parameter);
-    // The values came in as if the user had typed them: what depends on them follows.
+    {
+        // Missing keys leave their parameters as they are.
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        for (HParameter *parameter : qAsConst(all))
+            store.parametr(fileKey(parameter), parameter);
+    }
+    // The values came in as if the user had typed them: what depends on them follows. Rules may
+    // take other locks, so the value lock is not held here.
     for (HParameter *parameter : qAsConst(all)) {
         for (const HartRule *rule : qAsConst(device->userChangeRules)) {
             if (rule->parameter == parameter && rule->function)

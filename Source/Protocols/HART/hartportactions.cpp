@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <mutex>
 
 namespace {
 
@@ -85,13 +86,19 @@ bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartAc
         target.refuseSettings();
         return false;
     }
+    const QList<HParameter *> parameters = writeRequestParameters(*device);
     QVector<HartActionTarget::Value> values;
-    for (const HParameter *parameter : writeRequestParameters(*device)) {
-        if (!parameter->isInitialized()) {
-            target.refuseSettings();
-            return false;
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        for (const HParameter *parameter : parameters) {
+            if (!parameter->isInitialized())
+                break;
+            values.append(parameterValue(parameter));
         }
-        values.append(parameterValue(parameter));
+    }
+    if (values.size() != parameters.size()) {
+        target.refuseSettings();
+        return false;
     }
     target.publishSettings(values);
     return true;
@@ -141,9 +148,12 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         const QList<HParameter *> parameters = writeRequestParameters(*device);
         if (parameters.size() != values.size())
             return false;
-        for (int i = 0; i < parameters.size(); ++i) {
-            if (!setParameterValue(parameters[i], values[i]))
-                return false;
+        {
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            for (int i = 0; i < parameters.size(); ++i) {
+                if (!setParameterValue(parameters[i], values[i]))
+                    return false;
+            }
         }
         // Not registered with the task handler: it runs here and now, and reports only through its
         // own log entries and signals.
@@ -282,7 +292,10 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
         }
         if (!entry)
             return false;
-        static_cast<ParameterInt *>(number)->setValue(entry->value->value());
+        {
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            static_cast<ParameterInt *>(number)->setValue(entry->value->value());
+        }
 
         bool ok = true;
         if (action->function) {
