@@ -1,6 +1,8 @@
 #include "modelports.h"
 
+#include "configurator.h"
 #include "configuratorbackend.h"
+#include "hartdevicekey.h"
 #include "harthandler.h"
 #include "hartresponsecode.h"
 #include "harttask.h"
@@ -289,6 +291,15 @@ void ModelPorts::handToSwitchedOn(const std::function<void(HartHandler *)> &give
     }
 }
 
+HartActionTargetPtr ModelPorts::actionTarget(const HartDevice *device)
+{
+    // The ports name the device by its key and never touch this pointer: a search may have
+    // replaced the device by the time a port runs the action.
+    const Configurator *configurator = Configurator::instance();
+    return HartActionTargetPtr::create(device ? HartDeviceKey::of(*device) : HartDeviceKey(),
+                                       configurator ? configurator->deviceConfigPath() : QString());
+}
+
 void ModelPorts::startSearch()
 {
     clearLog();
@@ -313,7 +324,8 @@ void ModelPorts::startWriteSelected(HartDevice *source)
     int started;
     {
         QMutexLocker lock(&m_mutex);
-        handToSwitchedOn([source](HartHandler *handler) { handler->setActionDevice(source); });
+        const HartActionTargetPtr target = actionTarget(source);
+        handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
         started = startAction(PortHandler::ActionWriteSelected, false);
     }
     finishUnstarted(PortHandler::ActionWriteSelected, started);
@@ -337,7 +349,8 @@ void ModelPorts::startReadAndSave(HartDevice *device)
     int started;
     {
         QMutexLocker lock(&m_mutex);
-        handToSwitchedOn([device](HartHandler *handler) { handler->setActionDevice(device); });
+        const HartActionTargetPtr target = actionTarget(device);
+        handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
         started = startAction(PortHandler::ActionReadAndSave, false);
     }
     finishUnstarted(PortHandler::ActionReadAndSave, started);
@@ -349,7 +362,8 @@ void ModelPorts::startReadAndLoad(HartDevice *device)
     int started;
     {
         QMutexLocker lock(&m_mutex);
-        handToSwitchedOn([device](HartHandler *handler) { handler->setActionDevice(device); });
+        const HartActionTargetPtr target = actionTarget(device);
+        handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
         started = startAction(PortHandler::ActionReadAndLoad, false);
     }
     finishUnstarted(PortHandler::ActionReadAndLoad, started);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hartactioninput.h"
+#include "hartactiontarget.h"
 #include "htreemodel.h"
 #include "portsettings.h"
 
@@ -72,6 +73,9 @@ public:
     // The same with each running port's index and devices, the device list locked meanwhile.
     void visitRunningPortDevices(
         const std::function<void(int portIndex, const QList<HartDevice *> &devices)> &visit);
+
+    // The device and file of an action on the selected device, as every port gets them.
+    static HartActionTargetPtr actionTarget(const HartDevice *device);
 
     void startSearch();
     void startWriteSelected(HartDevice *source);

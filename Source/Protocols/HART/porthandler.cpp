@@ -317,13 +317,17 @@ bool PortHandler::runOperation(int action)
         return ok;
     }
     case ActionWriteSelected:
+        return m_hartHandler->writeSelected();
     case ActionReadAll:
+        return m_hartHandler->readAllDevices();
     case ActionRewriteAll:
+        return m_hartHandler->rewriteAllDevices();
     case ActionReadAndSave:
+        return m_hartHandler->readAndSave();
     case ActionReadAndLoad:
+        return m_hartHandler->readAndLoad();
     case ActionSerialNumbers:
-        // The exchange engine does not serve these port actions yet: they end with an error.
-        return false;
+        return m_hartHandler->writeSerialNumbers();
     default:
         return false;
     }
