@@ -82,7 +82,18 @@ void EditField::build(HParameter *parameter)
 {
     if (!parameter)
         return;
-    if (m_widget && m_widgetType != parameter->type()) {
+    int type = -1;
+    {
+        ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
+        if (!alive) {
+            // The device is gone: keep what is shown, allow no edit.
+            if (m_widget)
+                m_widget->setEnabled(false);
+            return;
+        }
+        type = parameter->type();
+    }
+    if (m_widget && m_widgetType != type) {
         // The old widget may still report an end of editing while it waits for deletion.
         m_widget->disconnect(this);
         for (QObject *child : m_widget->findChildren<QObject *>())
@@ -103,7 +114,7 @@ void EditField::build(HParameter *parameter)
     }
     m_changePending = false;
     m_building = false;
-    m_widgetType = m_widget ? parameter->type() : -1;
+    m_widgetType = m_widget ? type : -1;
     // A value whose device is gone is shown but no longer editable.
     if (!filled && m_widget)
         m_widget->setEnabled(false);
@@ -505,6 +516,7 @@ void EditField::setEditorPalette(const QPalette &palette)
 
 void EditField::onListItemRemove(QString txtData)
 {
-    if (m_parameter && m_parameter->type() == HParameter::TypeStringEnum)
+    ValueGuard::Lock values(m_guard);
+    if (values && m_parameter && m_parameter->type() == HParameter::TypeStringEnum)
         static_cast<ParameterStringEnum *>(m_parameter)->removeText(txtData);
 }

@@ -115,9 +115,10 @@ void HTableEditItem::paint(QPainter *painter, const QStyleOptionViewItem &option
         return;
     }
 
-    if (index.column() == 1 && p->type() == HParameter::TypeStyle) {
+    if (index.column() == 1) {
+        // The value belongs to a device that may be gone by now.
         ValueGuard::Lock values(rowGuard(index));
-        if (values)
+        if (values && p->type() == HParameter::TypeStyle)
             paintStyleSample(*static_cast<const ParameterStyle *>(p), painter, option);
     }
 }

@@ -34,8 +34,18 @@ PrField::PrField(const QString &caption, QWidget *parent) : QWidget(parent), m_f
 
 void PrField::build(HParameter *parameter, uchar layoutMode, std::shared_ptr<ValueGuard> guard)
 {
+    QString name;
+    QString unit;
+    bool hasUnit = false;
+    {
+        ValueGuard::Lock values(guard);
+        if (values && parameter) {
+            name = parameter->name() ? *parameter->name() : QString();
+            hasUnit = parameter->unitText != nullptr;
+            unit = hasUnit ? *parameter->unitText : QString();
+        }
+    }
     m_field = new EditField(parameter, std::move(guard), this);
-    const QString name = parameter && parameter->name() ? *parameter->name() : QString();
     switch (layoutMode) {
     case 0: {
         auto *box = new QVBoxLayout(this);
@@ -63,8 +73,8 @@ void PrField::build(HParameter *parameter, uchar layoutMode, std::shared_ptr<Val
     default:
         break;
     }
-    if (parameter && parameter->unitText)
-        setUnitText(*parameter->unitText);
+    if (hasUnit)
+        setUnitText(unit);
     connect(m_field, &EditField::changed, this, &PrField::changed);
 }
 

@@ -2,17 +2,92 @@
 
 #include "tab.h"
 
-class HartDevice;
+#include <QList>
+#include <QModelIndex>
+#include <memory>
 
-// The page of one device: menus, parameters, procedures. For now its title only; it does not
-// touch the device.
+class AppModelParameters;
+class HButton;
+class HParameter;
+class HSplitter;
+class HTableEditItem;
+class HTableView;
+class HTreeView;
+class HartDevice;
+class HartMenu;
+class ModelMenu;
+class QFrame;
+class ValueGuard;
+
+// The page of one device: who it is, its menu tree, the values of the selected menu, and the
+// buttons that read the menu and write the changed values. The page never talks to the port: it
+// registers tasks with the task handler and follows what the port reports back.
+//
+// The device belongs to its port's worker, which deletes it on a new search or at its end. Its
+// destroy notice (worker thread) closes the page's gate and cancels the device's tasks; the page
+// then deletes itself from the GUI thread. Every use of the device goes through the gate, so
+// nothing of the page touches the device once the notice has returned.
 class TabDevice : public Tab
 {
     Q_OBJECT
 
 public:
     TabDevice(HartDevice *device, QWidget *parent);
+    ~TabDevice() override;
+
+    void showMenu(HartMenu *menu);
+    void updateLayout() override;
+
+    HartMenu *currentMenu() const { return m_currentMenu; }
+    // True once the device has gone; the page is about to delete itself.
+    bool isDetached() const;
+
+    HTreeView *menuView() const { return m_menuView; }
+    ModelMenu *menuModel() const { return m_menuModel; }
+    HTableView *tableView() const { return m_tableView; }
+    AppModelParameters *tableModel() const { return m_tableModel; }
+    HButton *readButton() const { return m_readButton; }
+    HButton *writeButton() const { return m_writeButton; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void onDeviceDestroy();
+    void onButtonPressed();
+    void onActionButtonPressed(int key);
+    void onSplitterMoved(int pos, int index);
+    void onCurrentItemChanged(QModelIndex indexSelect, QModelIndex indexDeselect);
+    void onTaskFinish(uchar key, uchar result);
+    void onUpdateParametersRequest();
+    void onReopenMenuRequest();
+    void onSelectUserParametersChanged(bool state);
+    void onCheckStateChanged(int indexMenuData, bool state);
+    void onMoveUserParameters(int rowFrom, int rowTo);
+    void onMenuModelUpdateRequest();
+    void onParameterChange(HParameter *parameter);
 
 private:
+    void buildHeader();
+    void updateReorderMode();
+    void startTask(uchar kind);
+
+    HSplitter *m_splitter = nullptr;
+    HTreeView *m_menuView = nullptr;
+    ModelMenu *m_menuModel = nullptr;
     HartDevice *m_device;
+    HartMenu *m_currentMenu = nullptr;
+    HButton *m_readButton = nullptr;
+    HButton *m_writeButton = nullptr;
+    QFrame *m_headerFrame = nullptr;
+    AppModelParameters *m_tableModel = nullptr;
+    HTableView *m_tableView = nullptr;
+    HTableEditItem *m_delegate = nullptr;
+    QList<int> m_spannedRows;
+    int m_itemHeight = 0;
+    bool m_autoRead = true;
+    bool m_reorderMode = false;
+    std::shared_ptr<ValueGuard> m_guard;
+    QMetaObject::Connection m_notice;
 };

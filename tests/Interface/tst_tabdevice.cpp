@@ -1,0 +1,356 @@
+#include "appearancesetup.h"
+#include "appicons.h"
+#include "appmodelparameters.h"
+#include "appstyle.h"
+#include "devicemodels.h"
+#include "hartdevice.h"
+#include "harthandler.h"
+#include "hartmenu.h"
+#include "hartresponsecode.h"
+#include "harttaskhandler.h"
+#include "hbutton.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "modelmenu.h"
+#include "parameters.h"
+#include "settings.h"
+#include "tabdevice.h"
+
+#include "hartsimulator.h"
+#include "simframe.h"
+#include "portrunner.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int readTimeoutMs = 20000;
+
+int findRow(const AppModelParameters *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+QModelIndex findMenu(const ModelMenu *model, const QString &name)
+{
+    for (const QModelIndex &index : collectModelIndexes(const_cast<ModelMenu *>(model))) {
+        if (index.data().toString() == name)
+            return index;
+    }
+    return QModelIndex();
+}
+} // namespace
+
+// The device page over a real port worker and the simulated generic device.
+class TestTabDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void menuReadsItselfAndTagIsWritten();
+    void readOnlyValueHasNoEditor();
+    void refusedWriteShowsErrorAndDeviceKeepsValue();
+    void failedReadDoesNotRestartItself();
+    void tickedValueJoinsUserMenu();
+    void searchWhilePaintingDetachesPage();
+
+private:
+    HartDevice *currentDevice();
+    TabDevice *openPage();
+    bool openMenu(const QString &name);
+    bool editValue(const QString &name, const QString &text);
+    bool waitForIdle(int timeoutMs = readTimeoutMs);
+
+    std::unique_ptr<HartTaskHandler> m_tasks;
+    std::unique_ptr<HartSimulator> m_sim;
+    std::unique_ptr<PortRunner> m_port;
+    QPointer<TabDevice> m_page;
+};
+
+void TestTabDevice::initTestCase()
+{
+    setupAppearance();
+    initDefaultResponseCodes();
+    DeviceModels::registerAll();
+    Settings *settings = Settings::instance();
+    settings->setValue(idIsReadMenuAfterWrite, true);
+    settings->setValue(idSelectUserParameters, true);
+    settings->prSearchLimit.setValue(0);
+    settings->prSearchMode.setValue(0);
+    m_tasks = std::make_unique<HartTaskHandler>();
+
+    m_sim = std::make_unique<HartSimulator>();
+    QVERIFY(m_sim->isOpen());
+    m_sim->addDevice(SimulatedDevice::other(0, 0x26, 0x2601, 0x123456));
+    // Universal commands of the generic device's menus that the simulator has no built-in for.
+    m_sim->setHandler(7, [](SimulatedDevice &d, const QByteArray &) {
+        return SimReply{0, QByteArray(1, char(d.pollingAddress)) + char(d.loopCurrentMode), false};
+    });
+    m_sim->setHandler(8, [](SimulatedDevice &, const QByteArray &) {
+        return SimReply{0, QByteArray::fromHex("40404040"), false};
+    });
+    m_sim->setHandler(14, [](SimulatedDevice &d, const QByteArray &) {
+        return SimReply{0,
+                        QByteArray::fromHex("000457") + char(d.rangeUnits) + SimFrame::floatBytes(250.0f) +
+                            SimFrame::floatBytes(-250.0f) + SimFrame::floatBytes(1.0f),
+                        false};
+    });
+    m_sim->setHandler(20, [](SimulatedDevice &d, const QByteArray &) {
+        return SimReply{0, d.tag.toLatin1().leftJustified(32, '\0'), false};
+    });
+    PortRunner::Options options;
+    options.resend = 0;
+    m_port = std::make_unique<PortRunner>(m_sim->portName(), options);
+    m_tasks->setPortWalker([this](const HartTaskHandler::PortVisitor &visit) { m_port->visit(visit); });
+    QVERIFY(m_port->run([](HartHandler &handler) { QVERIFY(handler.search()); }));
+    QVERIFY(currentDevice());
+    m_port->setServicing(true);
+}
+
+void TestTabDevice::init()
+{
+    m_sim->clearFailures();
+    Settings::instance()->setValue(idIsReadMenuAfterWrite, true);
+}
+
+void TestTabDevice::cleanup()
+{
+    delete m_page;
+    QVERIFY(waitForIdle());
+}
+
+void TestTabDevice::cleanupTestCase()
+{
+    m_port.reset();
+    m_sim.reset();
+}
+
+HartDevice *TestTabDevice::currentDevice()
+{
+    HartDevice *device = nullptr;
+    m_port->visit([&](HartHandler *handler) {
+        handler->lock();
+        const QList<HartDevice *> devices = handler->devices();
+        device = devices.isEmpty() ? nullptr : devices.first();
+        if (device)
+            device->interCommandDelay = 10;
+        handler->unlock();
+    });
+    return device;
+}
+
+TabDevice *TestTabDevice::openPage()
+{
+    // As the page host does: the device list is held while the page registers for its end.
+    m_port->visit([&](HartHandler *handler) {
+        handler->lock();
+        const QList<HartDevice *> devices = handler->devices();
+        if (!devices.isEmpty())
+            m_page = new TabDevice(devices.first(), nullptr);
+        handler->unlock();
+    });
+    if (m_page) {
+        m_page->resize(900, 600);
+        m_page->show();
+    }
+    return m_page;
+}
+
+bool TestTabDevice::openMenu(const QString &name)
+{
+    const QModelIndex index = findMenu(m_page->menuModel(), name);
+    if (!index.isValid())
+        return false;
+    m_page->menuView()->setCurrentIndex(index);
+    if (!QTest::qWaitFor([&] { return m_page->currentMenu() && m_page->currentMenu()->name == name; }, 5000))
+        return false;
+    if (!QTest::qWaitFor([&] { return bool(m_page->currentMenu()->initState); }, readTimeoutMs))
+        return false;
+    return waitForIdle();
+}
+
+bool TestTabDevice::waitForIdle(int timeoutMs)
+{
+    const bool idle = QTest::qWaitFor([&] { return m_tasks->taskCount() == 0; }, timeoutMs);
+    // The finish notice reaches the page queued.
+    QCoreApplication::processEvents();
+    return idle;
+}
+
+bool TestTabDevice::editValue(const QString &name, const QString &text)
+{
+    AppModelParameters *model = m_page->tableModel();
+    const int row = findRow(model, name);
+    if (row < 0)
+        return false;
+    const QModelIndex cell = model->index(row, 1);
+    // The table opens its editor when the current cell changes.
+    m_page->tableView()->setCurrentIndex(cell);
+    if (!m_page->tableView()->indexWidget(cell))
+        m_page->tableView()->edit(cell);
+    QWidget *editor = m_page->tableView()->indexWidget(cell);
+    if (!editor)
+        return false;
+    auto *line = editor->findChild<QLineEdit *>();
+    if (!line)
+        return false;
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    return true;
+}
+
+void TestTabDevice::menuReadsItselfAndTagIsWritten()
+{
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Информация")));
+    AppModelParameters *model = m_page->tableModel();
+    const int tagRow = findRow(model, QStringLiteral("Тег"));
+    QVERIFY(tagRow >= 0);
+    QCOMPARE(model->data(model->index(tagRow, 1)).toString(), m_sim->device(0).tag);
+    QVERIFY(m_page->writeButton()->isEnabled());
+
+    QVERIFY(editValue(QStringLiteral("Тег"), QStringLiteral("NEWTAG")));
+    QCOMPARE(model->data(model->index(tagRow, 1)).toString(), QStringLiteral("NEWTAG"));
+    // Changed and not yet written.
+    QCOMPARE(model->data(model->index(tagRow, 1), Qt::ForegroundRole).value<QColor>(),
+             AppStyle::instance()->color(2));
+
+    QTest::mouseClick(m_page->writeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->device(0).tag, QStringLiteral("NEWTAG"), readTimeoutMs);
+    QVERIFY(waitForIdle());
+    // Read back after the write: no longer changed.
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->currentMenu()->initState, readTimeoutMs);
+    QVERIFY(waitForIdle());
+    const int row = findRow(model, QStringLiteral("Тег"));
+    QCOMPARE(model->data(model->index(row, 1)).toString(), QStringLiteral("NEWTAG"));
+    QVERIFY(!model->data(model->index(row, 1), Qt::ForegroundRole).isValid());
+}
+
+void TestTabDevice::readOnlyValueHasNoEditor()
+{
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Информация")));
+    AppModelParameters *model = m_page->tableModel();
+    const int row = findRow(model, QStringLiteral("Код модели"));
+    QVERIFY(row >= 0);
+    const QModelIndex cell = model->index(row, 1);
+    const QString before = model->data(cell).toString();
+    m_page->tableView()->setCurrentIndex(cell);
+    QVERIFY(!m_page->tableView()->indexWidget(cell));
+    m_page->tableView()->edit(cell);
+    QVERIFY(!m_page->tableView()->indexWidget(cell));
+    QCOMPARE(model->data(cell).toString(), before);
+}
+
+void TestTabDevice::refusedWriteShowsErrorAndDeviceKeepsValue()
+{
+    // Without the read-back the error stays on the value.
+    Settings::instance()->setValue(idIsReadMenuAfterWrite, false);
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Информация")));
+    const QString kept = m_sim->device(0).tag;
+    m_sim->setFailure(Failure::code(7, 18));
+
+    QVERIFY(editValue(QStringLiteral("Тег"), QStringLiteral("REFUSED")));
+    QTest::mouseClick(m_page->writeButton(), Qt::LeftButton);
+    QVERIFY(waitForIdle());
+
+    AppModelParameters *model = m_page->tableModel();
+    int row = findRow(model, QStringLiteral("Тег"));
+    QTRY_COMPARE(model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 AppIcons::instance()->icon(AppIcons::iconError).cacheKey());
+    const QString tooltip = model->data(model->index(row, 0), Qt::ToolTipRole).toString();
+    QVERIFY2(tooltip.contains(QStringLiteral("ошибка 7")), qPrintable(tooltip));
+    QCOMPARE(m_sim->device(0).tag, kept);
+
+    // Read again, the device's own value comes back.
+    m_sim->clearFailures();
+    QTest::mouseClick(m_page->readButton(), Qt::LeftButton);
+    QVERIFY(waitForIdle());
+    row = findRow(model, QStringLiteral("Тег"));
+    QTRY_COMPARE(model->data(model->index(row, 1)).toString(), kept);
+}
+
+void TestTabDevice::failedReadDoesNotRestartItself()
+{
+    QVERIFY(openPage());
+    QVERIFY(waitForIdle());
+    m_port->visit([](HartHandler *handler) {
+        handler->lock();
+        for (HartMenu *menu : handler->devices().first()->menus)
+            menu->setInitState(false);
+        handler->unlock();
+    });
+    m_sim->setFailure(FailureMode::Silence);
+    const int before = m_sim->requestCount();
+    m_page->menuView()->setCurrentIndex(findMenu(m_page->menuModel(), QStringLiteral("Переменные")));
+    QTRY_VERIFY(m_page->currentMenu() && m_page->currentMenu()->name == QStringLiteral("Переменные"));
+    QVERIFY(m_sim->requestCount() > before || m_tasks->taskCount() > 0);
+    QVERIFY(waitForIdle());
+    QVERIFY(!m_page->currentMenu()->initState);
+    QVERIFY(!m_page->writeButton()->isEnabled());
+    // The refresh after the failed read started nothing.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_tasks->taskCount(), 0);
+
+    // Selecting the menu again does read it.
+    m_sim->clearFailures();
+    m_page->menuView()->setCurrentIndex(findMenu(m_page->menuModel(), QStringLiteral("Информация")));
+    QVERIFY(openMenu(QStringLiteral("Переменные")));
+}
+
+void TestTabDevice::tickedValueJoinsUserMenu()
+{
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Информация")));
+    AppModelParameters *model = m_page->tableModel();
+    QVERIFY(model->isCheckable());
+    const int row = findRow(model, QStringLiteral("Тег"));
+    QVERIFY(model->setData(model->index(row, 0), int(Qt::Checked), Qt::CheckStateRole));
+    QTRY_VERIFY(findMenu(m_page->menuModel(), QStringLiteral("Пользовательское")).isValid());
+    QCOMPARE(ModelMenu::userMenu()->items.size(), 1);
+    QCOMPARE(ModelMenu::userMenu()->items.first().parameter()->name(), model->row(row)->parameter->name());
+
+    // Cleared again in the user menu itself.
+    QVERIFY(openMenu(QStringLiteral("Пользовательское")));
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(model->setData(model->index(0, 0), int(Qt::Unchecked), Qt::CheckStateRole));
+    QTRY_VERIFY(ModelMenu::userMenu()->items.isEmpty());
+}
+
+void TestTabDevice::searchWhilePaintingDetachesPage()
+{
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Переменные")));
+    m_port->visit([](HartHandler *handler) {
+        handler->lock();
+        handler->devices().first()->setMeasureEnabled(true);
+        handler->unlock();
+    });
+    // A search deletes the device while the page paints its polled values.
+    m_port->post([](HartHandler &handler) { handler.search(); });
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while (m_page && watchdog.elapsed() < 15000) {
+        m_page->tableView()->viewport()->repaint();
+        m_page->menuView()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(!m_page, "the page did not go with its device");
+    QVERIFY(QTest::qWaitFor([this] { return currentDevice() != nullptr; }, readTimeoutMs));
+}
+
+QTEST_MAIN(TestTabDevice)
+#include "tst_tabdevice.moc"
