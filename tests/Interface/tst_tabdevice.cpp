@@ -17,7 +17,6 @@
 #include "tabdevice.h"
 
 #include "hartsimulator.h"
-#include "simframe.h"
 #include "portrunner.h"
 
 #include <QLineEdit>
@@ -93,22 +92,6 @@ void TestTabDevice::initTestCase()
     m_sim = std::make_unique<HartSimulator>();
     QVERIFY(m_sim->isOpen());
     m_sim->addDevice(SimulatedDevice::other(0, 0x26, 0x2601, 0x123456));
-    // Universal commands of the generic device's menus that the simulator has no built-in for.
-    m_sim->setHandler(7, [](SimulatedDevice &d, const QByteArray &) {
-        return SimReply{0, QByteArray(1, char(d.pollingAddress)) + char(d.loopCurrentMode), false};
-    });
-    m_sim->setHandler(8, [](SimulatedDevice &, const QByteArray &) {
-        return SimReply{0, QByteArray::fromHex("40404040"), false};
-    });
-    m_sim->setHandler(14, [](SimulatedDevice &d, const QByteArray &) {
-        return SimReply{0,
-                        QByteArray::fromHex("000457") + char(d.rangeUnits) + SimFrame::floatBytes(250.0f) +
-                            SimFrame::floatBytes(-250.0f) + SimFrame::floatBytes(1.0f),
-                        false};
-    });
-    m_sim->setHandler(20, [](SimulatedDevice &d, const QByteArray &) {
-        return SimReply{0, d.tag.toLatin1().leftJustified(32, '\0'), false};
-    });
     PortRunner::Options options;
     options.resend = 0;
     m_port = std::make_unique<PortRunner>(m_sim->portName(), options);
@@ -175,7 +158,9 @@ bool TestTabDevice::openMenu(const QString &name)
     m_page->menuView()->setCurrentIndex(index);
     if (!QTest::qWaitFor([&] { return m_page->currentMenu() && m_page->currentMenu()->name == name; }, 5000))
         return false;
-    if (!QTest::qWaitFor([&] { return bool(m_page->currentMenu()->initState); }, readTimeoutMs))
+    // Read, and shown as read: the finish notice reaches the page queued.
+    if (!QTest::qWaitFor([&] { return m_page->currentMenu()->initState && m_page->tableModel()->readState(); },
+                         readTimeoutMs))
         return false;
     return waitForIdle();
 }
@@ -231,7 +216,7 @@ void TestTabDevice::menuReadsItselfAndTagIsWritten()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->device(0).tag, QStringLiteral("NEWTAG"), readTimeoutMs);
     QVERIFY(waitForIdle());
     // Read back after the write: no longer changed.
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->currentMenu()->initState, readTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->currentMenu()->initState && model->readState(), readTimeoutMs);
     QVERIFY(waitForIdle());
     const int row = findRow(model, QStringLiteral("Тег"));
     QCOMPARE(model->data(model->index(row, 1)).toString(), QStringLiteral("NEWTAG"));

@@ -1,0 +1,211 @@
+#include "appmodelparameters.h"
+#include "configurator.h"
+#include "devicemodels.h"
+#include "harttaskhandler.h"
+#include "hartmenu.h"
+#include "hbutton.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "modellog.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "screen.h"
+#include "settings.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
+
+#include "hartsimulator.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int timeoutMs = 20000;
+const uchar actionSearch = 1;
+
+int findRow(const AppModelParameters *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+QModelIndex findMenu(ModelMenu *model, const QString &name)
+{
+    for (const QModelIndex &index : collectModelIndexes(model)) {
+        if (index.data().toString() == name)
+            return index;
+    }
+    return QModelIndex();
+}
+
+bool logHasError(const QString &part)
+{
+    for (const ModelLogItem &item : ModelLog::instance()->items()) {
+        if (item.level == 0 && item.text.contains(part))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// The whole program, offscreen, against the simulated generic device: search, open the device's
+// page, read a menu, edit and write a value.
+class TestDevicePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void readEditAndWrite();
+
+private:
+    TabDevice *page() const;
+    bool openMenu(TabDevice *page, const QString &name);
+    bool editValue(TabDevice *page, const QString &name, const QString &text);
+    bool waitForTasks();
+
+    QTemporaryDir m_documents;
+    std::unique_ptr<HartSimulator> m_simulator;
+    QPointer<MainWindow> m_window;
+};
+
+void TestDevicePage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_documents.isValid());
+    Configurator::setDocumentsFolder(m_documents.path());
+    DeviceModels::registerAll();
+    m_window = new MainWindow;
+    m_window->resize(1000, 700);
+    m_window->show();
+    Settings::instance()->setValue(idIsReadMenuAfterWrite, true);
+
+    m_simulator = std::make_unique<HartSimulator>();
+    QVERIFY(m_simulator->isOpen());
+    m_simulator->addDevice(SimulatedDevice::other(0, 0x26, 0x2601, 0x0ABCDE));
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    const QString portName = m_simulator->portName();
+    ports->setPortLister([portName] {
+        PortSettings port;
+        port.portName = portName;
+        port.type = 1;
+        port.timeout = 300;
+        return QList<PortSettings>{port};
+    });
+    ports->refresh();
+    QCOMPARE(ports->switchedOnCount(), 1);
+}
+
+void TestDevicePage::cleanupTestCase()
+{
+    delete m_window;
+    m_simulator.reset();
+}
+
+TabDevice *TestDevicePage::page() const
+{
+    const auto pages = m_window->screen()->findChildren<TabDevice *>(QString(), Qt::FindDirectChildrenOnly);
+    return pages.isEmpty() ? nullptr : pages.last();
+}
+
+bool TestDevicePage::waitForTasks()
+{
+    return QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; }, timeoutMs);
+}
+
+bool TestDevicePage::openMenu(TabDevice *page, const QString &name)
+{
+    const QModelIndex index = findMenu(page->menuModel(), name);
+    if (!index.isValid())
+        return false;
+    page->menuView()->setCurrentIndex(index);
+    // Read, and shown as read: the finish notice reaches the page queued.
+    return QTest::qWaitFor([&] { return page->currentMenu() && page->currentMenu()->name == name &&
+                                        page->currentMenu()->initState && page->tableModel()->readState(); },
+                           timeoutMs) &&
+           waitForTasks();
+}
+
+bool TestDevicePage::editValue(TabDevice *page, const QString &name, const QString &text)
+{
+    const int row = findRow(page->tableModel(), name);
+    // A port action after the search (reading all data) locks the page host for its duration.
+    if (row < 0 || !QTest::qWaitFor([this] { return m_window->screen()->isEnabled(); }, timeoutMs))
+        return false;
+    const QModelIndex cell = page->tableModel()->index(row, 1);
+    page->tableView()->setCurrentIndex(cell);
+    if (!page->tableView()->indexWidget(cell))
+        page->tableView()->edit(cell);
+    QWidget *editor = page->tableView()->indexWidget(cell);
+    auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+    if (!line)
+        return false;
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    return true;
+}
+
+void TestDevicePage::readEditAndWrite()
+{
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
+    ports->startSearch();
+    QVERIFY(finished.wait(timeoutMs));
+    QCOMPARE(finished.at(0).at(0).value<uchar>(), actionSearch);
+
+    // Reading all data after the search locks the window; the page opens once it is free again.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    QPointer<TabDevice> devicePage = page();
+    QVERIFY(devicePage);
+
+    // The menu reads itself when it is opened.
+    QVERIFY(openMenu(devicePage, QStringLiteral("Информация")));
+    AppModelParameters *model = devicePage->tableModel();
+    const QString oldTag = m_simulator->device(0).tag;
+    QCOMPARE(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1)).toString(), oldTag);
+
+    // A read-only value gets no editor.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    const QModelIndex fixed = model->index(findRow(model, QStringLiteral("Код модели")), 1);
+    devicePage->tableView()->setCurrentIndex(fixed);
+    devicePage->tableView()->edit(fixed);
+    QVERIFY(!devicePage->tableView()->indexWidget(fixed));
+
+    // Changed and written: the device holds the new tag, and the menu is read back.
+    QVERIFY(editValue(devicePage, QStringLiteral("Тег"), QStringLiteral("PELMIX")));
+    QVERIFY(devicePage->writeButton()->isEnabled());
+    QTest::mouseClick(devicePage->writeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->device(0).tag, QStringLiteral("PELMIX"), timeoutMs);
+    QVERIFY(waitForTasks());
+    QTRY_VERIFY_WITH_TIMEOUT(devicePage->currentMenu()->initState && model->readState(), timeoutMs);
+    QVERIFY(waitForTasks());
+    QCOMPARE(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1)).toString(),
+             QStringLiteral("PELMIX"));
+
+    // A write the device refuses: the error is logged, the device and, after the read-back, the
+    // page keep the old value.
+    m_simulator->setFailure(Failure::code(7, 18));
+    QVERIFY(editValue(devicePage, QStringLiteral("Тег"), QStringLiteral("REFUSED")));
+    QTest::mouseClick(devicePage->writeButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(logHasError(QStringLiteral("Команда 18 - ошибка 7")), timeoutMs);
+    QVERIFY(waitForTasks());
+    QTRY_VERIFY_WITH_TIMEOUT(devicePage->currentMenu()->initState && model->readState(), timeoutMs);
+    QVERIFY(waitForTasks());
+    QCOMPARE(m_simulator->device(0).tag, QStringLiteral("PELMIX"));
+    QTRY_COMPARE(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1)).toString(),
+                 QStringLiteral("PELMIX"));
+    m_simulator->clearFailures();
+}
+
+QTEST_MAIN(TestDevicePage)
+#include "tst_devicepage.moc"
