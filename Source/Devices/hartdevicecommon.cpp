@@ -361,7 +361,8 @@ void HartDeviceCommon::buildParameters()
 
     createString(info.info_tag, infoKey("info_tag"), "Тег", 8, rw);
     createString(info.info_long_tag, infoKey("info_long_tag"), "Длинный Тег", 32, rw);
-    createInt(info.info_asm_number, infoKey("info_asm_number"), "Номер сборки", 0, 999, rw)->setValue(0);
+    // The whole 24-bit field of commands 16 and 19.
+    createInt(info.info_asm_number, infoKey("info_asm_number"), "Номер сборки", 0, 0xFFFFFF, rw)->setValue(0);
     createDate(info.info_date, infoKey("info_date"), "Дата", rw)->setValue(QDate(1900, 1, 1));
     createString(info.info_descriptor, infoKey("info_descriptor"), "Дескриптор", 16, rw);
     createString(info.info_message, infoKey("info_message"), "Сообщение", 32, rw);

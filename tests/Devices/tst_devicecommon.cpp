@@ -450,7 +450,10 @@ void TestDeviceCommon::parameterClamping_data()
     QTest::newRow("preambles inside") << "info_prb_response" << 12.0 << 12.0;
     QTest::newRow("address high") << "device_address" << 64.0 << 63.0;
     QTest::newRow("address low") << "device_address" << -1.0 << 0.0;
-    QTest::newRow("assembly number") << "info_asm_number" << 1000.0 << 999.0;
+    // The final assembly number's field holds 24 bits.
+    QTest::newRow("assembly number above 999") << "info_asm_number" << 123456.0 << 123456.0;
+    QTest::newRow("assembly number high") << "info_asm_number" << 16777216.0 << 16777215.0;
+    QTest::newRow("assembly number low") << "info_asm_number" << -1.0 << 0.0;
     QTest::newRow("trim 4 mA low") << "prTrimCurrentLo" << 2.5 << 3.0;
     QTest::newRow("trim 4 mA high") << "prTrimCurrentLo" << 6.5 << 6.0;
     QTest::newRow("trim 20 mA low") << "prTrimCurrentHi" << 14.0 << 15.0;

@@ -154,8 +154,9 @@ void TestCommandData::write_data()
                                           << 40 << true << QByteArray::fromHex("004142C40000");
     QTest::newRow("latin-1 cut to field") << int(HParameter::TypeString) << QVariant("ABCD") << 10 << 0 << 16
                                           << true << QByteArray::fromHex("4142");
-    QTest::newRow("latin-1 outside becomes ?") << int(HParameter::TypeString) << QVariant("\u0414") << 10 << 0
-                                               << 8 << true << QByteArray::fromHex("3F");
+    // A letter outside Latin-1 would reach the device as "?": the text is refused whole.
+    QTest::newRow("latin-1 outside refused")
+        << int(HParameter::TypeString) << QVariant("A\u0414") << 10 << 0 << 16 << false << nothing;
     QTest::newRow("packed ascii") << int(HParameter::TypeString) << QVariant("TAG1") << 11 << 0 << 48 << true
                                   << QByteArray::fromHex("5011F1820820");
     QTest::newRow("packed ascii lower case")

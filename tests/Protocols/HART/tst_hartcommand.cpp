@@ -107,6 +107,7 @@ void TestHartCommand::refusedItemStopsRequest_data()
     QTest::addColumn<int>("wire");
     QTest::newRow("text outside packed ascii") << "tag1" << int(WirePackedAscii);
     QTest::newRow("refused wire type") << "TAG1" << int(WireFloat);
+    QTest::newRow("text outside latin-1") << QString("Тег1") << int(WireLatin1);
 }
 
 void TestHartCommand::refusedItemStopsRequest()

@@ -105,7 +105,14 @@ bool HartCommandDataParameter::write(HartRequest &request)
     }
     case HParameter::TypeString: {
         if (wireType == WireLatin1) {
-            const QByteArray text = parameter->toString().toLatin1();
+            const QString value = parameter->toString();
+            // QString::toLatin1 would send "?" for every letter outside Latin-1 (a Cyrillic tag):
+            // refuse the text as a whole, as packed ASCII does.
+            for (const QChar c : value) {
+                if (c.unicode() > 0xFF)
+                    return false;
+            }
+            const QByteArray text = value.toLatin1();
             writeBits(data, text.constData(), text.size());
             return true;
         }
