@@ -71,7 +71,8 @@ int AppModelParameters::addCaption(const QString &text)
     return appendRow(row);
 }
 
-int AppModelParameters::addAction(const QString &name, QObject *receiver, const QString &slot, int actionIndex)
+int AppModelParameters::addAction(const QString &name, QObject *receiver, const QString &slot,
+                                  int actionIndex)
 {
     auto *row = new ParameterRow;
     row->kind = ParameterRow::KindButton;
@@ -328,7 +329,9 @@ QVariant AppModelParameters::valueData(const ParameterRow &row, int column, int 
         if (column == 0 && m_device &&
             (p->readState == HParameter::StateRepeating || p->readState == HParameter::StateFailed)) {
             if (const HartCommand *command = m_device->commandByIndex(p->commandTag)) {
-                if (command->responseCode != 0)
+                // A request refused before sending (a text the wire cannot carry) has no response
+                // code but as much need of its reason.
+                if (command->responseCode != 0 || command->isRequestRefused())
                     return command->message;
             }
         }

@@ -60,6 +60,7 @@ private slots:
     void menuReadsItselfAndTagIsWritten();
     void readOnlyValueHasNoEditor();
     void refusedWriteShowsErrorAndDeviceKeepsValue();
+    void longTagOutsideLatin1IsNeverSent();
     void failedReadDoesNotRestartItself();
     void tickedValueJoinsUserMenu();
     void searchWhilePaintingDetachesPage();
@@ -159,8 +160,9 @@ bool TestTabDevice::openMenu(const QString &name)
     if (!QTest::qWaitFor([&] { return m_page->currentMenu() && m_page->currentMenu()->name == name; }, 5000))
         return false;
     // Read, and shown as read: the finish notice reaches the page queued.
-    if (!QTest::qWaitFor([&] { return m_page->currentMenu()->initState && m_page->tableModel()->readState(); },
-                         readTimeoutMs))
+    if (!QTest::qWaitFor(
+            [&] { return m_page->currentMenu()->initState && m_page->tableModel()->readState(); },
+            readTimeoutMs))
         return false;
     return waitForIdle();
 }
@@ -191,9 +193,17 @@ bool TestTabDevice::editValue(const QString &name, const QString &text)
     if (!line)
         return false;
     line->selectAll();
-    QTest::keyClicks(line, text);
+    // QTest types ASCII only; other letters arrive as a typed-in text would.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(line, text);
+    else
+        line->insert(text);
     QTest::keyClick(line, Qt::Key_Return);
-    return true;
+    // The view closes the editor from the event loop, as it does for a user.
+    return QTest::qWaitFor([&] { return !m_page->tableView()->indexWidget(cell); }, 5000);
 }
 
 void TestTabDevice::menuReadsItselfAndTagIsWritten()
@@ -266,6 +276,39 @@ void TestTabDevice::refusedWriteShowsErrorAndDeviceKeepsValue()
     QVERIFY(waitForIdle());
     row = findRow(model, QStringLiteral("Тег"));
     QTRY_COMPARE(model->data(model->index(row, 1)).toString(), kept);
+}
+
+void TestTabDevice::longTagOutsideLatin1IsNeverSent()
+{
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Информация")));
+    const QString longTag = QStringLiteral("M\u00FChle 7");
+    QVERIFY(editValue(QStringLiteral("Длинный Тег"), longTag));
+    // The assembly number's field holds 24 bits: far more than three digits.
+    QVERIFY(editValue(QStringLiteral("Номер сборки"), QStringLiteral("123456")));
+    QTest::mouseClick(m_page->writeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->device(0).longTag, longTag, readTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->device(0).finalAssembly, 123456u, readTimeoutMs);
+    QVERIFY(waitForIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->currentMenu()->initState && m_page->tableModel()->readState(),
+                             readTimeoutMs);
+    QVERIFY(waitForIdle());
+
+    // Cyrillic has no Latin-1 code: the write is refused before sending, never sent as "??????".
+    Settings::instance()->setValue(idIsReadMenuAfterWrite, false);
+    QVERIFY(editValue(QStringLiteral("Длинный Тег"), QStringLiteral("Датчик")));
+    m_sim->clearRequests();
+    QTest::mouseClick(m_page->writeButton(), Qt::LeftButton);
+    QVERIFY(waitForIdle());
+    AppModelParameters *model = m_page->tableModel();
+    const int row = findRow(model, QStringLiteral("Длинный Тег"));
+    QTRY_COMPARE(model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>().cacheKey(),
+                 AppIcons::instance()->icon(AppIcons::iconError).cacheKey());
+    const QString tooltip = model->data(model->index(row, 0), Qt::ToolTipRole).toString();
+    QCOMPARE(tooltip, QStringLiteral("Команда 22 - ошибка формирования запроса!"));
+    for (const SimRequest &request : m_sim->requests())
+        QVERIFY(request.command != 22);
+    QCOMPARE(m_sim->device(0).longTag, longTag);
 }
 
 void TestTabDevice::failedReadDoesNotRestartItself()

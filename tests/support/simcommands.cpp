@@ -175,6 +175,18 @@ SimReply writeFinalAssembly(SimulatedDevice &d, const QByteArray &data)
     return ok(data.left(3));
 }
 
+SimReply writeLongTag(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 32)
+        return fail(SimCommands::tooFewBytes);
+    if (d.writeProtect == 1)
+        return fail(SimCommands::writeProtected);
+    const QByteArray field = data.left(32);
+    d.longTag = QString::fromLatin1(field.constData(), int(qstrnlen(field.constData(), 32)));
+    markChanged(d);
+    return ok(field);
+}
+
 SimReply resetConfigChanged(SimulatedDevice &d, const QByteArray &data)
 {
     // From revision 7 on the master names the counter it saw; an older master sends nothing.
@@ -211,6 +223,7 @@ SimHandler SimCommands::builtIn(int command)
         {18, writeTag},
         {19, writeFinalAssembly},
         {20, readLongTag},
+        {22, writeLongTag},
         {38, resetConfigChanged},
         {48, additionalStatus},
     };

@@ -51,7 +51,7 @@ struct SimulatedDevice
     QString message = QStringLiteral("HART SIMULATOR");
     quint8 day = 1, month = 1, year = 124; // year - 1900
     quint32 finalAssembly = 0;
-    QString longTag = QStringLiteral("HART SIMULATOR"); // Latin-1, command 20
+    QString longTag = QStringLiteral("HART SIMULATOR"); // Latin-1, commands 20 and 22
 
     // Primary to quaternary variable: unit code and value.
     quint8 units[4] = {12, 32, 32, 39}; // kPa, degC, degC, mA
