@@ -118,15 +118,18 @@ TabDevice::TabDevice(HartDevice *device, QWidget *parent)
             &TabDevice::onCurrentItemChanged, Qt::QueuedConnection);
     connect(m_splitter, &QSplitter::splitterMoved, this, &TabDevice::onSplitterMoved);
     if (HartTaskHandler *tasks = HartTaskHandler::instance())
-        connect(tasks, &HartTaskHandler::signalTaskFinish, this, &TabDevice::onTaskFinish, Qt::QueuedConnection);
+        connect(tasks, &HartTaskHandler::signalTaskFinish, this, &TabDevice::onTaskFinish,
+                Qt::QueuedConnection);
     if (handler) {
-        connect(handler, &HartHandler::signalUpdateParameterState, this, &TabDevice::onUpdateParametersRequest);
+        connect(handler, &HartHandler::signalUpdateParameterState, this,
+                &TabDevice::onUpdateParametersRequest);
         connect(handler, &HartHandler::signalReopenMenu, this, &TabDevice::onReopenMenuRequest);
     }
     if (Settings *settings = Settings::instance())
         connect(settings, &Settings::signalSelectUserParametersChanged, this,
                 &TabDevice::onSelectUserParametersChanged);
-    connect(m_tableModel, &AppModelParameters::signalCheckStateChanged, this, &TabDevice::onCheckStateChanged);
+    connect(m_tableModel, &AppModelParameters::signalCheckStateChanged, this,
+            &TabDevice::onCheckStateChanged);
     connect(m_tableModel, &AppModelParameters::signalMoveItems, this, &TabDevice::onMoveUserParameters);
     // Queued: a change of the user menu is stored with the device locked; the tree is rebuilt
     // after that.
@@ -354,7 +357,8 @@ void TabDevice::showMenu(HartMenu *menu)
 void TabDevice::updateReorderMode()
 {
     // The user menu outlives every device, so the test needs no lock.
-    const bool reorder = m_currentMenu && m_currentMenu == ModelMenu::userMenu() && setting(idSelectUserParameters);
+    const bool reorder =
+        m_currentMenu && m_currentMenu == ModelMenu::userMenu() && setting(idSelectUserParameters);
     if (reorder == m_reorderMode)
         return;
     m_reorderMode = reorder;
@@ -414,8 +418,11 @@ void TabDevice::onSplitterMoved(int pos, int)
         settings->setValue(idSplitterDev, pos);
 }
 
-void TabDevice::onCurrentItemChanged(QModelIndex indexSelect, QModelIndex)
+void TabDevice::onCurrentItemChanged(QModelIndex, QModelIndex)
 {
+    // The change arrives queued: a rebuild of the tree in between (a changed user menu) leaves the
+    // index it carries pointing at deleted rows. The view's current row is the one selected now.
+    const QModelIndex indexSelect = m_menuView->currentIndex();
     showMenu(m_menuModel->menuAt(indexSelect));
     std::vector<int> path;
     for (QModelIndex index = indexSelect; index.isValid(); index = index.parent())
@@ -461,7 +468,8 @@ void TabDevice::onCheckStateChanged(int indexMenuData, bool state)
         if (!values)
             return;
         const std::vector<int> path = m_currentMenu->indexPath();
-        m_menuModel->setUserItem(m_device, QVector<int>(path.begin(), path.end()), indexMenuData, state, true);
+        m_menuModel->setUserItem(m_device, QVector<int>(path.begin(), path.end()), indexMenuData, state,
+                                 true);
     }
     // Shown again after the click that changed it has been handled by the view.
     if (m_currentMenu == ModelMenu::userMenu())
@@ -471,11 +479,17 @@ void TabDevice::onCheckStateChanged(int indexMenuData, bool state)
 
 void TabDevice::onMoveUserParameters(int rowFrom, int rowTo)
 {
+    // A hidden value of the user menu has no row: the items move by their own positions, which the
+    // rows carry (a drop between rows gives no target and moves nothing).
+    const ParameterRow *from = m_tableModel->row(rowFrom);
+    const ParameterRow *to = m_tableModel->row(rowTo);
+    if (!from || !to)
+        return;
     {
         ValueGuard::Lock values(m_guard);
         if (!values)
             return;
-        m_menuModel->moveUserItem(rowFrom, rowTo, m_device);
+        m_menuModel->moveUserItem(from->menuPosition, to->menuPosition, m_device);
     }
     emit m_menuModel->signalUpdateRequest();
 }

@@ -11,6 +11,7 @@
 #include "hbutton.h"
 #include "htableview.h"
 #include "htreeview.h"
+#include "menuref.h"
 #include "modelmenu.h"
 #include "parameters.h"
 #include "settings.h"
@@ -63,6 +64,7 @@ private slots:
     void longTagOutsideLatin1IsNeverSent();
     void failedReadDoesNotRestartItself();
     void tickedValueJoinsUserMenu();
+    void draggedRowMovesItsOwnItemPastHiddenOnes();
     void searchWhilePaintingDetachesPage();
 
 private:
@@ -355,6 +357,63 @@ void TestTabDevice::tickedValueJoinsUserMenu()
     QVERIFY(openMenu(QStringLiteral("Пользовательское")));
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(model->setData(model->index(0, 0), int(Qt::Unchecked), Qt::CheckStateRole));
+    QTRY_VERIFY(ModelMenu::userMenu()->items.isEmpty());
+}
+
+void TestTabDevice::draggedRowMovesItsOwnItemPastHiddenOnes()
+{
+    QVERIFY(openPage());
+    QVERIFY(openMenu(QStringLiteral("Информация")));
+    AppModelParameters *model = m_page->tableModel();
+    const QStringList names{QStringLiteral("Тег"), QStringLiteral("Длинный Тег"),
+                            QStringLiteral("Номер сборки")};
+    QList<HParameter *> picked;
+    for (const QString &name : names) {
+        const int row = findRow(model, name);
+        QVERIFY(row >= 0);
+        picked.append(model->row(row)->parameter);
+        QVERIFY(model->setData(model->index(row, 0), int(Qt::Checked), Qt::CheckStateRole));
+    }
+    QTRY_VERIFY(findMenu(m_page->menuModel(), QStringLiteral("Пользовательское")).isValid());
+    const auto order = [] {
+        QList<HParameter *> items;
+        for (const HartMenuItem &item : ModelMenu::userMenu()->items)
+            items.append(item.parameter());
+        return items;
+    };
+    QCOMPARE(order(), picked);
+
+    // The first value is hidden: the user menu shows two rows for its three items.
+    m_port->visit([&](HartHandler *handler) {
+        handler->lock();
+        picked.first()->setHidden(true);
+        handler->unlock();
+    });
+    QVERIFY(openMenu(QStringLiteral("Пользовательское")));
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->row(0)->parameter, picked.at(1));
+
+    // Row 0 dropped on row 1 moves its own item behind the third one, and so its stored entry.
+    const MenuRefList before = m_page->menuModel()->configuration();
+    QCOMPARE(before.size(), 3);
+    emit model->signalMoveItems(0, 1);
+    QCOMPARE(order(), (QList<HParameter *>{picked.at(0), picked.at(2), picked.at(1)}));
+    QCOMPARE(m_page->menuModel()->configuration(), (MenuRefList{before.at(0), before.at(2), before.at(1)}));
+    // A drop between rows has no target row and moves nothing.
+    emit model->signalMoveItems(0, -1);
+    QCOMPARE(order(), (QList<HParameter *>{picked.at(0), picked.at(2), picked.at(1)}));
+
+    m_port->visit([&](HartHandler *handler) {
+        handler->lock();
+        picked.first()->setHidden(false);
+        handler->unlock();
+    });
+    QVERIFY(waitForIdle());
+    m_page->showMenu(ModelMenu::userMenu());
+    for (int left = 3; left > 0; --left) {
+        QTRY_COMPARE(model->rowCount(), left);
+        QVERIFY(model->setData(model->index(0, 0), int(Qt::Unchecked), Qt::CheckStateRole));
+    }
     QTRY_VERIFY(ModelMenu::userMenu()->items.isEmpty());
 }
 
