@@ -1,8 +1,8 @@
 #include "appmodelparameters.h"
 #include "configurator.h"
 #include "devicemodels.h"
-#include "harttaskhandler.h"
 #include "hartmenu.h"
+#include "harttaskhandler.h"
 #include "hbutton.h"
 #include "htableview.h"
 #include "htreeview.h"
@@ -65,6 +65,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void readEditAndWrite();
+    void searchAgainWhilePaintingClosesPage();
 
 private:
     TabDevice *page() const;
@@ -118,7 +119,8 @@ TabDevice *TestDevicePage::page() const
 
 bool TestDevicePage::waitForTasks()
 {
-    return QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; }, timeoutMs);
+    return QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; },
+                           timeoutMs);
 }
 
 bool TestDevicePage::openMenu(TabDevice *page, const QString &name)
@@ -128,9 +130,12 @@ bool TestDevicePage::openMenu(TabDevice *page, const QString &name)
         return false;
     page->menuView()->setCurrentIndex(index);
     // Read, and shown as read: the finish notice reaches the page queued.
-    return QTest::qWaitFor([&] { return page->currentMenu() && page->currentMenu()->name == name &&
-                                        page->currentMenu()->initState && page->tableModel()->readState(); },
-                           timeoutMs) &&
+    return QTest::qWaitFor(
+               [&] {
+                   return page->currentMenu() && page->currentMenu()->name == name &&
+                          page->currentMenu()->initState && page->tableModel()->readState();
+               },
+               timeoutMs) &&
            waitForTasks();
 }
 
@@ -205,6 +210,36 @@ void TestDevicePage::readEditAndWrite()
     QTRY_COMPARE(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1)).toString(),
                  QStringLiteral("PELMIX"));
     m_simulator->clearFailures();
+}
+
+void TestDevicePage::searchAgainWhilePaintingClosesPage()
+{
+    // The device is polled (measuring after a search is on) while its page paints its values.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    QPointer<TabDevice> devicePage = page();
+    QVERIFY(devicePage);
+    QVERIFY(openMenu(devicePage, QStringLiteral("Переменные")));
+
+    // A new search deletes the device in the port thread: the page must go without touching it.
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
+    ports->startSearch();
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while (devicePage && watchdog.elapsed() < timeoutMs) {
+        devicePage->tableView()->viewport()->repaint();
+        devicePage->menuView()->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(!devicePage, "the page did not go with its device");
+    QVERIFY(finished.count() > 0 || finished.wait(timeoutMs));
+
+    // The device found again has a page of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    QVERIFY(page());
+    QVERIFY(openMenu(page(), QStringLiteral("Информация")));
 }
 
 QTEST_MAIN(TestDevicePage)
