@@ -358,22 +358,31 @@ QString MainWindow::configFileWithSuffix(const QString &fileName, const QString 
     return fileName;
 }
 
+MainWindow::FileChoice MainWindow::runFileDialog(QWidget *parent, const QString &caption,
+                                                 const QString &folder, const QString &filter, bool save)
+{
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return FileChoice();
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return FileChoice();
+    return FileChoice{files.first(), dialog.selectedNameFilter()};
+}
+
 QString MainWindow::chooseDeviceConfigFile(bool save)
 {
     const QString suffix = Configurator::deviceConfigSuffix();
     const Configurator *configurator = Configurator::instance();
-    QFileDialog dialog(this,
-                       save ? tr("Сохранение конфигурации HART-устройства...")
-                            : tr("Загрузка конфигурации HART-устройства..."),
-                       configurator ? configurator->userDataPath() : QString(),
-                       tr("Конфуиграция HART-устройства (*%1)").arg(suffix));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted)
+    const FileChoice choice = m_fileDialogRunner(this,
+                                                 save ? tr("Сохранение конфигурации HART-устройства...")
+                                                      : tr("Загрузка конфигурации HART-устройства..."),
+                                                 configurator ? configurator->userDataPath() : QString(),
+                                                 tr("Конфуиграция HART-устройства (*%1)").arg(suffix), save);
+    if (choice.file.isEmpty())
         return QString();
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return QString();
-    return configFileWithSuffix(files.first(), dialog.selectedNameFilter(), suffix);
+    return configFileWithSuffix(choice.file, choice.filter, suffix);
 }
 
 void MainWindow::saveDeviceConfiguration()

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QModelIndex>
+#include <functional>
 
 class HartDevice;
 class HMenuBar;
@@ -39,6 +40,20 @@ public:
     void writeSelectedSettings();
     void saveDeviceConfiguration();
     void loadDeviceConfiguration();
+
+    // What a file dialog gave: the first selected file (empty when cancelled) and the selected
+    // name filter.
+    struct FileChoice
+    {
+        QString file;
+        QString filter;
+    };
+    // Runs a modal file dialog; the window's own by default. Tests put theirs in place.
+    using FileDialogRunner = std::function<FileChoice(
+        QWidget *parent, const QString &caption, const QString &folder, const QString &filter, bool save)>;
+    void setFileDialogRunner(FileDialogRunner runner) { m_fileDialogRunner = std::move(runner); }
+    static FileChoice runFileDialog(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filter, bool save);
 
     // The chosen file with the suffix appended when the suffix's filter was selected and the name
     // lacks it (letter case ignored).
@@ -93,4 +108,5 @@ private:
     HTreeView *m_tree = nullptr;
     ModelDevices *m_devices = nullptr;
     Screen *m_screen = nullptr;
+    FileDialogRunner m_fileDialogRunner = &MainWindow::runFileDialog;
 };

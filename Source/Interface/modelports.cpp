@@ -293,11 +293,39 @@ void ModelPorts::handToSwitchedOn(const std::function<void(HartHandler *)> &give
 
 HartActionTargetPtr ModelPorts::actionTarget(const HartDevice *device)
 {
-    // The ports name the device by its key and never touch this pointer: a search may have
-    // replaced the device by the time a port runs the action.
+    // The pointer is only compared with the running ports' live device lists and read while its
+    // list is locked: the open page may still name a device that a new search has deleted. From
+    // here on the ports know the device by its key alone.
+    HartDeviceKey key;
+    bool found = false;
+    if (device) {
+        QMutexLocker lock(&m_mutex);
+        for (PortHandler *port : qAsConst(m_ports)) {
+            if (found || !port->settings().check)
+                continue;
+            port->withHartHandler([&](HartHandler *handler) {
+                handler->lock();
+                if (handler->devices().contains(const_cast<HartDevice *>(device))) {
+                    key = HartDeviceKey::of(*device);
+                    found = key.isValid();
+                }
+                handler->unlock();
+            });
+        }
+    }
+    if (!found) {
+        logError(tr("Выбранно некорректное устройство!"));
+        return HartActionTargetPtr();
+    }
     const Configurator *configurator = Configurator::instance();
-    return HartActionTargetPtr::create(device ? HartDeviceKey::of(*device) : HartDeviceKey(),
-                                       configurator ? configurator->deviceConfigPath() : QString());
+    return HartActionTargetPtr::create(key, configurator ? configurator->deviceConfigPath() : QString());
+}
+
+int ModelPorts::startOnSelected(uchar action, const HartActionTargetPtr &target)
+{
+    QMutexLocker lock(&m_mutex);
+    handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
+    return startAction(action, false);
 }
 
 void ModelPorts::startSearch()
@@ -315,20 +343,15 @@ void ModelPorts::startSearch()
 void ModelPorts::startWriteSelected(HartDevice *source)
 {
     emit signalActionStart(PortHandler::ActionWriteSelected);
+    const HartActionTargetPtr target = actionTarget(source);
     // Registration walks the ports under this model's mutex, so it must not be held here.
     HartTaskHandler *tasks = HartTaskHandler::instance();
-    if (!tasks || !tasks->startTask(HartTask::ReadForWrite, source, nullptr)) {
+    if (!target || !tasks || !tasks->startTask(HartTask::ReadForWrite, source, nullptr)) {
         emit signalActionFinish(PortHandler::ActionWriteSelected, PortHandler::ResultError);
         return;
     }
-    int started;
-    {
-        QMutexLocker lock(&m_mutex);
-        const HartActionTargetPtr target = actionTarget(source);
-        handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
-        started = startAction(PortHandler::ActionWriteSelected, false);
-    }
-    finishUnstarted(PortHandler::ActionWriteSelected, started);
+    finishUnstarted(PortHandler::ActionWriteSelected,
+                    startOnSelected(PortHandler::ActionWriteSelected, target));
 }
 
 void ModelPorts::startReadAll()
@@ -346,27 +369,19 @@ void ModelPorts::startRewriteAll()
 void ModelPorts::startReadAndSave(HartDevice *device)
 {
     emit signalActionStart(PortHandler::ActionReadAndSave);
-    int started;
-    {
-        QMutexLocker lock(&m_mutex);
-        const HartActionTargetPtr target = actionTarget(device);
-        handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
-        started = startAction(PortHandler::ActionReadAndSave, false);
-    }
-    finishUnstarted(PortHandler::ActionReadAndSave, started);
+    const HartActionTargetPtr target = actionTarget(device);
+    // A device that is gone would leave every port with nothing to do, which is no success.
+    finishUnstarted(PortHandler::ActionReadAndSave,
+                    target ? startOnSelected(PortHandler::ActionReadAndSave, target) : 0);
 }
 
 void ModelPorts::startReadAndLoad(HartDevice *device)
 {
     emit signalActionStart(PortHandler::ActionReadAndLoad);
-    int started;
-    {
-        QMutexLocker lock(&m_mutex);
-        const HartActionTargetPtr target = actionTarget(device);
-        handToSwitchedOn([&target](HartHandler *handler) { handler->setActionTarget(target); });
-        started = startAction(PortHandler::ActionReadAndLoad, false);
-    }
-    finishUnstarted(PortHandler::ActionReadAndLoad, started);
+    const HartActionTargetPtr target = actionTarget(device);
+    // A device that is gone would leave every port with nothing to do, which is no success.
+    finishUnstarted(PortHandler::ActionReadAndLoad,
+                    target ? startOnSelected(PortHandler::ActionReadAndLoad, target) : 0);
 }
 
 void ModelPorts::startSerialNumberWrite(QList<HartDeviceSpecItem *> *items)

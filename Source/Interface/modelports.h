@@ -74,8 +74,9 @@ public:
     void visitRunningPortDevices(
         const std::function<void(int portIndex, const QList<HartDevice *> &devices)> &visit);
 
-    // The device and file of an action on the selected device, as every port gets them.
-    static HartActionTargetPtr actionTarget(const HartDevice *device);
+    // The device and file of an action on the selected device, as every port gets them; null,
+    // with the error logged, when no running port holds the device any more.
+    HartActionTargetPtr actionTarget(const HartDevice *device);
 
     void startSearch();
     void startWriteSelected(HartDevice *source);
@@ -112,6 +113,8 @@ private:
     // Empties the results, marks queued menu reads interrupted and requests the action on every
     // switched-on port; the number of ports started. The caller holds the mutex unless `lock`.
     int startAction(uchar action, bool lock);
+    // Hands the target to every switched-on port and requests the action; the ports started.
+    int startOnSelected(uchar action, const HartActionTargetPtr &target);
     // Emits the finish at once when no port was started.
     void finishUnstarted(uchar action, int started);
     // The action's device or serial-number list goes to every switched-on port's HartHandler;
