@@ -49,12 +49,15 @@ HartHandler::HartHandler(UART *uart, QObject *parent) : QObject(parent), m_uart(
 
 HartHandler::~HartHandler()
 {
-    emit signalDestroyDeviceAction();
+    QList<HartDevice *> gone;
     {
         QMutexLocker locker(&m_devicesMutex);
-        qDeleteAll(m_devices);
-        m_devices.clear();
+        gone.swap(m_devices);
     }
+    // Only once no device is listed: a page opened for one of them (under the list lock) has
+    // registered for this notice by now, and none can be opened after it.
+    emit signalDestroyDeviceAction();
+    qDeleteAll(gone);
     QList<QSharedPointer<HartTask>> dropped;
     {
         QMutexLocker locker(&m_queueMutex);
@@ -343,6 +346,7 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
 void HartHandler::discardDevices()
 {
     QList<QSharedPointer<HartTask>> dropped;
+    QList<HartDevice *> gone;
     {
         // Under both locks, so a task registered for an old device is either taken here or finds
         // its device gone and is refused; none can be left queued for a deleted device.
@@ -350,9 +354,14 @@ void HartHandler::discardDevices()
         QMutexLocker devices(&m_devicesMutex);
         QMutexLocker queue(&m_queueMutex);
         dropped.swap(m_taskQueue);
-        qDeleteAll(m_devices);
-        m_devices.clear();
+        gone.swap(m_devices);
     }
+    // Only once no device is listed: a page opened for one of them (under the list lock) has
+    // registered for this notice by now, and none can be opened after it. Receivers stop using the
+    // devices and cancel their tasks in this thread; none of our locks may be held, since they
+    // take the task handler's.
+    emit signalDestroyDeviceAction();
+    qDeleteAll(gone);
     for (const QSharedPointer<HartTask> &task : qAsConst(dropped))
         task->interrupted = true;
     // Tasks registered after the task list was cleared must not stay registered either.
@@ -367,9 +376,6 @@ bool HartHandler::search()
     const int limit = settings ? qBound(0, settings->searchAddressLimit(), 63) : 0;
     const bool singleDevice = settings && settings->isSearchSingleDevice();
 
-    // Receivers stop using the devices and cancel their tasks in this thread; none of our locks
-    // may be held, since they take the task handler's.
-    emit signalDestroyDeviceAction();
     {
         QMutexLocker execution(&m_executionMutex);
         QMutexLocker queue(&m_queueMutex);

@@ -148,7 +148,8 @@ signals:
     void signalProgressChanged(int progress);
     void hartCommandHandled(int key, bool result);
     void signalUpdateParameterState();
-    // The port's devices are about to be deleted; receivers run in the worker thread.
+    // The port's devices are about to be deleted and no longer listed; receivers run in the worker
+    // thread.
     void signalDestroyDeviceAction();
     void signalDeviceListUpdate();
     void signalReopenMenu();

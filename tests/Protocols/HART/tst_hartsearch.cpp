@@ -14,6 +14,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -80,6 +81,7 @@ private slots:
     void onlyAddressZero();
     void interruptKeepsWhatWasFound();
     void discardsTasksOfEveryPort();
+    void endNoticeComesOnceNoDeviceIsListed();
 
 private:
     std::unique_ptr<LogRecorder> m_log;
@@ -276,6 +278,39 @@ void TestHartSearch::discardsTasksOfEveryPort()
     QTRY_COMPARE_WITH_TIMEOUT(finishedB, 2, 5000);
     portB.setServicing(false);
     QCOMPARE(tasks.taskCount(), 0);
+}
+
+void TestHartSearch::endNoticeComesOnceNoDeviceIsListed()
+{
+    // A page is opened for a listed device with the list locked and registers for the notice
+    // before the lock goes: a notice sent while the device is still listed could miss it.
+    Settings::instance()->prSearchLimit.setValue(0);
+    HartSimulator sim;
+    sim.addDevice(SimulatedDevice::maker(0, makerType, 0x00000A));
+    std::atomic<int> notices{0};
+    std::atomic<int> listedAtNotice{0};
+    {
+        PortRunner port(sim.portName());
+        QVERIFY(port.run([](HartHandler &handler) { handler.search(); }));
+        QCOMPARE(devicesOf(port).size(), 1);
+        port.visit([&](HartHandler *handler) {
+            connect(
+                handler, &HartHandler::signalDestroyDeviceAction, handler,
+                [&, handler] {
+                    handler->lock();
+                    listedAtNotice += handler->devices().size();
+                    handler->unlock();
+                    ++notices;
+                },
+                Qt::DirectConnection);
+        });
+        // A new search, then the end of the worker.
+        QVERIFY(port.run([](HartHandler &handler) { handler.search(); }));
+        QCOMPARE(notices.load(), 1);
+        QCOMPARE(devicesOf(port).size(), 1);
+    }
+    QCOMPARE(notices.load(), 2);
+    QCOMPARE(listedAtNotice.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHartSearch)
