@@ -40,7 +40,9 @@ public:
         FlagMultiLine = 0x10,
         FlagHidden = 0x20,
         FlagMeasured = 0x40,
-        FlagInitialized = 0x80
+        FlagInitialized = 0x80,
+        // A secret typed by the user (a password): shown and edited masked.
+        FlagMasked = 0x100
     };
 
     // Access codes: 1 read-write, 3 read-only, 0x43 read-only measured value; 0 and 2 borrow the caption.
@@ -90,6 +92,7 @@ public:
     void setMeasured(bool measured) { setFlag(FlagMeasured, measured); }
     bool isInitialized() const { return testFlag(FlagInitialized); }
     void setInitialized(bool initialized) { setFlag(FlagInitialized, initialized); }
+    bool isMasked() const { return testFlag(FlagMasked); }
 
     // Copies the value of a parameter of the same kind through this parameter's own setter (so its
     // limits apply), with the initialised flag and the read state, and commits. Returns whether the

@@ -6,6 +6,7 @@
 #include "deviceparametermeascommon.h"
 #include "deviceparameterstatusexpand.h"
 #include "deviceparametervariable.h"
+#include "hartactioninput.h"
 #include "hartdevice.h"
 #include "listitem.h"
 #include "menuentry.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 
 class ParameterDate;
 class ParameterDouble;
@@ -27,6 +29,8 @@ class ParameterFloat;
 class ParameterInt;
 class ParameterString;
 class ParameterTime;
+class DeviceParameterVariableTrim;
+class HartModeHold;
 
 // The base of every device model and of the generic device: what every HART field device has in
 // common. It owns the identity, range and status parameters of the universal and common-practice
@@ -106,6 +110,30 @@ public:
     // Registers one command 9 that reads the listed variables in list order.
     void formatVariableReadCommand(const QList<DeviceParameterVariable *> &variables);
 
+    // Registers commands 80 (withCommand80), 81, 82 and 83 of a device variable with the parameters
+    // of trim, and the procedure "Подстройка переменной «<name>»" that guides the user through the
+    // trim of its lower and upper points; code -1 takes the variable's own code.
+    void formatVariableTrimAction(HartAction *&action, DeviceParameterVariableTrim *trim,
+                                  DeviceParameterVariable *variable, int code, bool withCommand80);
+
+    // Procedures, port thread.
+    // Sends the fixed current with command 40, then the reads that the device's read-on-write
+    // entries ask for after it; the progress moves to progressEnd.
+    bool writeFixedCurrentValue(int *progress, int progressEnd);
+    // The read commands to exchange after the parameter was written, in registration order.
+    QList<HartCommand *> readBackCommands(HParameter *parameter) const;
+    // Reads the variable with command 9 once a second for durationMs and stores the mean of the
+    // readings of good quality; false when the port was interrupted or too few readings were kept.
+    bool measureVariableMean(DeviceParameterVariable *variable, long double *mean, qint64 durationMs,
+                             int capacity, int *progress, int progressEnd);
+
+    // A password shown for entry: 0, four decimal digits with leading zeros, masked on screen.
+    static void preparePasswordInput(ParameterInt *&parameter);
+    // The four typed digits become the same four hexadecimal digits: 1234 is sent as 0x1234.
+    static void convertPasswordInput(ParameterInt *&parameter);
+    // Forgets what was typed; procedures call it on every way out once the guarded command went.
+    static void clearPasswordInput(ParameterInt *&parameter);
+
     // Parameter builders: each creates the parameter with its key, deletes what the slot held and
     // stores the new one there. Captions are copied when the access code has bit 0x01; otherwise the
     // text must outlive the parameter. Enumerations start at their list's first code.
@@ -176,6 +204,8 @@ public:
     quint8 fixedCurrentSyncAlways = 0;
     quint8 fixedCurrentSyncPending = 0;
     quint8 buildFlags = 0;
+    // How long the device stays silent after command 42 while it starts again.
+    int restartDelayMs = 21000;
 
 protected:
     void buildListItems() override;
@@ -187,6 +217,29 @@ protected:
     bool checkBuildId(enumBuildId id) const { return buildFlags & quint8(id); }
 
 private:
+    // The common procedures.
+    bool runResetConfigChanged(HartAction &action);
+    bool runRestart(HartAction &action);
+    bool runFixedCurrentMenu(HartAction &action);
+    bool runFixedCurrentSet(HartAction &action);
+    bool runTrimCurrent(HartAction &action);
+    bool runLoadFactoryConfig(HartAction &action);
+
+    // An input record titled with the procedure's name.
+    static HartActionInputPtr newInput(quint8 buttonSet, const HartAction &action);
+    bool ask(const HartActionInputPtr &input);
+    // One command by number, to progressEnd; false when the device lacks it.
+    bool send(quint16 number, int *progress, int progressEnd);
+    bool wait(qint64 ms, int *progress, int progressEnd);
+    // The way back from a fixed loop current: command 40 with 0, the mode off. A failure marks the
+    // two parameters as erroneous, so the screen never shows a released current the device still
+    // drives.
+    std::unique_ptr<HartModeHold> fixedCurrentHold();
+    // The fixed-current write; with release the command 40 goes out as the hold's way back.
+    bool writeFixedCurrent(int *progress, int progressEnd, HartModeHold *release);
+    // Mode and value of the fixed current, committed, the value's range following the mode.
+    void setFixedCurrent(int mode, float value);
+
     void markBuilt(enumBuildId id) { buildFlags |= quint8(id); }
     // The loop current and PV to QV: the values polling marks as measured.
     std::array<ParameterDouble *, 5> measuredValues() const;

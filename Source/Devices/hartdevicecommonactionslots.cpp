@@ -9,7 +9,11 @@ HartDeviceCommonActionSlots::HartDeviceCommonActionSlots(HartDeviceCommon *devic
 
 void HartDeviceCommonActionSlots::onFixedCurrentModeChange()
 {
-    m_device->dataCommonActions.applyModePreset();
+    {
+        // The window paints these values meanwhile.
+        std::lock_guard<std::mutex> values(m_device->valueMutex);
+        m_device->dataCommonActions.applyModePreset();
+    }
     emit signalUpdateActionModel();
 }
 

@@ -170,6 +170,8 @@ private slots:
     void variableReadCommand();
 
     void commonProcedures();
+    void passwordInput_data();
+    void passwordInput();
     void responseTable();
 
 private:
@@ -926,11 +928,47 @@ void TestDeviceCommon::commonProcedures()
         QCOMPARE(action, device.actions[i]);
         QCOMPARE(action->index, i);
         QCOMPARE(action->name, names[i]);
-        const int rows = log.rowCount();
+        // Without a port a procedure can neither ask nor send: it fails.
         QVERIFY(!action->function(*action));
-        QCOMPARE(log.rowCount(), rows + 1);
-        QCOMPARE(log.index(rows, 0).data(Qt::UserRole).toInt(), 0);
     }
+}
+
+void TestDeviceCommon::passwordInput_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("1234") << 1234 << 0x1234;
+    QTest::newRow("two digits") << 42 << 0x0042;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("9999") << 9999 << 0x9999;
+}
+
+// The four digits typed are the four hexadecimal digits sent; the entry is masked and forgotten.
+void TestDeviceCommon::passwordInput()
+{
+    QFETCH(int, typed);
+    QFETCH(int, sent);
+    const QString caption = QStringLiteral("Пароль");
+    ParameterInt storage(&caption, 0, 0, 1);
+    ParameterInt *password = &storage;
+    password->setValue(77);
+    password->readState = HParameter::StateFailed;
+
+    HartDeviceCommon::preparePasswordInput(password);
+    QCOMPARE(password->value(), 0);
+    QVERIFY(!password->isChanged());
+    QCOMPARE(int(password->readState), 0);
+    QVERIFY(password->isMasked());
+    QCOMPARE(password->toString(), QString("0000"));
+
+    password->setValue(typed);
+    HartDeviceCommon::convertPasswordInput(password);
+    QCOMPARE(password->value(), sent);
+
+    HartDeviceCommon::clearPasswordInput(password);
+    QCOMPARE(password->value(), 0);
+    QVERIFY(!password->isChanged());
+    QCOMPARE(password->maximum(), 9999);
 }
 
 void TestDeviceCommon::responseTable()

@@ -45,14 +45,20 @@ SimReply primaryVariable(SimulatedDevice &d, const QByteArray &)
     return ok(QByteArray(1, char(d.units[0])) + SimFrame::floatBytes(d.values[0]));
 }
 
+// What the loop carries: the fixed current while one is set.
+float drivenCurrent(const SimulatedDevice &d)
+{
+    return d.fixedCurrent != 0.0f ? d.fixedCurrent : d.loopCurrent;
+}
+
 SimReply loopCurrent(SimulatedDevice &d, const QByteArray &)
 {
-    return ok(SimFrame::floatBytes(d.loopCurrent) + SimFrame::floatBytes(d.percentOfRange));
+    return ok(SimFrame::floatBytes(drivenCurrent(d)) + SimFrame::floatBytes(d.percentOfRange));
 }
 
 SimReply dynamicVariables(SimulatedDevice &d, const QByteArray &)
 {
-    QByteArray b = SimFrame::floatBytes(d.loopCurrent);
+    QByteArray b = SimFrame::floatBytes(drivenCurrent(d));
     for (int i = 0; i < 4; ++i)
         b += QByteArray(1, char(d.units[i])) + SimFrame::floatBytes(d.values[i]);
     return ok(b);
@@ -201,6 +207,120 @@ SimReply additionalStatus(SimulatedDevice &d, const QByteArray &)
     return ok(d.additionalStatus);
 }
 
+SimReply deviceVariables(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.isEmpty())
+        return fail(SimCommands::tooFewBytes);
+    QByteArray b(1, char(d.extendedStatus));
+    for (int i = 0; i < qMin(8, int(data.size())); ++i) {
+        const int code = quint8(data[i]);
+        if (code > 3)
+            return fail(SimCommands::invalidSelection);
+        b.append(char(code));
+        b.append(char(d.classifications[code]));
+        b.append(char(d.units[code]));
+        b += SimFrame::floatBytes(d.values[code]);
+        b.append(char(d.variableStatus[code]));
+    }
+    return ok(b + SimFrame::uintBytes(0, 4));
+}
+
+SimReply fixCurrent(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 4)
+        return fail(SimCommands::tooFewBytes);
+    if (d.loopCurrentMode == 0)
+        return fail(SimCommands::multidrop);
+    d.fixedCurrent = SimFrame::toFloat(data, 0);
+    if (d.fixedCurrent != 0.0f)
+        d.fieldDeviceStatus |= SimCommands::currentFixed;
+    else
+        d.fieldDeviceStatus &= quint8(~SimCommands::currentFixed);
+    return ok(data.left(4));
+}
+
+SimReply resetDevice(SimulatedDevice &d, const QByteArray &)
+{
+    ++d.resets;
+    d.fixedCurrent = 0.0f;
+    d.fieldDeviceStatus &= quint8(~SimCommands::currentFixed);
+    return ok({});
+}
+
+SimReply trimCurrent(SimulatedDevice &d, const QByteArray &data, float at, float &measured)
+{
+    if (data.size() < 4)
+        return fail(SimCommands::tooFewBytes);
+    if (d.fixedCurrent != at)
+        return fail(SimCommands::wrongCurrentMode);
+    measured = SimFrame::toFloat(data, 0);
+    return ok(data.left(4));
+}
+
+SimReply trimZero(SimulatedDevice &d, const QByteArray &data)
+{
+    return trimCurrent(d, data, 4.0f, d.dacZeroMeasured);
+}
+
+SimReply trimGain(SimulatedDevice &d, const QByteArray &data)
+{
+    return trimCurrent(d, data, 20.0f, d.dacGainMeasured);
+}
+
+SimReply readTrimPoints(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.isEmpty())
+        return fail(SimCommands::tooFewBytes);
+    if (data[0] != 0)
+        return fail(SimCommands::invalidSelection);
+    return ok(data.left(1) + QByteArray(1, char(d.trimUnits)) + SimFrame::floatBytes(d.trimLowerPoint) +
+              SimFrame::floatBytes(d.trimUpperPoint));
+}
+
+SimReply readTrimGuidelines(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.isEmpty())
+        return fail(SimCommands::tooFewBytes);
+    if (data[0] != 0)
+        return fail(SimCommands::invalidSelection);
+    QByteArray b = data.left(1);
+    b.append(char(d.trimPoints));
+    b.append(char(d.trimUnits));
+    for (float f : {d.trimLowerMin, d.trimLowerMax, d.trimUpperMin, d.trimUpperMax, d.trimMinSpan})
+        b += SimFrame::floatBytes(f);
+    return ok(b);
+}
+
+SimReply writeTrimPoint(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 7)
+        return fail(SimCommands::tooFewBytes);
+    if (data[0] != 0)
+        return fail(SimCommands::invalidSelection);
+    const int point = quint8(data[1]);
+    const float value = SimFrame::toFloat(data, 3);
+    if (point == 1 && (d.trimPoints & 1) && value >= d.trimLowerMin && value <= d.trimLowerMax)
+        d.trimLowerPoint = value;
+    else if (point == 2 && (d.trimPoints & 2) && value >= d.trimUpperMin && value <= d.trimUpperMax)
+        d.trimUpperPoint = value;
+    else
+        return fail(SimCommands::trimValueOutside);
+    markChanged(d);
+    return ok(data.left(7));
+}
+
+SimReply resetTrim(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.isEmpty())
+        return fail(SimCommands::tooFewBytes);
+    if (data[0] != 0)
+        return fail(SimCommands::invalidSelection);
+    d.trimLowerPoint = 0.0f;
+    d.trimUpperPoint = 100.0f;
+    markChanged(d);
+    return ok(data.left(1));
+}
+
 } // namespace
 
 SimHandler SimCommands::builtIn(int command)
@@ -213,6 +333,7 @@ SimHandler SimCommands::builtIn(int command)
         {6, writePollingAddress},
         {7, loopConfiguration},
         {8, classifications},
+        {9, deviceVariables},
         {11, identityByTag},
         {12, readMessage},
         {13, readTag},
@@ -225,7 +346,15 @@ SimHandler SimCommands::builtIn(int command)
         {20, readLongTag},
         {22, writeLongTag},
         {38, resetConfigChanged},
+        {40, fixCurrent},
+        {42, resetDevice},
+        {45, trimZero},
+        {46, trimGain},
         {48, additionalStatus},
+        {80, readTrimPoints},
+        {81, readTrimGuidelines},
+        {82, writeTrimPoint},
+        {83, resetTrim},
     };
     const auto f = table.value(command);
     return f ? SimHandler(f) : SimHandler();

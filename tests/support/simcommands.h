@@ -29,7 +29,14 @@ public:
     static constexpr quint8 tooFewBytes = 5;
     static constexpr quint8 writeProtected = 7;
     static constexpr quint8 counterMismatch = 9;
+    // Commands 45 and 46: the loop current is not fixed at 4 or 20 mA.
+    static constexpr quint8 wrongCurrentMode = 9;
+    // Command 82: the value lies outside the device's guidelines for that point.
+    static constexpr quint8 trimValueOutside = 9;
+    static constexpr quint8 multidrop = 11;
     static constexpr quint8 notImplemented = 64;
     // Field device status: the configuration changed since the last command 38.
     static constexpr quint8 configChanged = 0x40;
+    // Field device status: the loop current is fixed.
+    static constexpr quint8 currentFixed = 0x08;
 };

@@ -79,6 +79,28 @@ struct SimulatedDevice
 
     QByteArray additionalStatus = QByteArray(9, '\0');
 
+    // Device variables 0 to 3 of command 9: the values and units above, their classification and
+    // their status byte (data quality in bits 7-6, limit status in bits 5-4; 0xC0 is good).
+    quint8 variableStatus[4] = {0xC0, 0xC0, 0xC0, 0xC0};
+
+    // Loop current fixed by command 40 (0 while the device drives its measured current); field
+    // device status bit 3 says so.
+    float fixedCurrent = 0.0f;
+    // What the master reported with the trims of the loop current's zero (45) and gain (46).
+    float dacZeroMeasured = 0.0f;
+    float dacGainMeasured = 0.0f;
+    int resets = 0; // command 42
+
+    // Trim of device variable 0 (commands 80 to 83): supported points (0 none, 1 lower, 2 upper,
+    // 3 both), the points the device keeps and its guidelines for them.
+    quint8 trimPoints = 3;
+    quint8 trimUnits = 12;
+    float trimLowerPoint = 0.0f;
+    float trimUpperPoint = 100.0f;
+    float trimLowerMin = -10.0f, trimLowerMax = 10.0f;
+    float trimUpperMin = 90.0f, trimUpperMax = 110.0f;
+    float trimMinSpan = 5.0f;
+
     // Free state for handlers that tests register (model-specific commands).
     QHash<QString, QByteArray> memory;
 };

@@ -147,15 +147,22 @@ bool HartActionInput::wait(HartHandler *handler, QEventLoop *loop)
     if (!handler)
         return false;
     if (!menuOpen) {
-        emit handler->signalOpenActionMenu(sharedFromThis());
+        handler->noteActionInput(sharedFromThis());
+        ++openSerial;
         menuOpen = true;
+        emit handler->signalOpenActionMenu(sharedFromThis());
     }
+    waiting = true;
+    struct Done
+    {
+        std::atomic<bool> &waiting;
+        ~Done() { waiting = false; }
+    } done{waiting};
     for (;;) {
         if (finished) {
             if (resultKey == KeyCancel) {
                 emit handler->signalInterruptActionMenu();
-                emit handler->signalCloseActionMenu();
-                menuOpen = false;
+                closeWindow(handler);
                 return false;
             }
             return true;
@@ -165,11 +172,42 @@ bool HartActionInput::wait(HartHandler *handler, QEventLoop *loop)
         if (loop)
             loop->processEvents(QEventLoop::AllEvents);
         if (!handler->delay(answerPollMs)) {
-            emit handler->signalCloseActionMenu();
-            menuOpen = false;
+            closeWindow(handler);
             return false;
         }
     }
+}
+
+void HartActionInput::closeWindow(HartHandler *handler)
+{
+    if (!menuOpen || !handler)
+        return;
+    closedSerial = openSerial.load();
+    menuOpen = false;
+    emit handler->signalCloseActionMenu();
+}
+
+void HartActionInput::watchRelease(std::function<void()> hook)
+{
+    std::unique_lock<std::mutex> lock(m_releaseMutex);
+    if (!m_released) {
+        m_releaseHooks.push_back(std::move(hook));
+        return;
+    }
+    lock.unlock();
+    hook();
+}
+
+void HartActionInput::releaseValues()
+{
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard<std::mutex> lock(m_releaseMutex);
+        m_released = true;
+        hooks.swap(m_releaseHooks);
+    }
+    for (const auto &hook : hooks)
+        hook();
 }
 
 void HartActionInput::setUnattended(bool on)

@@ -6,7 +6,9 @@
 #include <QSharedPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class HParameter;
@@ -108,6 +110,8 @@ public:
     std::atomic<quint8> resultKey{KeyCancel};
     std::atomic<quint8> continueKey{0};
     std::atomic<HParameter *> changedParameter{nullptr};
+    // Written by the procedure: it is waiting for the answer now.
+    std::atomic<bool> waiting{false};
 
     // Set by the procedure before the first exec, read by the window.
     bool fitColumns = false;
@@ -120,11 +124,32 @@ public:
     // Port thread only: the open request went out and no close request since.
     bool menuOpen = false;
 
+    // The port's close request is one signal for all windows of the program. Each open of the
+    // record counts here; a window keeps the number it was opened under and obeys a close request
+    // only when that number was closed, so one port's procedure never closes another's window.
+    std::atomic<quint32> openSerial{0};
+    std::atomic<quint32> closedSerial{0};
+    bool isClosedFor(quint32 serial) const { return serial != 0 && closedSerial.load() >= serial; }
+    // Port thread: asks the window of this record to close.
+    void closeWindow(HartHandler *handler);
+
+    // The value lock of the device whose parameters the record shows, null for values that belong
+    // to nobody's port. Set before the window opens.
+    std::mutex *valueMutex = nullptr;
+    // Once the procedure has ended its port may delete the device: the window hands in how it stops
+    // touching the values (any thread; at once when that time has come already).
+    void watchRelease(std::function<void()> hook);
+    // Port thread, when the procedure has ended.
+    void releaseValues();
+
 private:
     explicit HartActionInput(quint8 buttonSet);
     bool wait(HartHandler *handler, QEventLoop *loop);
 
     std::vector<std::unique_ptr<HParameter>> m_ownedParameters;
+    std::mutex m_releaseMutex;
+    bool m_released = false;
+    std::vector<std::function<void()>> m_releaseHooks;
 };
 
 Q_DECLARE_METATYPE(HartActionInputPtr)

@@ -660,10 +660,7 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
                 break;
             }
         }
-        bool ok = false;
-        if (action)
-            ok = !action->function || action->function(*action);
-        task->setResult(ok, this);
+        task->setResult(action && runAction(device, action), this);
         break;
     }
     default:
@@ -673,6 +670,38 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
 
     finishTask(task, address);
     return true;
+}
+
+void HartHandler::noteActionInput(const HartActionInputPtr &input)
+{
+    if (!input)
+        return;
+    input->valueMutex = m_procedureDevice ? &m_procedureDevice->valueMutex : nullptr;
+    if (m_procedureDevice)
+        m_procedureInputs.append(input.toWeakRef());
+}
+
+bool HartHandler::runAction(HartDevice *device, HartAction *action)
+{
+    if (!device || !action)
+        return false;
+    m_procedureDevice = device;
+    const bool ok = !action->function || action->function(*action);
+    endActionInputs();
+    m_procedureDevice = nullptr;
+    return ok;
+}
+
+void HartHandler::endActionInputs()
+{
+    const QList<QWeakPointer<HartActionInput>> inputs = std::move(m_procedureInputs);
+    m_procedureInputs.clear();
+    for (const QWeakPointer<HartActionInput> &weak : inputs) {
+        if (const HartActionInputPtr input = weak.toStrongRef()) {
+            input->closeWindow(this);
+            input->releaseValues();
+        }
+    }
 }
 
 void HartHandler::finishTask(HartTask *task, int address)

@@ -18,6 +18,7 @@ class HartCommand;
 class HartDevice;
 class HartDeviceSpecItem;
 class HartTask;
+class HartAction;
 class UART;
 
 // The exchange engine of one port: it owns the devices found on the port and the port's task
@@ -143,6 +144,12 @@ public:
     // The factory configuration of the device's type into the device object, then rewriteAll.
     bool loadDeviceConfiguration(HartDevice *device);
     static bool copyParameterValue(HParameter *target, const HParameter *source);
+    // An input record the running procedure opens a window for: it gets the device's value lock,
+    // and when the procedure ends the window is closed if still open and its values are released.
+    void noteActionInput(const HartActionInputPtr &input);
+    // Runs a procedure of the device as the task machinery does: the windows it leaves open are
+    // closed and their values released however it ends.
+    bool runAction(HartDevice *device, HartAction *action);
 
 signals:
     void signalProgressChanged(int progress);
@@ -167,6 +174,7 @@ private:
     // Discards the devices and every queued task; the first step of a search.
     void discardDevices();
     void finishTask(HartTask *task, int address);
+    void endActionInputs();
     static QList<HartCommand *> readCommandsCarrying(const HartDevice &device,
                                                      const QList<HParameter *> &parameters);
     static QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind);
@@ -199,4 +207,7 @@ private:
     // A leaf lock: nothing else is taken while it is held.
     mutable std::mutex m_targetMutex;
     HartActionTargetPtr m_actionTarget;
+    // Worker thread only: the device whose procedure runs and the records it opened.
+    HartDevice *m_procedureDevice = nullptr;
+    QList<QWeakPointer<HartActionInput>> m_procedureInputs;
 };
