@@ -1001,11 +1001,13 @@ bool HartDeviceCommon::runTrimCurrent(HartAction &action)
     return result;
 }
 
-bool HartDeviceCommon::runLoadFactoryConfig(HartAction &action)
+bool HartDeviceCommon::runLoadFactoryConfig(HartAction &)
 {
-    logError(QString("Процедура «%1» в этой версии программы не выполняется").arg(action.name),
-             portIndexForLog(), pollingAddress);
-    return false;
+    // The factory file of the device's type, beside the program; the handler logs the outcome.
+    const bool ok = handler->loadDeviceConfiguration(this);
+    if (ok)
+        setMenuInitState(false);
+    return ok;
 }
 
 void HartDeviceCommon::preparePasswordInput(ParameterInt *&parameter)

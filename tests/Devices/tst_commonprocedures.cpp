@@ -18,12 +18,14 @@
 #include "simframe.h"
 
 #include "commontexts.h"
+#include "configurator.h"
 #include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "settings.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -258,6 +260,8 @@ private slots:
     void trimCurrentStoppedDuringTrim();
     void trimCurrentReleaseFailureIsReported();
 
+    void factoryConfiguration();
+
     void variableTrim();
     void variableTrimWithoutCommand80();
     void variableTrimCancelSendsNoPoint();
@@ -268,6 +272,8 @@ private slots:
 
 private:
     std::unique_ptr<LogRecorder> m_log;
+    QTemporaryDir m_documents;
+    std::unique_ptr<Configurator> m_configurator;
 };
 
 void TestCommonProcedures::initTestCase()
@@ -280,6 +286,9 @@ void TestCommonProcedures::initTestCase()
     DeviceModels::registerAll();
     HartDeviceBuilder::registerDevice<VariableDevice>(otherMaker, variableType);
     m_log = std::make_unique<LogRecorder>();
+    QVERIFY(m_documents.isValid());
+    Configurator::setDocumentsFolder(m_documents.path());
+    m_configurator = std::make_unique<Configurator>();
 }
 
 void TestCommonProcedures::init()
@@ -624,6 +633,38 @@ void TestCommonProcedures::trimCurrentReleaseFailureIsReported()
     // The screen must not show a released loop.
     QVERIFY(!line.value<bool>([&] { return act.prFixedCurrentMode->isValid(); }));
     QCOMPARE(line.value<int>([&] { return act.prFixedCurrentValue->readState; }), 2);
+}
+
+// The factory file of the device's type beside the program is written into the device.
+void TestCommonProcedures::factoryConfiguration()
+{
+    const QString folder = m_configurator->devicePath(otherMaker, genericType);
+    const QString path = folder + "def" + Configurator::deviceConfigSuffix();
+    const bool folderExisted = QDir(folder).exists();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!QFile::exists(path));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[DEVICE]\n"
+                   "infoCommon.info_device_type=9752\n"
+                   "infoCommon.info_manufacture_id=38\n"
+                   "infoCommon.info_tag=FACTORY\n"
+                   "\n");
+    }
+    Line line(genericDevice());
+    const bool opened = line.open();
+    HartMenu *menu = opened ? line.device->menus.value(0) : nullptr;
+    if (menu)
+        menu->setInitState(true);
+    const bool ok = opened && line.run(HartDeviceCommon::ActionLoadFactoryConfig);
+    QFile::remove(path);
+    if (!folderExisted)
+        QDir().rmpath(folder);
+    QVERIFY(opened);
+    QVERIFY(ok);
+    QCOMPARE(line.sim.device(0).tag, QString("FACTORY"));
+    QVERIFY(menu && !menu->initState);
 }
 
 void TestCommonProcedures::variableTrim()

@@ -207,6 +207,53 @@ SimReply additionalStatus(SimulatedDevice &d, const QByteArray &)
     return ok(d.additionalStatus);
 }
 
+SimReply writeDamping(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 4)
+        return fail(SimCommands::tooFewBytes);
+    if (d.writeProtect == 1)
+        return fail(SimCommands::writeProtected);
+    d.damping = SimFrame::toFloat(data, 0);
+    markChanged(d);
+    return ok(data.left(4));
+}
+
+SimReply writeRange(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 9)
+        return fail(SimCommands::tooFewBytes);
+    if (d.writeProtect == 1)
+        return fail(SimCommands::writeProtected);
+    d.rangeUnits = quint8(data[0]);
+    d.upperRange = SimFrame::toFloat(data, 1);
+    d.lowerRange = SimFrame::toFloat(data, 5);
+    markChanged(d);
+    return ok(data.left(9));
+}
+
+SimReply writeTransducerSerial(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 3)
+        return fail(SimCommands::tooFewBytes);
+    if (d.writeProtect == 1)
+        return fail(SimCommands::writeProtected);
+    d.transducerSerial = SimFrame::toUint(data, 0, 3);
+    markChanged(d);
+    return ok(data.left(3));
+}
+
+SimReply writeResponsePreambles(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.isEmpty())
+        return fail(SimCommands::tooFewBytes);
+    const quint8 count = quint8(data[0]);
+    if (count < 5 || count > 20)
+        return fail(SimCommands::invalidSelection);
+    d.replyPreambles = count;
+    markChanged(d);
+    return ok(data.left(1));
+}
+
 SimReply deviceVariables(SimulatedDevice &d, const QByteArray &data)
 {
     if (data.isEmpty())
@@ -345,12 +392,16 @@ SimHandler SimCommands::builtIn(int command)
         {19, writeFinalAssembly},
         {20, readLongTag},
         {22, writeLongTag},
+        {34, writeDamping},
+        {35, writeRange},
         {38, resetConfigChanged},
         {40, fixCurrent},
         {42, resetDevice},
         {45, trimZero},
         {46, trimGain},
         {48, additionalStatus},
+        {49, writeTransducerSerial},
+        {59, writeResponsePreambles},
         {80, readTrimPoints},
         {81, readTrimGuidelines},
         {82, writeTrimPoint},
