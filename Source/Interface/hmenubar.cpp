@@ -3,6 +3,7 @@
 #include "commontexts.h"
 #include "configurator.h"
 #include "mainwindow.h"
+#include "modelgraphic.h"
 #include "modellog.h"
 #include "modelports.h"
 #include "settings.h"
@@ -23,6 +24,12 @@ ModelPorts *portModel()
 {
     SystemHandler *system = SystemHandler::instance();
     return system ? system->modelPorts : nullptr;
+}
+
+ModelGraphic *graphModel()
+{
+    SystemHandler *system = SystemHandler::instance();
+    return system ? system->modelGraphic : nullptr;
 }
 
 // Repeated steps of 0.1 must land on 0.5 and 1.8 exactly, or the limits would never disable the
@@ -323,7 +330,8 @@ void HMenuBar::onActionTriggered(QAction *action)
                 log->setMenuOpen(checked);
             break;
         case actionGraphWindow:
-            // The graph window has no model yet to open it.
+            if (ModelGraphic *graph = graphModel())
+                graph->setMenuOpen(checked);
             break;
         case actionAbout:
             showAbout();
@@ -371,9 +379,11 @@ void HMenuBar::updateActionStates()
             action->setChecked(log && log->isMenuOpen());
             break;
         }
-        case actionGraphWindow:
-            action->setChecked(false);
+        case actionGraphWindow: {
+            const ModelGraphic *graph = graphModel();
+            action->setChecked(graph && graph->isMenuOpen());
             break;
+        }
         case actionFontRestore:
             action->setText(tr("Восстановить (%1)").arg(QString::number(factor, 'g', 6)));
             break;

@@ -11,6 +11,7 @@
 #include "hsplitter.h"
 #include "hstatusbar.h"
 #include "htreeview.h"
+#include "menugraphic.h"
 #include "menulog.h"
 #include "modeldevices.h"
 #include "modelgraphic.h"
@@ -182,6 +183,10 @@ void MainWindow::connectModels()
         connect(tasks, &HartTaskHandler::signalTaskStart, m_statusBar, &HStatusBar::onTaskStart);
         connect(tasks, &HartTaskHandler::signalTaskFinish, m_statusBar, &HStatusBar::onTaskFinish);
     }
+    if (ModelGraphic *graph = system->modelGraphic) {
+        connect(graph, &ModelGraphic::signalOpenMenuRquest, this, &MainWindow::onOpenGraphicMenu);
+        connect(graph, &ModelGraphic::signalUpdateOpenState, this, &MainWindow::onUpdateActionStates);
+    }
     if (ModelLog *log = system->modelLog) {
         log->setStyle(AppStyle::instance()->logStyle());
         connect(log, &ModelLog::signalOpenLogMenuRquest, this, &MainWindow::onOpenLogMenu);
@@ -330,6 +335,9 @@ void MainWindow::refreshAppearance()
     ModelLog *log = ModelLog::instance();
     if (log && log->isMenuOpen())
         log->setMenuOpen(false);
+    ModelGraphic *graph = systemHandler() ? systemHandler()->modelGraphic : nullptr;
+    if (graph && graph->isMenuOpen())
+        graph->setMenuOpen(false);
 }
 
 HartDevice *MainWindow::currentDevice()
@@ -423,7 +431,12 @@ void MainWindow::onOpenLogMenu()
 
 void MainWindow::onOpenGraphicMenu()
 {
-    // The graph window comes with the graph model.
+    ModelGraphic *graph = systemHandler() ? systemHandler()->modelGraphic : nullptr;
+    if (!graph || graph->isMenuOpen())
+        return;
+    auto *window = new MenuGraphic(this, graph);
+    connect(this, &MainWindow::signalAboutToClose, window, &QWidget::close);
+    placeSideWindow(window);
 }
 
 void MainWindow::placeSideWindow(QWidget *window)
@@ -432,6 +445,8 @@ void MainWindow::placeSideWindow(QWidget *window)
     if (place == displaySeparate) {
         if (auto *log = qobject_cast<MenuLog *>(window))
             log->placeWindow();
+        else if (auto *graph = qobject_cast<MenuGraphic *>(window))
+            graph->restoreWindowGeometry();
         window->show();
         window->raise();
         return;

@@ -5,6 +5,7 @@
 #include "commontexts.h"
 #include "configuratorbackend.h"
 #include "deviceparametermeascommon.h"
+#include "graphdatalock.h"
 #include "graphlinestyle.h"
 #include "graphsamplestore.h"
 #include "hartdevicecommon.h"
@@ -156,7 +157,7 @@ QString ModelGraphic::nodeText(const ModelGraphicItem *node) const
 
     // The last value and units are the feed's: read them under the mutex unless this thread
     // already holds it (a view painting during a redraw or an export).
-    const bool held = m_lockOwner.load() == std::this_thread::get_id();
+    const bool held = isLockedByCaller();
     auto *self = const_cast<ModelGraphic *>(this);
     if (!held)
         self->m_mutex.lock();
@@ -412,7 +413,7 @@ void ModelGraphic::deliverFeeds()
 
 void ModelGraphic::clearSamples()
 {
-    std::lock_guard<ModelGraphic> guard(*this);
+    GraphDataLock guard(this);
     for (ModelGraphicItem *node : qAsConst(m_items)) {
         if (node->type() == ModelGraphicItem::TypeVariable)
             node->clearSamples();
@@ -536,7 +537,8 @@ bool ModelGraphic::exportData(const QString &path)
     bool nothingChecked = false;
     bool written = true;
     {
-        std::lock_guard<ModelGraphic> guard(*this);
+        // The graph window holds the lock around an image export; a text export may come the same way.
+        GraphDataLock guard(this);
 
         QVector<ModelGraphicExportGroup> groups;
         ModelGraphicExportGroup current;

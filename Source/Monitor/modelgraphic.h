@@ -105,6 +105,9 @@ public:
     // knows whether its caller's thread holds it.
     void lock();
     void unlock();
+    // True when the calling thread holds the mutex through lock(): code that may run inside a
+    // locked section (a replot, a plot's mouse handler, an export) takes it only when this is false.
+    bool isLockedByCaller() const { return m_lockOwner.load() == std::this_thread::get_id(); }
     // Mutex held: the flat list of every node in creation order.
     const QList<ModelGraphicItem *> &items() const { return m_items; }
 

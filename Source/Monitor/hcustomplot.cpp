@@ -1,0 +1,159 @@
+#include "hcustomplot.h"
+
+#include "graphdatalock.h"
+#include "graphlinestyle.h"
+#include "graphsamplestore.h"
+#include "modelgraphic.h"
+#include "modelgraphicitem.h"
+#include "qcpaxistickertextprint.h"
+
+namespace {
+[[maybe_unused]] constexpr int multisampling = 16;
+constexpr int legendPointSize = 10;
+} // namespace
+
+HCustomPlot::HCustomPlot(QWidget *parent, ModelGraphic *dataModel)
+    : QCustomPlot(parent), m_dataModel(dataModel)
+{
+#ifdef QCUSTOMPLOT_USE_OPENGL
+    // QCustomPlot draws in software when OpenGL cannot be enabled. A library built without
+    // OpenGL only says so on every plot.
+    setOpenGl(true, multisampling);
+#endif
+    if (m_dataModel) {
+        // replot() emits the two signals in pairs around its drawing; a queued replot emits
+        // nothing until it runs.
+        connect(this, &QCustomPlot::beforeReplot, this, [this] {
+            m_replotLocked = !m_dataModel->isLockedByCaller();
+            if (m_replotLocked)
+                m_dataModel->lock();
+        });
+        connect(this, &QCustomPlot::afterReplot, this, [this] {
+            if (m_replotLocked) {
+                m_replotLocked = false;
+                m_dataModel->unlock();
+            }
+        });
+    }
+}
+
+HCustomPlot::~HCustomPlot() = default;
+
+void HCustomPlot::setupAxes()
+{
+    QSharedPointer<QCPAxisTickerTime> timeTicker(new QCPAxisTickerTime);
+    timeTicker->setTimeFormat(QStringLiteral("%h:%m:%s"));
+    xAxis->setTicker(timeTicker);
+    xAxis->setRange(0, 5000);
+    yAxis->setRange(4, 20);
+    yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTickerTextPrint));
+    yAxis->setNumberFormat(QStringLiteral("f"));
+    axisRect(0)->setupFullAxesBox(false);
+
+    QFont legendFont = font();
+    legendFont.setPointSize(legendPointSize);
+    legend->setVisible(false);
+    legend->setFont(legendFont);
+    legend->setSelectedFont(legendFont);
+    legend->setSelectableParts(QCPLegend::spItems);
+}
+
+void HCustomPlot::applyPalette(const QPalette &palette)
+{
+    setBackground(QBrush(palette.color(QPalette::Current, QPalette::Window), Qt::SolidPattern));
+    axisRect(0)->setBackground(QBrush(palette.color(QPalette::Current, QPalette::Base), Qt::SolidPattern));
+    const QColor text = palette.color(QPalette::Current, QPalette::Text);
+    const QPen pen(QBrush(text), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    for (QCPAxis *axis : {xAxis, yAxis, xAxis2, yAxis2}) {
+        axis->setBasePen(pen);
+        axis->setTickPen(pen);
+        axis->setSubTickPen(pen);
+    }
+    xAxis->setTickLabelColor(text);
+    yAxis->setTickLabelColor(text);
+}
+
+QCPGraph *HCustomPlot::addItemGraph(ModelGraphicItem *item, const GraphLineStyle &style)
+{
+    QCPGraph *graph = addGraph();
+    graph->setName(item->text());
+    graph->setData(item->samples());
+    graph->setLineStyle(QCPGraph::LineStyle(style.lineStyle));
+    graph->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ScatterShape(style.scatterShape), style.scatterSize));
+    graph->setPen(style.pen);
+    graph->setVisible(item->isChecked());
+    return graph;
+}
+
+void HCustomPlot::rescaleAxis(QCPAxis *axis, bool margin)
+{
+    QCPRange range;
+    bool haveRange = false;
+    for (QCPAbstractPlottable *plottable : axis->plottables()) {
+        if (!plottable->visible())
+            continue;
+        bool found = false;
+        const QCPRange part = plottable->keyAxis() == axis ? plottable->getKeyRange(found, QCP::sdBoth)
+                                                           : plottable->getValueRange(found, QCP::sdBoth);
+        if (!found)
+            continue;
+        if (haveRange)
+            range.expand(part);
+        else
+            range = part;
+        haveRange = true;
+    }
+    if (!haveRange)
+        return;
+    const QCPRange current = axis->range();
+    if (!QCPRange::validRange(range)) {
+        // All samples equal (or a single one): keep the span, centred on them.
+        const double centre = (range.lower + range.upper) / 2.0;
+        range = QCPRange(centre - current.size() / 2.0, centre + current.size() / 2.0);
+    }
+    if (margin && range != current) {
+        if (range.lower == range.upper) {
+            range.lower -= 0.1;
+            range.upper += 0.1;
+        } else {
+            const double m = qAbs(range.upper - range.lower) * 0.025;
+            range.lower -= m;
+            range.upper += m;
+        }
+    }
+    axis->setRange(range);
+}
+
+// Painting only copies the buffers the last replot drew; held all the same, so that no drawing of
+// the plot ever overlaps an append.
+void HCustomPlot::paintEvent(QPaintEvent *event)
+{
+    GraphDataLock lock(m_dataModel);
+    QCustomPlot::paintEvent(event);
+}
+
+// A press, a click and a wheel turn find the graph under the cursor by reading its samples.
+void HCustomPlot::mousePressEvent(QMouseEvent *event)
+{
+    GraphDataLock lock(m_dataModel);
+    QCustomPlot::mousePressEvent(event);
+}
+
+void HCustomPlot::mouseReleaseEvent(QMouseEvent *event)
+{
+    GraphDataLock lock(m_dataModel);
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void HCustomPlot::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    GraphDataLock lock(m_dataModel);
+    QCustomPlot::mouseDoubleClickEvent(event);
+}
+
+void HCustomPlot::wheelEvent(QWheelEvent *event)
+{
+    GraphDataLock lock(m_dataModel);
+    QCustomPlot::wheelEvent(event);
+}

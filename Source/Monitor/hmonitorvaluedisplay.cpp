@@ -1,0 +1,120 @@
+#include "hmonitorvaluedisplay.h"
+
+#include "appfonts.h"
+#include "appicons.h"
+#include "appstyle.h"
+#include "commontexts.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr int valueFontScale = 3;
+constexpr int minimumValueFontPoints = 20;
+constexpr int valueLineSpacing = 5;
+} // namespace
+
+HMonitorValueDisplay::HMonitorValueDisplay(const QString &caption, int key, QWidget *parent)
+    : QWidget(parent), m_key(key), m_value(std::numeric_limits<double>::quiet_NaN()),
+      m_headerHeight((AppStyle::instance() ? AppStyle::instance()->fixedSize() : 30) - 1), m_caption(caption)
+{
+    m_valueFont = font();
+    m_valueFont.setPointSize(qMax(m_valueFont.pointSize() * valueFontScale, minimumValueFontPoints));
+    // The value line is never clipped; the width follows the page's grid.
+    const int height = m_headerHeight + QFontMetrics(m_valueFont).height() + valueLineSpacing;
+    m_sizeHint = QSize(-1, height);
+    setMinimumHeight(height);
+}
+
+void HMonitorValueDisplay::setValue(double value)
+{
+    m_value = value;
+    update();
+}
+
+void HMonitorValueDisplay::setUnit(const QString &units)
+{
+    m_units = units;
+}
+
+void HMonitorValueDisplay::setDecimals(int decimals)
+{
+    m_decimals = decimals;
+}
+
+void HMonitorValueDisplay::setColor(const QColor &color)
+{
+    m_color = color;
+    colorBoxIcon(m_icon, color, QSize(m_headerHeight, m_headerHeight));
+}
+
+QSize HMonitorValueDisplay::sizeHint() const
+{
+    return m_sizeHint;
+}
+
+QString HMonitorValueDisplay::valueText() const
+{
+    if (std::isnan(m_value))
+        return QStringLiteral("-");
+    return formatFixed(m_value, m_decimals) + QLatin1Char(' ') + m_units;
+}
+
+void HMonitorValueDisplay::onValueChanged(double value)
+{
+    setValue(value);
+    emit signalValueChanged(value);
+}
+
+void HMonitorValueDisplay::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (rect().contains(event->pos()))
+        emit signalClicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void HMonitorValueDisplay::paintEvent(QPaintEvent *event)
+{
+    const int w = width();
+    const int h = height();
+    QPainter painter(this);
+    if (const AppFonts *fonts = AppFonts::instance())
+        painter.setFont(fonts->headerFont());
+
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = QRect(QPoint(0, 0), QPoint(w - 1, h - 2));
+    frame.lineWidth = 1;
+    frame.midLineWidth = 0;
+    frame.features = QStyleOptionFrame::None;
+    frame.frameShape = QFrame::Box;
+    style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter);
+
+    QStyleOptionHeader header;
+    header.initFrom(this);
+    header.rect = QRect(QPoint(0, 0), QPoint(w - 1, m_headerHeight));
+    header.text = m_caption;
+    header.icon = m_icon;
+    header.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    header.iconAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    style()->drawControl(QStyle::CE_Header, &header, &painter);
+    painter.setClipping(false);
+    frame.rect = header.rect;
+    style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter);
+
+    painter.setFont(m_valueFont);
+    painter.drawText(QRect(1, m_headerHeight, w - 1, h - 1 - m_headerHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, valueText());
+    painter.end();
+    QWidget::paintEvent(event);
+}
+
+void HMonitorValueDisplay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,46 @@
+#include "graphfixture.h"
+
+#include "deviceparametermeascommon.h"
+#include "deviceunknown.h"
+#include "hparameter.h"
+#include "modelgraphic.h"
+#include "parameterdouble.h"
+
+GraphFixture::GraphFixture(int deviceCount, int portIndex) : m_portIndex(portIndex)
+{
+    for (int i = 0; i < deviceCount; ++i) {
+        const quint16 type = 0xA1;
+        auto device = std::make_unique<DeviceUnknown>(type);
+        device->identity[1] = quint8(type >> 8);
+        device->identity[2] = quint8(type);
+        device->identity[11] = quint8(i + 1);
+        device->setPollingAddress(quint8(i));
+        device->build();
+        device->setMeasureEnabled(true);
+        m_devices.push_back(std::move(device));
+    }
+}
+
+GraphFixture::~GraphFixture() = default;
+
+void GraphFixture::attach(ModelGraphic *model)
+{
+    model->setPortWalker([this](const ModelGraphic::PortVisitor &visit) {
+        QList<HartDevice *> devices;
+        for (const auto &device : m_devices)
+            devices.append(device.get());
+        visit(m_portIndex, devices);
+    });
+    model->rebuild();
+}
+
+void GraphFixture::feed(ModelGraphic *model, int i, double current, double pv, bool failed)
+{
+    DeviceParameterMeasCommon &meas = device(i)->measCommon;
+    meas.prValueVI->setValue(current);
+    meas.prValuePV->setValue(pv);
+    const quint8 state = failed ? HParameter::StateFailed : HParameter::StateRead;
+    meas.prValueVI->readState = state;
+    meas.prValuePV->readState = state;
+    model->appendDeviceValues(meas, m_portIndex, device(i)->pollingAddress);
+}
