@@ -118,7 +118,8 @@ MenuGraphic::MenuGraphic(QWidget *parent, ModelGraphic *model)
 
 MenuGraphic::~MenuGraphic()
 {
-    m_model->setMenuOpenState(false);
+    if (m_model)
+        m_model->setMenuOpenState(false);
 }
 
 QFrame *MenuGraphic::createToolBar()

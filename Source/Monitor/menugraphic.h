@@ -6,6 +6,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class HCustomPlot;
@@ -79,7 +80,8 @@ private:
     // Graph model's mutex held.
     void updateMeanLines();
 
-    ModelGraphic *m_model = nullptr;
+    // The main window's destructor deletes the model before its child windows.
+    QPointer<ModelGraphic> m_model;
     HCustomPlot *m_plot = nullptr;
     HSplitter *m_splitter = nullptr;
     HTreeView *m_tree = nullptr;
