@@ -4,6 +4,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -26,8 +30,11 @@ int main(int argc, char *argv[])
     QCommandLineOption paced(QStringLiteral("paced"), QStringLiteral("Send replies at 1200 baud."));
     QCommandLineOption count(QStringLiteral("devices"), QStringLiteral("Number of devices (1-64)."),
                              QStringLiteral("n"), QStringLiteral("2"));
+    QCommandLineOption wave(QStringLiteral("wave"),
+                            QStringLiteral("Let every device's primary value swing slowly, for the plots."));
     parser.addOption(paced);
     parser.addOption(count);
+    parser.addOption(wave);
     parser.process(app);
 
     HartSimulator sim;
@@ -52,8 +59,26 @@ int main(int argc, char *argv[])
     std::signal(SIGTERM, onSignal);
     std::printf("%s\n", qPrintable(sim.portName()));
     std::fflush(stdout);
-    char c;
-    while (::read(stopPipe[0], &c, 1) < 0) {
-    }
-    return 0;
+    QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    // A 20 s swing between 10 and 90 % of the range, each device a little apart, with the loop
+    // current following it.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer swing;
+    QObject::connect(&swing, &QTimer::timeout, [&] {
+        const double t = clock.elapsed() / 1000.0;
+        for (int i = 0; i < n; ++i) {
+            sim.updateDevice(i, [&](SimulatedDevice &d) {
+                const double percent = 50.0 + 40.0 * std::sin(2 * M_PI * t / 20.0 + i);
+                d.values[0] = float(d.lowerRange + (d.upperRange - d.lowerRange) * percent / 100.0);
+                d.percentOfRange = float(percent);
+                d.loopCurrent = float(4.0 + 16.0 * percent / 100.0);
+            });
+        }
+    });
+    if (parser.isSet(wave))
+        swing.start(200);
+    return app.exec();
 }
