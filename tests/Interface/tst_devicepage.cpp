@@ -1,6 +1,8 @@
 #include "appmodelparameters.h"
 #include "configurator.h"
+#include "devicemenuconfig.h"
 #include "devicemodels.h"
+#include "hartdevice.h"
 #include "hartmenu.h"
 #include "harttaskhandler.h"
 #include "hbutton.h"
@@ -66,6 +68,7 @@ private slots:
     void cleanupTestCase();
     void readEditAndWrite();
     void searchAgainWhilePaintingClosesPage();
+    void userMenuKeptForTheDeviceType();
 
 private:
     TabDevice *page() const;
@@ -240,6 +243,53 @@ void TestDevicePage::searchAgainWhilePaintingClosesPage()
     m_window->screen()->onOpenDevice(0, 0);
     QVERIFY(page());
     QVERIFY(openMenu(page(), QStringLiteral("Информация")));
+}
+
+void TestDevicePage::userMenuKeptForTheDeviceType()
+{
+    Settings::instance()->setValue(idSelectUserParameters, true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    QPointer<TabDevice> devicePage = page();
+    QVERIFY(devicePage);
+    QVERIFY(openMenu(devicePage, QStringLiteral("Информация")));
+    AppModelParameters *model = devicePage->tableModel();
+    QVERIFY(model->isCheckable());
+    QVERIFY(model->setData(model->index(findRow(model, QStringLiteral("Тег")), 0), int(Qt::Checked),
+                           Qt::CheckStateRole));
+    QTRY_VERIFY(findMenu(devicePage->menuModel(), QStringLiteral("Пользовательское")).isValid());
+
+    // Written to the device type's menu file.
+    quint32 key = 0;
+    SystemHandler::instance()->modelPorts->visitRunningPortDevices(
+        [&](int, const QList<HartDevice *> &devices) {
+            if (!devices.isEmpty())
+                key = deviceMenuKey(devices.first()->manufacturerId(), devices.first()->expandedDeviceType());
+        });
+    QVERIFY(deviceMenuConfigPath(key).startsWith(m_documents.path()));
+    MenuRefList stored;
+    QVERIFY(loadDeviceMenuConfig(stored, key));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored, devicePage->menuModel()->configuration());
+
+    // The device's page opened again starts with the user menu, which holds the tag.
+    m_window->screen()->onOpenDevice(0, 0);
+    QTRY_VERIFY(!devicePage);
+    devicePage = page();
+    QVERIFY(devicePage);
+    const QModelIndex first = devicePage->menuModel()->index(0, 0);
+    QCOMPARE(first.data().toString(), QStringLiteral("Пользовательское"));
+    QVERIFY(openMenu(devicePage, QStringLiteral("Пользовательское")));
+    model = devicePage->tableModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("Тег"));
+
+    // Cleared in the user menu itself: the file is emptied.
+    QVERIFY(model->setData(model->index(0, 0), int(Qt::Unchecked), Qt::CheckStateRole));
+    QTRY_VERIFY(!findMenu(devicePage->menuModel(), QStringLiteral("Пользовательское")).isValid());
+    QVERIFY(loadDeviceMenuConfig(stored, key));
+    QVERIFY(stored.isEmpty());
+    Settings::instance()->setValue(idSelectUserParameters, false);
 }
 
 QTEST_MAIN(TestDevicePage)
