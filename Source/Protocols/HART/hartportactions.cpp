@@ -106,7 +106,11 @@ bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartAc
 
 bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTargetPtr &target)
 {
-    if (!target || !target->device.isValid())
+    // A port whose worker started after the port model handed out the device has no devices yet:
+    // nothing to write here.
+    if (!target)
+        return handler.devices().isEmpty();
+    if (!target->device.isValid())
         return false;
     const int port = handler.portIndex();
     const bool holdsSelected = target->device.portIndex == port;

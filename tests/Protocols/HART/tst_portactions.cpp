@@ -108,6 +108,7 @@ private slots:
     void fileOfAnotherTypeIsRefused();
     void saveIntoUnwritableFile();
     void otherPortHasNothingToDo();
+    void portWithoutTarget();
     void writeSelectedCopiesToLikeDevices();
     void writeSelectedFailsWhenSourceUnread();
     void factoryConfigurationBesideProgram();
@@ -271,6 +272,20 @@ void TestPortActions::otherPortHasNothingToDo()
     simA.removeDevices();
     search(portA);
     QVERIFY(!runAction(portA, [](HartHandler &h) { return h.readAndSave(); }));
+}
+
+void TestPortActions::portWithoutTarget()
+{
+    // A port whose worker started after the device was handed out has none: with no devices it
+    // has nothing to do; with devices the action cannot know what to write and fails.
+    HartSimulator sim;
+    sim.addDevice(original(0, makerType, 0x575757));
+    PortRunner port(sim.portName());
+    QVERIFY(runAction(port, [](HartHandler &h) { return h.writeSelected(); }));
+    QVERIFY(runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
+    QCOMPARE(sim.requestCount(), 0);
+    QCOMPARE(search(port).size(), 1);
+    QVERIFY(!runAction(port, [](HartHandler &h) { return h.writeSelected(); }));
 }
 
 void TestPortActions::writeSelectedCopiesToLikeDevices()
