@@ -147,7 +147,8 @@ void ModelMenu::removeEntries(QList<int> positions)
     }
 }
 
-void ModelMenu::setUserItem(HartDevice *device, const QVector<int> &menuPath, int itemIndex, bool add, bool save)
+void ModelMenu::setUserItem(HartDevice *device, const QVector<int> &menuPath, int itemIndex, bool add,
+                            bool save)
 {
     HartMenu *menu = resolveMenu(device, menuPath);
     if (!menu || itemIndex < 0 || itemIndex >= menu->items.size())
