@@ -55,7 +55,7 @@ SimulatedDevice original(int address, quint16 type, quint32 id)
     device.tag = QStringLiteral("ORIG");
     device.descriptor = QStringLiteral("ORIGINAL DESCR");
     device.message = QStringLiteral("ORIGINAL MESSAGE");
-    device.finalAssembly = 432; // within the generic device's limits
+    device.finalAssembly = 4321;
     return device;
 }
 
@@ -71,11 +71,11 @@ void answerBusy(HartSimulator &sim, int from)
     }
 }
 
-// The generic device also writes commands the simulator does not keep; they answer as a device
-// does, with the data they took.
+// The generic device also writes the units and damping of its device variables, which the
+// simulator does not keep; they answer as a device does, with the data they took.
 void acceptOtherWrites(HartSimulator &sim)
 {
-    for (int command : {22, 34, 35, 49, 53, 55, 59}) {
+    for (int command : {53, 55}) {
         sim.setHandler(command, [](SimulatedDevice &, const QByteArray &data) {
             SimReply reply;
             reply.data = data;
@@ -302,6 +302,8 @@ void TestDeviceConfigActions::saveChangeLoadRestoresDevice()
         d.descriptor = QStringLiteral("OTHER DESCR");
         d.message = QStringLiteral("SOMEBODY CHANGED IT");
         d.finalAssembly = 99;
+        d.damping = 7.5f;
+        d.longTag = QStringLiteral("CHANGED LONG TAG");
     });
     QCOMPARE(runEntry(actionReadAll, PortHandler::ActionReadAll), 0);
 
@@ -322,7 +324,9 @@ void TestDeviceConfigActions::saveChangeLoadRestoresDevice()
     QCOMPARE(restored.tag, QStringLiteral("ORIG"));
     QCOMPARE(restored.descriptor, QStringLiteral("ORIGINAL DESCR"));
     QCOMPARE(restored.message, QStringLiteral("ORIGINAL MESSAGE"));
-    QCOMPARE(restored.finalAssembly, quint32(432));
+    QCOMPARE(restored.finalAssembly, quint32(4321));
+    QCOMPARE(restored.damping, 0.5f);
+    QCOMPARE(restored.longTag, QStringLiteral("HART SIMULATOR"));
 }
 
 void TestDeviceConfigActions::refusedFileChangesNothing_data()
