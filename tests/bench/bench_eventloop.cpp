@@ -1,15 +1,20 @@
 // How late the window's event loop gets while 8 ports of 8 simulated devices each are polled:
 // a 1 ms timer in the GUI thread records how far each tick comes after the previous one.
 //
-//   bench_eventloop [seconds=60] [--paced]
+//   bench_eventloop [seconds=60] [--paced] [--graph]
 //
 // Runs the real main window (offscreen unless a platform is given) on conf.ini in a temporary
 // user folder, searches every port from the settings page, stops the search once all 64 devices
-// are in the device tree, then measures while every device is polled.
+// are in the device tree, then measures while every device is polled. With --graph the graph
+// window is open and plots 16 variables (loop current and PV of the first 8 devices).
 #include "configurator.h"
 #include "devicemodels.h"
 #include "hartsimulator.h"
 #include "mainwindow.h"
+#include "hcustomplot.h"
+#include "menugraphic.h"
+#include "modelgraphic.h"
+#include "modelgraphicitem.h"
 #include "modeldevices.h"
 #include "modelports.h"
 #include "systemhandler.h"
@@ -74,9 +79,12 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     int seconds = 60;
     bool paced = false;
+    bool graph = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--paced"))
             paced = true;
+        else if (args.at(i) == QLatin1String("--graph"))
+            graph = true;
         else if (args.at(i).toInt() > 0)
             seconds = args.at(i).toInt();
     }
@@ -131,6 +139,38 @@ int main(int argc, char *argv[])
     std::printf("devices in the tree: %d of %d after %lld ms\n", found, portCount * devicesPerPort,
                 phase.elapsed());
 
+    int plotted = 0;
+    MenuGraphic *graphWindow = nullptr;
+    if (graph) {
+        // Loop current and PV of the first 8 devices in the tree: 16 graphs.
+        ModelGraphic *model = SystemHandler::instance()->modelGraphic;
+        model->rebuild();
+        QModelIndexList checks;
+        for (int d = 0; d < model->rowCount() && d < 8; ++d) {
+            const QModelIndex device = model->index(d, 0);
+            for (int r = 0; r < model->rowCount(device); ++r) {
+                const QModelIndex variable = model->index(r, 0, device);
+                const int kind = variable.data(HTreeModel::KeyRole).toInt() % 1000;
+                model->setData(variable, kind <= 1 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+                plotted += kind <= 1 ? 1 : 0;
+            }
+        }
+        model->setMenuOpen(true);
+        graphWindow = window->findChild<MenuGraphic *>();
+        if (!graphWindow) {
+            std::fprintf(stderr, "the graph window did not open\n");
+            return 1;
+        }
+        std::printf("graph window open, %d variables plotted\n", plotted);
+        // The window's first layout, paint and redraw are start-up, not the steady state measured.
+        QEventLoop settle;
+        QTimer::singleShot(3000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    int redraws = 0;
+    if (graphWindow)
+        QObject::connect(graphWindow->plot(), &QCustomPlot::afterReplot, [&redraws] { ++redraws; });
+
     // CPU time of the calling thread, ns.
     auto threadCpu = [] {
         timespec t{};
@@ -177,7 +217,17 @@ int main(int argc, char *argv[])
     const qint64 cpuBefore = threadCpu();
     const std::vector<qint64> polling = measure(seconds);
     const double guiCpu = double(threadCpu() - cpuBefore) / 1e7 / seconds;
-    const double worst = report("64 devices polled", polling);
+    const double worst = report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
+    if (graphWindow) {
+        ModelGraphic *model = SystemHandler::instance()->modelGraphic;
+        model->lock();
+        int samples = 0;
+        for (const ModelGraphicItem *item : model->items())
+            samples += item->type() == ModelGraphicItem::TypeVariable && item->isChecked() ? item->sampleCount() : 0;
+        model->unlock();
+        std::printf("samples in the plotted variables: %d; %d redraws, the last took %.1f ms\n", samples,
+                    redraws, graphWindow->plot()->replotTime());
+    }
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals, listUpdates);
     std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n", guiCpu);
     // The same window with its ports switched off: what the machine and the timer itself add.
@@ -189,9 +239,11 @@ int main(int argc, char *argv[])
     report("ports off (machine noise)", quiet);
     std::printf("GUI thread busy %.2f %% of the time with the ports off\n",
                 double(threadCpu() - quietCpu) / 1e7 / quietSeconds);
-    std::printf("measured %d s%s; goal: worst < 20 ms while polling\n", seconds,
-                paced ? ", replies at 1200 baud" : "");
-    const bool met = worst < 20.0;
+    // With the graph window the goal is the graph's: a redraw a second must not hold the loop long.
+    const double goal = graph ? 50.0 : 20.0;
+    std::printf("measured %d s%s%s; goal: worst < %.0f ms while polling\n", seconds,
+                paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "", goal);
+    const bool met = worst < goal;
     window.reset();
     return met ? 0 : 2;
 }
