@@ -10,12 +10,12 @@
 #include "configurator.h"
 #include "devicemodels.h"
 #include "hartsimulator.h"
-#include "mainwindow.h"
 #include "hcustomplot.h"
+#include "mainwindow.h"
 #include "menugraphic.h"
+#include "modeldevices.h"
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
-#include "modeldevices.h"
 #include "modelports.h"
 #include "systemhandler.h"
 
@@ -27,8 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -217,19 +217,23 @@ int main(int argc, char *argv[])
     const qint64 cpuBefore = threadCpu();
     const std::vector<qint64> polling = measure(seconds);
     const double guiCpu = double(threadCpu() - cpuBefore) / 1e7 / seconds;
-    const double worst = report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
+    const double worst =
+        report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
     if (graphWindow) {
         ModelGraphic *model = SystemHandler::instance()->modelGraphic;
         model->lock();
         int samples = 0;
         for (const ModelGraphicItem *item : model->items())
-            samples += item->type() == ModelGraphicItem::TypeVariable && item->isChecked() ? item->sampleCount() : 0;
+            samples +=
+                item->type() == ModelGraphicItem::TypeVariable && item->isChecked() ? item->sampleCount() : 0;
         model->unlock();
         std::printf("samples in the plotted variables: %d; %d redraws, the last took %.1f ms\n", samples,
                     redraws, graphWindow->plot()->replotTime());
     }
-    std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals, listUpdates);
-    std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n", guiCpu);
+    std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals,
+                listUpdates);
+    std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n",
+                guiCpu);
     // The same window with its ports switched off: what the machine and the timer itself add.
     for (int row = 0; row < ports->rowCount(); ++row)
         ports->setData(ports->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
