@@ -56,7 +56,7 @@ private slots:
     void rescaleRule();
     void rescaleKeepsRangeWithoutVisibleData();
     void ownReplotsHoldTheModelLockOnce();
-    void drawingWhilePortsAppend();
+    void drawingAndMouseWhilePortsAppend();
 
     void displayText_data();
     void displayText();
@@ -223,9 +223,10 @@ void TestPlotWidget::ownReplotsHoldTheModelLockOnce()
     QVERIFY(!model.isLockedByCaller());
 }
 
-// A port thread appends while the user drags, zooms, clicks and resizes; under ThreadSanitizer
-// this shows any read of the samples outside the model's mutex.
-void TestPlotWidget::drawingWhilePortsAppend()
+// A port thread appends while the user drags, zooms, clicks and resizes. QCustomPlot is not built
+// for the sanitizers, so its reads are checked here: every replot and every mouse handler that
+// tests the graphs runs with the model's mutex held.
+void TestPlotWidget::drawingAndMouseWhilePortsAppend()
 {
     Watchdog watchdog(30);
     ModelGraphic model;
@@ -243,6 +244,17 @@ void TestPlotWidget::drawingWhilePortsAppend()
     }
     plot.resize(400, 300);
     plot.show();
+    int checked = 0;
+    bool unlocked = false;
+    auto expectHeld = [&] {
+        ++checked;
+        unlocked = unlocked || !model.isLockedByCaller();
+    };
+    connect(&plot, &QCustomPlot::beforeReplot, this, expectHeld);
+    connect(&plot, &QCustomPlot::mousePress, this, expectHeld);
+    connect(&plot, &QCustomPlot::mouseRelease, this, expectHeld);
+    connect(&plot, &QCustomPlot::mouseWheel, this, expectHeld);
+    connect(&plot, &QCustomPlot::mouseDoubleClick, this, expectHeld);
 
     std::atomic<bool> stop{false};
     std::atomic<int> fed{0};
@@ -268,6 +280,8 @@ void TestPlotWidget::drawingWhilePortsAppend()
         QCoreApplication::sendEvent(&plot, &move);
         QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, centre + QPoint(15, 5));
         QCoreApplication::sendEvent(&plot, &release);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&plot, &twice);
         QWheelEvent wheel(QPointF(centre), plot.mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&plot, &wheel);
@@ -277,6 +291,8 @@ void TestPlotWidget::drawingWhilePortsAppend()
     }
     stop = true;
     port.join();
+    QVERIFY(checked > 160);
+    QVERIFY(!unlocked);
     QVERIFY(!model.isLockedByCaller());
     model.lock();
     QVERIFY(plot.graph(0)->dataCount() > 0);
