@@ -16,6 +16,7 @@
 #include "parameterint.h"
 #include "parameterstring.h"
 #include "parameterstyle.h"
+#include "prfield.h"
 #include "screen.h"
 #include "settings.h"
 #include "systemhandler.h"
@@ -281,6 +282,12 @@ void TestMonitorPage::settingsMode()
     QVERIFY(!page->variableTree()->isColumnHidden(1));
     QCOMPARE(page->settingsTable()->model()->rowCount(), 3);
     QCOMPARE(page->variableTree()->header()->sectionSize(0), graphModel()->columnWidth(0));
+    // A drawing cell opens the parameter's editor in place.
+    const QModelIndex description =
+        graphModel()->index(1, ModelGraphic::ColumnDescription, graphModel()->index(0, 0));
+    page->variableTree()->setCurrentIndex(description);
+    page->variableTree()->edit(description);
+    QTRY_VERIFY(page->variableTree()->viewport()->findChild<PrField *>());
 
     page->settingsButton()->click();
     QVERIFY(!page->isSettingsMode());

@@ -280,7 +280,8 @@ void TestPlotWidget::drawingAndMouseWhilePortsAppend()
         QCoreApplication::sendEvent(&plot, &move);
         QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, centre + QPoint(15, 5));
         QCoreApplication::sendEvent(&plot, &release);
-        QMouseEvent twice(QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&plot, &twice);
         QWheelEvent wheel(QPointF(centre), plot.mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
