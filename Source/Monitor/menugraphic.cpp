@@ -111,6 +111,9 @@ MenuGraphic::MenuGraphic(QWidget *parent, ModelGraphic *model)
     m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_plot, &QWidget::customContextMenuRequested, this, &MenuGraphic::onContextMenuRequest);
 
+    m_pendingRedraw.setSingleShot(true);
+    connect(&m_pendingRedraw, &QTimer::timeout, this, &MenuGraphic::onDataChanged);
+
     m_model->setMenuOpenState(true);
     m_redrawTimer.start();
     onModelUpdate();
@@ -234,8 +237,15 @@ void MenuGraphic::onDataChanged()
     if (!m_isUpdate)
         return;
     ReentryGuard guard(m_redrawing);
-    if (!guard.owned() || m_redrawTimer.elapsed() <= redrawInterval)
+    if (!guard.owned())
         return;
+    const qint64 sinceRedraw = m_redrawTimer.elapsed();
+    if (sinceRedraw <= redrawInterval) {
+        // Samples of the last second still appear when no poll follows them.
+        if (!m_pendingRedraw.isActive())
+            m_pendingRedraw.start(int(redrawInterval - sinceRedraw) + 1);
+        return;
+    }
     m_redrawTimer.restart();
     const bool autoscale =
         m_isAutoscale && (!m_interactionTimer.isValid() || m_interactionTimer.elapsed() > autoscalePause);

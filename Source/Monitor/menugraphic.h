@@ -7,6 +7,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class HCustomPlot;
@@ -89,6 +90,8 @@ private:
     // Re-entry guard of the redraw: the modal dialogs' nested event loops deliver notifications.
     bool m_redrawing = false;
     QElapsedTimer m_redrawTimer;
+    // The redraw of samples that arrived within a second of the last one.
+    QTimer m_pendingRedraw;
     QElapsedTimer m_interactionTimer;
     QList<GraphMeanLine> m_meanLines;
     bool m_isUpdate = true;

@@ -105,6 +105,8 @@ TabMonitor::TabMonitor(QWidget *parent, ModelGraphic *model)
 
     connect(m_model, &ModelGraphic::signalDataChanged, this, &TabMonitor::onDataChanged);
     connect(m_model, &ModelGraphic::signalModelUpdate, this, &TabMonitor::onModelUpdate);
+    m_pendingRedraw.setSingleShot(true);
+    connect(&m_pendingRedraw, &QTimer::timeout, this, &TabMonitor::onDataChanged);
     m_redrawTimer.start();
     m_isBuilt = true;
 }
@@ -297,8 +299,15 @@ void TabMonitor::rebuild()
 void TabMonitor::onDataChanged()
 {
     ReentryGuard guard(m_busy);
-    if (!guard.owned() || m_redrawTimer.elapsed() <= redrawInterval)
+    if (!guard.owned())
         return;
+    const qint64 sinceRefresh = m_redrawTimer.elapsed();
+    if (sinceRefresh <= redrawInterval) {
+        // The last values of a burst still appear when no poll follows them.
+        if (!m_pendingRedraw.isActive())
+            m_pendingRedraw.start(int(redrawInterval - sinceRefresh) + 1);
+        return;
+    }
     m_redrawTimer.restart();
     GraphDataLock lock(m_model);
     for (HCustomPlot *plot : qAsConst(m_plots)) {

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 
 class AppModelParameters;
 class HButton;
@@ -101,4 +102,6 @@ private:
     QList<HCustomPlot *> m_plots;
     QList<HMonitorValueDisplay *> m_displays;
     QElapsedTimer m_redrawTimer;
+    // The redraw of samples that arrived within a second of the last one.
+    QTimer m_pendingRedraw;
 };

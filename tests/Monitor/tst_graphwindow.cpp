@@ -106,6 +106,7 @@ private slots:
     void exportFailures();
     void saveDialogOffersFiltersInOrder();
     void redrawOnceASecondWithAutoscale();
+    void lastSamplesAppearWithoutFurtherPolls();
     void meanLinesFollowVisibility();
     void selectionAndValueTooltip();
     void clearStartsAgain();
@@ -418,6 +419,17 @@ void TestGraphWindow::redrawOnceASecondWithAutoscale()
     m_devices->feed(graphModel(), 0, 4.0, 70.0);
     QCoreApplication::processEvents();
     QCOMPARE(replots.count(), frozen);
+}
+
+// Polls stop (a device switched off): the samples of the last second are still drawn.
+void TestGraphWindow::lastSamplesAppearWithoutFurtherPolls()
+{
+    MenuGraphic *window = openWindow();
+    HCustomPlot *plot = window->plot();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_devices->feed(graphModel(), 0, 4.0, 30.0), plot->yAxis->range().contains(30.0)), 3000);
+    m_devices->feed(graphModel(), 0, 4.0, 100.0);
+    QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().contains(100.0), 3000);
 }
 
 void TestGraphWindow::meanLinesFollowVisibility()

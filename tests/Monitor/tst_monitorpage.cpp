@@ -309,6 +309,9 @@ void TestMonitorPage::refreshShowsValues()
     graphModel()->unlock();
     QCOMPARE(page->displays().first()->valueText(), QStringLiteral("4.500 ") + units);
     QCOMPARE(page->displays().at(1)->valueText(), QStringLiteral("-"));
+    // The last poll of a burst shows even when no other follows it.
+    m_devices->feed(graphModel(), 0, 4.0, 7.25);
+    QTRY_COMPARE_WITH_TIMEOUT(page->displays().first()->valueText(), QStringLiteral("7.250 ") + units, 3000);
 }
 
 void TestMonitorPage::exportFiles_data()
