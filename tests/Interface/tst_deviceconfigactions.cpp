@@ -417,9 +417,10 @@ void TestDeviceConfigActions::writeSelectedCopiesToLikeDeviceOnSecondPort()
     source.finalAssembly = 777;
     m_simA->addDevice(source);
     answerBusy(*m_simA, 1);
-    m_simB->addDevice(original(0, genericType, 0x0B0B0B));
+    // The like device sits at another address than the selected one.
+    m_simB->addDevice(original(2, genericType, 0x0B0B0B));
     m_simB->addDevice(SimulatedDevice::maker(1, 0xEB0C, 0x0C0C0C));
-    m_simB->addDevice(original(2, secondType, 0x0D0D0D));
+    m_simB->addDevice(original(0, secondType, 0x0D0D0D));
     answerBusy(*m_simB, 3);
     writeConf(1);
     openWindow();
@@ -434,6 +435,10 @@ void TestDeviceConfigActions::writeSelectedCopiesToLikeDeviceOnSecondPort()
     QCOMPARE(copy.tag, QStringLiteral("SOURCE"));
     QCOMPARE(copy.message, QStringLiteral("COPIED MESSAGE"));
     QCOMPARE(copy.finalAssembly, quint32(777));
+    // The settings are copied, the polling address is not: it would put the device on another
+    // device's address.
+    QCOMPARE(copy.pollingAddress, 2);
+    QCOMPARE(m_simB->device(2).pollingAddress, 0);
     // Neither the selected device nor the unlike ones are written.
     QCOMPARE(writeRequests(*m_simA), 0);
     QCOMPARE(m_simB->device(1).tag, QStringLiteral("SIM"));

@@ -54,6 +54,19 @@ QList<HParameter *> HartPortActions::writeRequestParameters(const HartDevice &de
     return parameters;
 }
 
+HParameter *HartPortActions::pollingAddressParameter(const HartDevice &device)
+{
+    // Command 6 writes the polling address as its first value.
+    const HartCommand *command = device.findCommand(6);
+    if (!command || command->kind != HartCommand::Write)
+        return nullptr;
+    for (const HartCommandData *item : command->requestItems) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+            return item->parameter;
+    }
+    return nullptr;
+}
+
 HartDevice *HartPortActions::findDevice(const HartHandler &handler, const HartDeviceKey &key)
 {
     const int port = handler.portIndex();
@@ -152,10 +165,17 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         const QList<HParameter *> parameters = writeRequestParameters(*device);
         if (parameters.size() != values.size())
             return false;
+        // Every device keeps its own polling address: a copied one would put two like devices on
+        // one address, or move this one away from where the port finds it. The address command
+        // also carries settings that are copied, so it is written with the address the device has.
+        HParameter *ownAddress = pollingAddressParameter(*device);
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
             for (int i = 0; i < parameters.size(); ++i) {
-                if (!setParameterValue(parameters[i], values[i]))
+                HartActionTarget::Value value = values[i];
+                if (parameters[i] == ownAddress)
+                    value.value = int(device->pollingAddress);
+                if (!setParameterValue(parameters[i], value))
                     return false;
             }
         }

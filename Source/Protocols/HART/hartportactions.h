@@ -57,6 +57,8 @@ public:
     // The parameters of the request items of the device's write commands, in command and item
     // order (a parameter sent by two commands stands twice).
     static QList<HParameter *> writeRequestParameters(const HartDevice &device);
+    // The parameter that command 6 writes the polling address from, if the device has one.
+    static HParameter *pollingAddressParameter(const HartDevice &device);
 
 private:
     static HartDevice *findDevice(const HartHandler &handler, const HartDeviceKey &key);
