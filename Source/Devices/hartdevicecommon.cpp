@@ -852,8 +852,9 @@ bool HartDeviceCommon::runFixedCurrentMenu(HartAction &action)
         }
         input->parameterChanged = false;
     }
-    // The window is gone by now; events the slots still had queued are of no use.
-    loop.processEvents();
+    // The window is closing: it creates no editor bound to the slots object, which goes with this
+    // procedure.
+    input->releaseValues();
 
     int exitMode;
     {

@@ -302,6 +302,9 @@ QVariant AppModelParameters::valueData(const ParameterRow &row, int column, int 
             return row.valueText;
         if (isValueHidden(row))
             return QVariant();
+        // A password typed for a procedure never shows, not even its length.
+        if (p->isMasked())
+            return QStringLiteral("••••");
         if (p->unitText)
             return p->toString() + QLatin1Char(' ') + *p->unitText;
         return p->toString();

@@ -156,6 +156,7 @@ bool EditField::fill(HParameter *p, bool created)
         box->setTop(value->maximum());
         box->setBottom(value->minimum());
         box->setValue(value->value());
+        box->setMasked(value->isMasked());
         if (created) {
             connect(box, &HIntSpinBox::valueChanged, this, &EditField::onValueChangeStart);
             connect(box, &QAbstractSpinBox::editingFinished, this, &EditField::onValueChangeFinish);

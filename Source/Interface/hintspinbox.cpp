@@ -125,3 +125,8 @@ void HIntSpinBox::onEditFinished()
 {
     lineEdit()->setText(textFromValue(m_value));
 }
+
+void HIntSpinBox::setMasked(bool on)
+{
+    lineEdit()->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}

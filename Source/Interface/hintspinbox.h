@@ -19,6 +19,8 @@ public:
     void setBottom(int bottom);
     void setTop(int top);
     void setRange(int bottom, int top);
+    // Shows the entry as dots (passwords).
+    void setMasked(bool on);
 
     QString textFromValue(int value) const;
 

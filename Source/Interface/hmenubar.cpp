@@ -2,10 +2,19 @@
 
 #include "commontexts.h"
 #include "configurator.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "hartdevicecommonactionslots.h"
+#include "hartdevicespecitem.h"
+#include "harthandler.h"
 #include "mainwindow.h"
+#include "menuactioninput.h"
 #include "modelgraphic.h"
 #include "modellog.h"
 #include "modelports.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+#include "porthandler.h"
 #include "settings.h"
 #include "systemhandler.h"
 
@@ -14,6 +23,9 @@
 #include <cmath>
 
 namespace {
+
+// The largest device id of HART: 24 bits.
+const qint64 maxDeviceId = 0xFFFFFF;
 
 Settings *settings()
 {
@@ -124,6 +136,12 @@ bool choiceFor(int id, Choice &choice)
 HMenuBar::HMenuBar(QWidget *parent) : QMenuBar(parent)
 {
     buildMenus();
+}
+
+HMenuBar::~HMenuBar()
+{
+    // The ports have stopped by now: no port action reads the entries any more.
+    qDeleteAll(m_serialEntries);
 }
 
 HAction *HMenuBar::addEntry(QMenu *menu, int id, const char *caption, const QKeySequence &keys, bool checkable,
@@ -419,12 +437,148 @@ void HMenuBar::showAbout()
                               "по протоколу HART.</a><br>"));
 }
 
+void HMenuBar::closeWindowOf(const HartActionInputPtr &record)
+{
+    if (!record)
+        return;
+    QWidget *host = MainWindow::instance();
+    if (!host)
+        host = parentWidget();
+    if (!host)
+        return;
+    const auto windows = host->findChildren<MenuActionInput *>();
+    for (MenuActionInput *window : windows) {
+        if (window->record() == record) {
+            window->close();
+            // At once: it must not paint the parameters that the caller is about to delete.
+            delete window;
+        }
+    }
+}
+
 void HMenuBar::showSupportedDevices()
 {
-    // The window of the supported devices comes with its own work.
+    ModelPorts *ports = portModel();
+    if (m_supportedRecord) {
+        if (ports)
+            ports->openActionMenu(m_supportedRecord);
+        return;
+    }
+    m_supportedRecord = HartActionInput::create(0);
+    m_supportedRecord->title = tr("Список поддерживаемых устройств");
+    m_supportedRecord->buttons.append({HartActionInput::buttonText(HartActionInput::KeyClose),
+                                       HartActionInput::KeyClose, false});
+    m_supportedRecord->fitColumns = true;
+    for (const HartDeviceBuilder::DeviceKey &key : HartDeviceBuilder::registeredTypes()) {
+        const std::unique_ptr<HartDevice> device(
+            HartDeviceBuilder::createDevice(key.manufacturerId, key.deviceType));
+        if (!device)
+            continue;
+        const QString name = device->makerName + QLatin1Char(' ') + device->modelName;
+        auto parameter = std::make_unique<ParameterString>(&name, 255, HParameter::AccessReadOnly);
+        parameter->setText(tr("ID устройства [%1] \t ID производителя [%2]")
+                               .arg(QLatin1String("0x") + hex16Text(key.deviceType),
+                                    QLatin1String("0x") + hex16Text(key.manufacturerId)));
+        m_supportedRecord->addParameter(parameter.get());
+        m_supportedParameters.push_back(std::move(parameter));
+    }
+    if (ports)
+        ports->openActionMenu(m_supportedRecord);
 }
 
 void HMenuBar::startGroupSerialNumbers()
 {
-    // The group serial-number write comes with its own work.
+    if (!settings()->extendedMode)
+        return;
+    if (!m_serialStart) {
+        static const QString caption = tr("Начальный серийный номер");
+        m_serialStart =
+            std::make_unique<ParameterInt>(&caption, 0, 2147483647, HParameter::AccessReadWrite);
+        m_serialStart->setValue(0);
+    }
+    if (m_groupRecord) {
+        // The window of the earlier run shows the entries that are replaced below.
+        closeWindowOf(m_groupRecord);
+        m_groupRecord.reset();
+    }
+    collectSerialNumberDevices();
+    if (m_serialEntries.isEmpty()) {
+        logError(tr("Ошибка запуска процедуры записи заводского номера - нет подключенных устройств!"), -1,
+                 -1);
+        return;
+    }
+    if (!m_serialSlots)
+        m_serialSlots = std::make_unique<HartDeviceCommonActionSlots>(nullptr);
+    m_groupRecord = HartActionInput::create(0);
+    m_groupRecord->title = tr("Группавая запись серийных номеров");
+    m_groupRecord->buttons.append(
+        {HartActionInput::buttonText(HartActionInput::KeyClose), HartActionInput::KeyClose, false});
+    m_groupRecord->buttons.append(
+        {HartActionInput::buttonText(HartActionInput::KeyWrite), HartActionInput::KeyWrite, false});
+    m_groupRecord->addParameter(m_serialStart.get());
+    m_groupRecord->addConnection(m_serialStart.get(), this, SLOT(onSerialNumberStartChange()));
+    m_groupRecord->actionSlots = m_serialSlots.get();
+    m_groupRecord->addGroup(tr("Список устройств"));
+    for (HartDeviceSpecItem *entry : qAsConst(m_serialEntries))
+        m_groupRecord->addParameter(entry->value.get());
+    connect(m_serialSlots.get(), &HartDeviceCommonActionSlots::signalButtonPressed, this,
+            &HMenuBar::onSerialNumberButtonPress, Qt::UniqueConnection);
+    if (ModelPorts *ports = portModel())
+        ports->openActionMenu(m_groupRecord);
+}
+
+void HMenuBar::collectSerialNumberDevices()
+{
+    qDeleteAll(m_serialEntries);
+    m_serialEntries.clear();
+    ModelPorts *ports = portModel();
+    if (!ports)
+        return;
+    // Lock order: the port model, the port, the port's device list.
+    QMutexLocker lock(&ports->mutex());
+    for (PortHandler *port : ports->ports()) {
+        const QString portName = port->settings().displayName();
+        port->withHartHandler([this, &portName](HartHandler *handler) {
+            handler->lock();
+            const QList<HartDevice *> devices = handler->devices();
+            for (HartDevice *device : devices) {
+                QString name = QStringLiteral("%1: «%2»").arg(portName, device->modelName);
+                if (devices.size() > 1)
+                    name += QStringLiteral(" № %1").arg(device->pollingAddress);
+                auto *entry = new HartDeviceSpecItem(HartDeviceKey::of(*device), name);
+                entry->value->setValue(device->deviceIdText().toInt());
+                entry->value->commit();
+                m_serialEntries.append(entry);
+            }
+            handler->unlock();
+        });
+    }
+}
+
+void HMenuBar::onSerialNumberStartChange()
+{
+    if (!m_serialStart)
+        return;
+    m_serialStart->commit();
+    // HART device ids have 24 bits: numbering stops at the largest one rather than wrapping.
+    qint64 number = m_serialStart->value();
+    for (HartDeviceSpecItem *entry : qAsConst(m_serialEntries)) {
+        entry->value->setValue(int(qMin<qint64>(number, maxDeviceId)));
+        entry->value->commit();
+        ++number;
+    }
+    if (m_serialSlots)
+        m_serialSlots->onUpdateAfterChange();
+}
+
+void HMenuBar::onSerialNumberButtonPress(uchar key)
+{
+    // One press per run.
+    if (m_serialSlots)
+        disconnect(m_serialSlots.get(), &HartDeviceCommonActionSlots::signalButtonPressed, this,
+                   &HMenuBar::onSerialNumberButtonPress);
+    if (key == HartActionInput::KeyWrite && m_groupRecord) {
+        if (ModelPorts *ports = portModel())
+            ports->startSerialNumberWrite(&m_serialEntries);
+    }
 }

@@ -11,6 +11,7 @@
 #include "hsplitter.h"
 #include "hstatusbar.h"
 #include "htreeview.h"
+#include "menuactioninput.h"
 #include "menugraphic.h"
 #include "menulog.h"
 #include "modeldevices.h"
@@ -178,6 +179,12 @@ void MainWindow::connectModels()
         connect(ports, &ModelPorts::signalProgress, m_statusBar, &HStatusBar::onProgressChanged);
         connect(ports, &ModelPorts::signalActionStart, m_statusBar, &HStatusBar::onActionStart);
         connect(ports, &ModelPorts::signalActionFinish, m_statusBar, &HStatusBar::onActionFinish);
+        // A procedure's input record opens its window over this one.
+        ports->setActionMenuOpener([this, ports](const HartActionInputPtr &input) {
+            auto *window = new MenuActionInput(input, this);
+            connect(ports, &ModelPorts::signalCloseActionMenu, window, &MenuActionInput::onCloseRequest);
+            window->showOver(this);
+        });
     }
     if (HartTaskHandler *tasks = system->taskHandler) {
         connect(tasks, &HartTaskHandler::signalTaskStart, m_statusBar, &HStatusBar::onTaskStart);

@@ -2,6 +2,7 @@
 
 #include "commontexts.h"
 #include "configurator.h"
+#include "hartdevicecommon.h"
 #include "harthandler.h"
 #include "harttaskhandler.h"
 #include "modelgraphic.h"
@@ -29,6 +30,7 @@ SystemHandler::~SystemHandler()
         modelPorts = nullptr;
     }
     HartHandler::setValueFeed(nullptr);
+    HartDeviceCommon::setFunctionStarter({});
     if (modelGraphic)
         modelGraphic->setPortWalker({});
     if (taskHandler)
@@ -66,6 +68,10 @@ void SystemHandler::create(QObject *parent)
     ModelPorts *ports = system->modelPorts;
     system->taskHandler->setPortWalker(
         [ports](const HartTaskHandler::PortVisitor &visit) { ports->visitRunningPorts(visit); });
+    // Rules of the device layer start procedures (a fixed current edited on the device page) as tasks.
+    HartTaskHandler *tasks = system->taskHandler;
+    HartDeviceCommon::setFunctionStarter(
+        [tasks](HartDevice *device, int actionIndex) { tasks->startFunction(device, actionIndex); });
 
     system->configurator = new Configurator(parent);
     system->configurator->setPortsSerializer(

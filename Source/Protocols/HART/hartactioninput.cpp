@@ -116,6 +116,12 @@ void HartActionInput::addConnection(HParameter *parameter, QObject *receiver, co
     connections.append({parameter, receiver, QString::fromLatin1(member)});
 }
 
+void HartActionInput::addReportedParameter(HParameter *parameter)
+{
+    addParameter(parameter);
+    reportedParameters.append(parameter);
+}
+
 QObject *HartActionInput::findActionSlots() const
 {
     // The slots class belongs to the device layer, which this layer cannot name.
@@ -123,7 +129,7 @@ QObject *HartActionInput::findActionSlots() const
         if (connection.receiver && connection.receiver->inherits("HartDeviceCommonActionSlots"))
             return connection.receiver;
     }
-    return nullptr;
+    return actionSlots;
 }
 
 bool HartActionInput::exec(HartHandler *handler)

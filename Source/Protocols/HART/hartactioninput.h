@@ -85,8 +85,11 @@ public:
     void addGroup(const QString &text);
     void addConnection(HParameter *parameter, QObject *receiver, const char *member);
 
-    // The receiver of the first connection that is a HartDeviceCommonActionSlots, null when none;
-    // the window connects its signals to itself.
+    // A parameter whose edit in the window hands control back to the waiting procedure.
+    void addReportedParameter(HParameter *parameter);
+
+    // The receiver of the first connection that is a HartDeviceCommonActionSlots, else actionSlots
+    // (which may be null); the window connects its signals to itself.
     QObject *findActionSlots() const;
 
     // Shows the record (once) and waits for the answer in 50 ms steps. True: a closing button
@@ -120,6 +123,9 @@ public:
     QList<HartActionButton> buttons;
     QList<HartActionConnection> connections;
     QList<HartActionGroup> groups;
+    QList<HParameter *> reportedParameters;
+    // The slots object of a window that no parameter binding names (a window of the menu bar).
+    QPointer<QObject> actionSlots;
 
     // Port thread only: the open request went out and no close request since.
     bool menuOpen = false;
