@@ -7,6 +7,7 @@
 #include "deviceconfigfile.h"
 #include "devicemodels.h"
 #include "haction.h"
+#include "hbutton.h"
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicekey.h"
@@ -17,6 +18,7 @@
 #include "hparameter.h"
 #include "htreeview.h"
 #include "mainwindow.h"
+#include "menuactioninput.h"
 #include "modeldevices.h"
 #include "modellog.h"
 #include "modelports.h"
@@ -138,6 +140,7 @@ private slots:
     void writeSelectedCopiesToLikeDeviceOnSecondPort();
     void actionOnDeletedDeviceFails();
     void serialNumbersWithoutWindow();
+    void groupSerialNumbersFromTheMenu();
 
 private:
     void writeConf(int searchLimit);
@@ -506,6 +509,51 @@ void TestDeviceConfigActions::serialNumbersWithoutWindow()
     QCOMPARE(windows, 0);
     QCOMPARE(m_simA->device(0).finalAssembly, quint32(1001));
     QCOMPARE(m_simB->device(0).finalAssembly, quint32(2002));
+}
+
+// The user's road: the menu entry, the group window over two lines, a start number, "Записать".
+void TestDeviceConfigActions::groupSerialNumbersFromTheMenu()
+{
+    m_simA->addDevice(original(0, numberedType, 0x0F0F0F));
+    m_simB->addDevice(original(0, numberedType, 0x101010));
+    writeConf(0);
+    openWindow();
+    QVERIFY(search());
+
+    Settings::instance()->extendedMode = true;
+    m_window->menu()->findAction(actionGroupSerialNumbers)->trigger();
+    Settings::instance()->extendedMode = false;
+    MenuActionInput *group = m_window->findChild<MenuActionInput *>();
+    QVERIFY(group);
+    QCOMPARE(group->windowTitle(), QString("Группавая запись серийных номеров"));
+    HMenuBar *bar = m_window->menu();
+    QCOMPARE(bar->serialNumberEntries().size(), 2);
+    // One device a port: the row names the port and the model, without an address; the number is
+    // the device's present id.
+    QCOMPARE(*bar->serialNumberEntries()[0]->value->name(),
+             ports()->ports().at(0)->settings().displayName() + ": «" + ConfigTestDevice().modelName + "»");
+    QCOMPARE(bar->serialNumberEntries()[1]->value->value(), 0x101010);
+
+    // The start number edited in the window: its binding numbers the rows.
+    bar->serialNumberStart()->setValue(100);
+    QVERIFY(QMetaObject::invokeMethod(bar, "onSerialNumberStartChange"));
+    QCOMPARE(bar->serialNumberEntries()[0]->value->value(), 100);
+    QCOMPARE(bar->serialNumberEntries()[1]->value->value(), 101);
+
+    QSignalSpy finish(ports(), &ModelPorts::signalActionFinish);
+    HButton *write = nullptr;
+    for (HButton *button : group->findChildren<HButton *>()) {
+        if (button->text() == "Записать")
+            write = button;
+    }
+    QVERIFY(write);
+    QTest::mouseClick(write, Qt::LeftButton);
+    QVERIFY(finish.wait(actionMs));
+    QCOMPARE(finish.size(), 1);
+    QCOMPARE(finish.first().at(0).value<uchar>(), uchar(PortHandler::ActionSerialNumbers));
+    QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultSuccess));
+    QCOMPARE(m_simA->device(0).finalAssembly, quint32(100));
+    QCOMPARE(m_simB->device(0).finalAssembly, quint32(101));
 }
 
 QTEST_MAIN(TestDeviceConfigActions)
