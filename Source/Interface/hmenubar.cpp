@@ -560,10 +560,16 @@ void HMenuBar::onSerialNumberStartChange()
     if (!m_serialStart)
         return;
     m_serialStart->commit();
-    // HART device ids have 24 bits: numbering stops at the largest one rather than wrapping.
+    // HART device ids have 24 bits. A start too high for every device to get its own number is
+    // moved down until the last one fits: two devices with one id could not be told apart.
+    const qint64 highestStart = qMax<qint64>(0, maxDeviceId - (m_serialEntries.size() - 1));
+    if (m_serialStart->value() > highestStart) {
+        m_serialStart->setValue(int(highestStart));
+        m_serialStart->commit();
+    }
     qint64 number = m_serialStart->value();
     for (HartDeviceSpecItem *entry : qAsConst(m_serialEntries)) {
-        entry->value->setValue(int(qMin<qint64>(number, maxDeviceId)));
+        entry->value->setValue(int(number));
         entry->value->commit();
         ++number;
     }

@@ -534,6 +534,13 @@ void TestDeviceConfigActions::groupSerialNumbersFromTheMenu()
              ports()->ports().at(0)->settings().displayName() + ": «" + ConfigTestDevice().modelName + "»");
     QCOMPARE(bar->serialNumberEntries()[1]->value->value(), 0x101010);
 
+    // A start too high for both devices to get a 24-bit id of their own is moved down.
+    bar->serialNumberStart()->setValue(0xFFFFFF);
+    QVERIFY(QMetaObject::invokeMethod(bar, "onSerialNumberStartChange"));
+    QCOMPARE(bar->serialNumberStart()->value(), 0xFFFFFE);
+    QCOMPARE(bar->serialNumberEntries()[0]->value->value(), 0xFFFFFE);
+    QCOMPARE(bar->serialNumberEntries()[1]->value->value(), 0xFFFFFF);
+
     // The start number edited in the window: its binding numbers the rows.
     bar->serialNumberStart()->setValue(100);
     QVERIFY(QMetaObject::invokeMethod(bar, "onSerialNumberStartChange"));
