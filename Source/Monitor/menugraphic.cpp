@@ -3,8 +3,8 @@
 #include "appicons.h"
 #include "appstyle.h"
 #include "commontexts.h"
-#include "configurator.h"
 #include "graphdatalock.h"
+#include "graphexportfile.h"
 #include "graphlinestyle.h"
 #include "hbutton.h"
 #include "hcustomplot.h"
@@ -19,7 +19,6 @@
 #include "settings.h"
 #include "systemhandler.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,12 +46,6 @@ ModelGraphic *applicationModel()
     const SystemHandler *system = SystemHandler::instance();
     return system ? system->modelGraphic : nullptr;
 }
-
-struct ExportKind
-{
-    const char *filterEnd;
-    const char *extension;
-};
 
 } // namespace
 
@@ -415,51 +408,31 @@ QStringList MenuGraphic::exportFilters()
 
 void MenuGraphic::onSaveData()
 {
-    const Configurator *configurator = Configurator::instance();
-    QFileDialog dialog(this, tr("Сохранение файла..."),
-                       configurator ? configurator->userDataPath() : QString(),
-                       exportFilters().join(QStringLiteral(";;")));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return;
-    QString path = files.first();
-    exportTo(path, dialog.selectedNameFilter());
+    QString filter;
+    QString path = GraphExportFile::ask(this, exportFilters(), &filter);
+    if (!path.isEmpty())
+        exportTo(path, filter);
 }
 
 bool MenuGraphic::exportTo(QString &path, const QString &filter)
 {
-    static const ExportKind kinds[] = {
-        {".bmp)", ".bmp"}, {".png)", ".png"}, {".pdf)", ".pdf"}, {".txt)", ".txt"}, {".csv)", ".csv"}};
+    const QString extension =
+        GraphExportFile::completePath(path, filter,
+                                      {QStringLiteral(".bmp"), QStringLiteral(".png"), QStringLiteral(".pdf"),
+                                       QStringLiteral(".txt"), QStringLiteral(".csv")});
     bool saved = false;
-    {
+    if (!extension.isEmpty()) {
         GraphDataLock lock(m_model);
-        for (const ExportKind &kind : kinds) {
-            if (!filter.endsWith(QLatin1String(kind.filterEnd), Qt::CaseInsensitive))
-                continue;
-            const QLatin1String extension(kind.extension);
-            if (!path.endsWith(extension, Qt::CaseInsensitive))
-                path += extension;
-            if (extension == QLatin1String(".bmp"))
-                saved = m_plot->saveBmp(path, 0, 0, 1.0, 96, QCP::ruDotsPerInch);
-            else if (extension == QLatin1String(".png"))
-                saved = m_plot->savePng(path, 0, 0, 1.0, -1, 96, QCP::ruDotsPerInch);
-            else if (extension == QLatin1String(".pdf"))
-                saved = m_plot->savePdf(path, 0, 0, QCP::epAllowCosmetic, QString(), QString());
-            else
-                saved = m_model->exportData(path);
-            break;
-        }
+        if (extension == QLatin1String(".bmp"))
+            saved = m_plot->saveBmp(path, 0, 0, 1.0, 96, QCP::ruDotsPerInch);
+        else if (extension == QLatin1String(".png"))
+            saved = m_plot->savePng(path, 0, 0, 1.0, -1, 96, QCP::ruDotsPerInch);
+        else if (extension == QLatin1String(".pdf"))
+            saved = m_plot->savePdf(path, 0, 0, QCP::epAllowCosmetic, QString(), QString());
+        else
+            saved = m_model->exportData(path);
     }
-    if (!saved) {
-        logError(tr("Ошибка сохранения графика в файл %1").arg(path));
-        return false;
-    }
-    logDetail(tr("График сохранён в файл %1").arg(path));
-    SystemHandler::openUrl(path);
-    return true;
+    return GraphExportFile::report(saved, path);
 }
 
 void MenuGraphic::onUpdateFlagCheck()

@@ -2,8 +2,8 @@
 
 #include "appicons.h"
 #include "appmodelparameters.h"
-#include "configurator.h"
 #include "graphdatalock.h"
+#include "graphexportfile.h"
 #include "graphlinestyle.h"
 #include "hbutton.h"
 #include "hcustomplot.h"
@@ -22,7 +22,6 @@
 #include "settings.h"
 #include "systemhandler.h"
 
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -45,13 +44,6 @@ ModelGraphic *applicationModel()
     const SystemHandler *system = SystemHandler::instance();
     return system ? system->modelGraphic : nullptr;
 }
-
-struct ExportKind
-{
-    const char *filterEnd;
-    const char *extension;
-    const char *imageFormat; // null for the text export
-};
 
 } // namespace
 
@@ -389,46 +381,28 @@ QStringList TabMonitor::exportFilters()
 
 void TabMonitor::onSaveData()
 {
-    const Configurator *configurator = Configurator::instance();
-    QFileDialog dialog(this, tr("Сохранение файла..."),
-                       configurator ? configurator->userDataPath() : QString(),
-                       exportFilters().join(QStringLiteral(";;")));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return;
-    QString path = files.first();
-    exportTo(path, dialog.selectedNameFilter());
+    QString filter;
+    QString path = GraphExportFile::ask(this, exportFilters(), &filter);
+    if (!path.isEmpty())
+        exportTo(path, filter);
 }
 
 bool TabMonitor::exportTo(QString &path, const QString &filter)
 {
-    static const ExportKind kinds[] = {{".txt)", ".txt", nullptr},
-                                       {".csv)", ".csv", nullptr},
-                                       {".bmp)", ".bmp", "BMP"},
-                                       {".png)", ".png", "PNG"}};
+    const QString extension = GraphExportFile::completePath(
+        path, filter,
+        {QStringLiteral(".txt"), QStringLiteral(".csv"), QStringLiteral(".bmp"), QStringLiteral(".png")});
     bool saved = false;
-    {
+    if (!extension.isEmpty()) {
         GraphDataLock lock(m_model);
-        for (const ExportKind &kind : kinds) {
-            if (!filter.endsWith(QLatin1String(kind.filterEnd), Qt::CaseInsensitive))
-                continue;
-            const QLatin1String extension(kind.extension);
-            if (!path.endsWith(extension, Qt::CaseInsensitive))
-                path += extension;
-            saved = kind.imageFormat ? saveImage(path, kind.imageFormat) : m_model->exportData(path);
-            break;
-        }
+        if (extension == QLatin1String(".bmp"))
+            saved = saveImage(path, "BMP");
+        else if (extension == QLatin1String(".png"))
+            saved = saveImage(path, "PNG");
+        else
+            saved = m_model->exportData(path);
     }
-    if (!saved) {
-        logError(tr("Ошибка сохранения графика в файл %1").arg(path));
-        return false;
-    }
-    logDetail(tr("График сохранён в файл %1").arg(path));
-    SystemHandler::openUrl(path);
-    return true;
+    return GraphExportFile::report(saved, path);
 }
 
 bool TabMonitor::saveImage(const QString &path, const char *format)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The file side of exporting a graph, shared by the graph window and the monitor page: the save
+// dialog, the file name's extension from the chosen filter, and the report of the outcome.
+class GraphExportFile
+{
+    Q_DECLARE_TR_FUNCTIONS(GraphExportFile)
+
+public:
+    // Asks for the file in the user folder; an empty path when the dialog was cancelled.
+    static QString ask(QWidget *parent, const QStringList &filters, QString *selectedFilter);
+    // The extension ("*.png)" gives ".png") of the filter among the given ones, added to the path
+    // unless it already ends so; empty when the filter is none of them.
+    static QString completePath(QString &path, const QString &filter, const QStringList &extensions);
+    // Logs the outcome and opens a saved file.
+    static bool report(bool saved, const QString &path);
+};
