@@ -5,7 +5,7 @@
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicecommonactionslots.h"
-#include "hartdevicespecitem.h"
+#include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "mainwindow.h"
 #include "menuactioninput.h"

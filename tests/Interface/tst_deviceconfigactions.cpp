@@ -11,7 +11,7 @@
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicekey.h"
-#include "hartdevicespecitem.h"
+#include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "hartsimulator.h"
 #include "hmenubar.h"

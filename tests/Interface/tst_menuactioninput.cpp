@@ -5,7 +5,7 @@
 #include "devicemodels.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicecommon.h"
-#include "hartdevicespecitem.h"
+#include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "hartresponsecode.h"
 #include "hbutton.h"

@@ -6,7 +6,7 @@
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevice.h"
-#include "hartdevicespecitem.h"
+#include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "harttask.h"
 #include "harttaskhandler.h"

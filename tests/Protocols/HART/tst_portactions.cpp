@@ -1,7 +1,7 @@
 #include "hartactiontarget.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicekey.h"
-#include "hartdevicespecitem.h"
+#include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "hartresponsecode.h"
 #include "harttask.h"

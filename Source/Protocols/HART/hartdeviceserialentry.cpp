@@ -1,4 +1,4 @@
-#include "hartdevicespecitem.h"
+#include "hartdeviceserialentry.h"
 
 #include "parameterint.h"
 
