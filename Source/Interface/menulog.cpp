@@ -8,6 +8,7 @@
 #include "modellog.h"
 #include "modellogfilterproxy.h"
 #include "settings.h"
+#include "titlestrip.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -25,26 +26,10 @@ MenuLog::MenuLog(QWidget *parent) : QWidget(parent), m_log(ModelLog::instance())
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
 
-    m_toolFrame = new QFrame(this);
-    auto *frame = static_cast<QFrame *>(m_toolFrame);
-    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    frame->setLineWidth(1);
-    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    QPalette palette = frame->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(AppStyle::instance()->color(3)));
-    frame->setPalette(palette);
-    frame->setAutoFillBackground(true);
-    auto *strip = new QHBoxLayout(frame);
-    strip->setContentsMargins(2, 2, 2, 2);
-    strip->setSpacing(1);
-
+    auto *frame = new TitleStrip(AppIcons::iconLog, tr("Журнал событий"), this);
+    m_toolFrame = frame;
+    QHBoxLayout *strip = frame->strip();
     const AppIcons *icons = AppIcons::instance();
-    auto *iconLabel = new QLabel(frame);
-    iconLabel->setPixmap(icons->icon(AppIcons::iconLog).pixmap(icons->buttonIconSize()));
-    strip->addWidget(iconLabel);
-    auto *caption = new QLabel(tr("Журнал событий"), frame);
-    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    strip->addWidget(caption);
 
     const bool showDetails = !Settings::instance()->value(idLogHideInfo).toBool();
     m_detailButton = new HButton(QStringLiteral(" ") + tr("Подробно"), frame);
@@ -141,8 +126,8 @@ void MenuLog::onDataChanged()
 void MenuLog::saveAs()
 {
     const Configurator *configurator = Configurator::instance();
-    QFileDialog dialog(this, tr("Сохранение файла..."), configurator ? configurator->userDataPath() : QString(),
-                       tr("Текстовый файл (*.txt)"));
+    QFileDialog dialog(this, tr("Сохранение файла..."),
+                       configurator ? configurator->userDataPath() : QString(), tr("Текстовый файл (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral(".txt"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (dialog.exec() != QDialog::Accepted)

@@ -18,6 +18,7 @@
 #include "reentryguard.h"
 #include "settings.h"
 #include "systemhandler.h"
+#include "titlestrip.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int legendIconSize = 15;
 constexpr int tooltipDecimals = 9;
-constexpr int toolBarColor = 3;
 
 // QCPGraph draws its legend icon for the legend only; the tree shows the same picture.
 struct LegendIconAccess : QCPGraph
@@ -120,25 +120,9 @@ MenuGraphic::~MenuGraphic()
 
 QFrame *MenuGraphic::createToolBar()
 {
-    auto *frame = new QFrame(this);
-    frame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
-    frame->setLineWidth(1);
-    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    QPalette framePalette = frame->palette();
-    framePalette.setBrush(QPalette::All, QPalette::Window, QBrush(AppStyle::instance()->color(toolBarColor)));
-    frame->setPalette(framePalette);
-    frame->setAutoFillBackground(true);
-    auto *strip = new QHBoxLayout(frame);
-    strip->setContentsMargins(2, 2, 2, 2);
-    strip->setSpacing(1);
-
+    auto *frame = new TitleStrip(AppIcons::iconGraph, tr("График"), this);
+    QHBoxLayout *strip = frame->strip();
     const AppIcons *icons = AppIcons::instance();
-    auto *iconLabel = new QLabel(frame);
-    iconLabel->setPixmap(icons->icon(AppIcons::iconGraph).pixmap(icons->buttonIconSize()));
-    strip->addWidget(iconLabel);
-    auto *caption = new QLabel(tr("График"), frame);
-    caption->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    strip->addWidget(caption);
 
     auto *parameters = new HButton(tr("Параметры"), frame);
     m_parametersMenu = new QMenu(parameters);

@@ -12,6 +12,7 @@
 #include "parameterstring.h"
 #include "parameterstyle.h"
 #include "settings.h"
+#include "watchdog.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -71,35 +72,6 @@ QByteArray readFile(const QString &path)
         return QByteArray("<missing>");
     return file.readAll();
 }
-
-// Watchdog for tests that would hang on a self-deadlock: fails the run after a few seconds.
-class Watchdog
-{
-public:
-    explicit Watchdog(int seconds)
-        : m_thread([this, seconds] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
-                  qFatal("watchdog: the test hung");
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 } // namespace
 
