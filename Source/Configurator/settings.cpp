@@ -54,7 +54,7 @@ Settings::Settings(QObject *parent)
     addItem(idSplitterMain, "idSplitterMain", 250);
     addItem(idSplitterDev, "idSplitterDev", 250);
     addItem(idSelectUserParameters, "idSelectUserParameters", false,
-            [this](SettingsItem &item) { emit signalSelectUserParametersChanged(item.value.toBool()); });
+            [this](SettingsItem &item) { emit signalSelectUserParametersChanged(item.value().toBool()); });
     addItem(idParNameRightAlign, "idParNameRightAlign", false);
     addItem(idIsDisplayIconDevice, "idIsDisplayIconDevice", true, reopenItem);
     addItem(idIsDisplayIconManufacture, "idIsDisplayIconManufacture", false, reopenItem);
@@ -70,7 +70,7 @@ Settings::Settings(QObject *parent)
     addItem(idTreeDisplayId, "idTreeDisplayId", false, updateTree);
     addItem(idIsSaveOnClose, "idIsSaveOnClose", true, [this](SettingsItem &item) {
         // Switching the save on close off asks whether to save now, with the new value.
-        if (item.value.toBool() || !askQuestion)
+        if (item.value().toBool() || !askQuestion)
             return;
         if (askQuestion(QStringLiteral("Сохранить конфигурацию?"), QStringLiteral("Сохранить"),
                         QStringLiteral("Отмена")) &&
@@ -95,7 +95,7 @@ Settings::Settings(QObject *parent)
     addItem(idColorScheme, "idColorScheme", 0u, [this](SettingsItem &) { emit signalApplyColorScheme(); });
     addItem(idFloatDec, "idFloatDec", 0u, [](SettingsItem &) { CommonTexts::instance()->updateLocale(); });
     addItem(idFloatFormat, "idFloatFormat", 0u,
-            [this](SettingsItem &item) { numberFormatMode = quint8(item.value.toUInt()); });
+            [this](SettingsItem &item) { numberFormatMode = quint8(item.value().toUInt()); });
     addItem(idGeometryMain, "idGeometryMain", QByteArray());
     addItem(idGeometryLog, "idGeometryLog", QByteArray());
 
@@ -124,9 +124,9 @@ void Settings::addItem(int index, const char *id, const QVariant &defaultValue,
 void Settings::addCorrection(int index, uint maximum, uint resetValue)
 {
     m_items[index]->validate = [maximum, resetValue](SettingsItem &item) {
-        if (item.value.toUInt() <= maximum)
+        if (item.value().toUInt() <= maximum)
             return;
-        item.value = resetValue;
+        item.setValue(resetValue);
         if (item.onChange)
             item.onChange(item);
     };
@@ -135,9 +135,9 @@ void Settings::addCorrection(int index, uint maximum, uint resetValue)
 void Settings::setValue(int index, const QVariant &v)
 {
     SettingsItem &it = *m_items[index];
-    if (it.value == v)
+    if (it.value() == v)
         return;
-    it.value = v;
+    it.setValue(v);
     if (it.onChange)
         it.onChange(it);
     changed = true;
@@ -184,8 +184,8 @@ void Settings::serialize(ConfiguratorBackend *store)
     // The window's geometry of this moment, in both directions; it has no change action.
     if (mainWindowGeometry) {
         const QVariant geometry(mainWindowGeometry());
-        if (m_items[idGeometryMain]->value != geometry) {
-            m_items[idGeometryMain]->value = geometry;
+        if (m_items[idGeometryMain]->value() != geometry) {
+            m_items[idGeometryMain]->setValue(geometry);
             changed = true;
         }
     }

@@ -47,7 +47,8 @@ enum SettingsId
 };
 
 // The single object of the program settings. Written in the GUI thread only; port threads read
-// a few values (extended mode, search options, measure/read-after flags) without a lock.
+// a few values (extended mode, search options, measure/read-after flags): value() hands out a copy
+// taken under the item's lock, the flags they poll are atomics.
 //
 // The change actions that reach the window, the style, the fonts, the port, log and graph models
 // are signals (or, where an answer is needed, handlers) that those components connect at start-up.
@@ -59,7 +60,7 @@ public:
     static void create(QObject *parent = nullptr);
     static Settings *instance();
 
-    const QVariant &value(int index) const { return m_items[index]->value; }
+    QVariant value(int index) const { return m_items[index]->value(); }
     // An equal value (numbers compare by value) changes nothing; otherwise the value is stored,
     // the item's change action runs and the changed flag is set.
     void setValue(int index, const QVariant &v);

@@ -2,8 +2,21 @@
 
 #include "configuratorbackend.h"
 
+QVariant SettingsItem::value() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_value;
+}
+
+void SettingsItem::setValue(const QVariant &value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_value = value;
+}
+
 void SettingsItem::serialize(ConfiguratorBackend *store)
 {
+    const QVariant value = this->value();
     const int type = value.userType();
     // Byte arrays (window geometries) as lower-case hexadecimal, everything else as its own text.
     QString text =
@@ -14,17 +27,17 @@ void SettingsItem::serialize(ConfiguratorBackend *store)
 
     switch (type) {
     case QMetaType::Bool:
-        value = !(text.isEmpty() || text == QLatin1String("0") ||
-                  text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+        setValue(!(text.isEmpty() || text == QLatin1String("0") ||
+                   text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0));
         break;
     case QMetaType::Int:
-        value = text.toInt();
+        setValue(text.toInt());
         break;
     case QMetaType::UInt:
-        value = text.toUInt();
+        setValue(text.toUInt());
         break;
     case QMetaType::QByteArray:
-        value = QByteArray::fromHex(text.toLatin1());
+        setValue(QByteArray::fromHex(text.toLatin1()));
         break;
     default:
         // Every item is created with one of the four types above.

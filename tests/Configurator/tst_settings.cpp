@@ -1,11 +1,14 @@
 #include "commontexts.h"
 #include "configuratorbackenddirect.h"
 #include "settings.h"
+#include "watchdog.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -78,6 +81,7 @@ private slots:
     void fontScale_data();
     void fontScale();
     void searchOptions();
+    void readFromPortThread();
     void extendedMode_data();
     void extendedMode();
 };
@@ -121,7 +125,7 @@ void TestSettings::freshValuesWritten()
     Settings::create(&owner);
     Settings *s = Settings::instance();
     QVERIFY(s);
-    s->item(idGeometryLog).value = QByteArray::fromHex("0fa0");
+    s->item(idGeometryLog).setValue(QByteArray::fromHex("0fa0"));
     QFile::remove(m_file);
     QVERIFY(save(s));
     QCOMPARE(readAll(m_file), QByteArray("[SETTINGS]\n"
@@ -396,7 +400,7 @@ void TestSettings::saveQuestion()
     Settings::create(&owner);
     Settings *s = Settings::instance();
     if (newValue)
-        s->item(idIsSaveOnClose).value = false;
+        s->item(idIsSaveOnClose).setValue(false);
     QStringList asked;
     int saved = 0;
     s->askQuestion = [&](const QString &text, const QString &accept, const QString &reject) {
@@ -434,7 +438,7 @@ void TestSettings::decimalSeparatorFollowsSetting()
 
     // After reading, the number form follows the stored setting without any change action.
     writeConf("[SETTINGS]\nidFloatFormat=1\nidFloatDec=2\n\n");
-    s->item(idFloatFormat).value = 0u;
+    s->item(idFloatFormat).setValue(0u);
     s->numberFormatMode = 0;
     load(s);
     QCOMPARE(int(s->numberFormatMode), 1);
@@ -489,6 +493,37 @@ void TestSettings::searchOptions()
     QVERIFY(!s->portsChanged);
     s->setPortsChanged();
     QVERIFY(s->portsChanged);
+}
+
+// A port thread reads settings while the GUI thread changes them: every read is a whole value,
+// never the inside of one being replaced.
+void TestSettings::readFromPortThread()
+{
+    QObject owner;
+    Settings::create(&owner);
+    Settings *s = Settings::instance();
+    const QByteArray shortValue = QByteArray::fromHex("01");
+    const QByteArray longValue(4096, char(0x5A));
+    s->setValue(idGeometryLog, shortValue);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    Watchdog watchdog(20);
+    std::thread port([&] {
+        while (!done) {
+            const QByteArray seen = s->value(idGeometryLog).toByteArray();
+            if (seen != shortValue && seen != longValue)
+                ++torn;
+            s->value(idIsReadMenuAfterWrite).toBool();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        s->setValue(idGeometryLog, (i & 1) ? longValue : shortValue);
+        s->setValue(idIsReadMenuAfterWrite, bool(i & 1));
+    }
+    done = true;
+    port.join();
+    QCOMPARE(torn.load(), 0);
 }
 
 void TestSettings::extendedMode_data()

@@ -252,7 +252,7 @@ void TestMainWindow::errorOpensLogWindow()
 {
     QFETCH(uint, display);
     MainWindow *window = createWindow();
-    Settings::instance()->item(idLogDisplay).value = display;
+    Settings::instance()->item(idLogDisplay).setValue(display);
     window->show();
     QVERIFY(!window->findChild<MenuLog *>());
 
