@@ -175,7 +175,7 @@ int DeviceUnknown::announcedVariableCount() const
     // The identity block holds the command-0 data zero-filled past what the device sent, so a short
     // reply gives 0 here and never a byte from beyond the reply.
     const int byteIndex = 13;
-    return byteIndex < int(identity.size()) ? identity[byteIndex] : 0;
+    return identity().bytes[byteIndex];
 }
 
 void DeviceUnknown::buildParameters()

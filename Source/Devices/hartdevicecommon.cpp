@@ -504,7 +504,7 @@ void HartDeviceCommon::registerFixedCurrentRules()
     });
     addReferenceRule(infoCommon.device_address, [this] {
         const int address = infoCommon.device_address->value();
-        if (address != pollingAddress)
+        if (address != pollingAddress())
             setPollingAddress(quint8(address & 0xFF));
     });
 }
@@ -907,13 +907,13 @@ bool HartDeviceCommon::runFixedCurrentSet(HartAction &)
         logDetail(current == 0.0f
                       ? QStringLiteral("Режим фиксированного тока отключён")
                       : QStringLiteral("Установлено значение фиксированного тока %1 мА").arg(milliamperes),
-                  port, pollingAddress);
+                  port, pollingAddress());
     } else {
         logError(
             current == 0.0f
                 ? QStringLiteral("Ошибка отключения режима фиксированного тока")
                 : QStringLiteral("Ошибка установки значения фиксированного тока %1 мА").arg(milliamperes),
-            port, pollingAddress);
+            port, pollingAddress());
     }
     return ok;
 }
@@ -1265,7 +1265,7 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
 {
     const int port = portIndexForLog();
     if (capacity < 1 || !variable || !handler) {
-        logError(QStringLiteral("Ошибка измерений!"), port, pollingAddress);
+        logError(QStringLiteral("Ошибка измерений!"), port, pollingAddress());
         return false;
     }
     int local = 0;
@@ -1300,11 +1300,11 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
             }
             if (quality == 3) {
                 logDetail(QStringLiteral("Измерение: ") + valueText + QLatin1Char(' ') + qualityText, port,
-                          pollingAddress);
+                          pollingAddress());
                 buffer.append(value);
             } else {
                 logInfo(QStringLiteral("Получены измерения с ошибкой в статусе данных: ") + qualityText, port,
-                        pollingAddress);
+                        pollingAddress());
             }
         } else {
             // A gap in the readings starts the collection again.
@@ -1314,7 +1314,7 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
             break;
     }
     if (buffer.count() < capacity - 1) {
-        logError(QStringLiteral("Ошибка измерений!"), port, pollingAddress);
+        logError(QStringLiteral("Ошибка измерений!"), port, pollingAddress());
         return false;
     }
     *mean = buffer.mean();

@@ -543,10 +543,11 @@ void HMenuBar::collectSerialNumberDevices()
             const QList<HartDevice *> devices = handler->devices();
             for (HartDevice *device : devices) {
                 QString name = QStringLiteral("%1: «%2»").arg(portName, device->modelName);
+                const HartDeviceKey key = HartDeviceKey::of(*device);
                 if (devices.size() > 1)
-                    name += QStringLiteral(" № %1").arg(device->pollingAddress);
-                auto *entry = new HartDeviceSpecItem(HartDeviceKey::of(*device), name);
-                entry->value->setValue(device->deviceIdText().toInt());
+                    name += QStringLiteral(" № %1").arg(key.pollingAddress);
+                auto *entry = new HartDeviceSpecItem(key, name);
+                entry->value->setValue(int(key.deviceId));
                 entry->value->commit();
                 m_serialEntries.append(entry);
             }

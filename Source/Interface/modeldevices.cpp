@@ -79,10 +79,11 @@ void ModelDevices::rebuild()
                     ModelDevicesItem *row = appendRow(parent, ModelDevicesItem::TypeDevice, device->modelName,
                                                       p, i, sequence++);
                     row->measure = device->measureEnabled.load();
-                    row->pollingAddress = device->pollingAddress;
-                    row->expandedDeviceType = device->expandedDeviceType();
-                    row->manufacturerId = device->manufacturerId();
-                    row->deviceIdText = device->deviceIdText();
+                    const HartIdentity identity = device->identity();
+                    row->pollingAddress = identity.pollingAddress;
+                    row->expandedDeviceType = identity.expandedDeviceType();
+                    row->manufacturerId = identity.manufacturerId();
+                    row->deviceIdText = identity.deviceIdText();
                     if (icons)
                         icons->requestLogos(row->manufacturerId, row->expandedDeviceType);
                 }
@@ -201,8 +202,9 @@ bool ModelDevices::setDeviceMeasure(const ModelDevicesItem *item, bool on)
     visitDevices(item->portPosition(), [&](const QList<HartDevice *> &devices) {
         HartDevice *device = devices.value(item->devicePosition(), nullptr);
         // A search since the rebuild may have put another device at this position.
-        if (!device || device->pollingAddress != item->pollingAddress ||
-            device->deviceIdText() != item->deviceIdText)
+        const HartIdentity identity = device ? device->identity() : HartIdentity();
+        if (!device || identity.pollingAddress != item->pollingAddress ||
+            identity.deviceIdText() != item->deviceIdText)
             return;
         device->setMeasureEnabled(on);
         applied = true;

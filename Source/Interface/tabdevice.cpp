@@ -192,11 +192,12 @@ void TabDevice::buildHeader()
     {
         ValueGuard::Lock values(m_guard);
         if (values && m_device) {
-            manufacturer = m_device->manufacturerId();
-            type = m_device->expandedDeviceType();
+            const HartIdentity id = m_device->identity();
+            manufacturer = id.manufacturerId();
+            type = id.expandedDeviceType();
             identity = QStringLiteral("%1 %2\nСерийный номер: %3 \tАдрес: %4")
-                           .arg(m_device->modelName, m_device->makerName, m_device->deviceIdText())
-                           .arg(m_device->pollingAddress);
+                           .arg(m_device->modelName, m_device->makerName, id.deviceIdText())
+                           .arg(id.pollingAddress);
         }
     }
 

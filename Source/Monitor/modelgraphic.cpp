@@ -275,14 +275,15 @@ void ModelGraphic::rebuild()
     if (m_portWalker) {
         m_portWalker([&](int portIndex, const QList<HartDevice *> &devices) {
             for (HartDevice *device : devices) {
+                const HartIdentity identity = device->identity();
                 auto *deviceNode = new ModelGraphicItem(root);
                 deviceNode->setText(device->modelName);
                 deviceNode->setType(ModelGraphicItem::TypeDevice);
-                deviceNode->setSource(portIndex, device->pollingAddress, ModelGraphicItem::kindDevice);
+                deviceNode->setSource(portIndex, identity.pollingAddress, ModelGraphicItem::kindDevice);
                 deviceNode->setChecked(false);
                 if (const AppIcons *icons = AppIcons::instance())
                     deviceNode->setIcon(
-                        icons->deviceIcon(device->manufacturerId(), device->expandedDeviceType()));
+                        icons->deviceIcon(identity.manufacturerId(), identity.expandedDeviceType()));
                 deviceNodes.append(deviceNode);
                 flat.append(deviceNode);
 
@@ -296,7 +297,7 @@ void ModelGraphic::rebuild()
                     auto *node = new ModelGraphicItem(deviceNode);
                     node->setText(QString::fromUtf8(variableTexts[kind]));
                     node->setType(ModelGraphicItem::TypeVariable);
-                    node->setSource(portIndex, device->pollingAddress, kind);
+                    node->setSource(portIndex, identity.pollingAddress, kind);
                     node->setChecked(kind == 1);
                     node->createParameters(colorIndex++);
                     deviceNode->appendChild(node);

@@ -735,9 +735,9 @@ void TestDeviceCommon::pollingAddressRules()
     runUserChangeRules(device, i.device_address);
     QCOMPARE(i.conf_out_current_mode->value(), qint16(1));
 
-    QCOMPARE(device.pollingAddress, quint8(0));
+    QCOMPARE(device.pollingAddress(), quint8(0));
     QVERIFY(feedReply(device, 7, QByteArray::fromHex("0700")));
-    QCOMPARE(device.pollingAddress, quint8(7));
+    QCOMPARE(device.pollingAddress(), quint8(7));
     QCOMPARE(i.info_out_current_mode->value(), qint16(0));
 }
 

@@ -130,10 +130,12 @@ void TestDeviceRegistry::createForDevice()
 {
     DeviceModels::registerAll();
     HartDevice probe;
-    probe.identity[1] = 0xEB;
-    probe.identity[2] = 0x13;
-    probe.identity[17] = 0x6C;
-    probe.identity[18] = 0x3B;
+    HartIdentity identity;
+    identity.bytes[1] = 0xEB;
+    identity.bytes[2] = 0x13;
+    identity.bytes[17] = 0x6C;
+    identity.bytes[18] = 0x3B;
+    probe.setIdentity(identity);
     std::unique_ptr<HartDevice> device(HartDeviceBuilder::createForDevice(probe));
     QVERIFY(dynamic_cast<DeviceBrekB *>(device.get()));
 }

@@ -191,7 +191,7 @@ void TestDeviceUnknownE2E::readsEverythingTheDeviceHolds()
     QCOMPARE(device->modelName, QString("644 Temperature Rosemount"));
     QCOMPARE(device->manufacturerId(), otherMaker);
     QCOMPARE(device->expandedDeviceType(), otherType);
-    QCOMPARE(device->pollingAddress, quint8(address));
+    QCOMPARE(device->pollingAddress(), quint8(address));
     QCOMPARE(int(device->variables.size()), int(d.deviceVariables));
 
     // An edit the user has not written yet, in letters packed ASCII cannot carry: the read must

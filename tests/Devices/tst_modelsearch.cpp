@@ -98,7 +98,7 @@ void TestModelSearch::searchBuildsTheModels()
     QVERIFY(dynamic_cast<DeviceTrelA *>(devices[0]));
     auto *generic = dynamic_cast<DeviceUnknown *>(devices[1]);
     QVERIFY(generic);
-    QCOMPARE(generic->pollingAddress, quint8(1));
+    QCOMPARE(generic->pollingAddress(), quint8(1));
     QCOMPARE(generic->expandedDeviceType(), quint16(0xE0A));
     QVERIFY(!generic->modelName.isEmpty());
     QCOMPARE(m_log->count(QStringLiteral("Найдено устройство: 0x6C3B 0xEB0C")), 1);

@@ -16,10 +16,12 @@ struct MenuDevice
 {
     explicit MenuDevice(quint16 type)
     {
-        device.identity[1] = quint8(type >> 8);
-        device.identity[2] = quint8(type & 0xFF);
-        device.identity[17] = 0x6C;
-        device.identity[18] = 0x3B;
+        HartIdentity identity;
+        identity.bytes[1] = quint8(type >> 8);
+        identity.bytes[2] = quint8(type & 0xFF);
+        identity.bytes[17] = 0x6C;
+        identity.bytes[18] = 0x3B;
+        device.setIdentity(identity);
         for (int i = 0; i < 6; ++i)
             values.emplace_back(new ParameterInt(&caption, 0, 10, 1));
         HartMenu *info = device.addMenu(QStringLiteral("Информация"));

@@ -34,10 +34,12 @@ namespace {
 std::unique_ptr<DeviceUnknown> makeDevice(quint8 address, bool measure, quint16 type = 0xA1)
 {
     auto device = std::make_unique<DeviceUnknown>(type);
-    device->identity[1] = quint8(type >> 8);
-    device->identity[2] = quint8(type);
-    device->identity[11] = address; // a distinct device id per address
-    device->setPollingAddress(address);
+    HartIdentity identity;
+    identity.bytes[1] = quint8(type >> 8);
+    identity.bytes[2] = quint8(type);
+    identity.bytes[11] = address; // a distinct device id per address
+    identity.pollingAddress = address;
+    device->setIdentity(identity);
     device->build();
     device->setMeasureEnabled(measure);
     return device;
@@ -861,7 +863,7 @@ void TestModelGraphic::feederDuringRebuilds()
                     setPoll(device->measCommon, value, -value,
                             (polls % 7) ? HParameter::StateRead : HParameter::StateFailed);
                 }
-                model.appendDeviceValues(device, 0, device->pollingAddress);
+                model.appendDeviceValues(device, 0, device->pollingAddress());
             }
             value += 1.0;
             ++polls;

@@ -40,7 +40,9 @@ void BenchFrame::command3()
     }
 
     HartDevice device;
-    device.longAddress = {0xA5, 0x0A, 0x12, 0x34, 0x56};
+    HartIdentity identity;
+    identity.longAddress = {0xA5, 0x0A, 0x12, 0x34, 0x56};
+    device.setIdentity(identity);
     QByteArray reply = QByteArray::fromHex("86A50A12345603"
                                            "1A"
                                            "0000"

@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray reply(reinterpret_cast<const char *>(data + 1), int(size - 1));
 
     HartDevice device;
-    device.longAddress = {0x8B, 0x01, 0x12, 0x34, 0x56};
-    device.pollingAddress = 3;
+    HartIdentity identity;
+    identity.longAddress = {0x8B, 0x01, 0x12, 0x34, 0x56};
+    identity.pollingAddress = 3;
+    device.setIdentity(identity);
     HartProtocol &protocol = *device.protocol;
     protocol.addressMode = (selector & 1) ? HartProtocol::LongAddress : HartProtocol::ShortAddress;
     protocol.verbose = true; // the rejection texts are built and formatted too

@@ -11,10 +11,12 @@ GraphFixture::GraphFixture(int deviceCount, int portIndex) : m_portIndex(portInd
     for (int i = 0; i < deviceCount; ++i) {
         const quint16 type = 0xA1;
         auto device = std::make_unique<DeviceUnknown>(type);
-        device->identity[1] = quint8(type >> 8);
-        device->identity[2] = quint8(type);
-        device->identity[11] = quint8(i + 1);
-        device->setPollingAddress(quint8(i));
+        HartIdentity identity;
+        identity.bytes[1] = quint8(type >> 8);
+        identity.bytes[2] = quint8(type);
+        identity.bytes[11] = quint8(i + 1);
+        identity.pollingAddress = quint8(i);
+        device->setIdentity(identity);
         device->build();
         device->setMeasureEnabled(true);
         m_devices.push_back(std::move(device));
@@ -42,5 +44,5 @@ void GraphFixture::feed(ModelGraphic *model, int i, double current, double pv, b
     const quint8 state = failed ? HParameter::StateFailed : HParameter::StateRead;
     meas.prValueVI->readState = state;
     meas.prValuePV->readState = state;
-    model->appendDeviceValues(meas, m_portIndex, device(i)->pollingAddress);
+    model->appendDeviceValues(meas, m_portIndex, device(i)->pollingAddress());
 }

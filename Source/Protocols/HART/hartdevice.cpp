@@ -18,8 +18,6 @@
 
 HartDevice::HartDevice() : protocol(std::make_unique<HartProtocol>())
 {
-    // 20 preambles until the device has told its own count in command 0.
-    identity[3] = defaultPreambleCount;
     if (Settings *settings = Settings::instance())
         measureEnabled = settings->value(idMeasureAfterSearch).toBool();
     protocol->addressMode = HartProtocol::LongAddress;
@@ -38,7 +36,25 @@ HartDevice::~HartDevice()
 
 QString HartDevice::deviceIdText() const
 {
-    return QString::number(deviceId());
+    return identity().deviceIdText();
+}
+
+HartIdentity HartDevice::identity() const
+{
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    return m_identity;
+}
+
+void HartDevice::setIdentity(const HartIdentity &identity)
+{
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    m_identity = identity;
+}
+
+void HartDevice::setPollingAddress(quint8 address)
+{
+    std::lock_guard<std::mutex> lock(m_identityMutex);
+    m_identity.pollingAddress = address;
 }
 
 void HartDevice::setMeasureEnabled(bool on)
@@ -60,17 +76,8 @@ bool HartDevice::handleResponse(HartCommand &command, const char *data, int leng
     if (command.number != 0)
         return true;
 
-    identity.fill(0);
-    if (data && length > 0)
-        std::copy_n(reinterpret_cast<const quint8 *>(data), std::min(length, identitySize), identity.begin());
-
-    longAddress[0] = quint8((identity[1] & 0x3F) | 0x80);
-    longAddress[1] = identity[2];
-    longAddress[2] = identity[9];
-    longAddress[3] = identity[10];
-    longAddress[4] = identity[11];
-
-    identity[3] = std::clamp(identity[3], minPreambleCount, maxPreambleCount);
+    // Only the port thread changes the identity, so the polling address read here is current.
+    setIdentity(HartIdentity::fromCommandZero(data, length, pollingAddress()));
     return true;
 }
 
@@ -141,11 +148,9 @@ qint64 HartDevice::pollPeriod() const
 
 void HartDevice::copyIdentity(const HartDevice &other)
 {
-    identity = other.identity;
-    longAddress = other.longAddress;
+    setIdentity(other.identity());
     responseCode = other.responseCode;
     fieldDeviceStatus = other.fieldDeviceStatus;
-    pollingAddress = other.pollingAddress;
 }
 
 bool HartDevice::pollDue()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hartidentity.h"
 #include "hartresponsecode.h"
 
 #include <QByteArray>
@@ -30,11 +31,6 @@ struct HartRule;
 class HartDevice
 {
 public:
-    static constexpr int identitySize = 22;
-    static constexpr quint8 defaultPreambleCount = 20;
-    static constexpr quint8 minPreambleCount = 5;
-    static constexpr quint8 maxPreambleCount = 20;
-
     HartDevice();
     virtual ~HartDevice();
 
@@ -59,17 +55,16 @@ public:
     // empty for a device that keeps no configuration file (the probe of a search).
     virtual QList<HParameter *> configurationIdentity() const { return {}; }
 
-    // Identity. A reply shorter than the layout leaves the missing bytes zero: a HART 5 device
-    // then has manufacturer code 0 and bytes 1-2 (its one-byte maker and type) read as one type.
-    quint16 expandedDeviceType() const { return quint16(identity[1] << 8 | identity[2]); }
-    quint16 manufacturerId() const { return quint16(identity[17] << 8 | identity[18]); }
-    quint32 deviceId() const
-    {
-        return quint32(identity[9]) << 16 | quint32(identity[10]) << 8 | identity[11];
-    }
-    quint8 preambleCount() const { return identity[3]; }
-    quint8 shortAddressByte() const { return pollingAddress | 0x80; }
-    void setPollingAddress(quint8 address) { pollingAddress = address; }
+    // Identity. The port thread replaces it whole (a command-0 reply, a new polling address); any
+    // thread may read it. Take one copy where several of its fields must agree.
+    HartIdentity identity() const;
+    void setIdentity(const HartIdentity &identity);
+    quint16 expandedDeviceType() const { return identity().expandedDeviceType(); }
+    quint16 manufacturerId() const { return identity().manufacturerId(); }
+    quint32 deviceId() const { return identity().deviceId(); }
+    quint8 preambleCount() const { return identity().preambleCount(); }
+    quint8 pollingAddress() const { return identity().pollingAddress; }
+    void setPollingAddress(quint8 address);
     // The search answers command 0 with a probe device, then hands its identity to the model.
     void copyIdentity(const HartDevice &other);
     bool hasResponseCode() const { return responseCode != 0; }
@@ -111,10 +106,8 @@ public:
     // A read-only on/off parameter for a single status bit, replacing what the slot held.
     static void createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption);
 
-    std::array<quint8, 5> longAddress{};
     quint8 responseCode = 0xFF;
     quint8 fieldDeviceStatus = 0xFF;
-    std::array<quint8, identitySize> identity{};
     // Guards the values that the worker decodes from replies and the GUI paints and edits: the
     // parameters (value, flags, read state, unit), the status bytes and the commands' messages.
     // Held for a copy or one reply's decoding only; never held while taking another lock. The
@@ -125,7 +118,6 @@ public:
     // Written by the GUI thread (device tree, menu model), read by the port thread.
     std::atomic<bool> fullReadRequested{false};
     std::atomic<bool> measureEnabled{false};
-    quint8 pollingAddress = 0;
     // Put in front of the keys of one record instance by the record builders (a variable's code).
     QByteArray keyPrefix;
     QString modelName;
@@ -159,4 +151,8 @@ private:
     HartCommand *addCommand(quint16 number, int kind);
 
     quint16 m_nextCommandIndex = 0;
+    // Held for a copy of m_identity only and never while taking another lock, so it may be taken
+    // under any other lock of the program, the value lock included.
+    mutable std::mutex m_identityMutex;
+    HartIdentity m_identity;
 };

@@ -8,17 +8,19 @@ HartDeviceKey HartDeviceKey::of(const HartDevice &device)
     HartDeviceKey key;
     if (!device.handler)
         return key;
+    const HartIdentity identity = device.identity();
     key.portIndex = device.handler->portIndex();
-    key.pollingAddress = device.pollingAddress;
-    key.manufacturerId = device.manufacturerId();
-    key.deviceType = device.expandedDeviceType();
-    key.deviceId = device.deviceId();
+    key.pollingAddress = identity.pollingAddress;
+    key.manufacturerId = identity.manufacturerId();
+    key.deviceType = identity.expandedDeviceType();
+    key.deviceId = identity.deviceId();
     return key;
 }
 
 bool HartDeviceKey::matches(const HartDevice &device, int devicePortIndex) const
 {
-    return isValid() && portIndex == devicePortIndex && pollingAddress == device.pollingAddress &&
-           manufacturerId == device.manufacturerId() && deviceType == device.expandedDeviceType() &&
-           deviceId == device.deviceId();
+    const HartIdentity identity = device.identity();
+    return isValid() && portIndex == devicePortIndex && pollingAddress == identity.pollingAddress &&
+           manufacturerId == identity.manufacturerId() && deviceType == identity.expandedDeviceType() &&
+           deviceId == identity.deviceId();
 }

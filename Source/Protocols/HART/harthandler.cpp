@@ -165,7 +165,7 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
         return false;
 
     const int number = command->number;
-    const int address = device->pollingAddress;
+    const int address = device->pollingAddress();
     const bool logging = m_loggingEnabled;
     const bool logFrames = m_exchangeLogging;
     if (logFrames && logging)
@@ -485,7 +485,7 @@ bool HartHandler::poll(HartDevice *device)
     delay(device->interCommandDelay);
     // The graph shows a failed poll too (as an error point).
     if (ValueFeed feed = s_valueFeed.load())
-        feed(device, m_portIndex, device->pollingAddress);
+        feed(device, m_portIndex, device->pollingAddress());
     m_loggingEnabled = true;
     return result;
 }
@@ -564,7 +564,7 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
 {
     if (!device || !task)
         return false;
-    const int address = device->pollingAddress;
+    const int address = device->pollingAddress();
     task->state = HartTask::Running;
     task->notify();
     logDetail(QStringLiteral("Запуск задачи «%1» устройства...").arg(task->kindName()), m_portIndex, address);

@@ -37,6 +37,6 @@ bool HartModeHold::release(int *progress, int progressEnd)
     if (ok)
         return true;
     logError(m_failureText, m_handler ? m_handler->portIndex() : -1,
-             m_device ? m_device->pollingAddress : -1);
+             m_device ? m_device->pollingAddress() : -1);
     return false;
 }

@@ -174,7 +174,7 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
             for (int i = 0; i < parameters.size(); ++i) {
                 HartActionTarget::Value value = values[i];
                 if (parameters[i] == ownAddress)
-                    value.value = int(device->pollingAddress);
+                    value.value = int(device->pollingAddress());
                 if (!setParameterValue(parameters[i], value))
                     return false;
             }

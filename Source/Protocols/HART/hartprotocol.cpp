@@ -67,7 +67,8 @@ void HartProtocol::writeFrame(HartRequest &request, const HartDevice &device,
     QByteArray &frame = request.bytes;
     const int d = frame.size();
     const int e = command.extended ? 2 : 0;
-    const int n = device.preambleCount();
+    const HartIdentity identity = device.identity();
+    const int n = identity.preambleCount();
     const int h = headerLength();
     // The byte count is one byte: no command of the device models carries more than 255 data bytes.
     Q_ASSERT(d + e <= 255);
@@ -80,10 +81,10 @@ void HartProtocol::writeFrame(HartRequest &request, const HartDevice &device,
     int pos = n;
     p[pos++] = char(delimiter(requestKind, addressMode));
     if (addressMode == LongAddress) {
-        std::memcpy(p + pos, device.longAddress.data(), 5);
+        std::memcpy(p + pos, identity.longAddress.data(), 5);
         pos += 5;
     } else {
-        p[pos++] = char(device.shortAddressByte());
+        p[pos++] = char(identity.shortAddressByte());
     }
     p[pos++] = char(command.commandByte());
     p[pos++] = char(quint8(d + e));
@@ -112,6 +113,7 @@ bool HartProtocol::readFrame(HartResponse &response, HartDevice &device, HartCom
     const int length = reply.size();
     const auto *p = reinterpret_cast<const quint8 *>(reply.constData());
     const bool longMode = addressMode == LongAddress;
+    const HartIdentity identity = device.identity();
 
     if (length == 0)
         return reject(QStringLiteral("Нет ответа от устройства!"), device);
@@ -128,15 +130,15 @@ bool HartProtocol::readFrame(HartResponse &response, HartDevice &device, HartCom
 
     int pos = 1;
     if (longMode) {
-        if (std::memcmp(p + 1, device.longAddress.data(), 5) != 0)
+        if (std::memcmp(p + 1, identity.longAddress.data(), 5) != 0)
             return reject(QStringLiteral("Некорректный адрес в ответе '0x%1' ≠ '0x%2'")
-                              .arg(bytesToHexText(p + 1, 5), bytesToHexText(device.longAddress.data(), 5)),
+                              .arg(bytesToHexText(p + 1, 5), bytesToHexText(identity.longAddress.data(), 5)),
                           device);
         pos += 5;
     } else {
-        if (p[1] != device.shortAddressByte())
+        if (p[1] != identity.shortAddressByte())
             return reject(QStringLiteral("Некорректный адрес в ответе '0x%1' ≠ '0x%2'")
-                              .arg(hex(p[1]), hex(device.shortAddressByte())),
+                              .arg(hex(p[1]), hex(identity.shortAddressByte())),
                           device);
         pos += 1;
     }
@@ -272,7 +274,7 @@ bool HartProtocol::communicationErrorText(quint8 responseCode, const HartCommand
 
 void HartProtocol::logNotice(const QString &text, const HartDevice &device)
 {
-    logInfo(text, portOf(device), device.pollingAddress);
+    logInfo(text, portOf(device), device.pollingAddress());
 }
 
 const QString &HartProtocol::packedAsciiTable()

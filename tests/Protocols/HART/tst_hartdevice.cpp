@@ -7,14 +7,19 @@
 #include "hartensureentry.h"
 #include "harthandler.h"
 #include "hartmenu.h"
+#include "hartprotocol.h"
 #include "hartresponse.h"
 #include "hartrule.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "settings.h"
 
+#include "watchdog.h"
+
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 const QString caption = QStringLiteral("Значение");
@@ -61,6 +66,7 @@ private slots:
     void preambleCount();
     void otherCommandsLeaveIdentity();
     void copyIdentity();
+    void commandZeroWhileRead();
     void measureFlagFollowsSetting();
 
     void responseCode_data();
@@ -88,7 +94,7 @@ void TestHartDevice::beforeCommandZero()
 {
     HartDevice device;
     QCOMPARE(device.preambleCount(), quint8(20));
-    QCOMPARE(toHex(device.longAddress), QStringLiteral("0000000000"));
+    QCOMPARE(toHex(device.identity().longAddress), QStringLiteral("0000000000"));
     QCOMPARE(device.responseCode, quint8(0xFF));
     QCOMPARE(device.interCommandDelay, 150);
     QCOMPARE(device.pollPeriod(), qint64(1000));
@@ -129,13 +135,13 @@ void TestHartDevice::identity()
     // Whatever an earlier reply left must not leak into a shorter one.
     QVERIFY(answer(device, 0, QByteArray(22, char(0x77))));
     QVERIFY(answer(device, 0, reply));
-    QCOMPARE(toHex(device.longAddress), longAddress);
+    QCOMPARE(toHex(device.identity().longAddress), longAddress);
     QCOMPARE(device.deviceIdText(), idText);
     QCOMPARE(device.expandedDeviceType(), type);
     QCOMPARE(device.manufacturerId(), maker);
-    for (int i = reply.size(); i < HartDevice::identitySize; ++i) {
+    for (int i = reply.size(); i < HartIdentity::size; ++i) {
         if (i != 3) // the preamble byte is kept within its limits
-            QCOMPARE(device.identity[i], quint8(0));
+            QCOMPARE(device.identity().bytes[size_t(i)], quint8(0));
     }
 }
 
@@ -166,11 +172,10 @@ void TestHartDevice::otherCommandsLeaveIdentity()
 {
     HartDevice device;
     answer(device, 0, fullIdentity);
-    const auto identity = device.identity;
-    const auto address = device.longAddress;
+    const HartIdentity identity = device.identity();
     QVERIFY(answer(device, 13, QByteArray(22, char(0x33))));
-    QVERIFY(device.identity == identity);
-    QVERIFY(device.longAddress == address);
+    QVERIFY(device.identity().bytes == identity.bytes);
+    QVERIFY(device.identity().longAddress == identity.longAddress);
     QCOMPARE(device.preambleCount(), quint8(5));
 }
 
@@ -184,12 +189,67 @@ void TestHartDevice::copyIdentity()
 
     HartDevice device;
     device.copyIdentity(probe);
-    QVERIFY(device.identity == probe.identity);
-    QVERIFY(device.longAddress == probe.longAddress);
-    QCOMPARE(device.pollingAddress, quint8(7));
-    QCOMPARE(device.shortAddressByte(), quint8(0x87));
+    QVERIFY(device.identity().bytes == probe.identity().bytes);
+    QVERIFY(device.identity().longAddress == probe.identity().longAddress);
+    QCOMPARE(device.pollingAddress(), quint8(7));
+    QCOMPARE(device.identity().shortAddressByte(), quint8(0x87));
     QCOMPARE(device.responseCode, quint8(0));
     QCOMPARE(device.fieldDeviceStatus, quint8(0x10));
+}
+
+// The port thread decodes command-0 replies while the window reads the identity for its device
+// tree, graph tree and the key of the selected device: every read is one whole identity.
+void TestHartDevice::commandZeroWhileRead()
+{
+    // Differ in every byte, so a read half of one and half of the other, or zeroed, shows.
+    const QByteArray a = fullIdentity;
+    const QByteArray b = QByteArray::fromHex("8111220F090A0B0C0D6543211112131415A1B2171819");
+    const auto replyFrame = [](quint8 address, const QByteArray &data) {
+        QByteArray frame = QByteArray::fromHex("06") + char(address | 0x80) + QByteArray::fromHex("0018 0000") + data;
+        char sum = 0;
+        for (char c : frame)
+            sum ^= c;
+        return frame + sum;
+    };
+    const QByteArray frames[2] = {replyFrame(3, a), replyFrame(5, b)};
+    HartIdentity expected[2];
+    expected[0] = HartIdentity::fromCommandZero(a.constData(), a.size(), 3);
+    expected[1] = HartIdentity::fromCommandZero(b.constData(), b.size(), 5);
+
+    HartDevice device;
+    device.protocol->addressMode = HartProtocol::ShortAddress;
+    device.setIdentity(expected[0]);
+    std::atomic<bool> done{false};
+    std::atomic<int> rejected{0};
+    Watchdog watchdog(20);
+    std::thread port([&] {
+        HartCommand command(0);
+        for (int i = 0; i < 4000; ++i) {
+            device.setPollingAddress(expected[i & 1].pollingAddress);
+            HartResponse response;
+            response.setBytes(frames[i & 1]);
+            if (!device.protocol->readFrame(response, device, command))
+                ++rejected;
+        }
+        done = true;
+    });
+
+    int reads = 0;
+    int torn = 0;
+    while (!done || reads == 0) {
+        const HartIdentity seen = device.identity();
+        const bool whole = (seen.bytes == expected[0].bytes && seen.longAddress == expected[0].longAddress) ||
+                           (seen.bytes == expected[1].bytes && seen.longAddress == expected[1].longAddress);
+        const quint8 address = device.pollingAddress();
+        if (!whole || (address != 3 && address != 5) || device.deviceIdText().toUInt() == 0 ||
+            device.manufacturerId() == 0)
+            ++torn;
+        ++reads;
+    }
+    port.join();
+    QCOMPARE(torn, 0);
+    QCOMPARE(rejected.load(), 0);
+    QVERIFY(reads > 0);
 }
 
 void TestHartDevice::measureFlagFollowsSetting()

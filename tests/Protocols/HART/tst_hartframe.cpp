@@ -39,9 +39,11 @@ QByteArray withChecksum(const char *hex)
 
 void setUpDevice(HartDevice &device, int preambles = 5)
 {
-    device.longAddress = {0x8B, 0x01, 0x12, 0x34, 0x56};
-    device.identity[3] = quint8(preambles);
-    device.pollingAddress = 3;
+    HartIdentity identity;
+    identity.longAddress = {0x8B, 0x01, 0x12, 0x34, 0x56};
+    identity.bytes[3] = quint8(preambles);
+    identity.pollingAddress = 3;
+    device.setIdentity(identity);
 }
 
 } // namespace
@@ -300,7 +302,7 @@ void TestHartFrame::commandZeroReplyRebuildsAddress()
 {
     // A reply to command 0 in short-address mode gives the long address the next frames use.
     HartDevice device;
-    device.pollingAddress = 3;
+    device.setPollingAddress(3);
     device.protocol->addressMode = HartProtocol::ShortAddress;
     HartCommand command(0);
     HartResponse response;
@@ -311,7 +313,8 @@ void TestHartFrame::commandZeroReplyRebuildsAddress()
     QCOMPARE(device.manufacturerId(), quint16(0x6C3B));
     QCOMPARE(device.preambleCount(), quint8(7));
     const std::array<quint8, 5> expected{0xA5, 0x0A, 0x12, 0x34, 0x56};
-    QVERIFY(device.longAddress == expected);
+    QVERIFY(device.identity().longAddress == expected);
+    QCOMPARE(device.pollingAddress(), quint8(3));
 
     HartRequest request;
     device.protocol->addressMode = HartProtocol::LongAddress;

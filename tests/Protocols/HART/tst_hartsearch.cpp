@@ -136,12 +136,12 @@ void TestHartSearch::findsDevicesInAddressOrder()
     QCOMPARE(devices.size(), 2);
     auto *maker = dynamic_cast<TestHartDevice *>(devices[0]);
     QVERIFY(maker && !dynamic_cast<TestOtherHartDevice *>(maker));
-    QCOMPARE(maker->pollingAddress, quint8(4));
+    QCOMPARE(maker->pollingAddress(), quint8(4));
     QCOMPARE(maker->deviceId(), quint32(4));
     auto *generic = dynamic_cast<TestOtherHartDevice *>(devices[1]);
     QVERIFY(generic);
     QCOMPARE(generic->deviceType, otherType);
-    QCOMPARE(generic->pollingAddress, quint8(9));
+    QCOMPARE(generic->pollingAddress(), quint8(9));
     QCOMPARE(generic->manufacturerId(), otherMaker);
     for (HartDevice *device : devices) {
         QVERIFY(device->handler != nullptr);
@@ -193,7 +193,7 @@ void TestHartSearch::singleDeviceStopsAtTheFirst()
     QVERIFY(found);
     const QList<HartDevice *> devices = devicesOf(port);
     QCOMPARE(devices.size(), 1);
-    QCOMPARE(devices.first()->pollingAddress, quint8(3));
+    QCOMPARE(devices.first()->pollingAddress(), quint8(3));
     QCOMPARE(probedAddresses(sim), range(0, 3));
 }
 

@@ -219,7 +219,7 @@ void TestHartService::pollsAtEachPeriod()
     QList<qint64> times;
     for (const FeedCall &call : calls) {
         QCOMPARE(call.port, 0);
-        QCOMPARE(call.address, int(call.device->pollingAddress));
+        QCOMPARE(call.address, int(call.device->pollingAddress()));
         if (call.device == m_first)
             times << call.at;
     }

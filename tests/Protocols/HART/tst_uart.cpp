@@ -374,7 +374,7 @@ void TestUart::programFramesRoundTrip()
 
     HartCommand identity(0);
     QVERIFY(exchange(identity, QByteArray()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(device.identity.data()), identityLength).toHex(),
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(device.identity().bytes.data()), identityLength).toHex(),
              simulated.identity().toHex());
     QCOMPARE(device.preambleCount(), simulated.preambles);
 
