@@ -2,6 +2,7 @@
 // end-to-end tests of the program can trust what it says on the line.
 #include "hartsimulator.h"
 #include "simframe.h"
+#include "simmodels.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -26,6 +27,11 @@ private slots:
     void extendedCommandAndOwnHandler();
     void writesChangeState();
     void unknownCommandNotImplemented();
+    void twoModelsOnOneLine();
+    void handlerPrecedence_data();
+    void handlerPrecedence();
+    void deviceVariables_data();
+    void deviceVariables();
     void failureModes_data();
     void failureModes();
     void failureCountUsesUp();
@@ -139,6 +145,8 @@ void TestSimulator::identity_data()
                                                         "26000001");
     QTest::newRow("hart 5") << SimulatedDevice::hart5(0, 0x26, 0x05, 0x010203)
                             << QByteArray::fromHex("fe2605050501010800010203");
+    // Not a device: a search passes the address in one exchange.
+    QTest::newRow("busy address") << SimulatedDevice::busy(0) << QByteArray();
 }
 
 void TestSimulator::identity()
@@ -148,7 +156,8 @@ void TestSimulator::identity()
     device.pollingAddress = 2;
     m_sim->addDevice(device);
     const QByteArray reply = exchange(SimFrame::request(5, SimFrame::shortAddress(2), 0));
-    QCOMPARE(reply.toHex(), SimFrame::reply(5, SimFrame::shortAddress(2), 0, 0, 0, identity).toHex());
+    const quint8 code = identity.isEmpty() ? SimCommands::busy : 0;
+    QCOMPARE(reply.toHex(), SimFrame::reply(5, SimFrame::shortAddress(2), 0, code, 0, identity).toHex());
     QCOMPARE(m_sim->requestCount(), 1);
     QVERIFY(m_sim->requests().first().checksumOk);
 }
@@ -190,14 +199,14 @@ void TestSimulator::extendedCommandAndOwnHandler()
 {
     m_sim->addDevice(SimulatedDevice::maker(3, 0xE50A, 0x000001));
     m_sim->setHandler(0x0203, [](SimulatedDevice &d, const QByteArray &data) {
-        d.memory.insert(QStringLiteral("last"), data);
+        d.state.insert(QStringLiteral("last"), data);
         return SimReply{0, data + QByteArray::fromHex("aa"), false};
     });
     const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
     const QByteArray reply = exchange(SimFrame::request(5, address, 0x0203, QByteArray::fromHex("0102")));
     // Status, then the number echoed high byte first, then the data.
     QCOMPARE(reply.toHex(), QByteArray("ffffffffff86a50a0000011f07000002030102aa98"));
-    QCOMPARE(m_sim->device(0).memory.value(QStringLiteral("last")).toHex(), QByteArray("0102"));
+    QCOMPARE(m_sim->device(0).state.value(QStringLiteral("last")).toByteArray().toHex(), QByteArray("0102"));
     QVERIFY(m_sim->requests().first().extended);
 
     // Command 31 without a number is refused with "too few data bytes".
@@ -247,6 +256,150 @@ void TestSimulator::unknownCommandNotImplemented()
     const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
     QCOMPARE(exchange(SimFrame::request(5, address, 200)).toHex(),
              SimFrame::reply(5, address, 200, 64, 0).toHex());
+
+    // A HART 5 device knows nothing of the long tag, but answers what HART 5 has.
+    m_sim->addDevice(SimulatedDevice::hart5(1, 0x26, 0x05, 0x010203));
+    const QByteArray old = SimFrame::longAddress(0x2605, 0x010203);
+    QCOMPARE(exchange(SimFrame::request(5, old, 20)).toHex(), SimFrame::reply(5, old, 20, 64, 0).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, old, 16)).toHex(),
+             SimFrame::reply(5, old, 16, 0, 0, QByteArray(3, '\0')).toHex());
+}
+
+namespace {
+
+// Two models that both have a command 130, each with its own layout and state: a counter of its
+// own, and a block that the write (131) of the first model keeps.
+void setUpFirstModel(SimulatedDevice &d)
+{
+    d.handlers.insert(130, [](SimulatedDevice &device, const QByteArray &) {
+        const int reads = device.state.value(QStringLiteral("reads")).toInt() + 1;
+        device.state.insert(QStringLiteral("reads"), reads);
+        return SimReply::ok(QByteArray::fromHex("a1") + device.state.value("block").toByteArray());
+    });
+    d.handlers.insert(131, [](SimulatedDevice &device, const QByteArray &data) {
+        device.state.insert(QStringLiteral("block"), data);
+        return SimReply::ok(data);
+    });
+    d.state.insert(QStringLiteral("block"), QByteArray::fromHex("0000"));
+}
+
+void setUpSecondModel(SimulatedDevice &d)
+{
+    d.handlers.insert(130, [](SimulatedDevice &, const QByteArray &) {
+        return SimReply::ok(QByteArray::fromHex("b2b2b2"));
+    });
+    d.lacking.insert(13);
+}
+
+} // namespace
+
+void TestSimulator::twoModelsOnOneLine()
+{
+    SimModels::add({0xE0F1, QStringLiteral("First"), setUpFirstModel});
+    SimModels::add({0xE0F2, QStringLiteral("Second"), setUpSecondModel});
+    const SimulatedDevice first = SimModels::make(0xE0F1, 1, 0x000011);
+    const SimulatedDevice second = SimModels::make(0xE0F2, 2, 0x000022);
+    SimModels::removeAdded();
+    QVERIFY(!SimModels::find(0xE0F1));
+    m_sim->addDevice(first);
+    m_sim->addDevice(second);
+    const QByteArray a = first.longAddress();
+    const QByteArray b = second.longAddress();
+    QCOMPARE(first.manufacturer, SimulatedDevice::makerCode);
+
+    QCOMPARE(exchange(SimFrame::request(5, a, 131, QByteArray::fromHex("cafe"))).toHex(),
+             SimFrame::reply(5, a, 131, 0, 0, QByteArray::fromHex("cafe")).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, a, 130)).toHex(),
+             SimFrame::reply(5, a, 130, 0, 0, QByteArray::fromHex("a1cafe")).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, b, 130)).toHex(),
+             SimFrame::reply(5, b, 130, 0, 0, QByteArray::fromHex("b2b2b2")).toHex());
+    // The second model lacks command 13 and has no 131; the first answers 13 as every device does.
+    QCOMPARE(exchange(SimFrame::request(5, b, 13)).toHex(), SimFrame::reply(5, b, 13, 64, 0).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, b, 131)).toHex(), SimFrame::reply(5, b, 131, 64, 0).toHex());
+    QCOMPARE(exchange(SimFrame::request(5, a, 13)).mid(13, 2).toHex(), QByteArray("0000"));
+
+    // Each model's state is its own and the test reads it afterwards.
+    QCOMPARE(m_sim->device(0).state.value(QStringLiteral("reads")).toInt(), 1);
+    QCOMPARE(m_sim->device(0).state.value(QStringLiteral("block")).toByteArray().toHex(), QByteArray("cafe"));
+    QVERIFY(m_sim->device(1).state.isEmpty());
+}
+
+void TestSimulator::handlerPrecedence_data()
+{
+    QTest::addColumn<bool>("lacking");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("line");
+    QTest::addColumn<QByteArray>("reply"); // response code, then data
+    QTest::newRow("built-in") << false << false << false << false << QByteArray::fromHex("00200000");
+    QTest::newRow("line") << false << false << false << true << QByteArray::fromHex("00cc");
+    QTest::newRow("type over line") << false << false << true << true << QByteArray::fromHex("00bb");
+    QTest::newRow("own over type") << false << true << true << true << QByteArray::fromHex("00aa");
+    QTest::newRow("lacking over all") << true << true << true << true << QByteArray::fromHex("40");
+}
+
+void TestSimulator::handlerPrecedence()
+{
+    QFETCH(bool, lacking);
+    QFETCH(bool, own);
+    QFETCH(bool, typed);
+    QFETCH(bool, line);
+    QFETCH(QByteArray, reply);
+    const auto answer = [](const char *hex) {
+        return [hex](SimulatedDevice &, const QByteArray &) { return SimReply::ok(QByteArray::fromHex(hex)); };
+    };
+    SimulatedDevice d = SimulatedDevice::maker(0, 0xE50A, 0x000001);
+    if (lacking)
+        d.lacking.insert(16);
+    m_sim->addDevice(d);
+    // A device of another type on the line keeps the built-in answer whatever its neighbour has.
+    const int neighbour = m_sim->addDevice(SimulatedDevice::maker(1, 0xE50B, 0x000002));
+    if (own)
+        m_sim->setDeviceHandler(0, 16, answer("aa"));
+    if (typed)
+        m_sim->setTypeHandler(0xE50A, 16, answer("bb"));
+    if (line)
+        m_sim->setHandler(16, answer("cc"));
+    m_sim->updateDevice(0, [](SimulatedDevice &device) { device.finalAssembly = 0x200000; });
+
+    const QByteArray address = d.longAddress();
+    const QByteArray got = exchange(SimFrame::request(5, address, 16));
+    QCOMPARE(got.toHex(), SimFrame::reply(5, address, 16, quint8(reply[0]), 0, reply.mid(1)).toHex());
+    const QByteArray other = m_sim->device(neighbour).longAddress();
+    QCOMPARE(exchange(SimFrame::request(5, other, 16)).toHex(),
+             SimFrame::reply(5, other, 16, 0, 0, line ? QByteArray::fromHex("cc") : QByteArray(3, '\0')).toHex());
+}
+
+void TestSimulator::deviceVariables_data()
+{
+    QTest::addColumn<QByteArray>("codes");
+    QTest::addColumn<QByteArray>("varSlots"); // 8 bytes a slot: code, class, unit, value, status
+    const QByteArray pv = QByteArray::fromHex("00410c3fc00000c0");
+    QTest::newRow("variable 0") << QByteArray::fromHex("00") << pv;
+    QTest::newRow("PV by its code") << QByteArray::fromHex("f6") << QByteArray::fromHex("f6410c3fc00000c0");
+    QTest::newRow("loop current and percent")
+        << QByteArray::fromHex("f5f4") << QByteArray::fromHex("f5542741400000c0f4513942480000c0");
+    QTest::newRow("a model's own variable")
+        << QByteArray::fromHex("0700") << QByteArray::fromHex("07402041a8000080") + pv;
+    QTest::newRow("undeclared code") << QByteArray::fromHex("0008") << QByteArray();
+}
+
+void TestSimulator::deviceVariables()
+{
+    QFETCH(QByteArray, codes);
+    QFETCH(QByteArray, varSlots);
+    SimulatedDevice d = SimulatedDevice::maker(0, 0xE50A, 0x000001);
+    d.loopCurrent = 12.0f;
+    d.percentOfRange = 50.0f;
+    d.variables.insert(7, SimVariable{64, 32, 21.0f, 0x80});
+    m_sim->addDevice(d);
+    const QByteArray address = d.longAddress();
+    const QByteArray got = exchange(SimFrame::request(5, address, 9, codes));
+    const QByteArray expected = varSlots.isEmpty()
+                                    ? SimFrame::reply(5, address, 9, SimCommands::invalidSelection, 0)
+                                    : SimFrame::reply(5, address, 9, 0, 0, QByteArray(1, '\0') + varSlots +
+                                                                               QByteArray(4, '\0'));
+    QCOMPARE(got.toHex(), expected.toHex());
 }
 
 void TestSimulator::failureModes_data()

@@ -1,6 +1,5 @@
 // The common procedures of every device, end to end: the program's device object on a port worker
 // talks HART over a pseudo-terminal to the simulator, and a scripted user answers its windows.
-#include "devicemodels.h"
 #include "deviceparametervariable.h"
 #include "deviceparametervariabletrim.h"
 #include "hartaction.h"
@@ -9,12 +8,8 @@
 #include "hartdevicecommonactionslots.h"
 #include "harthandler.h"
 #include "hartmenu.h"
-#include "hartresponsecode.h"
 
-#include "hartsimulator.h"
-#include "logrecorder.h"
-#include "portrunner.h"
-#include "scriptedactionwindow.h"
+#include "modelline.h"
 #include "simframe.h"
 
 #include "commontexts.h"
@@ -23,7 +18,6 @@
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
-#include "settings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,119 +77,22 @@ protected:
 
 bool VariableDevice::withCommand80 = true;
 
-struct Sent
+// A common procedure of the device found on the line.
+bool runCommon(ModelLine &line, int procedure, bool *interrupted = nullptr)
 {
-    int command;
-    QByteArray data;
-};
+    return line.run(line.device<HartDeviceCommon>()->commonActions[procedure], interrupted);
+}
 
-// One simulated device on a port of its own, found by a search, with the progress it reports.
-class Line
+// The currents of the command-40 requests, in order.
+QList<float> fixedCurrents(const ModelLine &line)
 {
-public:
-    explicit Line(const SimulatedDevice &device) : m_device(device) {}
-
-    bool open()
-    {
-        if (!sim.isOpen())
-            return false;
-        sim.addDevice(m_device);
-        port = std::make_unique<PortRunner>(sim.portName());
-        QList<HartDevice *> found;
-        port->run([&](HartHandler &handler) {
-            handler.search();
-            found = handler.devices();
-            QObject::connect(
-                &handler, &HartHandler::signalProgressChanged, &handler,
-                [this](int value) {
-                    std::lock_guard<std::mutex> lock(m_progressMutex);
-                    m_progress.append(value);
-                },
-                Qt::DirectConnection);
-        });
-        if (found.size() != 1)
-            return false;
-        device = dynamic_cast<HartDeviceCommon *>(found.first());
-        if (!device)
-            return false;
-        // The pauses are the device's business, not what is tested here.
-        device->interCommandDelay = 10;
-        device->restartDelayMs = 200;
-        sim.clearRequests();
-        clearProgress();
-        return true;
+    QList<float> list;
+    for (const ModelLine::Sent &s : line.sent()) {
+        if (s.command == 40)
+            list << SimFrame::toFloat(s.data, 0);
     }
-
-    // Runs the procedure as a device task does and leaves the port ready for the next one.
-    bool run(HartAction *action, bool *interrupted = nullptr)
-    {
-        bool ok = false;
-        bool stopped = false;
-        const bool ended = port->run([&](HartHandler &handler) {
-            ok = handler.runAction(device, action);
-            stopped = handler.isInterrupted();
-        });
-        if (!ended)
-            qFatal("The procedure «%s» hung", qPrintable(action->name));
-        if (interrupted)
-            *interrupted = stopped;
-        port->clearInterrupt();
-        return ok;
-    }
-    bool run(int commonAction, bool *interrupted = nullptr)
-    {
-        return run(device->commonActions[commonAction], interrupted);
-    }
-
-    QList<Sent> sent() const
-    {
-        QList<Sent> list;
-        for (const SimRequest &request : sim.requests())
-            list.append({request.command, request.data});
-        return list;
-    }
-    QList<int> commands() const
-    {
-        QList<int> list;
-        for (const Sent &s : sent())
-            list << s.command;
-        return list;
-    }
-    // The currents of the command-40 requests, in order.
-    QList<float> fixedCurrents() const
-    {
-        QList<float> list;
-        for (const Sent &s : sent()) {
-            if (s.command == 40)
-                list << SimFrame::toFloat(s.data, 0);
-        }
-        return list;
-    }
-    QList<int> progress() const
-    {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-        return m_progress;
-    }
-    void clearProgress()
-    {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-        m_progress.clear();
-    }
-    template <typename T> T value(const std::function<T()> &read)
-    {
-        std::lock_guard<std::mutex> values(device->valueMutex);
-        return read();
-    }
-
-    HartSimulator sim;
-    std::unique_ptr<PortRunner> port;
-    HartDeviceCommon *device = nullptr;
-
-private:
-    SimulatedDevice m_device;
-    mutable std::mutex m_progressMutex;
-    QList<int> m_progress;
-};
+    return list;
+}
 
 SimulatedDevice genericDevice()
 {
@@ -271,7 +168,6 @@ private slots:
     void measureSkipsPoorReadingsAndRestartsAfterGap();
 
 private:
-    std::unique_ptr<LogRecorder> m_log;
     QTemporaryDir m_documents;
     std::unique_ptr<Configurator> m_configurator;
 };
@@ -279,13 +175,8 @@ private:
 void TestCommonProcedures::initTestCase()
 {
     qRegisterMetaType<WayOut>();
-    CommonTexts::create();
-    Settings::create(this);
-    initDefaultResponseCodes();
-    HartDeviceBuilder::clear();
-    DeviceModels::registerAll();
+    ModelLine::setUpProgram();
     HartDeviceBuilder::registerDevice<VariableDevice>(otherMaker, variableType);
-    m_log = std::make_unique<LogRecorder>();
     QVERIFY(m_documents.isValid());
     Configurator::setDocumentsFolder(m_documents.path());
     m_configurator = std::make_unique<Configurator>();
@@ -293,22 +184,21 @@ void TestCommonProcedures::initTestCase()
 
 void TestCommonProcedures::init()
 {
-    m_log->clear();
-    Settings::instance()->prSearchLimit.setValue(0);
     VariableDevice::withCommand80 = true;
 }
 
 void TestCommonProcedures::resetConfigChanged()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    Window &window = line.user();
     window.add(Window::press(HartActionInput::KeyReset));
 
-    QVERIFY(line.run(HartDeviceCommon::ActionResetConfigChanged));
+    QVERIFY(runCommon(line, HartDeviceCommon::ActionResetConfigChanged));
     QCOMPARE(window.titles(), QStringList{"Сброс флага изменения настроек"});
     QCOMPARE(window.records().first()->parameters,
-             QList<HParameter *>{line.device->infoCommon.info_config_change});
+             QList<HParameter *>{line.device<HartDeviceCommon>()->infoCommon.info_config_change});
     QCOMPARE(line.commands(), (QList<int>{0, 38, 0}));
     // Command 38 names the counter the device reported.
     QCOMPARE(line.sent()[1].data, QByteArray::fromHex("0007"));
@@ -321,31 +211,33 @@ void TestCommonProcedures::resetConfigChanged()
 
 void TestCommonProcedures::resetStopsAtFirstFailure()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
     line.sim.setFailure(silent(0, 2)); // both attempts of the first command 0
-    Window window(*line.port);
+    Window &window = line.user();
     window.add(Window::press(HartActionInput::KeyReset));
 
-    QVERIFY(!line.run(HartDeviceCommon::ActionResetConfigChanged));
+    QVERIFY(!runCommon(line, HartDeviceCommon::ActionResetConfigChanged));
     QCOMPARE(line.commands(), (QList<int>{0, 0}));
     QVERIFY(line.sim.device(0).fieldDeviceStatus & SimCommands::configChanged);
 }
 
 void TestCommonProcedures::restart()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    HartMenu *menu = line.device->menus.value(0);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    HartMenu *menu = line.device<HartDeviceCommon>()->menus.value(0);
     QVERIFY(menu);
     menu->setInitState(true);
-    Window window(*line.port);
+    Window &window = line.user();
     window.add(Window::press(HartActionInput::KeyReboot));
 
-    QVERIFY(line.run(HartDeviceCommon::ActionRestart));
+    QVERIFY(runCommon(line, HartDeviceCommon::ActionRestart));
     QCOMPARE(window.records().first()->parameters,
-             (QList<HParameter *>{line.device->infoCommon.info_device_type,
-                                  line.device->infoCommon.info_manufacture_id}));
+             (QList<HParameter *>{line.device<HartDeviceCommon>()->infoCommon.info_device_type,
+                                  line.device<HartDeviceCommon>()->infoCommon.info_manufacture_id}));
     QCOMPARE(line.commands(), QList<int>{42});
     QCOMPARE(line.sim.device(0).resets, 1);
     QVERIFY(line.progress().contains(5));
@@ -371,15 +263,16 @@ void TestCommonProcedures::confirmationWindowsSendNothingWhenLeft()
 {
     QFETCH(int, procedure);
     QFETCH(WayOut, way);
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    Window &window = line.user();
     window.add(way == CancelButton ? Window::press(HartActionInput::KeyCancel)
                : way == TitleBar   ? Window::closeByTitleBar()
                                    : window.stopButton());
 
     bool interrupted = false;
-    QVERIFY(!line.run(procedure, &interrupted));
+    QVERIFY(!runCommon(line, procedure, &interrupted));
     // Leaving the window ends the port's action.
     QVERIFY(interrupted);
     QVERIFY(line.commands().isEmpty());
@@ -401,10 +294,11 @@ void TestCommonProcedures::fixedCurrentMenu()
 {
     QFETCH(int, way);
     QFETCH(bool, result);
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    DeviceParameterCommonActions &act = line.device->dataCommonActions;
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    DeviceParameterCommonActions &act = line.device<HartDeviceCommon>()->dataCommonActions;
+    Window &window = line.user();
     window.add(Window::edit([&act] {
         act.prFixedCurrentMode->setValue(DeviceParameterCommonActions::ModeManual);
         act.applyModePreset();
@@ -416,7 +310,7 @@ void TestCommonProcedures::fixedCurrentMenu()
                                  : window.stopButton());
 
     bool interrupted = false;
-    QCOMPARE(line.run(HartDeviceCommon::ActionFixedCurrentMenu, &interrupted), result);
+    QCOMPARE(runCommon(line, HartDeviceCommon::ActionFixedCurrentMenu, &interrupted), result);
     QCOMPARE(interrupted, way != -1);
     QCOMPARE(window.opens(), 1);
     const HartActionInputPtr record = window.records().first();
@@ -430,20 +324,21 @@ void TestCommonProcedures::fixedCurrentMenu()
     QCOMPARE(record->connections.size(), 1);
     QCOMPARE(record->connections[0].member, QString("1onFixedCurrentModeChange()"));
 
-    QCOMPARE(line.fixedCurrents(), (QList<float>{12.5f, 0.0f}));
+    QCOMPARE(fixedCurrents(line), (QList<float>{12.5f, 0.0f}));
     QCOMPARE(line.sim.device(0).fixedCurrent, 0.0f);
     QCOMPARE(line.sim.device(0).fieldDeviceStatus & SimCommands::currentFixed, 0);
-    QCOMPARE(line.value<int>([&] { return act.prFixedCurrentMode->value(); }), 0);
-    QCOMPARE(line.value<float>([&] { return act.prFixedCurrentValue->value; }), 0.0f);
-    QVERIFY(line.value<bool>([&] { return act.prFixedCurrentMode->isValid(); }));
+    QCOMPARE(line.read<int>([&] { return act.prFixedCurrentMode->value(); }), 0);
+    QCOMPARE(line.read<float>([&] { return act.prFixedCurrentValue->value; }), 0.0f);
+    QVERIFY(line.read<bool>([&] { return act.prFixedCurrentMode->isValid(); }));
 }
 
 void TestCommonProcedures::fixedCurrentMenuKeepsCurrentOnRequest()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    DeviceParameterCommonActions &act = line.device->dataCommonActions;
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    DeviceParameterCommonActions &act = line.device<HartDeviceCommon>()->dataCommonActions;
+    Window &window = line.user();
     window.add(Window::edit([&act] {
         act.prFixedCurrentMode->setValue(DeviceParameterCommonActions::Mode16mA);
         act.applyModePreset();
@@ -452,10 +347,10 @@ void TestCommonProcedures::fixedCurrentMenuKeepsCurrentOnRequest()
     window.add(Window::pressContinue(HartActionInput::KeySet));
     window.add(Window::press(HartActionInput::KeyClose));
 
-    QVERIFY(line.run(HartDeviceCommon::ActionFixedCurrentMenu));
-    QCOMPARE(line.fixedCurrents(), QList<float>{16.0f});
+    QVERIFY(runCommon(line, HartDeviceCommon::ActionFixedCurrentMenu));
+    QCOMPARE(fixedCurrents(line), QList<float>{16.0f});
     QCOMPARE(line.sim.device(0).fixedCurrent, 16.0f);
-    QCOMPARE(line.value<int>([&] { return act.prFixedCurrentMode->value(); }),
+    QCOMPARE(line.read<int>([&] { return act.prFixedCurrentMode->value(); }),
              int(DeviceParameterCommonActions::Mode16mA));
 }
 
@@ -480,11 +375,12 @@ void TestCommonProcedures::fixedCurrentSet()
     QFETCH(bool, fails);
     QFETCH(int, level);
     QFETCH(QString, text);
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    DeviceParameterCommonActions &act = line.device->dataCommonActions;
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    DeviceParameterCommonActions &act = line.device<HartDeviceCommon>()->dataCommonActions;
     {
-        std::lock_guard<std::mutex> values(line.device->valueMutex);
+        std::lock_guard<std::mutex> values(line.device<HartDeviceCommon>()->valueMutex);
         act.prFixedCurrentMode->setValue(current == 0.0f ? DeviceParameterCommonActions::ModeOff
                                                          : DeviceParameterCommonActions::ModeManual);
         act.updateValueRange();
@@ -493,29 +389,30 @@ void TestCommonProcedures::fixedCurrentSet()
     if (fails)
         line.sim.setFailure(silent(40));
 
-    QCOMPARE(line.run(HartDeviceCommon::ActionFixedCurrentSet), !fails);
-    QCOMPARE(line.fixedCurrents(), (fails ? QList<float>{current, current} : QList<float>{current}));
-    QVERIFY(m_log->waitFor(text, 1000));
-    QCOMPARE(m_log->withText(text).first().level, level);
-    QCOMPARE(line.value<bool>([&] { return act.prFixedCurrentMode->isValid(); }), !fails);
-    QCOMPARE(line.value<int>([&] { return act.prFixedCurrentValue->readState; }), fails ? 2 : 0);
+    QCOMPARE(runCommon(line, HartDeviceCommon::ActionFixedCurrentSet), !fails);
+    QCOMPARE(fixedCurrents(line), (fails ? QList<float>{current, current} : QList<float>{current}));
+    QVERIFY(line.log.waitFor(text, 1000));
+    QCOMPARE(line.log.withText(text).first().level, level);
+    QCOMPARE(line.read<bool>([&] { return act.prFixedCurrentMode->isValid(); }), !fails);
+    QCOMPARE(line.read<int>([&] { return act.prFixedCurrentValue->readState; }), fails ? 2 : 0);
     if (!fails)
-        QVERIFY(!line.value<bool>([&] { return act.prFixedCurrentValue->isChanged(); }));
+        QVERIFY(!line.read<bool>([&] { return act.prFixedCurrentValue->isChanged(); }));
 }
 
 void TestCommonProcedures::trimCurrent()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    DeviceParameterCommonActions &act = line.device->dataCommonActions;
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    DeviceParameterCommonActions &act = line.device<HartDeviceCommon>()->dataCommonActions;
+    Window &window = line.user();
     window.add(Window::pressContinue(0));
     window.add(Window::edit([&act] { act.prTrimCurrentLo->setValue(4.02f); }));
     window.add(Window::pressContinue(1));
     window.add(Window::edit([&act] { act.prTrimCurrentHi->setValue(19.97f); }));
     window.add(Window::press(HartActionInput::KeyTrim));
 
-    QVERIFY(line.run(HartDeviceCommon::ActionTrimCurrent));
+    QVERIFY(runCommon(line, HartDeviceCommon::ActionTrimCurrent));
     const HartActionInputPtr record = window.records().first();
     QCOMPARE(record->parameters, (QList<HParameter *>{act.prTrimCurrentLo, act.prTrimCurrentHi}));
     QStringList buttons;
@@ -525,12 +422,12 @@ void TestCommonProcedures::trimCurrent()
              (QStringList{"Установить ток 4 мА+", "Установить ток 20 мА+", "Подстроить", "Закрыть"}));
 
     QCOMPARE(line.commands(), (QList<int>{40, 40, 40, 45, 40, 46, 40, 40}));
-    QCOMPARE(line.fixedCurrents(), (QList<float>{4, 20, 4, 20, 0, 0}));
+    QCOMPARE(fixedCurrents(line), (QList<float>{4, 20, 4, 20, 0, 0}));
     const SimulatedDevice d = line.sim.device(0);
     QCOMPARE(d.dacZeroMeasured, 4.02f);
     QCOMPARE(d.dacGainMeasured, 19.97f);
     QCOMPARE(d.fixedCurrent, 0.0f);
-    QCOMPARE(line.value<int>([&] { return act.prFixedCurrentMode->value(); }), 0);
+    QCOMPARE(line.read<int>([&] { return act.prFixedCurrentMode->value(); }), 0);
     QCOMPARE(line.progress().last(), 100);
 }
 
@@ -548,76 +445,80 @@ void TestCommonProcedures::trimCurrentWaysOut()
 {
     QFETCH(int, way);
     QFETCH(bool, interrupts);
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    Window &window = line.user();
     window.add(Window::pressContinue(0));
     window.add(way == -1         ? Window::press(HartActionInput::KeyClose)
                : way == TitleBar ? Window::closeByTitleBar()
                                  : window.stopButton());
 
     bool interrupted = false;
-    QVERIFY(line.run(HartDeviceCommon::ActionTrimCurrent, &interrupted));
+    QVERIFY(runCommon(line, HartDeviceCommon::ActionTrimCurrent, &interrupted));
     QCOMPARE(interrupted, interrupts);
-    QCOMPARE(line.fixedCurrents(), (QList<float>{4, 0}));
+    QCOMPARE(fixedCurrents(line), (QList<float>{4, 0}));
     QCOMPARE(line.sim.device(0).fixedCurrent, 0.0f);
-    QCOMPARE(m_log->count("Ошибка отключения режима фиксированного тока"), 0);
+    QCOMPARE(line.log.count("Ошибка отключения режима фиксированного тока"), 0);
 }
 
 void TestCommonProcedures::trimCurrentFailedCommandsReleaseTheLoop()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
     // The device refuses the zero trim: the sequence goes on and the loop is released.
     line.sim.setFailure(Failure::code(SimCommands::wrongCurrentMode, 45));
 
     {
-        Window window(*line.port);
+        Window &window = line.user();
         window.add(Window::press(HartActionInput::KeyTrim));
-        QVERIFY(!line.run(HartDeviceCommon::ActionTrimCurrent));
+        QVERIFY(!runCommon(line, HartDeviceCommon::ActionTrimCurrent));
     }
     QCOMPARE(line.commands(), (QList<int>{40, 45, 40, 46, 40}));
-    QCOMPARE(line.fixedCurrents(), (QList<float>{4, 20, 0}));
+    QCOMPARE(fixedCurrents(line), (QList<float>{4, 20, 0}));
     QCOMPARE(line.sim.device(0).fixedCurrent, 0.0f);
 
     // A 4 mA the device never confirmed: the way back goes out all the same.
     line.sim.clearRequests();
     line.sim.setFailure(silent(40, 2));
-    Window again(*line.port);
+    Window &again = line.newUser();
     again.add(Window::pressContinue(0));
-    QVERIFY(!line.run(HartDeviceCommon::ActionTrimCurrent));
-    QCOMPARE(line.fixedCurrents(), (QList<float>{4, 4, 0}));
+    QVERIFY(!runCommon(line, HartDeviceCommon::ActionTrimCurrent));
+    QCOMPARE(fixedCurrents(line), (QList<float>{4, 4, 0}));
     QCOMPARE(line.sim.device(0).fixedCurrent, 0.0f);
 }
 
 void TestCommonProcedures::trimCurrentStoppedDuringTrim()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    PortRunner *port = line.port.get();
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    PortRunner *port = &line.port();
     line.sim.setRequestHook([port](const SimRequest &request) {
         if (request.command == 45)
             port->interrupt();
     });
-    Window window(*line.port);
+    Window &window = line.user();
     window.add(Window::press(HartActionInput::KeyTrim));
 
     bool interrupted = false;
-    line.run(HartDeviceCommon::ActionTrimCurrent, &interrupted);
+    runCommon(line, HartDeviceCommon::ActionTrimCurrent, &interrupted);
     line.sim.setRequestHook({});
     QVERIFY(interrupted);
     // Nothing more of the trim after the stop, but the loop is released.
     QCOMPARE(line.commands(), (QList<int>{40, 45, 40}));
-    QCOMPARE(line.fixedCurrents(), (QList<float>{4, 0}));
+    QCOMPARE(fixedCurrents(line), (QList<float>{4, 0}));
     QCOMPARE(line.sim.device(0).fixedCurrent, 0.0f);
 }
 
 void TestCommonProcedures::trimCurrentReleaseFailureIsReported()
 {
-    Line line(genericDevice());
-    QVERIFY(line.open());
-    DeviceParameterCommonActions &act = line.device->dataCommonActions;
-    Window window(*line.port);
+    ModelLine line;
+    line.add(genericDevice());
+    QVERIFY(line.search());
+    DeviceParameterCommonActions &act = line.device<HartDeviceCommon>()->dataCommonActions;
+    Window &window = line.user();
     window.add(Window::pressContinue(0));
     window.add(Window::edit([&line] {
         // From now on the device hears no command 40 any more.
@@ -625,14 +526,14 @@ void TestCommonProcedures::trimCurrentReleaseFailureIsReported()
     }));
     window.add(Window::press(HartActionInput::KeyClose));
 
-    QVERIFY(!line.run(HartDeviceCommon::ActionTrimCurrent));
+    QVERIFY(!runCommon(line, HartDeviceCommon::ActionTrimCurrent));
     QCOMPARE(line.sim.device(0).fixedCurrent, 4.0f);
     const QString text = "Ошибка отключения режима фиксированного тока";
-    QVERIFY(m_log->waitFor(text, 1000));
-    QCOMPARE(m_log->withText(text).first().level, 0);
+    QVERIFY(line.log.waitFor(text, 1000));
+    QCOMPARE(line.log.withText(text).first().level, 0);
     // The screen must not show a released loop.
-    QVERIFY(!line.value<bool>([&] { return act.prFixedCurrentMode->isValid(); }));
-    QCOMPARE(line.value<int>([&] { return act.prFixedCurrentValue->readState; }), 2);
+    QVERIFY(!line.read<bool>([&] { return act.prFixedCurrentMode->isValid(); }));
+    QCOMPARE(line.read<int>([&] { return act.prFixedCurrentValue->readState; }), 2);
 }
 
 // The factory file of the device's type beside the program is written into the device.
@@ -652,12 +553,13 @@ void TestCommonProcedures::factoryConfiguration()
                    "infoCommon.info_tag=FACTORY\n"
                    "\n");
     }
-    Line line(genericDevice());
-    const bool opened = line.open();
-    HartMenu *menu = opened ? line.device->menus.value(0) : nullptr;
+    ModelLine line;
+    line.add(genericDevice());
+    const bool opened = line.search();
+    HartMenu *menu = opened ? line.device()->menus.value(0) : nullptr;
     if (menu)
         menu->setInitState(true);
-    const bool ok = opened && line.run(HartDeviceCommon::ActionLoadFactoryConfig);
+    const bool ok = opened && runCommon(line, HartDeviceCommon::ActionLoadFactoryConfig);
     QFile::remove(path);
     if (!folderExisted)
         QDir().rmpath(folder);
@@ -673,16 +575,17 @@ void TestCommonProcedures::variableTrim()
     d.trimLowerMin = 3.9f;
     d.trimLowerMax = 4.1f;
     d.trimUnits = 39; // mA
-    Line line(d);
-    QVERIFY(line.open());
-    auto *device = dynamic_cast<VariableDevice *>(line.device);
+    ModelLine line;
+    line.add(d);
+    QVERIFY(line.search());
+    auto *device = line.device<VariableDevice>();
     QVERIFY(device);
     QCOMPARE(device->trimAction->name, QString("Подстройка переменной «Давление»"));
     DeviceParameterVariableTrim &trim = device->trim;
     QCOMPARE(trim.prArchUnitsPoint->key, QByteArray("0varTrim.prArchUnitsPoint"));
 
     float proposal = 0;
-    Window window(*line.port);
+    Window &window = line.user();
     window.add(Window::press(99));
     window.add(Window::edit([&] {
         proposal = trim.prTrimPointValue->value;
@@ -708,7 +611,7 @@ void TestCommonProcedures::variableTrim()
     QCOMPARE(line.commands(), (QList<int>{80, 81, 82, 83}));
     // Variable 0, lower point, the unit of the guidelines, the user's value rather than the proposal.
     QCOMPARE(line.sent()[2].data, QByteArray::fromHex("000127") + SimFrame::floatBytes(3.95f));
-    QCOMPARE(line.value<float>([&] { return trim.prInfoLowerLo->value; }), 3.9f);
+    QCOMPARE(line.read<float>([&] { return trim.prInfoLowerLo->value; }), 3.9f);
     // The reset came after the trim.
     QCOMPARE(line.sim.device(0).trimLowerPoint, 0.0f);
 }
@@ -720,9 +623,10 @@ void TestCommonProcedures::variableTrimWithoutCommand80()
     d.trimPoints = 0;
     // A unit code the list lacks: the variable's own unit goes out.
     d.trimUnits = 250;
-    Line line(d);
-    QVERIFY(line.open());
-    auto *device = dynamic_cast<VariableDevice *>(line.device);
+    ModelLine line;
+    line.add(d);
+    QVERIFY(line.search());
+    auto *device = line.device<VariableDevice>();
     QVERIFY(device);
     QVERIFY(!device->trim.command80);
     QVERIFY(device->trim.prArchLowerPoint->isHidden());
@@ -731,7 +635,7 @@ void TestCommonProcedures::variableTrimWithoutCommand80()
         std::lock_guard<std::mutex> values(device->valueMutex);
         device->variable.prUnits->setValue(57);
     }
-    Window window(*line.port);
+    Window &window = line.user();
     window.add(Window::press(HartActionInput::KeyClose));
     QVERIFY(line.run(device->trimAction));
     const HartActionInputPtr record = window.records().first();
@@ -742,16 +646,17 @@ void TestCommonProcedures::variableTrimWithoutCommand80()
     QCOMPARE(buttons, (QStringList{"Закрыть", "Сбросить подстройку"}));
     QCOMPARE(line.commands(), QList<int>{81});
     QCOMPARE(line.progress().last(), 100);
-    QCOMPARE(line.value<int>([&] { return device->trim.prTrimPointUnits->value(); }), 57);
+    QCOMPARE(line.read<int>([&] { return device->trim.prTrimPointUnits->value(); }), 57);
 }
 
 void TestCommonProcedures::variableTrimCancelSendsNoPoint()
 {
-    Line line(variableDevice());
-    QVERIFY(line.open());
-    auto *device = dynamic_cast<VariableDevice *>(line.device);
+    ModelLine line;
+    line.add(variableDevice());
+    QVERIFY(line.search());
+    auto *device = line.device<VariableDevice>();
     QVERIFY(device);
-    Window window(*line.port);
+    Window &window = line.user();
     window.add(Window::press(100));
     window.add(Window::press(HartActionInput::KeyCancel));
 
@@ -762,9 +667,10 @@ void TestCommonProcedures::variableTrimCancelSendsNoPoint()
 
 void TestCommonProcedures::measureStableSignal()
 {
-    Line line(variableDevice());
-    QVERIFY(line.open());
-    auto *device = dynamic_cast<VariableDevice *>(line.device);
+    ModelLine line;
+    line.add(variableDevice());
+    QVERIFY(line.search());
+    auto *device = line.device<VariableDevice>();
     QVERIFY(device);
     device->duration = 1500;
     device->capacity = 3;
@@ -772,20 +678,19 @@ void TestCommonProcedures::measureStableSignal()
     QVERIFY(line.run(device->measureAction));
     QCOMPARE(double(device->mean), 1.5);
     QCOMPARE(line.commands(), (QList<int>{9, 9, 9}));
-    QCOMPARE(m_log
-                 ->withText("Измерение: " + line.value<QString>([&] {
-                     return device->variable.prValue->toString() + " " + device->variable.prPdq->toString();
-                 }))
-                 .size(),
-             3);
+    const QString reading = "Измерение: " + line.read<QString>([&] {
+        return device->variable.prValue->toString() + " " + device->variable.prPdq->toString();
+    });
+    QCOMPARE(line.log.withText(reading).size(), 3);
     QCOMPARE(line.progress().last(), 100);
 }
 
 void TestCommonProcedures::measureUnstableSignal()
 {
-    Line line(variableDevice());
-    QVERIFY(line.open());
-    auto *device = dynamic_cast<VariableDevice *>(line.device);
+    ModelLine line;
+    line.add(variableDevice());
+    QVERIFY(line.search());
+    auto *device = line.device<VariableDevice>();
     QVERIFY(device);
     auto readings = std::make_shared<QList<float>>(QList<float>{1.0f, 1.6f, 1.7f, 5.0f});
     line.sim.setHandler(9, [readings](SimulatedDevice &d, const QByteArray &data) {
@@ -802,20 +707,21 @@ void TestCommonProcedures::measureUnstableSignal()
 
     // Stopped during the first reading: no result, no error line.
     device->duration = 10000;
-    PortRunner *port = line.port.get();
+    PortRunner *port = &line.port();
     line.sim.setRequestHook([port](const SimRequest &) { port->interrupt(); });
     bool interrupted = false;
     QVERIFY(!line.run(device->measureAction, &interrupted));
     line.sim.setRequestHook({});
     QVERIFY(interrupted);
-    QCOMPARE(m_log->count("Ошибка измерений!"), 0);
+    QCOMPARE(line.log.count("Ошибка измерений!"), 0);
 }
 
 void TestCommonProcedures::measureSkipsPoorReadingsAndRestartsAfterGap()
 {
-    Line line(variableDevice());
-    QVERIFY(line.open());
-    auto *device = dynamic_cast<VariableDevice *>(line.device);
+    ModelLine line;
+    line.add(variableDevice());
+    QVERIFY(line.search());
+    auto *device = line.device<VariableDevice>();
     QVERIFY(device);
     // Reading 2 has poor quality, reading 3 gets no answer at all.
     auto turn = std::make_shared<int>(0);
@@ -831,10 +737,10 @@ void TestCommonProcedures::measureSkipsPoorReadingsAndRestartsAfterGap()
 
     QVERIFY(!line.run(device->measureAction));
     const QString poor = "Получены измерения с ошибкой в статусе данных: Низкое качество";
-    QCOMPARE(m_log->count(poor), 1);
-    QCOMPARE(m_log->withText(poor).first().level, 4);
+    QCOMPARE(line.log.count(poor), 1);
+    QCOMPARE(line.log.withText(poor).first().level, 4);
     // The gap cleared the reading before it: one good reading is left, too few for three.
-    QCOMPARE(m_log->withText("Ошибка измерений!").first().level, 0);
+    QCOMPARE(line.log.withText("Ошибка измерений!").first().level, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommonProcedures)

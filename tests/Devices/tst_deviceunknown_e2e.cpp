@@ -1,28 +1,19 @@
-#include "devicemodels.h"
 #include "deviceunknown.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
-#include "hartdevicebuilder.h"
 #include "harthandler.h"
 #include "hartmenu.h"
-#include "hartresponsecode.h"
 
-#include "hartsimulator.h"
-#include "logrecorder.h"
-#include "portrunner.h"
+#include "modelline.h"
 
-#include "commontexts.h"
 #include "parameterdate.h"
 #include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
-#include "settings.h"
 
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
@@ -31,7 +22,6 @@ const quint16 otherMaker = 0x26;
 const quint16 otherType = 0x2618;
 const quint32 deviceId = 0xA1B2C3;
 const int address = 3;
-const int busy = 32;
 
 // Every read command of the generic device, in the order a full read sends them.
 const QList<int> readCommands{0, 3, 7, 8, 12, 13, 14, 15, 16, 20, 48};
@@ -92,17 +82,6 @@ SimulatedDevice configuredDevice()
     return d;
 }
 
-// Addresses in `busy` answer command 0 with an error: one short exchange each, no device.
-void answerBusy(HartSimulator &sim, int below)
-{
-    for (int a = 0; a < below; ++a) {
-        sim.addDevice(SimulatedDevice::other(a, 0x99, 0x9999, quint32(0x500 + a)));
-        Failure failure = Failure::code(busy, 0);
-        failure.pollingAddress = a;
-        sim.addFailure(failure);
-    }
-}
-
 QList<HParameter *> replyParameters(const HartCommand &command)
 {
     QList<HParameter *> list;
@@ -120,73 +99,24 @@ class TestDeviceUnknownE2E : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void readsEverythingTheDeviceHolds();
     void unsupportedCommand_data();
     void unsupportedCommand();
-
-private:
-    // Searches the line with the program's registry and returns the one device found; the
-    // device belongs to the port's handler.
-    DeviceUnknown *search(PortRunner &port);
-    bool readAll(PortRunner &port, DeviceUnknown *device);
-
-    std::unique_ptr<LogRecorder> m_log;
 };
 
 void TestDeviceUnknownE2E::initTestCase()
 {
-    CommonTexts::create();
-    Settings::create(this);
-    initDefaultResponseCodes();
-    HartDeviceBuilder::clear();
-    DeviceModels::registerAll();
-    m_log = std::make_unique<LogRecorder>();
-}
-
-void TestDeviceUnknownE2E::init()
-{
-    m_log->clear();
-    // Addresses 0 to 15, stopping at the first device.
-    Settings::instance()->prSearchLimit.setValue(1);
-    Settings::instance()->prSearchMode.setValue(0);
-}
-
-DeviceUnknown *TestDeviceUnknownE2E::search(PortRunner &port)
-{
-    bool found = false;
-    QList<HartDevice *> devices;
-    if (!port.run([&](HartHandler &handler) {
-            found = handler.search();
-            devices = handler.devices();
-            // The pause between commands is the device's own business, not what is tested here.
-            for (HartDevice *device : devices)
-                device->interCommandDelay = 10;
-        }))
-        return nullptr;
-    if (!found || devices.size() != 1)
-        return nullptr;
-    return dynamic_cast<DeviceUnknown *>(devices.first());
-}
-
-bool TestDeviceUnknownE2E::readAll(PortRunner &port, DeviceUnknown *device)
-{
-    bool result = false;
-    if (!port.run([&](HartHandler &handler) { result = handler.readAll(device); }))
-        return false;
-    return result;
+    ModelLine::setUpProgram();
 }
 
 void TestDeviceUnknownE2E::readsEverythingTheDeviceHolds()
 {
-    HartSimulator sim;
-    QVERIFY2(sim.isOpen(), qPrintable(sim.errorString()));
+    ModelLine line;
     const SimulatedDevice d = configuredDevice();
-    sim.addDevice(d);
-    answerBusy(sim, address);
-    PortRunner port(sim.portName());
-
-    DeviceUnknown *device = search(port);
+    line.add(d);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 1);
+    auto *device = line.device<DeviceUnknown>();
     QVERIFY(device);
     QCOMPARE(device->modelName, QString("644 Temperature Rosemount"));
     QCOMPARE(device->manufacturerId(), otherMaker);
@@ -196,18 +126,14 @@ void TestDeviceUnknownE2E::readsEverythingTheDeviceHolds()
 
     // An edit the user has not written yet, in letters packed ASCII cannot carry: the read must
     // still go out and bring back the device's own text.
-    QVERIFY(port.run([&](HartHandler &) {
-        device->infoCommon.info_message->setText(QStringLiteral("Сообщение"));
-        device->infoCommon.info_long_tag->setText(QStringLiteral("Длинный тег"));
-    }));
+    QVERIFY(line.edit(device->infoCommon.info_message, QStringLiteral("Сообщение")));
+    QVERIFY(line.edit(device->infoCommon.info_long_tag, QStringLiteral("Длинный тег")));
 
-    sim.clearRequests();
-    m_log->clear(); // the busy addresses of the search
-    QVERIFY(readAll(port, device));
+    QVERIFY(line.readAll());
 
     // Each read command once, addressed to this device by its long address, and nothing else.
     QList<int> sent;
-    for (const SimRequest &request : sim.requests()) {
+    for (const SimRequest &request : line.sim.requests()) {
         sent << request.command;
         QVERIFY(request.checksumOk);
         QVERIFY(request.longFrame);
@@ -307,7 +233,7 @@ void TestDeviceUnknownE2E::readsEverythingTheDeviceHolds()
     for (int bit = 0; bit < 6; ++bit)
         QCOMPARE(expanded[bit]->value(), qint16((0xE5 >> bit) & 1));
 
-    for (const QString &text : m_log->texts())
+    for (const QString &text : line.log.texts())
         QVERIFY2(!text.contains(QStringLiteral("ошибка")), qPrintable(text));
 }
 
@@ -322,34 +248,24 @@ void TestDeviceUnknownE2E::unsupportedCommand_data()
 void TestDeviceUnknownE2E::unsupportedCommand()
 {
     QFETCH(int, command);
-    HartSimulator sim;
-    QVERIFY2(sim.isOpen(), qPrintable(sim.errorString()));
-    const SimulatedDevice d = configuredDevice();
-    sim.addDevice(d);
-    answerBusy(sim, address);
-    sim.setHandler(command, [](SimulatedDevice &, const QByteArray &) {
-        SimReply reply;
-        reply.responseCode = SimCommands::notImplemented;
-        return reply;
-    });
-    PortRunner port(sim.portName());
-    DeviceUnknown *device = search(port);
+    ModelLine line;
+    SimulatedDevice d = configuredDevice();
+    d.lacking.insert(command);
+    line.add(d);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceUnknown>();
     QVERIFY(device);
 
-    sim.clearRequests();
     // The generic device reads neither command as optional: the full read reports the failure,
     // but goes on with the other commands and resends nothing.
-    QVERIFY(!readAll(port, device));
-    QList<int> sent;
-    for (const SimRequest &request : sim.requests())
-        sent << request.command;
-    QCOMPARE(sent, readCommands);
+    QVERIFY(!line.readAll());
+    QCOMPARE(line.commands(), readCommands);
 
     const HartCommand *unsupported = device->findCommand(quint16(command));
     QCOMPARE(int(unsupported->responseCode), 64);
     const QString text = QString("Команда %1 - ошибка 64 «Команда не поддерживается»!").arg(command);
     QCOMPARE(unsupported->message, text);
-    const auto logged = m_log->withText(text);
+    const auto logged = line.log.withText(text);
     QCOMPARE(logged.size(), 1);
     QCOMPARE(logged.first().device, address);
     for (const HParameter *p : replyParameters(*unsupported))

@@ -2,18 +2,13 @@
 // registered models and the generic device, end to end over a pseudo-terminal.
 
 #include "Trel/devicetrela.h"
-#include "devicemodels.h"
 #include "deviceparametermeascommon.h"
 #include "deviceunknown.h"
 #include "hartcommand.h"
-#include "hartdevicebuilder.h"
 #include "harthandler.h"
 
-#include "hartsimulator.h"
-#include "logrecorder.h"
-#include "portrunner.h"
+#include "modelline.h"
 
-#include "commontexts.h"
 #include "parameters.h"
 #include "settings.h"
 
@@ -49,19 +44,14 @@ private slots:
     void searchBuildsTheModels();
 
 private:
+    // Sees the search's own log lines, which the line forgets once its search is done.
     std::unique_ptr<LogRecorder> m_log;
 };
 
 void TestModelSearch::initTestCase()
 {
-    CommonTexts::create();
-    Settings::create(this);
-    initDefaultResponseCodes();
-    Settings::instance()->prSearchLimit.setValue(1);
-    Settings::instance()->prSearchMode.setValue(1);
+    ModelLine::setUpProgram();
     Settings::instance()->setValue(idMeasureAfterSearch, true);
-    HartDeviceBuilder::clear();
-    DeviceModels::registerAll();
     HartHandler::setValueFeed(recordFeed);
     m_log = std::make_unique<LogRecorder>();
 }
@@ -73,28 +63,17 @@ void TestModelSearch::cleanupTestCase()
 
 void TestModelSearch::searchBuildsTheModels()
 {
-    HartSimulator sim;
+    ModelLine line;
     SimulatedDevice trel = SimulatedDevice::maker(0, 0xEB0C, 0x000101);
     trel.loopCurrent = 12.25f;
-    sim.addDevice(trel);
-    sim.addDevice(SimulatedDevice::other(1, 0x26, 0xE0A, 0x000102));
-    // The other addresses answer busy: not devices, and quick to pass.
-    for (int address = 2; address <= 15; ++address) {
-        sim.addDevice(SimulatedDevice::other(address, 0x99, 0x9999, quint32(0x200 + address)));
-        Failure failure = Failure::code(32, 0);
-        failure.pollingAddress = address;
-        sim.addFailure(failure);
-    }
-    PortRunner port(sim.portName());
-
-    QList<HartDevice *> devices;
+    line.add(trel);
+    line.add(SimulatedDevice::other(1, 0x26, 0xE0A, 0x000102));
+    // The other addresses of the search (2 to 15) answer busy: not devices, and quick to pass.
+    QVERIFY(line.search());
+    const QList<HartDevice *> devices = line.devices();
+    QCOMPARE(devices.size(), 2);
     bool polled = false;
-    QVERIFY(port.run([&](HartHandler &handler) {
-        QVERIFY(handler.search());
-        devices = handler.devices();
-        QCOMPARE(devices.size(), 2);
-        polled = handler.poll(devices.first());
-    }));
+    QVERIFY(line.onPort([&](HartHandler &handler) { polled = handler.poll(devices.first()); }));
     QVERIFY(dynamic_cast<DeviceTrelA *>(devices[0]));
     auto *generic = dynamic_cast<DeviceUnknown *>(devices[1]);
     QVERIFY(generic);
@@ -115,18 +94,15 @@ void TestModelSearch::searchBuildsTheModels()
 
     // A full read of the generic device exchanges every read command it registered, in order
     // (the simulator lacks a few of them, so the read as a whole fails).
-    sim.clearRequests();
+    line.clear();
     QList<int> readCommands;
     for (HartCommand *command : qAsConst(devices[1]->commands)) {
         if (command->kind == HartCommand::Read)
             readCommands << command->number;
     }
     QVERIFY(readCommands.contains(3) && readCommands.contains(48));
-    QVERIFY(port.run([&](HartHandler &handler) { handler.readAll(devices[1]); }));
-    QList<int> sent;
-    for (const SimRequest &request : sim.requests())
-        sent << request.command;
-    QCOMPARE(sent, readCommands);
+    line.readAll(devices[1]);
+    QCOMPARE(line.commands(), readCommands);
 }
 
 QTEST_GUILESS_MAIN(TestModelSearch)

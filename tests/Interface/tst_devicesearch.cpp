@@ -26,6 +26,7 @@
 #include "tabport.h"
 #include "tabsettings.h"
 #include "testhartdevice.h"
+#include "watchdog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -36,9 +37,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -46,34 +44,6 @@ namespace {
 constexpr quint16 otherMaker = 0x0026;
 constexpr quint16 askingType = 0x7777;
 constexpr int askingProcedure = TestHartDevice::ProcedureAsks;
-
-// Fails the whole test program when a step that must be prompt hangs.
-class Watchdog
-{
-public:
-    Watchdog(const char *what, int ms) : m_thread([this, what, ms] {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_finished; }))
-            qFatal("Hung for %d ms: %s", ms, what);
-    })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 struct TreeRow
 {
@@ -361,7 +331,7 @@ void TestDeviceSearch::switchingOffDuringASearchIsPrompt()
     QElapsedTimer timer;
     timer.start();
     {
-        Watchdog watchdog("switching a searching port off", 5000);
+        Watchdog watchdog(5, "switching a searching port off");
         ports()->setData(ports()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
     }
     QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
@@ -431,7 +401,7 @@ void TestDeviceSearch::switchingOffWhileAProcedureWaitsIsPrompt()
     QElapsedTimer timer;
     timer.start();
     {
-        Watchdog watchdog("switching a port off while its procedure waits for input", 5000);
+        Watchdog watchdog(5, "switching a port off while its procedure waits for input");
         QTest::mouseClick(page->portList()->viewport(), Qt::LeftButton, {}, checkBoxPoint(0));
     }
     QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));

@@ -66,6 +66,12 @@ SimulatedDevice HartSimulator::device(int index) const
     return m_devices.value(index);
 }
 
+int HartSimulator::deviceCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_devices.size();
+}
+
 void HartSimulator::updateDevice(int index, const std::function<void(SimulatedDevice &)> &change)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -83,6 +89,33 @@ void HartSimulator::setHandler(int command, SimHandler handler)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_handlers.insert(command, std::move(handler));
+}
+
+void HartSimulator::setTypeHandler(quint16 expandedDeviceType, int command, SimHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_typeHandlers.insert(quint32(expandedDeviceType) << 16 | quint16(command), std::move(handler));
+}
+
+void HartSimulator::setDeviceHandler(int index, int command, SimHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index >= 0 && index < m_devices.size())
+        m_devices[index].handlers.insert(command, std::move(handler));
+}
+
+SimHandler HartSimulator::handlerFor(const SimulatedDevice &device, int command) const
+{
+    if (device.lacking.contains(command))
+        return {};
+    if (const SimHandler own = device.handlers.value(command))
+        return own;
+    if (const SimHandler typed =
+            m_typeHandlers.value(quint32(device.expandedDeviceType) << 16 | quint16(command)))
+        return typed;
+    if (const SimHandler line = m_handlers.value(command))
+        return line;
+    return SimCommands::builtIn(command);
 }
 
 void HartSimulator::setFailure(FailureMode mode)
@@ -303,8 +336,7 @@ void HartSimulator::serve(const SimRequest &request)
                 // An error reply carries no data and changes nothing in the device.
                 r.responseCode = code->responseCode;
             } else {
-                const SimHandler handler =
-                    m_handlers.value(request.command, SimCommands::builtIn(request.command));
+                const SimHandler handler = handlerFor(device, request.command);
                 if (request.command == SimFrame::extendedCommand && !request.extended)
                     r.responseCode = SimCommands::tooFewBytes; // command 31 without its number
                 else if (!handler)

@@ -46,11 +46,18 @@ public:
     // Devices, identified by their index in the table.
     int addDevice(const SimulatedDevice &device);
     SimulatedDevice device(int index) const;
+    int deviceCount() const;
     void updateDevice(int index, const std::function<void(SimulatedDevice &)> &change);
     void removeDevices();
 
-    // A handler of the test's own, for every device, in place of the built-in one.
+    // Who answers a command, the first that has it: the device's `lacking` (code 64), the
+    // device's own handler, the handler of its device type, the line's handler, the built-in one.
+    // A handler of the test's own, for every device on the line, in place of the built-in one.
     void setHandler(int command, SimHandler handler);
+    // For every device of this expanded device type.
+    void setTypeHandler(quint16 expandedDeviceType, int command, SimHandler handler);
+    // For one device (the same as changing its `handlers` through updateDevice).
+    void setDeviceHandler(int index, int command, SimHandler handler);
 
     // The failure chosen for the test replaces all others; `addFailure` combines them.
     void setFailure(FailureMode mode);
@@ -76,6 +83,8 @@ private:
     void run();
     void parse(QByteArray &pending);
     void serve(const SimRequest &request);
+    // Under the lock.
+    SimHandler handlerFor(const SimulatedDevice &device, int command) const;
     bool sendReply(const QByteArray &reply, const QList<Failure> &failures);
     bool writeAll(const char *data, int size);
     // Sleeps until the deadline (steady clock, ns) unless the simulator is stopping.
@@ -92,6 +101,7 @@ private:
     std::condition_variable m_seen;
     QList<SimulatedDevice> m_devices;
     QHash<int, SimHandler> m_handlers;
+    QHash<quint32, SimHandler> m_typeHandlers; // device type << 16 | command
     QList<Failure> m_failures;
     std::function<void(const SimRequest &)> m_hook;
     QList<SimRequest> m_requests;

@@ -8,16 +8,12 @@ namespace {
 
 SimReply ok(const QByteArray &data)
 {
-    SimReply r;
-    r.data = data;
-    return r;
+    return SimReply::ok(data);
 }
 
 SimReply fail(quint8 code)
 {
-    SimReply r;
-    r.responseCode = code;
-    return r;
+    return SimReply::fail(code);
 }
 
 void markChanged(SimulatedDevice &d)
@@ -45,20 +41,14 @@ SimReply primaryVariable(SimulatedDevice &d, const QByteArray &)
     return ok(QByteArray(1, char(d.units[0])) + SimFrame::floatBytes(d.values[0]));
 }
 
-// What the loop carries: the fixed current while one is set.
-float drivenCurrent(const SimulatedDevice &d)
-{
-    return d.fixedCurrent != 0.0f ? d.fixedCurrent : d.loopCurrent;
-}
-
 SimReply loopCurrent(SimulatedDevice &d, const QByteArray &)
 {
-    return ok(SimFrame::floatBytes(drivenCurrent(d)) + SimFrame::floatBytes(d.percentOfRange));
+    return ok(SimFrame::floatBytes(d.drivenCurrent()) + SimFrame::floatBytes(d.percentOfRange));
 }
 
 SimReply dynamicVariables(SimulatedDevice &d, const QByteArray &)
 {
-    QByteArray b = SimFrame::floatBytes(drivenCurrent(d));
+    QByteArray b = SimFrame::floatBytes(d.drivenCurrent());
     for (int i = 0; i < 4; ++i)
         b += QByteArray(1, char(d.units[i])) + SimFrame::floatBytes(d.values[i]);
     return ok(b);
@@ -260,14 +250,15 @@ SimReply deviceVariables(SimulatedDevice &d, const QByteArray &data)
         return fail(SimCommands::tooFewBytes);
     QByteArray b(1, char(d.extendedStatus));
     for (int i = 0; i < qMin(8, int(data.size())); ++i) {
-        const int code = quint8(data[i]);
-        if (code > 3)
+        const quint8 code = quint8(data[i]);
+        SimVariable v;
+        if (!d.variable(code, &v))
             return fail(SimCommands::invalidSelection);
         b.append(char(code));
-        b.append(char(d.classifications[code]));
-        b.append(char(d.units[code]));
-        b += SimFrame::floatBytes(d.values[code]);
-        b.append(char(d.variableStatus[code]));
+        b.append(char(v.classification));
+        b.append(char(v.units));
+        b += SimFrame::floatBytes(v.value);
+        b.append(char(v.status));
     }
     return ok(b + SimFrame::uintBytes(0, 4));
 }

@@ -1,20 +1,7 @@
 #pragma once
 
+#include "simhandler.h"
 #include "simulateddevice.h"
-
-#include <functional>
-
-// What a command handler answers: a response code and the reply's data field, or nothing.
-struct SimReply
-{
-    quint8 responseCode = 0;
-    QByteArray data;
-    bool silent = false;
-};
-
-// A command handler runs on the simulator's thread with the simulator's lock held: it may change
-// the device it is given, but must not call back into the simulator.
-using SimHandler = std::function<SimReply(SimulatedDevice &device, const QByteArray &data)>;
 
 // The built-in commands of every simulated device: the universal ones and a few common-practice
 // ones. Writes change the device's state and mark its configuration changed.
@@ -34,6 +21,7 @@ public:
     // Command 82: the value lies outside the device's guidelines for that point.
     static constexpr quint8 trimValueOutside = 9;
     static constexpr quint8 multidrop = 11;
+    static constexpr quint8 busy = 32;
     static constexpr quint8 notImplemented = 64;
     // Field device status: the configuration changed since the last command 38.
     static constexpr quint8 configChanged = 0x40;

@@ -1,5 +1,6 @@
 #include "simulateddevice.h"
 
+#include "simcommands.h"
 #include "simframe.h"
 
 SimulatedDevice SimulatedDevice::maker(int pollingAddress, quint16 expandedDeviceType, quint32 deviceId)
@@ -24,7 +25,46 @@ SimulatedDevice SimulatedDevice::hart5(int pollingAddress, quint8 manufacturer, 
     SimulatedDevice d =
         other(pollingAddress, manufacturer, quint16(manufacturer << 8 | deviceType), deviceId);
     d.universalRevision = 5;
+    d.lacking = newerThanHart5();
     return d;
+}
+
+SimulatedDevice SimulatedDevice::busy(int pollingAddress)
+{
+    SimulatedDevice d = other(pollingAddress, 0x99, 0x9999, 0xB00000 | quint32(pollingAddress));
+    d.tag.clear(); // never answers a search by tag either
+    d.handlers.insert(0, [](SimulatedDevice &, const QByteArray &) { return SimReply::fail(SimCommands::busy); });
+    return d;
+}
+
+const QSet<int> &SimulatedDevice::newerThanHart5()
+{
+    static const QSet<int> commands{7, 8, 9, 20, 21, 22};
+    return commands;
+}
+
+bool SimulatedDevice::variable(int code, SimVariable *out) const
+{
+    const auto own = variables.constFind(code);
+    if (own != variables.constEnd()) {
+        *out = own.value();
+        return true;
+    }
+    SimVariable v;
+    if (code >= 0 && code <= 3) {
+        v = {classifications[code], units[code], values[code], variableStatus[code]};
+    } else if (code >= 246 && code <= 249) {
+        const int i = code - 246;
+        v = {classifications[i], units[i], values[i], variableStatus[i]};
+    } else if (code == 244) {
+        v = {81, 57, percentOfRange, 0xC0}; // percent
+    } else if (code == 245) {
+        v = {84, 39, drivenCurrent(), 0xC0}; // current, mA
+    } else {
+        return false;
+    }
+    *out = v;
+    return true;
 }
 
 QByteArray SimulatedDevice::identity() const

@@ -1,9 +1,23 @@
 #pragma once
 
+#include "simhandler.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
+#include <QVariantHash>
+
+// One device variable as command 9 reports it.
+struct SimVariable
+{
+    quint8 classification = 0;
+    quint8 units = 250; // not used
+    float value = 0.0f;
+    quint8 status = 0xC0; // good, not limited
+};
 
 // One simulated HART field device: its identity and the state that its commands read and write.
 // Plain value; the simulator keeps a table of them and changes them under its own lock.
@@ -16,12 +30,24 @@ struct SimulatedDevice
     // A device of another maker with a HART 7 identity.
     static SimulatedDevice other(int pollingAddress, quint16 manufacturer, quint16 expandedDeviceType,
                                  quint32 deviceId);
-    // An older device (HART 5): 12-byte identity, one-byte manufacturer code and device type.
+    // An older device (HART 5): 12-byte identity, one-byte manufacturer code and device type, and
+    // none of the commands that came with HART 6 and 7 (it answers them "not implemented").
     static SimulatedDevice hart5(int pollingAddress, quint8 manufacturer, quint8 deviceType,
                                  quint32 deviceId);
+    // No device: the address answers command 0 "busy" without data, so that a search passes it
+    // in one short exchange instead of waiting out a timeout.
+    static SimulatedDevice busy(int pollingAddress);
+    // Commands 7, 8, 9, 20, 21 and 22: universal only from HART 6 on.
+    static const QSet<int> &newerThanHart5();
 
     // The data field of the command-0 reply: 22 bytes from revision 7 on, else 12.
     QByteArray identity() const;
+    // What the loop carries: the fixed current while one is set.
+    float drivenCurrent() const { return fixedCurrent != 0.0f ? fixedCurrent : loopCurrent; }
+    // A device variable by its code: 0 to 3 and the dynamic variables 246 to 249 (PV to QV) from
+    // the four values above, 244 the percent of range, 245 the loop current, any other from
+    // `variables`, which also overrides those. False for a code the device does not declare.
+    bool variable(int code, SimVariable *out) const;
     QByteArray longAddress() const;
     bool matchesLongAddress(const QByteArray &address) const;
 
@@ -101,8 +127,17 @@ struct SimulatedDevice
     float trimUpperMin = 90.0f, trimUpperMax = 110.0f;
     float trimMinSpan = 5.0f;
 
-    // Free state for handlers that tests register (model-specific commands).
-    QHash<QString, QByteArray> memory;
+    // Further device variables of command 9, by code (a model's own variables).
+    QMap<int, SimVariable> variables;
+
+    // The device's own command handlers, ahead of its type's, the line's and the built-in ones:
+    // a simulated model answers its own commands here.
+    QHash<int, SimHandler> handlers;
+    // Commands the device does not have: answered with response code 64, whatever handles them.
+    QSet<int> lacking;
+    // State kept by the handlers of a model (memory blocks, codes, relay states, modes); a test
+    // reads it afterwards from a copy of the device (`HartSimulator::device`).
+    QVariantHash state;
 };
 
 Q_DECLARE_METATYPE(SimulatedDevice)

@@ -11,11 +11,12 @@
 class Watchdog
 {
 public:
-    explicit Watchdog(int seconds)
-        : m_thread([this, seconds] {
+    // `what` names the step in the failure (a literal: it must outlive the watchdog).
+    explicit Watchdog(int seconds, const char *what = "the test")
+        : m_thread([this, seconds, what] {
               std::unique_lock<std::mutex> lock(m_mutex);
               if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; }))
-                  qFatal("watchdog: the test hung");
+                  qFatal("watchdog: %s hung for %d s", what, seconds);
           })
     {
     }

@@ -1,6 +1,7 @@
 // Serves simulated HART devices on a pseudo-terminal until killed, so the program can be tried
 // by hand: start it, then give the printed path to the program as a serial port.
 #include "hartsimulator.h"
+#include "simmodels.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,21 +33,53 @@ int main(int argc, char *argv[])
                              QStringLiteral("n"), QStringLiteral("2"));
     QCommandLineOption wave(QStringLiteral("wave"),
                             QStringLiteral("Let every device's primary value swing slowly, for the plots."));
+    QCommandLineOption model(QStringLiteral("model"),
+                             QStringLiteral("Serve a device of the maker's model with this device type "
+                                            "(for example 0xEB1C); repeatable, in place of --devices."),
+                             QStringLiteral("type"));
     parser.addOption(paced);
     parser.addOption(count);
     parser.addOption(wave);
+    parser.addOption(model);
     parser.process(app);
+
+    // Device types first, so that a typing error ends before anything is served.
+    QList<quint16> models;
+    for (const QString &text : parser.values(model)) {
+        bool ok = false;
+        const uint type = text.toUInt(&ok, 0);
+        if (!ok || type > 0xFFFF) {
+            std::fprintf(stderr, "hartsim: --model takes a device type such as 0xEB1C, not \"%s\"\n",
+                         qPrintable(text));
+            return 2;
+        }
+        models.append(quint16(type));
+    }
+    if (models.size() > 64) {
+        std::fprintf(stderr, "hartsim: at most 64 devices share a line\n");
+        return 2;
+    }
 
     HartSimulator sim;
     if (!sim.isOpen()) {
         std::fprintf(stderr, "hartsim: %s\n", qPrintable(sim.errorString()));
         return 1;
     }
-    // Every other device is of the maker; the rest are of another maker (code 0x0026).
-    const int n = qBound(1, parser.value(count).toInt(), 64);
+    // Every other device is of the maker; the rest are of another maker (code 0x0026). Models
+    // asked for by type take the addresses from 0 on instead.
+    const int n = models.isEmpty() ? qBound(1, parser.value(count).toInt(), 64) : models.size();
     for (int i = 0; i < n; ++i) {
-        SimulatedDevice d = i % 2 == 0 ? SimulatedDevice::maker(i, 0xE501, 0x100000 + quint32(i))
-                                       : SimulatedDevice::other(i, 0x0026, 0x2601, 0x200000 + quint32(i));
+        SimulatedDevice d;
+        if (!models.isEmpty()) {
+            d = SimModels::make(models[i], i, 0x100000 + quint32(i));
+            const SimModel *known = SimModels::find(models[i]);
+            std::fprintf(stderr, "hartsim: address %d: 0x%04X %s\n", i, models[i],
+                         known ? qPrintable(known->name)
+                               : "(no simulated model of this type: the common commands only)");
+        } else {
+            d = i % 2 == 0 ? SimulatedDevice::maker(i, 0xE501, 0x100000 + quint32(i))
+                           : SimulatedDevice::other(i, 0x0026, 0x2601, 0x200000 + quint32(i));
+        }
         d.tag = QStringLiteral("DEV%1").arg(i);
         sim.addDevice(d);
     }

@@ -1,0 +1,361 @@
+#include "modelline.h"
+
+#include "simmodels.h"
+
+#include "devicemodels.h"
+#include "hartaction.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "hartdevicecommon.h"
+#include "harthandler.h"
+#include "hartmenu.h"
+#include "hartresponsecode.h"
+#include "hartrule.h"
+#include "harttask.h"
+
+#include "commontexts.h"
+#include "parameters.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSet>
+
+namespace {
+
+// Waits of the devices found, short enough for tests and long enough for the simulator.
+const int testInterCommandDelayMs = 10;
+const int testRestartDelayMs = 200;
+
+// The program's search ranges: address 0 only, 0 to 15, 0 to 63.
+int searchLimitFor(int highestAddress)
+{
+    return highestAddress == 0 ? 0 : highestAddress <= 15 ? 1 : 2;
+}
+
+int lastAddressOf(int searchLimit)
+{
+    return searchLimit == 0 ? 0 : searchLimit == 1 ? 15 : 63;
+}
+
+HartMenu *findMenu(const QList<HartMenu *> &menus, const QString &name)
+{
+    for (HartMenu *menu : menus) {
+        if (menu->name == name)
+            return menu;
+        if (HartMenu *child = findMenu(menu->children, name))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ModelLine::setUpProgram()
+{
+    CommonTexts::create();
+    if (!Settings::instance())
+        Settings::create(QCoreApplication::instance());
+    initDefaultResponseCodes();
+    HartDeviceBuilder::clear();
+    DeviceModels::registerAll();
+}
+
+ModelLine::ModelLine(const PortRunner::Options &options)
+{
+    if (!sim.isOpen())
+        qFatal("ModelLine: no pseudo-terminal: %s", qPrintable(sim.errorString()));
+    m_port = std::make_unique<PortRunner>(sim.portName(), options);
+    m_port->visit([this](HartHandler *handler) {
+        QObject::connect(
+            handler, &HartHandler::signalProgressChanged, handler,
+            [this](int value) {
+                std::lock_guard<std::mutex> lock(m_progressMutex);
+                m_progress.append(value);
+            },
+            Qt::DirectConnection);
+    });
+    m_user = std::make_unique<ScriptedActionWindow>(*m_port);
+}
+
+ModelLine::~ModelLine()
+{
+    m_user.reset();
+    m_port.reset();
+}
+
+int ModelLine::add(const SimulatedDevice &device)
+{
+    return sim.addDevice(device);
+}
+
+int ModelLine::addModel(quint16 deviceType, int pollingAddress, quint32 deviceId)
+{
+    if (deviceId == 0)
+        deviceId = 0x0A0000 | quint32(pollingAddress) << 8 | (deviceType & 0xFF);
+    return add(SimModels::make(deviceType, pollingAddress, deviceId));
+}
+
+bool ModelLine::search()
+{
+    QSet<int> taken;
+    int highest = 0;
+    for (int i = 0; i < sim.deviceCount(); ++i) {
+        const int address = sim.device(i).pollingAddress;
+        taken.insert(address);
+        highest = qMax(highest, address);
+    }
+    // A line of one device stops at it; the program offers that search too.
+    const bool single = sim.deviceCount() - m_fillers == 1;
+    const int limit = searchLimitFor(highest);
+    for (int address = 0; address <= (single ? highest : lastAddressOf(limit)); ++address) {
+        if (!taken.contains(address)) {
+            sim.addDevice(SimulatedDevice::busy(address));
+            ++m_fillers;
+        }
+    }
+    Settings *settings = Settings::instance();
+    settings->prSearchLimit.setValue(qint16(limit));
+    settings->prSearchMode.setValue(single ? 0 : 1);
+
+    bool found = false;
+    const bool ended = m_port->run([&](HartHandler &handler) {
+        found = handler.search();
+        for (HartDevice *device : handler.devices()) {
+            device->interCommandDelay = testInterCommandDelayMs;
+            if (auto *common = dynamic_cast<HartDeviceCommon *>(device))
+                common->restartDelayMs = testRestartDelayMs;
+        }
+    });
+    clear();
+    return ended && found && !devices().isEmpty();
+}
+
+QList<HartDevice *> ModelLine::devices() const
+{
+    QList<HartDevice *> list;
+    m_port->visit([&list](HartHandler *handler) {
+        handler->lock();
+        list = handler->devices();
+        handler->unlock();
+    });
+    return list;
+}
+
+HartDevice *ModelLine::target(HartDevice *device) const
+{
+    if (device)
+        return device;
+    HartDevice *first = devices().value(0);
+    if (!first)
+        qFatal("ModelLine: no device found on the line; search() first");
+    return first;
+}
+
+std::mutex &ModelLine::valueMutex(HartDevice *device) const
+{
+    return target(device)->valueMutex;
+}
+
+bool ModelLine::run(const QString &procedure, bool *interrupted, HartDevice *device)
+{
+    device = target(device);
+    QStringList names;
+    for (HartAction *action : qAsConst(device->actions)) {
+        if (action->name == procedure)
+            return run(action, interrupted, device);
+        names << action->name;
+    }
+    qWarning().noquote() << "ModelLine: the device has no procedure" << procedure
+                         << "; it has:" << names.join(QStringLiteral(", "));
+    return false;
+}
+
+bool ModelLine::run(HartAction *action, bool *interrupted, HartDevice *device)
+{
+    device = target(device);
+    bool ok = false;
+    bool stopped = false;
+    const bool ended = m_port->run([&](HartHandler &handler) {
+        ok = handler.runAction(device, action);
+        stopped = handler.isInterrupted();
+    });
+    if (!ended)
+        qFatal("ModelLine: the procedure «%s» hung", qPrintable(action->name));
+    if (interrupted)
+        *interrupted = stopped;
+    m_port->clearInterrupt();
+    return ok;
+}
+
+bool ModelLine::runTask(int kind, HartDevice *device, HartMenu *menu, const QList<HParameter *> &parameters)
+{
+    HartTask task(kind);
+    task.device = device;
+    task.menu = menu;
+    if (menu) {
+        task.menuItems = menu->items;
+        task.menuInitItems = menu->initItems;
+    }
+    for (HParameter *parameter : parameters)
+        task.menuItems.append(HartMenuItem(parameter));
+    const bool ended = m_port->run([&](HartHandler &handler) { handler.runTask(device, &task); });
+    if (!ended)
+        qFatal("ModelLine: the task «%s» hung", qPrintable(task.kindName()));
+    m_port->clearInterrupt();
+    return task.result == HartTask::Done;
+}
+
+bool ModelLine::readAll(HartDevice *device)
+{
+    device = target(device);
+    bool ok = false;
+    if (!m_port->run([&](HartHandler &handler) { ok = handler.readAll(device); }))
+        qFatal("ModelLine: the full read hung");
+    return ok;
+}
+
+bool ModelLine::readMenu(const QString &name, HartDevice *device)
+{
+    device = target(device);
+    HartMenu *menu = findMenu(device->menus, name);
+    if (!menu) {
+        qWarning().noquote() << "ModelLine: the device has no menu" << name;
+        return false;
+    }
+    return readMenu(menu, device);
+}
+
+bool ModelLine::readMenu(HartMenu *menu, HartDevice *device)
+{
+    return runTask(HartTask::ReadMenu, target(device), menu);
+}
+
+bool ModelLine::edit(HParameter *parameter, const QVariant &value, HartDevice *device)
+{
+    device = target(device);
+    // As the device page's editor: the value and its rules under the device's value lock.
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    switch (parameter->type()) {
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        static_cast<ParameterString *>(parameter)->setText(value.toString());
+        break;
+    case HParameter::TypeInt:
+        static_cast<ParameterInt *>(parameter)->setValue(value.toInt());
+        break;
+    case HParameter::TypeEnum:
+        static_cast<ParameterEnum *>(parameter)->setValue(qint16(value.toInt()));
+        break;
+    case HParameter::TypeFloat:
+        static_cast<ParameterFloat *>(parameter)->setValue(value.toFloat());
+        break;
+    case HParameter::TypeDouble:
+        static_cast<ParameterDouble *>(parameter)->setValue(value.toDouble());
+        break;
+    case HParameter::TypeDate:
+        static_cast<ParameterDate *>(parameter)->setValue(value.toDate());
+        break;
+    case HParameter::TypeTime:
+        static_cast<ParameterTime *>(parameter)->setValue(value.toTime());
+        break;
+    case HParameter::TypeDateTime:
+        static_cast<ParameterDateTime *>(parameter)->setValue(value.toDateTime());
+        break;
+    default:
+        qWarning() << "ModelLine: no editor for the parameter" << parameter->key;
+        return false;
+    }
+    for (const HartRule *rule : qAsConst(device->userChangeRules)) {
+        if (rule && rule->parameter == parameter && rule->function)
+            rule->function();
+    }
+    return true;
+}
+
+bool ModelLine::writeChanged(HartDevice *device)
+{
+    return runTask(HartTask::WriteChanged, target(device), nullptr);
+}
+
+bool ModelLine::write(HParameter *parameter, const QVariant &value, HartDevice *device)
+{
+    return edit(parameter, value, device) && writeChanged(device);
+}
+
+QVariant ModelLine::readBack(HParameter *parameter, HartDevice *device)
+{
+    device = target(device);
+    HartMenu menu(QString(), 0);
+    if (!runTask(HartTask::ReadMenu, device, &menu, {parameter}))
+        return QVariant();
+    return value(parameter, device);
+}
+
+QVariant ModelLine::value(const HParameter *parameter, HartDevice *device) const
+{
+    std::lock_guard<std::mutex> values(valueMutex(device));
+    switch (parameter->type()) {
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        return static_cast<const ParameterString *>(parameter)->value();
+    case HParameter::TypeInt:
+        return static_cast<const ParameterInt *>(parameter)->value();
+    case HParameter::TypeEnum:
+        return int(static_cast<const ParameterEnum *>(parameter)->value());
+    case HParameter::TypeFloat:
+        return double(static_cast<const ParameterFloat *>(parameter)->value);
+    case HParameter::TypeDouble:
+        return static_cast<const ParameterDouble *>(parameter)->value();
+    case HParameter::TypeDate:
+        return static_cast<const ParameterDate *>(parameter)->value();
+    case HParameter::TypeTime:
+        return static_cast<const ParameterTime *>(parameter)->value();
+    case HParameter::TypeDateTime:
+        return static_cast<const ParameterDateTime *>(parameter)->value();
+    default:
+        return parameter->toString();
+    }
+}
+
+bool ModelLine::onPort(const std::function<void(HartHandler &)> &job)
+{
+    return m_port->run(job);
+}
+
+ScriptedActionWindow &ModelLine::newUser()
+{
+    m_user.reset();
+    m_user = std::make_unique<ScriptedActionWindow>(*m_port);
+    return *m_user;
+}
+
+QList<ModelLine::Sent> ModelLine::sent() const
+{
+    QList<Sent> list;
+    for (const SimRequest &request : sim.requests())
+        list.append({request.command, request.data});
+    return list;
+}
+
+QList<int> ModelLine::commands() const
+{
+    QList<int> list;
+    for (const SimRequest &request : sim.requests())
+        list << request.command;
+    return list;
+}
+
+QList<int> ModelLine::progress() const
+{
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    return m_progress;
+}
+
+void ModelLine::clear()
+{
+    sim.clearRequests();
+    log.clear();
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    m_progress.clear();
+}

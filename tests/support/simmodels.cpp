@@ -1,0 +1,55 @@
+#include "simmodels.h"
+
+namespace {
+
+// One line per simulated model: {device type, model class, set-up function}.
+const QList<SimModel> &table()
+{
+    static const QList<SimModel> models{};
+    return models;
+}
+
+QList<SimModel> &added()
+{
+    static QList<SimModel> models;
+    return models;
+}
+
+} // namespace
+
+QList<SimModel> SimModels::all()
+{
+    return added() + table();
+}
+
+const SimModel *SimModels::find(quint16 deviceType)
+{
+    const QList<SimModel> *lists[] = {&added(), &table()};
+    for (const QList<SimModel> *list : lists) {
+        for (const SimModel &model : *list) {
+            if (model.deviceType == deviceType)
+                return &model;
+        }
+    }
+    return nullptr;
+}
+
+SimulatedDevice SimModels::make(quint16 deviceType, int pollingAddress, quint32 deviceId)
+{
+    SimulatedDevice device = SimulatedDevice::maker(pollingAddress, deviceType, deviceId);
+    if (const SimModel *model = find(deviceType)) {
+        if (model->setUp)
+            model->setUp(device);
+    }
+    return device;
+}
+
+void SimModels::add(const SimModel &model)
+{
+    added().prepend(model);
+}
+
+void SimModels::removeAdded()
+{
+    added().clear();
+}
