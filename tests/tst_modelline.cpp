@@ -252,7 +252,7 @@ void TestModelLine::lackingCommand()
 {
     ModelLine line;
     SimulatedDevice tank = SimModels::make(tankType, 0, 0x0A0B01);
-    tank.lacking.insert(130);
+    tank.lackingCommands.insert(130);
     line.add(tank);
     QVERIFY(line.search());
     auto *device = line.device<TankDevice>();

@@ -288,7 +288,7 @@ void setUpSecondModel(SimulatedDevice &d)
     d.handlers.insert(130, [](SimulatedDevice &, const QByteArray &) {
         return SimReply::ok(QByteArray::fromHex("b2b2b2"));
     });
-    d.lacking.insert(13);
+    d.lackingCommands.insert(13);
 }
 
 } // namespace
@@ -350,7 +350,7 @@ void TestSimulator::handlerPrecedence()
     };
     SimulatedDevice d = SimulatedDevice::maker(0, 0xE50A, 0x000001);
     if (lacking)
-        d.lacking.insert(16);
+        d.lackingCommands.insert(16);
     m_sim->addDevice(d);
     // A device of another type on the line keeps the built-in answer whatever its neighbour has.
     const int neighbour = m_sim->addDevice(SimulatedDevice::maker(1, 0xE50B, 0x000002));

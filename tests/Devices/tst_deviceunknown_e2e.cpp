@@ -250,7 +250,7 @@ void TestDeviceUnknownE2E::unsupportedCommand()
     QFETCH(int, command);
     ModelLine line;
     SimulatedDevice d = configuredDevice();
-    d.lacking.insert(command);
+    d.lackingCommands.insert(command);
     line.add(d);
     QVERIFY(line.search());
     auto *device = line.device<DeviceUnknown>();

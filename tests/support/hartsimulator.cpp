@@ -106,7 +106,7 @@ void HartSimulator::setDeviceHandler(int index, int command, SimHandler handler)
 
 SimHandler HartSimulator::handlerFor(const SimulatedDevice &device, int command) const
 {
-    if (device.lacking.contains(command))
+    if (device.lackingCommands.contains(command))
         return {};
     if (const SimHandler own = device.handlers.value(command))
         return own;

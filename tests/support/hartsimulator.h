@@ -50,7 +50,7 @@ public:
     void updateDevice(int index, const std::function<void(SimulatedDevice &)> &change);
     void removeDevices();
 
-    // Who answers a command, the first that has it: the device's `lacking` (code 64), the
+    // Who answers a command, the first that has it: the device's `lackingCommands` (code 64), the
     // device's own handler, the handler of its device type, the line's handler, the built-in one.
     // A handler of the test's own, for every device on the line, in place of the built-in one.
     void setHandler(int command, SimHandler handler);

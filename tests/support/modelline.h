@@ -27,7 +27,7 @@
 //   }
 //
 // Leaving a window: ScriptedActionWindow::press(HartActionInput::KeyCancel), ::closeByTitleBar(),
-// line.user().stopButton(). A device that lacks commands: `SimulatedDevice::lacking`; a fault on
+// line.user().stopButton(). A device that lacks commands: `SimulatedDevice::lackingCommands`; a fault on
 // the line: line.sim.setFailure(...). The device's waits are shortened by search().
 
 #include "hartsimulator.h"

@@ -25,7 +25,7 @@ SimulatedDevice SimulatedDevice::hart5(int pollingAddress, quint8 manufacturer, 
     SimulatedDevice d =
         other(pollingAddress, manufacturer, quint16(manufacturer << 8 | deviceType), deviceId);
     d.universalRevision = 5;
-    d.lacking = newerThanHart5();
+    d.lackingCommands = newerThanHart5();
     return d;
 }
 

@@ -134,7 +134,7 @@ struct SimulatedDevice
     // a simulated model answers its own commands here.
     QHash<int, SimHandler> handlers;
     // Commands the device does not have: answered with response code 64, whatever handles them.
-    QSet<int> lacking;
+    QSet<int> lackingCommands;
     // State kept by the handlers of a model (memory blocks, codes, relay states, modes); a test
     // reads it afterwards from a copy of the device (`HartSimulator::device`).
     QVariantHash state;
