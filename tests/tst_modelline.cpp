@@ -1,6 +1,7 @@
 // The model tests' fixture, end to end: two device models of the maker on one simulated line, each
 // answered by its own simulated commands, searched, read, written and driven by a scripted user
 // through the program's own port engine.
+#include "Ostra/deviceostraa1.h"
 #include "hartaction.h"
 #include "hartactioninput.h"
 #include "hartcommand.h"
@@ -13,6 +14,7 @@
 #include "modelline.h"
 #include "simframe.h"
 #include "simmodels.h"
+#include "simostraa1.h"
 
 #include "parameterfloat.h"
 #include "parameterint.h"
@@ -94,18 +96,19 @@ protected:
 // The devices as the simulator plays them.
 void setUpTank(SimulatedDevice &d)
 {
-    d.state.insert(QStringLiteral("limit"), 500);
+    d.memory.insert(QStringLiteral("limit"), SimFrame::uintBytes(500, 2));
     d.handlers.insert(130, [](SimulatedDevice &device, const QByteArray &) {
-        return SimReply::ok(SimFrame::uintBytes(device.state.value(QStringLiteral("limit")).toUInt(), 2));
+        return SimReply::ok(device.memory.value(QStringLiteral("limit")));
     });
     d.handlers.insert(131, [](SimulatedDevice &device, const QByteArray &data) {
         if (data.size() < 2)
             return SimReply::fail(SimCommands::tooFewBytes);
-        device.state.insert(QStringLiteral("limit"), SimFrame::toUint(data, 0, 2));
+        device.memory.insert(QStringLiteral("limit"), data.left(2));
         return SimReply::ok(data.left(2));
     });
     d.handlers.insert(132, [](SimulatedDevice &device, const QByteArray &) {
-        device.state.insert(QStringLiteral("remembered"), device.state.value(QStringLiteral("remembered")).toInt() + 1);
+        const int times = device.memory.value(QStringLiteral("remembered")).toInt() + 1;
+        device.memory.insert(QStringLiteral("remembered"), QByteArray::number(times));
         return SimReply::ok();
     });
 }
@@ -141,6 +144,7 @@ private slots:
     void procedureByName_data();
     void procedureByName();
     void lackingCommand();
+    void registeredModelIsServed();
 };
 
 void TestModelLine::initTestCase()
@@ -196,10 +200,12 @@ void TestModelLine::writeAndReadBack()
     QVERIFY(line.write(tank->limit, 750));
     QCOMPARE(line.sent().first().command, 131);
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("02ee"));
-    QCOMPARE(line.sim.device(0).state.value(QStringLiteral("limit")).toInt(), 750);
+    QCOMPARE(line.sim.device(0).memory.value(QStringLiteral("limit")).toHex(), QByteArray("02ee"));
 
     // The device's own value comes back, not the one typed.
-    line.sim.updateDevice(0, [](SimulatedDevice &d) { d.state.insert(QStringLiteral("limit"), 760); });
+    line.sim.updateDevice(0, [](SimulatedDevice &d) {
+        d.memory.insert(QStringLiteral("limit"), SimFrame::uintBytes(760, 2));
+    });
     line.clear();
     QCOMPARE(line.readBack(tank->limit), QVariant(760));
     QCOMPARE(line.commands(), QList<int>{130});
@@ -236,7 +242,7 @@ void TestModelLine::procedureByName()
     QCOMPARE(interrupted, interrupts);
     QCOMPARE(user.titles(), QStringList{"Запомнить уровень"});
     QCOMPARE(line.commands(), result ? QList<int>{132} : QList<int>());
-    QCOMPARE(line.sim.device(0).state.value(QStringLiteral("remembered")).toInt(), result ? 1 : 0);
+    QCOMPARE(line.sim.device(0).memory.value(QStringLiteral("remembered")).toInt(), result ? 1 : 0);
     if (result)
         QCOMPARE(line.progress().last(), 100);
 
@@ -264,6 +270,20 @@ void TestModelLine::lackingCommand()
     // The other commands answer as before.
     line.sim.updateDevice(0, [](SimulatedDevice &d) { d.finalAssembly = 4321; });
     QCOMPARE(line.readBack(device->infoCommon.info_asm_number), QVariant(4321));
+}
+
+// A model of the shared table comes with its own commands and is built as the program's class.
+void TestModelLine::registeredModelIsServed()
+{
+    ModelLine line;
+    line.addModel(SimOstraA1::deviceType, 1, 0x0B0C0D);
+    QVERIFY(line.search());
+    QVERIFY(line.device<DeviceOstraA1>());
+    const SimulatedDevice served = line.sim.device(0);
+    QCOMPARE(served.pollingAddress, 1);
+    QCOMPARE(served.deviceId, 0x0B0C0Du);
+    QVERIFY(served.handlers.contains(125));
+    QVERIFY(served.memory.contains(SimOstraA1::par));
 }
 
 QTEST_GUILESS_MAIN(TestModelLine)

@@ -199,14 +199,14 @@ void TestSimulator::extendedCommandAndOwnHandler()
 {
     m_sim->addDevice(SimulatedDevice::maker(3, 0xE50A, 0x000001));
     m_sim->setHandler(0x0203, [](SimulatedDevice &d, const QByteArray &data) {
-        d.state.insert(QStringLiteral("last"), data);
+        d.memory.insert(QStringLiteral("last"), data);
         return SimReply{0, data + QByteArray::fromHex("aa"), false};
     });
     const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
     const QByteArray reply = exchange(SimFrame::request(5, address, 0x0203, QByteArray::fromHex("0102")));
     // Status, then the number echoed high byte first, then the data.
     QCOMPARE(reply.toHex(), QByteArray("ffffffffff86a50a0000011f07000002030102aa98"));
-    QCOMPARE(m_sim->device(0).state.value(QStringLiteral("last")).toByteArray().toHex(), QByteArray("0102"));
+    QCOMPARE(m_sim->device(0).memory.value(QStringLiteral("last")).toHex(), QByteArray("0102"));
     QVERIFY(m_sim->requests().first().extended);
 
     // Command 31 without a number is refused with "too few data bytes".
@@ -272,15 +272,15 @@ namespace {
 void setUpFirstModel(SimulatedDevice &d)
 {
     d.handlers.insert(130, [](SimulatedDevice &device, const QByteArray &) {
-        const int reads = device.state.value(QStringLiteral("reads")).toInt() + 1;
-        device.state.insert(QStringLiteral("reads"), reads);
-        return SimReply::ok(QByteArray::fromHex("a1") + device.state.value("block").toByteArray());
+        const int reads = device.memory.value(QStringLiteral("reads")).toInt() + 1;
+        device.memory.insert(QStringLiteral("reads"), QByteArray::number(reads));
+        return SimReply::ok(QByteArray::fromHex("a1") + device.memory.value(QStringLiteral("block")));
     });
     d.handlers.insert(131, [](SimulatedDevice &device, const QByteArray &data) {
-        device.state.insert(QStringLiteral("block"), data);
+        device.memory.insert(QStringLiteral("block"), data);
         return SimReply::ok(data);
     });
-    d.state.insert(QStringLiteral("block"), QByteArray::fromHex("0000"));
+    d.memory.insert(QStringLiteral("block"), QByteArray::fromHex("0000"));
 }
 
 void setUpSecondModel(SimulatedDevice &d)
@@ -319,9 +319,9 @@ void TestSimulator::twoModelsOnOneLine()
     QCOMPARE(exchange(SimFrame::request(5, a, 13)).mid(13, 2).toHex(), QByteArray("0000"));
 
     // Each model's state is its own and the test reads it afterwards.
-    QCOMPARE(m_sim->device(0).state.value(QStringLiteral("reads")).toInt(), 1);
-    QCOMPARE(m_sim->device(0).state.value(QStringLiteral("block")).toByteArray().toHex(), QByteArray("cafe"));
-    QVERIFY(m_sim->device(1).state.isEmpty());
+    QCOMPARE(m_sim->device(0).memory.value(QStringLiteral("reads")).toInt(), 1);
+    QCOMPARE(m_sim->device(0).memory.value(QStringLiteral("block")).toHex(), QByteArray("cafe"));
+    QVERIFY(m_sim->device(1).memory.isEmpty());
 }
 
 void TestSimulator::handlerPrecedence_data()

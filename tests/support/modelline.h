@@ -18,7 +18,7 @@
 //       QVERIFY(line.run(QStringLiteral("Установка нуля")));
 //       QCOMPARE(line.commands(), QList<int>{43});
 //       QCOMPARE(line.progress().last(), 100);
-//       QCOMPARE(line.sim.device(0).state.value("zeroSet").toInt(), 1);   // the model's own state
+//       QCOMPARE(line.sim.device(0).memory.value(SimOstraA1::zeroSets).toInt(), 1);  // model state
 //
 //       QVERIFY(line.readMenu(QStringLiteral("Конфигурация")));
 //       QVERIFY(line.write(device->infoCommon.info_tag, QStringLiteral("PT-101")));

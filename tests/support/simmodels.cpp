@@ -1,11 +1,21 @@
 #include "simmodels.h"
 
+#include "simostraa1.h"
+
 namespace {
+
+void setUpOstraA1(SimulatedDevice &d)
+{
+    d = SimOstraA1::device(d.pollingAddress, d.deviceId);
+    d.handlers = SimOstraA1::handlers();
+}
 
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
-    static const QList<SimModel> models{};
+    static const QList<SimModel> models{
+        {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
+    };
     return models;
 }
 

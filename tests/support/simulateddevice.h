@@ -8,7 +8,6 @@
 #include <QMetaType>
 #include <QSet>
 #include <QString>
-#include <QVariantHash>
 
 // One device variable as command 9 reports it.
 struct SimVariable
@@ -135,9 +134,10 @@ struct SimulatedDevice
     QHash<int, SimHandler> handlers;
     // Commands the device does not have: answered with response code 64, whatever handles them.
     QSet<int> lackingCommands;
-    // State kept by the handlers of a model (memory blocks, codes, relay states, modes); a test
-    // reads it afterwards from a copy of the device (`HartSimulator::device`).
-    QVariantHash state;
+    // State kept by the handlers of a model, by name (memory blocks, codes, relay states, modes,
+    // counters as QByteArray::number); a test reads it afterwards from a copy of the device
+    // (`HartSimulator::device`) and may change it through `HartSimulator::updateDevice`.
+    QHash<QString, QByteArray> memory;
 };
 
 Q_DECLARE_METATYPE(SimulatedDevice)
