@@ -172,7 +172,7 @@ void TestModelLine::twoModelsOnOneLine()
     auto *pump = line.device<PumpDevice>(1);
     QVERIFY(tank);
     QVERIFY(pump);
-    QCOMPARE(pump->pollingAddress, quint8(2));
+    QCOMPARE(pump->pollingAddress(), quint8(2));
 
     // The same command number, each device answering with its own layout; a submenu by its name.
     QVERIFY(line.readMenu(QStringLiteral("Уровень")));
