@@ -3,8 +3,9 @@
 #include "modelgraphic.h"
 
 // Holds the graph model's mutex for a scope unless the calling thread holds it already, so code
-// that runs both on its own and inside a locked section (a replot started by a redraw, a plot's
-// click handler, an export) takes the non-recursive mutex exactly once.
+// that runs both on its own and inside a locked section (a graph taking its points in a replot
+// that a rebuild starts, the ranges a rescale asks for, a text export) takes the non-recursive
+// mutex exactly once.
 class GraphDataLock
 {
 public:

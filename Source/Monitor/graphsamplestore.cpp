@@ -1,11 +1,255 @@
 #include "graphsamplestore.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+void GraphSampleStore::Summary::add(double value)
+{
+    if (std::isnan(value))
+        return;
+    min = std::min(min, value);
+    max = std::max(max, value);
+    if (std::fabs(value) <= DBL_MAX) {
+        sum += value;
+        ++finite;
+    }
+}
+
+void GraphSampleStore::Summary::add(const Summary &other)
+{
+    min = std::min(min, other.min);
+    max = std::max(max, other.max);
+    sum += other.sum;
+    finite += other.finite;
+}
+
+GraphSampleStore::GraphSampleStore() = default;
+
+void GraphSampleStore::append(double key, double value)
+{
+    if (!m_data.empty() && key < m_data.back().key) {
+        const auto place = std::upper_bound(m_data.begin(), m_data.end(), key,
+                                            [](double k, const QCPGraphData &sample) { return k < sample.key; });
+        m_data.insert(place, QCPGraphData(key, value));
+        summariseAll();
+        return;
+    }
+    m_data.emplace_back(key, value);
+    const qint64 number = sequence(size() - 1);
+    summarise(number, value);
+    if (!std::isnan(value)) {
+        if (m_firstValue < 0)
+            m_firstValue = number;
+        m_lastValue = number;
+    }
+}
+
+void GraphSampleStore::summarise(qint64 number, double value)
+{
+    for (int level = 0; level < levelCount; ++level) {
+        Level &blocks = m_levels[level];
+        const qint64 index = number >> shiftOf(level);
+        if (blocks.blocks.empty())
+            blocks.first = index;
+        if (index >= blocks.first + qint64(blocks.blocks.size()))
+            blocks.blocks.emplace_back();
+        blocks.blocks.back().add(value);
+    }
+}
+
+void GraphSampleStore::summariseAll()
+{
+    for (Level &level : m_levels)
+        level = Level();
+    m_base = 0;
+    m_firstValue = m_lastValue = -1;
+    for (int i = 0; i < size(); ++i) {
+        const double value = m_data[size_t(i)].value;
+        summarise(i, value);
+        if (!std::isnan(value)) {
+            if (m_firstValue < 0)
+                m_firstValue = i;
+            m_lastValue = i;
+        }
+    }
+}
+
 void GraphSampleStore::removeOldest(int n)
 {
     n = qBound(0, n, size());
-    // The container keeps a free block in front of its data; the dropped samples join it, as
-    // QCustomPlot's own removals do, and the auto-squeeze gives the memory back.
-    mPreallocSize += n;
-    if (mAutoSqueeze)
-        performAutoSqueeze();
+    if (n == size()) {
+        clear();
+        return;
+    }
+    m_data.erase(m_data.begin(), m_data.begin() + n);
+    m_base += n;
+    forgetFront();
+}
+
+void GraphSampleStore::forgetFront()
+{
+    for (int level = 0; level < levelCount; ++level) {
+        Level &blocks = m_levels[level];
+        while (!blocks.blocks.empty() && ((blocks.first + 1) << shiftOf(level)) <= m_base) {
+            blocks.blocks.pop_front();
+            ++blocks.first;
+        }
+    }
+    if (m_lastValue < m_base) {
+        m_firstValue = m_lastValue = -1;
+    } else if (m_firstValue < m_base) {
+        // Each sample is passed here once at most: the next search starts behind this one.
+        m_firstValue = m_base;
+        while (std::isnan(valueAt(m_firstValue)))
+            ++m_firstValue;
+    }
+}
+
+void GraphSampleStore::clear()
+{
+    std::deque<QCPGraphData>().swap(m_data);
+    for (Level &level : m_levels)
+        level = Level();
+    m_base = 0;
+    m_firstValue = m_lastValue = -1;
+}
+
+int GraphSampleStore::findBegin(double key) const
+{
+    int index = lowerBound(key, 0);
+    return index > 0 ? index - 1 : index;
+}
+
+int GraphSampleStore::findEnd(double key) const
+{
+    const auto after = std::upper_bound(m_data.begin(), m_data.end(), key,
+                                        [](double k, const QCPGraphData &sample) { return k < sample.key; });
+    const int index = int(after - m_data.begin());
+    return index < size() ? index + 1 : index;
+}
+
+int GraphSampleStore::lowerBound(double key, int from) const
+{
+    const auto found = std::lower_bound(m_data.begin() + from, m_data.end(), key,
+                                        [](const QCPGraphData &sample, double k) { return sample.key < k; });
+    return int(found - m_data.begin());
+}
+
+template <typename Raw, typename Block>
+void GraphSampleStore::decompose(qint64 from, qint64 to, Raw raw, Block block) const
+{
+    const qint64 head = roundUp(from);
+    const qint64 tail = roundDown(to);
+    if (head >= tail) {
+        raw(from, to);
+        return;
+    }
+    raw(from, head);
+    decomposeBlocks(0, head / blockSize, tail / blockSize, block);
+    raw(tail, to);
+}
+
+// Whole blocks of one level, the aligned middle handed to the level above.
+template <typename Block>
+void GraphSampleStore::decomposeBlocks(int level, qint64 low, qint64 high, Block &block) const
+{
+    const qint64 up = roundUp(low);
+    const qint64 down = roundDown(high);
+    if (level + 1 == levelCount || up >= down) {
+        for (qint64 index = low; index < high; ++index)
+            block(level, index);
+        return;
+    }
+    for (qint64 index = low; index < up; ++index)
+        block(level, index);
+    decomposeBlocks(level + 1, up / blockSize, down / blockSize, block);
+    for (qint64 index = down; index < high; ++index)
+        block(level, index);
+}
+
+GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
+{
+    Summary result;
+    if (begin >= end)
+        return result;
+    decompose(
+        sequence(begin), sequence(end),
+        [&](qint64 from, qint64 to) {
+            for (qint64 number = from; number < to; ++number)
+                result.add(valueAt(number));
+        },
+        [&](int level, qint64 index) {
+            const Level &blocks = m_levels[level];
+            result.add(blocks.blocks[size_t(index - blocks.first)]);
+        });
+    return result;
+}
+
+int GraphSampleStore::indexOfMin(int begin, int end) const
+{
+    return indexOfExtreme(begin, end, true);
+}
+
+int GraphSampleStore::indexOfMax(int begin, int end) const
+{
+    return indexOfExtreme(begin, end, false);
+}
+
+int GraphSampleStore::indexOfExtreme(int begin, int end, bool smallest) const
+{
+    const Summary total = summary(begin, end);
+    if (!total.hasValue())
+        return -1;
+    const double target = smallest ? total.min : total.max;
+    auto holds = [&](const Summary &block) { return (smallest ? block.min : block.max) == target; };
+    qint64 found = -1;
+    int foundLevel = -1;
+    decompose(
+        sequence(begin), sequence(end),
+        [&](qint64 from, qint64 to) {
+            for (qint64 number = from; found < 0 && number < to; ++number) {
+                if (valueAt(number) == target) {
+                    found = number;
+                    foundLevel = -1;
+                }
+            }
+        },
+        [&](int level, qint64 index) {
+            const Level &blocks = m_levels[level];
+            if (found < 0 && holds(blocks.blocks[size_t(index - blocks.first)])) {
+                found = index;
+                foundLevel = level;
+            }
+        });
+    // Down through the block that holds it: one of its parts holds it too.
+    for (int level = foundLevel; level >= 0; --level) {
+        const qint64 first = found * blockSize;
+        if (level == 0) {
+            found = first;
+            while (valueAt(found) != target)
+                ++found;
+            break;
+        }
+        const Level &parts = m_levels[level - 1];
+        found = first;
+        while (!holds(parts.blocks[size_t(found - parts.first)]))
+            ++found;
+    }
+    return int(found - m_base);
+}
+
+bool GraphSampleStore::keyRangeOfValues(double &lower, double &upper) const
+{
+    if (m_firstValue < 0)
+        return false;
+    lower = m_data[size_t(m_firstValue - m_base)].key;
+    upper = m_data[size_t(m_lastValue - m_base)].key;
+    return true;
+}
+
+double GraphSampleStore::mean() const
+{
+    const Summary all = summary();
+    return all.finite ? all.sum / double(all.finite) : std::numeric_limits<double>::quiet_NaN();
 }

@@ -2,12 +2,107 @@
 
 #include <qcustomplot.h>
 
-// The samples of one graph variable, shared with the plot graphs that draw them. Adds to
-// QCustomPlot's container the removal of the oldest samples by count: keys of samples taken within
-// the same millisecond are equal, so a removal by key could take more than asked.
-class GraphSampleStore : public QCPGraphDataContainer
+#include <deque>
+#include <limits>
+
+// The samples of one graph variable, ordered by key. Beside the samples it keeps summaries of
+// aligned blocks of 32, 1024, 32768 and 1048576 samples (smallest and largest value, sum and
+// count of the finite values), updated as samples arrive and leave. The value range, the mean
+// and the extremes of any run of samples then cost a few hundred steps whatever the size, so a
+// redraw of a full buffer walks what the screen can show, not every sample.
+//
+// Samples leave from the front only, without moving the others: a full buffer of a million
+// samples is trimmed as quickly as a small one.
+//
+// Not locked itself: the port threads append and the GUI thread reads with the graph model's
+// mutex held.
+class GraphSampleStore
 {
 public:
-    // Drops the n oldest samples (all of them when n is larger than the store).
+    using const_iterator = std::deque<QCPGraphData>::const_iterator;
+
+    // What the summaries hold of a run of samples.
+    struct Summary
+    {
+        // Smallest and largest value that is not NaN (infinities count, as in QCustomPlot's ranges).
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+        // Sum and count of the finite values, for the mean.
+        double sum = 0.0;
+        qint64 finite = 0;
+
+        bool hasValue() const { return min <= max; }
+        void add(double value);
+        void add(const Summary &other);
+    };
+
+    GraphSampleStore();
+
+    int size() const { return int(m_data.size()); }
+    bool isEmpty() const { return m_data.empty(); }
+    const QCPGraphData &at(int index) const { return m_data[size_t(index)]; }
+    const_iterator constBegin() const { return m_data.cbegin(); }
+    const_iterator constEnd() const { return m_data.cend(); }
+
+    // Keys normally grow, and then this costs a few steps; an older key is put in its place, at
+    // the cost of summarising the store anew.
+    void append(double key, double value);
+    // Drops the n oldest samples (all of them when n is larger than the store). Samples taken
+    // within the same millisecond share a key, so this counts samples rather than keys.
     void removeOldest(int n);
+    void clear();
+
+    // QCustomPlot's visible bounds: the index of the last sample before the key (or the first
+    // one), and one past the first sample after it (or the end).
+    int findBegin(double key) const;
+    int findEnd(double key) const;
+    // Index of the first sample at or after `from` whose key is not below `key`.
+    int lowerBound(double key, int from) const;
+
+    // The samples with index in [begin, end).
+    Summary summary(int begin, int end) const;
+    Summary summary() const { return summary(0, size()); }
+    // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
+    int indexOfMin(int begin, int end) const;
+    int indexOfMax(int begin, int end) const;
+    // Keys of the first and the last sample whose value is not NaN; false when there is none.
+    bool keyRangeOfValues(double &lower, double &upper) const;
+    // The mean of the finite values; NaN when there is none.
+    double mean() const;
+
+private:
+    static constexpr int levelCount = 4;
+    static constexpr int blockShift = 5;
+    static constexpr qint64 blockSize = qint64(1) << blockShift;
+
+    struct Level
+    {
+        std::deque<Summary> blocks;
+        // Number (from the first sample since the last clear) of the first block kept.
+        qint64 first = 0;
+    };
+
+    // A sample's number since the last clear, and back.
+    qint64 sequence(int index) const { return m_base + index; }
+    double valueAt(qint64 sequence) const { return m_data[size_t(sequence - m_base)].value; }
+    static int shiftOf(int level) { return blockShift * (level + 1); }
+    static qint64 roundUp(qint64 value) { return (value + blockSize - 1) / blockSize * blockSize; }
+    static qint64 roundDown(qint64 value) { return value / blockSize * blockSize; }
+
+    void summarise(qint64 sequence, double value);
+    void summariseAll();
+    void forgetFront();
+    // Calls raw(from, to) for runs of samples and block(level, index) for whole blocks that
+    // together make up the samples with numbers in [from, to), in order.
+    template <typename Raw, typename Block> void decompose(qint64 from, qint64 to, Raw raw, Block block) const;
+    template <typename Block> void decomposeBlocks(int level, qint64 low, qint64 high, Block &block) const;
+    int indexOfExtreme(int begin, int end, bool smallest) const;
+
+    std::deque<QCPGraphData> m_data;
+    Level m_levels[levelCount];
+    // Number of the sample at index 0.
+    qint64 m_base = 0;
+    // Numbers of the first and the last sample whose value is not NaN, -1 when there is none.
+    qint64 m_firstValue = -1;
+    qint64 m_lastValue = -1;
 };

@@ -1,11 +1,9 @@
 #include "hcustomplot.h"
 
-#include "graphdatalock.h"
 #include "graphlinestyle.h"
-#include "graphsamplestore.h"
-#include "modelgraphic.h"
 #include "modelgraphicitem.h"
 #include "qcpaxistickertextprint.h"
+#include "samplegraph.h"
 
 namespace {
 [[maybe_unused]] constexpr int multisampling = 16;
@@ -20,21 +18,6 @@ HCustomPlot::HCustomPlot(QWidget *parent, ModelGraphic *dataModel)
     // OpenGL only says so on every plot.
     setOpenGl(true, multisampling);
 #endif
-    if (m_dataModel) {
-        // replot() emits the two signals in pairs around its drawing; a queued replot emits
-        // nothing until it runs.
-        connect(this, &QCustomPlot::beforeReplot, this, [this] {
-            m_replotLocked = !m_dataModel->isLockedByCaller();
-            if (m_replotLocked)
-                m_dataModel->lock();
-        });
-        connect(this, &QCustomPlot::afterReplot, this, [this] {
-            if (m_replotLocked) {
-                m_replotLocked = false;
-                m_dataModel->unlock();
-            }
-        });
-    }
 }
 
 HCustomPlot::~HCustomPlot() = default;
@@ -75,9 +58,9 @@ void HCustomPlot::applyPalette(const QPalette &palette)
 
 QCPGraph *HCustomPlot::addItemGraph(ModelGraphicItem *item, const GraphLineStyle &style)
 {
-    QCPGraph *graph = addGraph();
+    // Registers itself with the plot, as addGraph() does.
+    auto *graph = new SampleGraph(xAxis, yAxis, item->samples(), m_dataModel);
     graph->setName(item->text());
-    graph->setData(item->samples());
     graph->setLineStyle(QCPGraph::LineStyle(style.lineStyle));
     graph->setScatterStyle(
         QCPScatterStyle(QCPScatterStyle::ScatterShape(style.scatterShape), style.scatterSize));
@@ -123,37 +106,4 @@ void HCustomPlot::rescaleAxis(QCPAxis *axis, bool margin)
         }
     }
     axis->setRange(range);
-}
-
-// Painting only copies the buffers the last replot drew; held all the same, so that no drawing of
-// the plot ever overlaps an append.
-void HCustomPlot::paintEvent(QPaintEvent *event)
-{
-    GraphDataLock lock(m_dataModel);
-    QCustomPlot::paintEvent(event);
-}
-
-// A press, a click and a wheel turn find the graph under the cursor by reading its samples.
-void HCustomPlot::mousePressEvent(QMouseEvent *event)
-{
-    GraphDataLock lock(m_dataModel);
-    QCustomPlot::mousePressEvent(event);
-}
-
-void HCustomPlot::mouseReleaseEvent(QMouseEvent *event)
-{
-    GraphDataLock lock(m_dataModel);
-    QCustomPlot::mouseReleaseEvent(event);
-}
-
-void HCustomPlot::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    GraphDataLock lock(m_dataModel);
-    QCustomPlot::mouseDoubleClickEvent(event);
-}
-
-void HCustomPlot::wheelEvent(QWheelEvent *event)
-{
-    GraphDataLock lock(m_dataModel);
-    QCustomPlot::wheelEvent(event);
 }

@@ -10,10 +10,11 @@ class ModelGraphicItem;
 // value axis in the program's number format, an axis box on all four sides and colours from the
 // application palette.
 //
-// Its graphs share the sample stores that port threads append to under the graph model's mutex.
-// With the model given, every replot (also the ones the plot queues itself while the user drags,
-// zooms or resizes it), every paint and every mouse event that tests the graphs holds that mutex,
-// taken only when the calling code does not hold it already: the mutex is not recursive.
+// Its graphs draw from the sample stores that port threads append to under the graph model's
+// mutex (SampleGraph): each graph holds that mutex only while it takes what it will draw, never
+// while it draws, so a replot (also one the plot starts itself while the user drags, zooms or
+// resizes it) keeps the port threads waiting no longer than that copy. Clicks and tooltips test
+// the copies and take no lock.
 class HCustomPlot : public QCustomPlot
 {
 public:
@@ -24,24 +25,16 @@ public:
     void setupAxes();
     // For a colour scheme other than the system's; the caller replots.
     void applyPalette(const QPalette &palette);
-    // Caller holds the graph model's mutex: a graph on the default axes that shares the item's
-    // samples, drawn in the given style, visible when the item is checked.
+    // A graph on the default axes that draws the item's samples in the given style, visible when
+    // the item is checked.
     QCPGraph *addItemGraph(ModelGraphicItem *item, const GraphLineStyle &style);
 
-    // The rescale rule of the graph window and the monitor page, graph model's mutex held: the
-    // axis spans its visible plottables' data, with a margin of 2.5 % for a value axis; a range
-    // that collapses to a point keeps the axis's span around it. No visible data: unchanged.
+    // The rescale rule of the graph window and the monitor page: the axis spans its visible
+    // plottables' data, with a margin of 2.5 % for a value axis; a range that collapses to a point
+    // keeps the axis's span around it. No visible data: unchanged. The graphs' ranges come from
+    // their stores' summaries, under the graph model's mutex (taken unless the caller holds it).
     static void rescaleAxis(QCPAxis *axis, bool margin);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
 private:
     ModelGraphic *m_dataModel = nullptr;
-    // Set between beforeReplot and afterReplot when the replot took the mutex itself.
-    bool m_replotLocked = false;
 };

@@ -226,7 +226,8 @@ void MenuGraphic::onDataChanged()
     m_redrawTimer.restart();
     const bool autoscale =
         m_isAutoscale && (!m_interactionTimer.isValid() || m_interactionTimer.elapsed() > autoscalePause);
-    // One short hold of the mutex per step, so the port threads wait at most one step.
+    // The ranges and means come from the stores' summaries; the replot takes the mutex per graph
+    // only to copy what it draws. So the port threads wait for one short step at most.
     if (autoscale) {
         GraphDataLock lock(m_model);
         HCustomPlot::rescaleAxis(m_plot->xAxis, false);
@@ -236,10 +237,7 @@ void MenuGraphic::onDataChanged()
         GraphDataLock lock(m_model);
         updateMeanLines();
     }
-    {
-        GraphDataLock lock(m_model);
-        m_plot->replot(QCustomPlot::rpRefreshHint);
-    }
+    m_plot->replot(QCustomPlot::rpRefreshHint);
 }
 
 void MenuGraphic::updateMeanLines()
@@ -260,7 +258,17 @@ void MenuGraphic::updateMeanLines()
 void MenuGraphic::onModelUpdate()
 {
     m_tree->expandAll();
-    GraphDataLock lock(m_model);
+    {
+        GraphDataLock lock(m_model);
+        rebuildGraphs();
+    }
+    m_plot->replot(QCustomPlot::rpRefreshHint);
+    // The row pictures changed under the tree.
+    m_tree->viewport()->update();
+}
+
+void MenuGraphic::rebuildGraphs()
+{
     m_plot->clearGraphs();
     m_plot->clearItems();
     m_meanLines.clear();
@@ -288,16 +296,13 @@ void MenuGraphic::onModelUpdate()
     }
     updateMeanLines();
     m_plot->rescaleAxes(true);
-    m_plot->replot(QCustomPlot::rpRefreshHint);
-    // The row pictures changed under the tree.
-    m_tree->viewport()->update();
 }
 
 void MenuGraphic::onCurrentItemChanged(const QModelIndex &current, const QModelIndex &)
 {
     if (!current.isValid())
         return;
-    GraphDataLock lock(m_model);
+    // The graphs' points are their own copies: no lock for the selection.
     int graphIndex = 0;
     for (const ModelGraphicItem *item : m_model->items()) {
         if (item->type() != ModelGraphicItem::TypeVariable)
@@ -317,19 +322,16 @@ void MenuGraphic::onCurrentItemChanged(const QModelIndex &current, const QModelI
 void MenuGraphic::onSelectionChanged()
 {
     int key = -1;
-    {
-        GraphDataLock lock(m_model);
-        // A click on a graph selects the whole graph.
-        for (int i = 0; i < m_plot->graphCount(); ++i) {
-            QCPGraph *graph = m_plot->graph(i);
-            if (!graph->selection().isEmpty())
-                graph->setSelection(QCPDataSelection(QCPDataRange(0, graph->dataCount())));
-        }
-        for (const GraphMeanLine &record : qAsConst(m_meanLines)) {
-            if (!record.graph->selection().isEmpty()) {
-                key = record.itemKey;
-                break;
-            }
+    // A click on a graph selects the whole graph.
+    for (int i = 0; i < m_plot->graphCount(); ++i) {
+        QCPGraph *graph = m_plot->graph(i);
+        if (!graph->selection().isEmpty())
+            graph->setSelection(QCPDataSelection(QCPDataRange(0, graph->dataCount())));
+    }
+    for (const GraphMeanLine &record : qAsConst(m_meanLines)) {
+        if (!record.graph->selection().isEmpty()) {
+            key = record.itemKey;
+            break;
         }
     }
     if (key == -1)
@@ -362,7 +364,7 @@ void MenuGraphic::onGraphClicked(QCPAbstractPlottable *plottable, int dataIndex)
     QCPPlottableInterface1D *data = plottable ? plottable->interface1D() : nullptr;
     if (!data)
         return;
-    GraphDataLock lock(m_model);
+    // The point clicked is one of the graph's own drawn points.
     if (dataIndex < 0 || dataIndex >= data->dataCount())
         return;
     const QString text = QStringLiteral("%1: %2").arg(
@@ -404,18 +406,16 @@ bool MenuGraphic::exportTo(QString &path, const QString &filter)
         GraphExportFile::completePath(path, filter,
                                       {QStringLiteral(".bmp"), QStringLiteral(".png"), QStringLiteral(".pdf"),
                                        QStringLiteral(".txt"), QStringLiteral(".csv")});
+    // The images lock per graph as they draw; the text holds the lock while it writes.
     bool saved = false;
-    if (!extension.isEmpty()) {
-        GraphDataLock lock(m_model);
-        if (extension == QLatin1String(".bmp"))
-            saved = m_plot->saveBmp(path, 0, 0, 1.0, 96, QCP::ruDotsPerInch);
-        else if (extension == QLatin1String(".png"))
-            saved = m_plot->savePng(path, 0, 0, 1.0, -1, 96, QCP::ruDotsPerInch);
-        else if (extension == QLatin1String(".pdf"))
-            saved = m_plot->savePdf(path, 0, 0, QCP::epAllowCosmetic, QString(), QString());
-        else
-            saved = m_model->exportData(path);
-    }
+    if (extension == QLatin1String(".bmp"))
+        saved = m_plot->saveBmp(path, 0, 0, 1.0, 96, QCP::ruDotsPerInch);
+    else if (extension == QLatin1String(".png"))
+        saved = m_plot->savePng(path, 0, 0, 1.0, -1, 96, QCP::ruDotsPerInch);
+    else if (extension == QLatin1String(".pdf"))
+        saved = m_plot->savePdf(path, 0, 0, QCP::epAllowCosmetic, QString(), QString());
+    else if (!extension.isEmpty())
+        saved = m_model->exportData(path);
     return GraphExportFile::report(saved, path);
 }
 
@@ -442,6 +442,5 @@ void MenuGraphic::onDisplayMidValueFlagCheck()
         GraphDataLock lock(m_model);
         updateMeanLines();
     }
-    GraphDataLock lock(m_model);
     m_plot->replot(QCustomPlot::rpRefreshHint);
 }

@@ -25,8 +25,9 @@ class QMenu;
 // image or the samples as text. Deletes itself when closed; the graph model's menu-open state is
 // true while it exists.
 //
-// GUI thread only. The graphs share the variables' sample stores, which port threads append to
-// under the graph model's mutex; every read of them here holds that mutex, taken once.
+// GUI thread only. The graphs draw the variables' sample stores, which port threads append to
+// under the graph model's mutex; every read of them here holds that mutex, taken once and for a
+// short step: drawing works on the graphs' own copies of what they show.
 class MenuGraphic : public QWidget
 {
     Q_OBJECT
@@ -79,6 +80,7 @@ private:
     QMenu *createContextMenu();
     void addFlagEntries(QMenu *menu);
     // Graph model's mutex held.
+    void rebuildGraphs();
     void updateMeanLines();
 
     // The main window's destructor deletes the model before its child windows.

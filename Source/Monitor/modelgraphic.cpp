@@ -538,7 +538,7 @@ bool ModelGraphic::exportData(const QString &path)
     bool nothingChecked = false;
     bool written = true;
     {
-        // The graph window holds the lock around an image export; a text export may come the same way.
+        // Taken here unless the caller holds it already.
         GraphDataLock guard(this);
 
         QVector<ModelGraphicExportGroup> groups;
@@ -576,12 +576,12 @@ bool ModelGraphic::exportData(const QString &path)
             block += header.toUtf8() + "\r\n";
 
             // One cursor per column; row r pairs the r-th oldest sample of every column.
-            QVector<QCPGraphDataContainer::const_iterator> cursors;
-            QVector<QCPGraphDataContainer::const_iterator> ends;
+            QVector<GraphSampleStore::const_iterator> cursors;
+            QVector<GraphSampleStore::const_iterator> ends;
             for (const ModelGraphicItem *node : qAsConst(columns)) {
                 const GraphSampleStore *samples = node->samples().data();
-                cursors.append(samples ? samples->constBegin() : QCPGraphDataContainer::const_iterator());
-                ends.append(samples ? samples->constEnd() : QCPGraphDataContainer::const_iterator());
+                cursors.append(samples ? samples->constBegin() : GraphSampleStore::const_iterator());
+                ends.append(samples ? samples->constEnd() : GraphSampleStore::const_iterator());
             }
             for (;;) {
                 const int rowStart = block.size();

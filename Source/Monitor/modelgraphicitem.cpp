@@ -8,8 +8,6 @@
 #include "parameterstring.h"
 #include "parameterstyle.h"
 
-#include <cfloat>
-#include <cmath>
 
 namespace {
 // Shared texts and option lists used by the drawing parameters.
@@ -70,7 +68,7 @@ void ModelGraphicItem::appendSample(double value, const ModelGraphic *model)
 void ModelGraphicItem::appendSample(double key, double value, int maxPoints)
 {
     if (m_samples) {
-        m_samples->add(QCPGraphData(key, value));
+        m_samples->append(key, value);
         const int count = m_samples->size();
         if (maxPoints < count) {
             // Trim a hundredth of the buffer at once rather than one sample per append.
@@ -94,15 +92,5 @@ int ModelGraphicItem::sampleCount() const
 
 double ModelGraphicItem::meanValue() const
 {
-    double sum = 0.0;
-    int count = 0;
-    if (m_samples) {
-        for (auto it = m_samples->constBegin(); it != m_samples->constEnd(); ++it) {
-            if (std::isnan(it->value) || std::fabs(it->value) > DBL_MAX)
-                continue;
-            sum += it->value;
-            ++count;
-        }
-    }
-    return count ? sum / count : std::numeric_limits<double>::quiet_NaN();
+    return m_samples ? m_samples->mean() : std::numeric_limits<double>::quiet_NaN();
 }

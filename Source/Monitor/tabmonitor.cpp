@@ -301,20 +301,25 @@ void TabMonitor::onDataChanged()
         return;
     }
     m_redrawTimer.restart();
-    GraphDataLock lock(m_model);
-    for (HCustomPlot *plot : qAsConst(m_plots)) {
-        HCustomPlot::rescaleAxis(plot->xAxis, false);
-        HCustomPlot::rescaleAxis(plot->yAxis, true);
+    {
+        // Ranges and last values only; the replots below take the mutex per graph to copy what
+        // they draw.
+        GraphDataLock lock(m_model);
+        for (HCustomPlot *plot : qAsConst(m_plots)) {
+            HCustomPlot::rescaleAxis(plot->xAxis, false);
+            HCustomPlot::rescaleAxis(plot->yAxis, true);
+        }
+        for (HMonitorValueDisplay *display : qAsConst(m_displays)) {
+            const ModelGraphicItem *item = m_model->findItem(display->key());
+            if (!item)
+                continue;
+            display->setUnit(item->unitsText());
+            display->setDecimals(item->formatParameter() ? item->formatParameter()->value() : 0);
+            display->setValue(item->lastValue());
+        }
+    }
+    for (HCustomPlot *plot : qAsConst(m_plots))
         plot->replot(QCustomPlot::rpRefreshHint);
-    }
-    for (HMonitorValueDisplay *display : qAsConst(m_displays)) {
-        const ModelGraphicItem *item = m_model->findItem(display->key());
-        if (!item)
-            continue;
-        display->setUnit(item->unitsText());
-        display->setDecimals(item->formatParameter() ? item->formatParameter()->value() : 0);
-        display->setValue(item->lastValue());
-    }
 }
 
 void TabMonitor::setSettingsMode(bool on)
@@ -392,16 +397,14 @@ bool TabMonitor::exportTo(QString &path, const QString &filter)
     const QString extension = GraphExportFile::completePath(
         path, filter,
         {QStringLiteral(".txt"), QStringLiteral(".csv"), QStringLiteral(".bmp"), QStringLiteral(".png")});
+    // The images lock per graph as they draw; the text holds the lock while it writes.
     bool saved = false;
-    if (!extension.isEmpty()) {
-        GraphDataLock lock(m_model);
-        if (extension == QLatin1String(".bmp"))
-            saved = saveImage(path, "BMP");
-        else if (extension == QLatin1String(".png"))
-            saved = saveImage(path, "PNG");
-        else
-            saved = m_model->exportData(path);
-    }
+    if (extension == QLatin1String(".bmp"))
+        saved = saveImage(path, "BMP");
+    else if (extension == QLatin1String(".png"))
+        saved = saveImage(path, "PNG");
+    else if (!extension.isEmpty())
+        saved = m_model->exportData(path);
     return GraphExportFile::report(saved, path);
 }
 

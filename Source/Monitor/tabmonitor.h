@@ -20,8 +20,9 @@ class ModelGraphic;
 // variable tree, whose drawing columns are edited there, and the graph settings instead. Refreshes
 // at most once a second; exports the samples as text or all plots as one image.
 //
-// GUI thread only. The plots share the variables' sample stores; every read of them, and of the
-// last values, holds the graph model's mutex, taken once.
+// GUI thread only. The plots draw the variables' sample stores; every read of them, and of the
+// last values, holds the graph model's mutex, taken once and for a short step: drawing works on
+// the graphs' own copies of what they show.
 class TabMonitor : public Tab
 {
     Q_OBJECT
@@ -44,7 +45,8 @@ public:
     // and opens the file on success. `path` becomes the final path.
     bool exportTo(QString &path, const QString &filter);
     static QStringList exportFilters();
-    // Graph model's mutex held by the caller: all plots one below the other on white.
+    // All plots one below the other on white; each graph takes the graph model's mutex while it
+    // copies what it draws, unless the caller holds it.
     bool saveImage(const QString &path, const char *format);
 
     void setSettingsMode(bool on);

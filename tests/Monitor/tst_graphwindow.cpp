@@ -2,6 +2,7 @@
 #include "devicemodels.h"
 #include "graphfixture.h"
 #include "graphmeanline.h"
+#include "graphsamplestore.h"
 #include "haction.h"
 #include "hartsimulator.h"
 #include "hbutton.h"
@@ -506,16 +507,18 @@ void TestGraphWindow::clearStartsAgain()
     MenuGraphic *window = openWindow();
     answerNextQuestion(QStringLiteral("Отмена"));
     window->onClearData();
-    QCOMPARE(window->meanLines().at(1).graph->dataCount(), 3);
+    ModelGraphicItem *pv = graphModel()->findItem(variableKey(0, 1));
+    QCOMPARE(pv->sampleCount(), 3);
 
     answerNextQuestion(QStringLiteral("Очистить"));
     window->onClearData();
+    QCOMPARE(pv->sampleCount(), 0);
     for (const GraphMeanLine &record : window->meanLines())
         QCOMPARE(record.graph->dataCount(), 0);
     // The time axis starts again at 0.
     m_devices->feed(graphModel(), 0, 4.0, 1.0);
     graphModel()->lock();
-    const double key = window->meanLines().at(1).graph->data()->constBegin()->key;
+    const double key = pv->samples()->constBegin()->key;
     graphModel()->unlock();
     QVERIFY(key < 1.0);
 }

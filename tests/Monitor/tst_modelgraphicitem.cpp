@@ -11,8 +11,10 @@
 #include "settings.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 const double gap = std::numeric_limits<double>::quiet_NaN();
@@ -36,6 +38,8 @@ private slots:
     void nanSample();
     void mean_data();
     void mean();
+    void storeSummaries_data();
+    void storeSummaries();
     void clearKeepsLastValue();
     void lineStyle();
     void settingsDefaults();
@@ -204,6 +208,119 @@ void TestModelGraphicItem::mean()
         QVERIFY(std::isnan(item.meanValue()));
     else
         QCOMPARE(item.meanValue(), expected);
+}
+
+// The summaries a redraw reads instead of walking the samples agree with a walk of them: ranges
+// of values and keys, the mean and the extremes of any run, across block edges, through trims,
+// gaps, infinities, a clear, and a sample that arrives with an older key.
+void TestModelGraphicItem::storeSummaries_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("trim");
+    QTest::addColumn<int>("gapEvery"); // 0: no gaps, 1: only gaps
+    QTest::addColumn<bool>("infinities");
+    QTest::addColumn<bool>("olderKey");
+
+    QTest::newRow("empty") << 0 << 0 << 0 << false << false;
+    QTest::newRow("one block") << 32 << 0 << 0 << false << false;
+    QTest::newRow("two levels, trimmed inside a block") << 1500 << 700 << 7 << false << false;
+    QTest::newRow("three levels, trimmed across them") << 70000 << 33000 << 13 << true << false;
+    QTest::newRow("only gaps") << 300 << 40 << 1 << false << false;
+    QTest::newRow("trimmed to the last sample") << 100 << 99 << 0 << false << false;
+    QTest::newRow("older key put in its place") << 3000 << 100 << 11 << true << true;
+}
+
+void TestModelGraphicItem::storeSummaries()
+{
+    QFETCH(int, count);
+    QFETCH(int, trim);
+    QFETCH(int, gapEvery);
+    QFETCH(bool, infinities);
+    QFETCH(bool, olderKey);
+
+    const double inf = std::numeric_limits<double>::infinity();
+    GraphSampleStore store;
+    std::vector<QCPGraphData> plain;
+    // Whole numbers, so that every order of summing gives the same sum.
+    auto value = [&](int i) {
+        if (gapEvery && i % gapEvery == 0)
+            return gap;
+        if (infinities && i % 1009 == 5)
+            return i % 2 ? inf : -inf;
+        return double((i * 7919) % 1009 - 500);
+    };
+    auto add = [&](double key, double v) {
+        store.append(key, v);
+        plain.insert(std::upper_bound(plain.begin(), plain.end(), key,
+                                      [](double k, const QCPGraphData &d) { return k < d.key; }),
+                     QCPGraphData(key, v));
+    };
+    for (int i = 0; i < count; ++i)
+        add(i, value(i));
+    store.removeOldest(trim);
+    plain.erase(plain.begin(), plain.begin() + qMin(trim, int(plain.size())));
+    // Appends go on behind a trim.
+    for (int i = count; i < count + count / 3; ++i)
+        add(i, value(i));
+    if (olderKey)
+        add(count / 2 + 0.5, 4321.0);
+
+    QCOMPARE(store.size(), int(plain.size()));
+    for (int i = 0; i < store.size(); ++i)
+        QVERIFY(store.at(i).key == plain[size_t(i)].key);
+
+    auto walk = [&](int begin, int end) {
+        GraphSampleStore::Summary summary;
+        for (int i = begin; i < end; ++i)
+            summary.add(plain[size_t(i)].value);
+        return summary;
+    };
+    // The whole store, short runs, runs across block edges.
+    QVector<QPair<int, int>> runs{{0, store.size()}};
+    quint32 seed = 12345;
+    for (int r = 0; r < 60 && store.size() > 0; ++r) {
+        seed = seed * 1664525u + 1013904223u;
+        const int begin = int(seed % quint32(store.size()));
+        seed = seed * 1664525u + 1013904223u;
+        const int length = int(seed % quint32(r % 2 ? 70 : store.size() - begin + 1));
+        runs.append({begin, qMin(store.size(), begin + length)});
+    }
+    for (const auto &run : qAsConst(runs)) {
+        const GraphSampleStore::Summary expected = walk(run.first, run.second);
+        const GraphSampleStore::Summary actual = store.summary(run.first, run.second);
+        const QByteArray where = QByteArray::number(run.first) + ".." + QByteArray::number(run.second);
+        QVERIFY2(actual.hasValue() == expected.hasValue(), where.constData());
+        if (expected.hasValue()) {
+            QVERIFY2(actual.min == expected.min && actual.max == expected.max, where.constData());
+            QCOMPARE(store.at(store.indexOfMin(run.first, run.second)).value, expected.min);
+            QCOMPARE(store.at(store.indexOfMax(run.first, run.second)).value, expected.max);
+            QVERIFY(store.indexOfMin(run.first, run.second) >= run.first);
+            QVERIFY(store.indexOfMax(run.first, run.second) < run.second);
+        } else {
+            QCOMPARE(store.indexOfMin(run.first, run.second), -1);
+        }
+        QVERIFY2(actual.sum == expected.sum && actual.finite == expected.finite, where.constData());
+    }
+
+    const GraphSampleStore::Summary all = walk(0, store.size());
+    const double mean = store.mean();
+    QVERIFY(all.finite ? mean == all.sum / double(all.finite) : std::isnan(mean));
+    double lower = 0.0;
+    double upper = 0.0;
+    const auto firstValue = std::find_if(plain.begin(), plain.end(), [](const QCPGraphData &d) { return !std::isnan(d.value); });
+    const auto lastValue = std::find_if(plain.rbegin(), plain.rend(), [](const QCPGraphData &d) { return !std::isnan(d.value); });
+    QCOMPARE(store.keyRangeOfValues(lower, upper), firstValue != plain.end());
+    if (firstValue != plain.end()) {
+        QCOMPARE(lower, firstValue->key);
+        QCOMPARE(upper, lastValue->key);
+    }
+
+    store.clear();
+    QCOMPARE(store.size(), 0);
+    QVERIFY(!store.summary().hasValue());
+    QVERIFY(!store.keyRangeOfValues(lower, upper));
+    store.append(1.0, 2.0);
+    QCOMPARE(store.mean(), 2.0);
 }
 
 void TestModelGraphicItem::clearKeepsLastValue()

@@ -8,12 +8,17 @@
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
 #include "qcpaxistickertextprint.h"
+#include "samplegraph.h"
 #include "settings.h"
 #include "watchdog.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 Q_DECLARE_METATYPE(QCPRange)
@@ -29,6 +34,58 @@ struct TimeTickerProbe : QCPAxisTickerTime
 {
     using QCPAxisTickerTime::getTickLabel;
 };
+
+// QCPGraph's own steps, for comparing a graph's points with what QCustomPlot makes of all samples.
+struct GraphSteps : QCPGraph
+{
+    using QCPGraph::getLines;
+    using QCPGraph::getOptimizedScatterData;
+};
+
+QVector<QPointF> linesOf(QCPGraph *graph)
+{
+    QVector<QPointF> lines;
+    (graph->*(&GraphSteps::getLines))(&lines, QCPDataRange(0, graph->dataCount()));
+    return lines;
+}
+
+// Whether the graph's points, as last drawn, hold the value.
+bool drawn(const QCPGraph *graph, double value)
+{
+    const auto points = graph->data();
+    return std::any_of(points->constBegin(), points->constEnd(),
+                       [value](const QCPGraphData &point) { return point.value == value; });
+}
+
+// Records whether the drawing thread holds the model's mutex while the line is painted.
+class LineProbe : public SampleGraph
+{
+public:
+    LineProbe(QCustomPlot *plot, ModelGraphicItem *item, ModelGraphic *model, std::function<void()> painting)
+        : SampleGraph(plot->xAxis, plot->yAxis, item->samples(), model), m_painting(std::move(painting))
+    {
+    }
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        m_painting();
+        SampleGraph::drawLinePlot(painter, lines);
+    }
+
+private:
+    std::function<void()> m_painting;
+};
+
+// A deterministic value in 0..1 for sample i.
+double scatter01(int i)
+{
+    quint32 x = quint32(i) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return double(x % 100003) / 100003.0;
+}
 
 QMouseEvent mouseEvent(QEvent::Type type, const QPoint &at)
 {
@@ -55,7 +112,11 @@ private slots:
     void rescaleRule_data();
     void rescaleRule();
     void rescaleKeepsRangeWithoutVisibleData();
-    void ownReplotsHoldTheModelLockOnce();
+    void screenPointsAreQCustomPlots_data();
+    void screenPointsAreQCustomPlots();
+    void scatterMarksShowEveryColumnsExtremes();
+    void fullBufferExportKeepsTheCurve();
+    void replotsLockOnlyToTakeTheirPoints();
     void drawingAndMouseWhilePortsAppend();
 
     void displayText_data();
@@ -181,51 +242,247 @@ void TestPlotWidget::rescaleKeepsRangeWithoutVisibleData()
     QCOMPARE(plot.xAxis->range(), QCPRange(0, 5000));
 }
 
-// Every replot reads the shared samples with the model's mutex held, taken once: by the replot
-// itself when the caller does not hold it, never again when it does.
-void TestPlotWidget::ownReplotsHoldTheModelLockOnce()
+// What a graph draws of its store is, point for point, what QCustomPlot draws of all the samples:
+// where samples crowd, the first, smallest, largest and last value of each pixel column; where
+// they do not, every sample; gaps where QCustomPlot leaves them.
+void TestPlotWidget::screenPointsAreQCustomPlots_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perKey");   // samples sharing one key
+    QTest::addColumn<int>("gapEvery"); // 0: no gaps
+    QTest::addColumn<double>("noise"); // share of the value range
+    QTest::addColumn<QCPRange>("view"); // empty: all keys
+
+    QTest::newRow("crowded, a full large buffer") << 100000 << 1 << 997 << 0.05 << QCPRange();
+    QTest::newRow("crowded noise with many gaps") << 20000 << 1 << 3 << 1.0 << QCPRange();
+    QTest::newRow("sparse") << 500 << 1 << 7 << 0.05 << QCPRange();
+    QTest::newRow("zoomed in, still crowded") << 100000 << 1 << 0 << 0.5 << QCPRange(20000, 22000);
+    QTest::newRow("zoomed in to single samples") << 100000 << 1 << 0 << 0.5 << QCPRange(20000, 20100);
+    QTest::newRow("view past the samples") << 1000 << 1 << 0 << 0.5 << QCPRange(600, 900);
+    QTest::newRow("bursts sharing a key") << 30000 << 40 << 0 << 0.3 << QCPRange();
+    QTest::newRow("one sample") << 1 << 1 << 0 << 0.0 << QCPRange(-1, 1);
+}
+
+void TestPlotWidget::screenPointsAreQCustomPlots()
+{
+    QFETCH(int, count);
+    QFETCH(int, perKey);
+    QFETCH(int, gapEvery);
+    QFETCH(double, noise);
+    QFETCH(QCPRange, view);
+
+    HCustomPlot plot;
+    plot.setupAxes();
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    QCPGraph *stock = plot.addGraph();
+    for (int i = 0; i < count; ++i) {
+        const double key = double(i / perKey) * 0.5;
+        const double value = gapEvery && i % gapEvery == 0
+                                 ? qQNaN()
+                                 : 12.0 + 6.0 * std::sin(i * 6e-4) + 16.0 * noise * (scatter01(i) - 0.5);
+        store->append(key, value);
+        stock->addData(key, value);
+    }
+    auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+    plot.xAxis->setRange(view.size() > 0 ? view : QCPRange(0, double((count - 1) / perKey) * 0.5));
+    plot.yAxis->setRange(0, 24);
+    // Lays the plot out at this size.
+    plot.toPixmap(800, 400);
+    graph->takeScreenData();
+
+    const QVector<QPointF> expected = linesOf(stock);
+    const QVector<QPointF> actual = linesOf(graph);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(actual.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QPointF &a = actual.at(i);
+        const QPointF &e = expected.at(i);
+        const bool same = (a.x() == e.x() || (qIsNaN(a.x()) && qIsNaN(e.x()))) &&
+                          (a.y() == e.y() || (qIsNaN(a.y()) && qIsNaN(e.y())));
+        QVERIFY2(same, qPrintable(QStringLiteral("point %1: (%2, %3) instead of (%4, %5)")
+                                      .arg(i)
+                                      .arg(a.x())
+                                      .arg(a.y())
+                                      .arg(e.x())
+                                      .arg(e.y())));
+    }
+    // Crowded samples are thinned to what the width can show.
+    QVERIFY(actual.size() <= qMax(count, 4 * 800 + 8));
+}
+
+// Scatter marks on crowded samples: real samples, far fewer than the samples, and in every pixel
+// column the smallest and the largest sample are marked.
+void TestPlotWidget::scatterMarksShowEveryColumnsExtremes()
+{
+    HCustomPlot plot;
+    plot.setupAxes();
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    const int count = 50000;
+    for (int i = 0; i < count; ++i)
+        store->append(i * 0.5, 12.0 + scatter01(i) - 0.5);
+    auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 3));
+    plot.xAxis->setRange(0, (count - 1) * 0.5);
+    plot.yAxis->setRange(0, 24);
+    plot.toPixmap(800, 400);
+    graph->takeScreenData();
+    QVector<QCPGraphData> marks;
+    (graph->*(&GraphSteps::getOptimizedScatterData))(&marks, graph->data()->constBegin(), graph->data()->constEnd());
+    QVERIFY(!marks.isEmpty());
+    QVERIFY2(marks.size() < count / 4, qPrintable(QString::number(marks.size())));
+
+    QMap<int, QPair<double, double>> samples;
+    for (auto it = store->constBegin(); it != store->constEnd(); ++it) {
+        const int column = int(plot.xAxis->coordToPixel(it->key));
+        auto found = samples.find(column);
+        if (found == samples.end())
+            samples.insert(column, {it->value, it->value});
+        else
+            *found = {qMin(found->first, it->value), qMax(found->second, it->value)};
+    }
+    QMultiMap<int, double> marked;
+    for (const QCPGraphData &mark : qAsConst(marks)) {
+        const QCPGraphData &sample = store->at(store->lowerBound(mark.key, 0));
+        QVERIFY2(sample.key == mark.key && sample.value == mark.value, "a mark that is no sample");
+        marked.insert(int(plot.xAxis->coordToPixel(mark.key)), mark.value);
+    }
+    for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
+        // A sample on a column's border may be grouped with its neighbour.
+        const QList<double> near = marked.values(it.key() - 1) + marked.values(it.key()) + marked.values(it.key() + 1);
+        QVERIFY2(near.contains(it->first) && near.contains(it->second),
+                 qPrintable(QStringLiteral("column %1").arg(it.key())));
+    }
+}
+
+// A full buffer (the default 10,000 samples) exported as PNG shows the curve that QCustomPlot
+// draws from all the samples: the line's pixels lie where QCustomPlot's do, give or take the
+// corners of the line.
+void TestPlotWidget::fullBufferExportKeepsTheCurve()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    const int count = 10000;
+    for (int i = 0; i < count; ++i) {
+        const double value = i % 997 == 0 ? qQNaN() : 12.0 + 6.0 * std::sin(i * 1e-3) + 0.4 * (scatter01(i) - 0.5);
+        item.appendSample(i * 0.5, value, count);
+    }
+    GraphLineStyle style;
+    ModelGraphic::itemLineStyle(&item, style);
+    enum Graph
+    {
+        none,
+        allSamples,
+        sampleGraph
+    };
+    auto exported = [&](Graph kind) {
+        HCustomPlot plot;
+        plot.setupAxes();
+        if (kind == allSamples) {
+            QCPGraph *graph = plot.addGraph();
+            for (auto it = item.samples()->constBegin(); it != item.samples()->constEnd(); ++it)
+                graph->addData(it->key, it->value);
+            graph->setPen(style.pen);
+        } else if (kind == sampleGraph) {
+            plot.addItemGraph(&item, style);
+        }
+        plot.xAxis->setRange(0, (count - 1) * 0.5);
+        plot.yAxis->setRange(5, 19);
+        const QString path = folder.filePath(QStringLiteral("graph%1.png").arg(int(kind)));
+        return plot.savePng(path, 640, 360) ? QImage(path).convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    const QImage background = exported(none);
+    const QImage expected = exported(allSamples);
+    const QImage actual = exported(sampleGraph);
+    QVERIFY(!background.isNull() && expected.size() == background.size() && actual.size() == background.size());
+
+    // The pixels the curve visibly changed (light edge shading aside), and whether each has curve
+    // pixels of the other picture next to it.
+    auto ink = [&background](const QImage &image, int x, int y) {
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            return false;
+        const QRgb a = image.pixel(x, y);
+        const QRgb b = background.pixel(x, y);
+        return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b))) > 96;
+    };
+    auto inkNear = [&ink](const QImage &image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ink(image, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int expectedInk = 0;
+    int actualInk = 0;
+    int strayExpected = 0;
+    int strayActual = 0;
+    for (int y = 0; y < background.height(); ++y) {
+        for (int x = 0; x < background.width(); ++x) {
+            if (ink(expected, x, y)) {
+                ++expectedInk;
+                strayExpected += inkNear(actual, x, y) ? 0 : 1;
+            }
+            if (ink(actual, x, y)) {
+                ++actualInk;
+                strayActual += inkNear(expected, x, y) ? 0 : 1;
+            }
+        }
+    }
+    QVERIFY(expectedInk > 1000);
+    QVERIFY2(strayExpected == 0 && strayActual == 0,
+             qPrintable(QStringLiteral("%1 and %2 curve pixels without a match").arg(strayExpected).arg(strayActual)));
+    QVERIFY2(qAbs(actualInk - expectedInk) < expectedInk / 20,
+             qPrintable(QStringLiteral("%1 curve pixels instead of %2").arg(actualInk).arg(expectedInk)));
+}
+
+// A replot takes the model's mutex per graph only while it copies what it draws, never while it
+// paints: the port threads wait for that copy at most. A caller that holds the mutex (a rebuild)
+// replots without taking it again.
+void TestPlotWidget::replotsLockOnlyToTakeTheirPoints()
 {
     Watchdog watchdog(20);
     ModelGraphic model;
     GraphFixture devices(1);
     devices.attach(&model);
     devices.feed(&model, 0, 4.0, 1.5);
+    devices.feed(&model, 0, 5.0, 2.5);
     HCustomPlot plot(nullptr, &model);
     plot.setupAxes();
     plot.resize(300, 200);
-    {
-        std::lock_guard<ModelGraphic> lock(model);
-        plot.addItemGraph(model.findItem(ModelGraphicItem::sourceKey(0, 0, 1)), GraphLineStyle());
-    }
-    QList<bool> heldDuringReplot;
-    connect(&plot, &QCustomPlot::beforeReplot, this,
-            [&] { heldDuringReplot.append(model.isLockedByCaller()); });
+    QList<bool> lockedWhilePainting;
+    auto *graph = new LineProbe(&plot, model.findItem(ModelGraphicItem::sourceKey(0, 0, 1)), &model,
+                                [&] { lockedWhilePainting.append(model.isLockedByCaller()); });
+    HCustomPlot::rescaleAxis(plot.xAxis, false);
+    HCustomPlot::rescaleAxis(plot.yAxis, true);
 
     plot.replot();
-    QCOMPARE(heldDuringReplot, QList<bool>{true});
+    QCOMPARE(lockedWhilePainting, QList<bool>{false});
+    QVERIFY(drawn(graph, 2.5));
     QVERIFY(!model.isLockedByCaller());
 
-    // A caller that holds the mutex (a redraw of the window) replots without a second lock.
     model.lock();
     plot.replot();
     QVERIFY(model.isLockedByCaller());
     model.unlock();
-    QCOMPARE(heldDuringReplot.size(), 2);
+    QCOMPARE(lockedWhilePainting, (QList<bool>{false, true}));
 
     // What dragging, zooming and resizing start: a queued replot, run from the event loop.
+    devices.feed(&model, 0, 6.0, 3.5);
     plot.replot(QCustomPlot::rpQueuedReplot);
-    QTRY_VERIFY(heldDuringReplot.size() >= 3);
-    const int afterQueued = heldDuringReplot.size();
+    QTRY_VERIFY(lockedWhilePainting.size() >= 3);
+    QVERIFY(drawn(graph, 3.5));
+    const int beforeResize = lockedWhilePainting.size();
     plot.show();
     plot.resize(320, 220);
-    QTRY_VERIFY(heldDuringReplot.size() > afterQueued);
-    QVERIFY(!heldDuringReplot.contains(false));
+    QTRY_VERIFY2(lockedWhilePainting.size() > beforeResize, qPrintable(QString::number(lockedWhilePainting.size())));
+    QCOMPARE(lockedWhilePainting.count(true), 1);
     QVERIFY(!model.isLockedByCaller());
 }
 
 // A port thread appends while the user drags, zooms, clicks and resizes. QCustomPlot is not built
-// for the sanitizers, so its reads are checked here: every replot and every mouse handler that
-// tests the graphs runs with the model's mutex held.
+// for the sanitizers; it only ever reads the graphs' own copies, and neither a replot nor a mouse
+// handler holds the model's mutex while it runs (the graphs take it for their copies alone).
 void TestPlotWidget::drawingAndMouseWhilePortsAppend()
 {
     Watchdog watchdog(30);
@@ -235,26 +492,27 @@ void TestPlotWidget::drawingAndMouseWhilePortsAppend()
     HCustomPlot plot(nullptr, &model);
     plot.setupAxes();
     plot.setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
-    {
-        std::lock_guard<ModelGraphic> lock(model);
-        for (ModelGraphicItem *item : model.items()) {
-            if (item->type() == ModelGraphicItem::TypeVariable)
-                plot.addItemGraph(item, GraphLineStyle())->setVisible(true);
-        }
+    for (ModelGraphicItem *item : model.items()) {
+        if (item->type() != ModelGraphicItem::TypeVariable)
+            continue;
+        GraphLineStyle style;
+        ModelGraphic::itemLineStyle(item, style);
+        plot.addItemGraph(item, style)->setVisible(true);
     }
     plot.resize(400, 300);
     plot.show();
     int checked = 0;
-    bool unlocked = false;
-    auto expectHeld = [&] {
+    bool locked = false;
+    auto expectFree = [&] {
         ++checked;
-        unlocked = unlocked || !model.isLockedByCaller();
+        locked = locked || model.isLockedByCaller();
     };
-    connect(&plot, &QCustomPlot::beforeReplot, this, expectHeld);
-    connect(&plot, &QCustomPlot::mousePress, this, expectHeld);
-    connect(&plot, &QCustomPlot::mouseRelease, this, expectHeld);
-    connect(&plot, &QCustomPlot::mouseWheel, this, expectHeld);
-    connect(&plot, &QCustomPlot::mouseDoubleClick, this, expectHeld);
+    connect(&plot, &QCustomPlot::beforeReplot, this, expectFree);
+    connect(&plot, &QCustomPlot::afterReplot, this, expectFree);
+    connect(&plot, &QCustomPlot::mousePress, this, expectFree);
+    connect(&plot, &QCustomPlot::mouseRelease, this, expectFree);
+    connect(&plot, &QCustomPlot::mouseWheel, this, expectFree);
+    connect(&plot, &QCustomPlot::mouseDoubleClick, this, expectFree);
 
     std::atomic<bool> stop{false};
     std::atomic<int> fed{0};
@@ -293,11 +551,9 @@ void TestPlotWidget::drawingAndMouseWhilePortsAppend()
     stop = true;
     port.join();
     QVERIFY(checked > 160);
-    QVERIFY(!unlocked);
+    QVERIFY(!locked);
     QVERIFY(!model.isLockedByCaller());
-    model.lock();
     QVERIFY(plot.graph(0)->dataCount() > 0);
-    model.unlock();
 }
 
 void TestPlotWidget::displayText_data()

@@ -1,0 +1,381 @@
+#include "samplegraph.h"
+
+#include "graphdatalock.h"
+#include "graphsamplestore.h"
+#include "modelgraphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Segments inside a line reach this share of the pen width past their ends, so that where they
+// meet they cover about what a polyline's bevelled corner covers.
+constexpr double segmentOverlap = 0.15;
+// QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
+// of the column's value span.
+constexpr double scatterSpacing = 4.0;
+
+bool breaksLine(const QPointF &point)
+{
+    return qIsNaN(point.y()) || qIsNaN(point.x()) || qIsInf(point.y());
+}
+} // namespace
+
+// Walks the samples [begin, end) one pixel column of the key axis at a time, grouped as
+// QCPGraph's adaptive sampling groups them: a column begins at a sample, spans one pixel from the
+// whole pixel at or before that sample, and holds every following sample whose key lies below
+// its end. Each column costs a binary search, however many samples it holds.
+class SampleGraph::Columns
+{
+public:
+    Columns(const GraphSampleStore &store, const QCPAxis *axis, int begin, int end)
+        : m_store(store), m_axis(axis), m_end(end), m_first(begin)
+    {
+        m_reversedFactor = axis->pixelOrientation();
+        m_reversedRound = m_reversedFactor == -1 ? 1 : 0;
+        m_variableWidth = axis->scaleType() == QCPAxis::stLogarithmic;
+        m_start = startOf(m_first);
+        m_width = widthAt(m_start);
+        m_next = nextColumn();
+    }
+
+    int first() const { return m_first; }
+    // One past the column's last sample.
+    int next() const { return m_next; }
+    double start() const { return m_start; }
+    double width() const { return m_width; }
+    bool isLast() const { return m_next >= m_end; }
+
+    void advance()
+    {
+        m_first = m_next;
+        m_start = startOf(m_first);
+        if (m_variableWidth)
+            m_width = widthAt(m_start);
+        m_next = nextColumn();
+    }
+
+private:
+    double startOf(int index) const
+    {
+        return m_axis->pixelToCoord(int(m_axis->coordToPixel(m_store.at(index).key) + m_reversedRound));
+    }
+    double widthAt(double key) const
+    {
+        return qAbs(key - m_axis->pixelToCoord(m_axis->coordToPixel(key) + 1.0 * m_reversedFactor));
+    }
+    int nextColumn() const { return qMin(m_store.lowerBound(m_start + m_width, m_first + 1), m_end); }
+
+    const GraphSampleStore &m_store;
+    const QCPAxis *m_axis;
+    int m_end;
+    int m_first;
+    int m_next = 0;
+    int m_reversedFactor = 1;
+    int m_reversedRound = 0;
+    bool m_variableWidth = false;
+    double m_start = 0.0;
+    double m_width = 0.0;
+};
+
+SampleGraph::SampleGraph(QCPAxis *keyAxis, QCPAxis *valueAxis, QSharedPointer<GraphSampleStore> store,
+                         ModelGraphic *model)
+    : QCPGraph(keyAxis, valueAxis), m_store(std::move(store)), m_model(model)
+{
+}
+
+SampleGraph::~SampleGraph() = default;
+
+QCPRange SampleGraph::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const
+{
+    GraphDataLock lock(m_model.data());
+    QCPRange range;
+    foundRange = false;
+    if (!m_store)
+        return range;
+    if (inSignDomain == QCP::sdBoth) {
+        foundRange = m_store->keyRangeOfValues(range.lower, range.upper);
+        return range;
+    }
+    // A logarithmic axis: only keys of one sign count.
+    bool haveLower = false;
+    bool haveUpper = false;
+    for (auto it = m_store->constBegin(); it != m_store->constEnd(); ++it) {
+        if (qIsNaN(it->value) || (inSignDomain == QCP::sdPositive ? it->key <= 0 : it->key >= 0))
+            continue;
+        if (!haveLower || it->key < range.lower)
+            range.lower = it->key;
+        if (!haveUpper || it->key > range.upper)
+            range.upper = it->key;
+        haveLower = haveUpper = true;
+    }
+    foundRange = haveLower && haveUpper;
+    return range;
+}
+
+QCPRange SampleGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDomain, const QCPRange &inKeyRange) const
+{
+    GraphDataLock lock(m_model.data());
+    QCPRange range;
+    foundRange = false;
+    if (!m_store || m_store->isEmpty())
+        return range;
+    if (inSignDomain == QCP::sdBoth && inKeyRange == QCPRange()) {
+        const GraphSampleStore::Summary summary = m_store->summary();
+        foundRange = summary.hasValue();
+        if (foundRange)
+            range = QCPRange(summary.min, summary.max);
+        return range;
+    }
+    // Parts of the store, or one sign of a logarithmic axis: QCustomPlot's own walk.
+    bool haveLower = false;
+    bool haveUpper = false;
+    for (auto it = m_store->constBegin(); it != m_store->constEnd(); ++it) {
+        const double value = it->value;
+        if (qIsNaN(value) || (inSignDomain == QCP::sdPositive && value <= 0) ||
+            (inSignDomain == QCP::sdNegative && value >= 0))
+            continue;
+        if (inKeyRange != QCPRange() && (it->key < inKeyRange.lower || it->key > inKeyRange.upper))
+            continue;
+        if (!haveLower || value < range.lower)
+            range.lower = value;
+        if (!haveUpper || value > range.upper)
+            range.upper = value;
+        haveLower = haveUpper = true;
+    }
+    foundRange = haveLower && haveUpper;
+    return range;
+}
+
+void SampleGraph::draw(QCPPainter *painter)
+{
+    {
+        GraphDataLock lock(m_model.data());
+        takeScreenData();
+    }
+    QCPGraph::draw(painter);
+}
+
+void SampleGraph::takeScreenData()
+{
+    QVector<QCPGraphData> lines;
+    m_scatters.clear();
+    if (m_store && !m_store->isEmpty() && mKeyAxis && mValueAxis) {
+        // QCPGraph's visible bounds: the samples in the key range and one beyond either end.
+        const QCPRange keys = mKeyAxis->range();
+        const int begin = m_store->findBegin(keys.lower);
+        const int end = m_store->findEnd(keys.upper);
+        // Where there are fewer than two samples per pixel, QCustomPlot draws every one.
+        const bool thin = crowded(begin, end);
+        if (mLineStyle != lsNone) {
+            if (thin)
+                thinLine(begin, end, &lines);
+            else
+                copySamples(begin, end, &lines);
+        }
+        if (!mScatterStyle.isNone()) {
+            if (thin)
+                thinScatters(begin, end, &m_scatters);
+            else
+                copySamples(begin, end, &m_scatters);
+        }
+    }
+    mDataContainer->set(mLineStyle != lsNone ? lines : m_scatters, true);
+}
+
+bool SampleGraph::crowded(int begin, int end) const
+{
+    if (!mAdaptiveSampling || begin >= end)
+        return false;
+    const double span = qAbs(mKeyAxis->coordToPixel(m_store->at(begin).key) -
+                             mKeyAxis->coordToPixel(m_store->at(end - 1).key));
+    int maxCount = std::numeric_limits<int>::max();
+    if (2 * span + 2 < double(std::numeric_limits<int>::max()))
+        maxCount = int(2 * span + 2);
+    return end - begin >= maxCount;
+}
+
+void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) const
+{
+    out->reserve(end - begin);
+    for (int i = begin; i < end; ++i)
+        out->append(m_store->at(i));
+}
+
+// The points of QCPGraph's adaptive sampling of the line, point for point: a column of several
+// samples becomes its smallest and largest value, led by its first value when the line comes
+// from further away and closed by its last when it goes on further away; a single sample stays.
+void SampleGraph::thinLine(int begin, int end, QVector<QCPGraphData> *out) const
+{
+    const GraphSampleStore &store = *m_store;
+    Columns column(store, mKeyAxis.data(), begin, end);
+    double lastColumnEnd = column.start();
+    for (;;) {
+        const int first = column.first();
+        const int next = column.next();
+        const double start = column.start();
+        const double width = column.width();
+        if (next - first >= 2) {
+            const double firstValue = store.at(first).value;
+            double low = firstValue;
+            double high = firstValue;
+            // A column that begins with a gap stays a gap, as QCustomPlot draws it.
+            if (!std::isnan(firstValue)) {
+                const GraphSampleStore::Summary summary = store.summary(first, next);
+                low = summary.min;
+                high = summary.max;
+            }
+            if (lastColumnEnd < start - width)
+                out->append(QCPGraphData(start + width * 0.2, firstValue));
+            out->append(QCPGraphData(start + width * 0.25, low));
+            out->append(QCPGraphData(start + width * 0.75, high));
+            if (!column.isLast() && store.at(next).key > start + width * 2)
+                out->append(QCPGraphData(start + width * 0.8, store.at(next - 1).value));
+        } else {
+            out->append(store.at(first));
+        }
+        if (column.isLast())
+            break;
+        lastColumnEnd = store.at(next - 1).key;
+        column.advance();
+    }
+}
+
+// Where samples crowd, each pixel column keeps its smallest and largest value and an even share
+// of its samples, about one per few pixels of the column's height, as QCustomPlot thins
+// scatters; every mark is a real sample. Marks outside the value range are left out.
+void SampleGraph::thinScatters(int begin, int end, QVector<QCPGraphData> *out) const
+{
+    const GraphSampleStore &store = *m_store;
+    const QCPRange values = mValueAxis->range();
+    auto shown = [&values](double value) { return value > values.lower && value < values.upper; };
+    QVector<int> picked;
+    Columns column(store, mKeyAxis.data(), begin, end);
+    for (;;) {
+        const int first = column.first();
+        const int next = column.next();
+        const int count = next - first;
+        if (count >= 2) {
+            const GraphSampleStore::Summary summary = store.summary(first, next);
+            if (summary.hasValue()) {
+                const double height =
+                    qAbs(mValueAxis->coordToPixel(summary.min) - mValueAxis->coordToPixel(summary.max));
+                const int step = height >= scatterSpacing
+                                     ? qMax(1, qRound(count / (height / scatterSpacing)))
+                                     : count;
+                picked.clear();
+                for (int i = first; i < next; i += step)
+                    picked.append(i);
+                picked.append(store.indexOfMin(first, next));
+                picked.append(store.indexOfMax(first, next));
+                std::sort(picked.begin(), picked.end());
+                picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+                for (int i : qAsConst(picked)) {
+                    if (shown(store.at(i).value))
+                        out->append(store.at(i));
+                }
+            }
+        } else if (shown(store.at(first).value)) {
+            out->append(store.at(first));
+        }
+        if (column.isLast())
+            break;
+        column.advance();
+    }
+}
+
+void SampleGraph::getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &,
+                                       const QCPGraphDataContainer::const_iterator &) const
+{
+    if (!lineData)
+        return;
+    lineData->resize(mDataContainer->size());
+    std::copy(mDataContainer->constBegin(), mDataContainer->constEnd(), lineData->begin());
+}
+
+void SampleGraph::getOptimizedScatterData(QVector<QCPGraphData> *scatterData, QCPGraphDataContainer::const_iterator,
+                                          QCPGraphDataContainer::const_iterator) const
+{
+    if (!scatterData)
+        return;
+    if (mLineStyle != lsNone) {
+        *scatterData = m_scatters;
+        return;
+    }
+    scatterData->resize(mDataContainer->size());
+    std::copy(mDataContainer->constBegin(), mDataContainer->constEnd(), scatterData->begin());
+}
+
+// QCPGraph's line. On raster painters (the screen, PNG and BMP) each run between gaps goes to
+// the painter as one batch of separate segments: Qt rasterises a segment of a solid pen directly,
+// while a long polyline of a wide pen is first stroked into an outline whose filling costs more
+// than in proportion to its points. The picture differs only in the corners, as with
+// QCustomPlot's own fast polylines. A vector painter (PDF) keeps the polylines.
+void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
+{
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+        return;
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->pen().style() != Qt::SolidLine) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
+    }
+    applyDefaultAntialiasingHint(painter);
+    // As QCustomPlot does on screen: a 1 px pen is drawn cosmetic, which looks the same.
+    if (qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+        QPen pen = painter->pen();
+        pen.setWidth(0);
+        painter->setPen(pen);
+    }
+    const bool smooth = painter->antialiasing();
+    // Inside a run the segments overlap a little and end flat; the run's two ends keep the pen's
+    // caps.
+    const QPen pen = painter->pen();
+    QPen inner = pen;
+    inner.setCapStyle(Qt::FlatCap);
+    const double overlap = pen.widthF() * segmentOverlap;
+    QVector<QLineF> segments;
+    QVector<QLineF> ends;
+    segments.reserve(lines.size());
+    auto flush = [&](QVector<QLineF> &batch, const QPen &batchPen) {
+        if (batch.isEmpty())
+            return;
+        painter->setPen(batchPen);
+        if (smooth) {
+            painter->QPainter::drawLines(batch);
+        } else {
+            // QCPPainter draws lines without antialiasing on whole pixels.
+            QVector<QLine> pixels;
+            pixels.reserve(batch.size());
+            for (const QLineF &line : qAsConst(batch))
+                pixels.append(line.toLine());
+            painter->QPainter::drawLines(pixels);
+        }
+        batch.clear();
+    };
+    int start = 0;
+    const int count = lines.size();
+    while (start < count) {
+        int stop = start;
+        while (stop < count && !breaksLine(lines.at(stop)))
+            ++stop;
+        // Points start .. stop - 1 form one run.
+        for (int i = start + 1; i < stop; ++i) {
+            const QLineF segment(lines.at(i - 1), lines.at(i));
+            if (i == start + 1 || i == stop - 1) {
+                ends.append(segment);
+                continue;
+            }
+            QLineF longer = segment;
+            const double length = segment.length();
+            if (length > 0) {
+                const QPointF along = (segment.p2() - segment.p1()) * (overlap / length);
+                longer = QLineF(segment.p1() - along, segment.p2() + along);
+            }
+            segments.append(longer);
+        }
+        start = stop + 1;
+    }
+    flush(segments, inner);
+    flush(ends, pen);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QPointer>
+#include <QSharedPointer>
+
+class GraphSampleStore;
+class ModelGraphic;
+
+// The plot graph of one graph variable, drawn from the variable's sample store.
+//
+// The store may hold a million samples that port threads keep appending to under the graph
+// model's mutex. Each time the graph is drawn it first takes, with that mutex held, what
+// QCustomPlot itself would draw of the store at the current axes (where samples crowd, the first,
+// smallest, largest and last value of each pixel column; elsewhere every sample), found through
+// the store's summaries in steps that follow the plot's width, not the samples held. The drawing,
+// the hit tests of clicks and the tooltips then use that copy, with the mutex free.
+class SampleGraph : public QCPGraph
+{
+public:
+    // The model's mutex guards the store; without a model nothing is locked (a store no port
+    // thread feeds).
+    SampleGraph(QCPAxis *keyAxis, QCPAxis *valueAxis, QSharedPointer<GraphSampleStore> store,
+                ModelGraphic *model);
+    ~SampleGraph() override;
+
+    const QSharedPointer<GraphSampleStore> &store() const { return m_store; }
+
+    // The ranges of the whole store, as QCustomPlot's rescaling asks for them; they take the
+    // model's mutex unless the caller holds it.
+    QCPRange getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+                           const QCPRange &inKeyRange = QCPRange()) const override;
+
+    // Model's mutex held: what the next drawing shows of the store at the current axes and
+    // layout. Drawing calls it itself.
+    void takeScreenData();
+
+protected:
+    void draw(QCPPainter *painter) override;
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override;
+    // The points were thinned when they were taken; these hand them over as they are.
+    void getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,
+                              const QCPGraphDataContainer::const_iterator &end) const override;
+    void getOptimizedScatterData(QVector<QCPGraphData> *scatterData, QCPGraphDataContainer::const_iterator begin,
+                                 QCPGraphDataContainer::const_iterator end) const override;
+
+private:
+    // Runs of samples that share one pixel column of the key axis, as QCustomPlot groups them.
+    class Columns;
+    // QCustomPlot thins only where there are at least two samples per pixel on average.
+    bool crowded(int begin, int end) const;
+    void copySamples(int begin, int end, QVector<QCPGraphData> *out) const;
+    void thinLine(int begin, int end, QVector<QCPGraphData> *out) const;
+    void thinScatters(int begin, int end, QVector<QCPGraphData> *out) const;
+
+    QSharedPointer<GraphSampleStore> m_store;
+    QPointer<ModelGraphic> m_model;
+    // The scatter points when the graph also draws a line (the data container then holds the line).
+    QVector<QCPGraphData> m_scatters;
+};
