@@ -1,12 +1,14 @@
 // How late the window's event loop gets while 8 ports of 8 simulated devices each are polled:
 // a 1 ms timer in the GUI thread records how far each tick comes after the previous one.
 //
-//   bench_eventloop [seconds=60] [--paced] [--graph]
+//   bench_eventloop [seconds=60] [--paced] [--graph [--filled]]
 //
 // Runs the real main window (offscreen unless a platform is given) on conf.ini in a temporary
 // user folder, searches every port from the settings page, stops the search once all 64 devices
 // are in the device tree, then measures while every device is polled. With --graph the graph
-// window is open and plots 16 variables (loop current and PV of the first 8 devices).
+// window is open and plots 16 variables (loop current and PV of the first 8 devices); --filled
+// first gives each of them a full buffer (the setting "Размер буфера переменных", 10,000 by
+// default) of history half a second apart, as after hours of polling.
 #include "configurator.h"
 #include "devicemodels.h"
 #include "hartsimulator.h"
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -80,11 +83,14 @@ int main(int argc, char *argv[])
     int seconds = 60;
     bool paced = false;
     bool graph = false;
+    bool filled = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--paced"))
             paced = true;
         else if (args.at(i) == QLatin1String("--graph"))
             graph = true;
+        else if (args.at(i) == QLatin1String("--filled"))
+            filled = true;
         else if (args.at(i).toInt() > 0)
             seconds = args.at(i).toInt();
     }
@@ -162,6 +168,25 @@ int main(int argc, char *argv[])
             return 1;
         }
         std::printf("graph window open, %d variables plotted\n", plotted);
+        if (filled) {
+            // The time axis starts again at 0; the history lies before it.
+            model->clearSamples();
+            const int size = model->maxPoints();
+            model->lock();
+            int v = 0;
+            for (ModelGraphicItem *item : model->items()) {
+                if (item->type() != ModelGraphicItem::TypeVariable || !item->isChecked())
+                    continue;
+                for (int i = 0; i < size; ++i) {
+                    const double value = 12.0 + 6.0 * std::sin(6.283185307179586 * i / size * 2 + v) +
+                                         0.2 * std::sin(i * 12.9898 + v * 78.233);
+                    item->appendSample((i - size) * 0.5, value, size);
+                }
+                ++v;
+            }
+            model->unlock();
+            std::printf("buffers filled: %d samples in each plotted variable\n", size);
+        }
         // The window's first layout, paint and redraw are start-up, not the steady state measured.
         QEventLoop settle;
         QTimer::singleShot(3000, &settle, &QEventLoop::quit);

@@ -1,0 +1,243 @@
+// Redraw of the graph window and of the monitor page with full sample buffers: 16 variables (loop
+// current, PV, SV and TV of 4 devices) hold N samples each, half a second apart, while 4 threads
+// feed new samples as port threads do. Both views are 1280 x 800 and redraw on their own, at most
+// once a second, from the model's notifications; the graph window shows its mean lines, the
+// monitor page one plot per device. Reports per size the median and the longest redraw of each
+// view and the longest time a feeding thread spent in one feed (waiting for the graph model's
+// mutex included).
+//
+//   bench_graphredraw [--sizes 1000,10000,100000,1000000] [--redraws 5] [--noise]
+//
+// The values drift like a transmitter's (a slow swing with a little noise, a failed poll now and
+// then); --noise fills every variable with noise over the whole range instead, the worst case for
+// drawing.
+#include "appearancesetup.h"
+#include "graphfixture.h"
+#include "hcustomplot.h"
+#include "menugraphic.h"
+#include "modelgraphic.h"
+#include "modelgraphicitem.h"
+#include "parameterenum.h"
+#include "parameterint.h"
+#include "tabmonitor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int deviceCount = 4;
+constexpr int kindsPerDevice = 4; // loop current, PV, SV, TV
+constexpr int viewWidth = 1280;
+constexpr int viewHeight = 800;
+
+// A deterministic value in 0..1 for sample i of a variable.
+double hash01(quint64 i, int salt)
+{
+    quint64 x = i * 0x9E3779B97F4A7C15ull + quint64(salt) * 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 31;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 29;
+    return double(x >> 11) / double(1ull << 53);
+}
+
+double sampleValue(quint64 i, int variable, quint64 count, bool noise)
+{
+    if (i % 997 == 0)
+        return std::nan("");
+    if (noise)
+        return 4.0 + 16.0 * hash01(i, variable);
+    const double phase = 6.283185307179586 * double(i) / double(count) * (1.5 + variable % 3);
+    return 12.0 + 6.0 * std::sin(phase + variable) + 0.4 * (hash01(i, variable) - 0.5);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double longest(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+ModelGraphicItem *variable(ModelGraphic *model, int device, int kind)
+{
+    return model->findItem(ModelGraphicItem::sourceKey(0, device, kind));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> sizes{1000, 10000, 100000, 1000000};
+    int wantedRedraws = 5;
+    bool noise = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--sizes") && i + 1 < args.size()) {
+            sizes.clear();
+            for (const QString &size : args.at(++i).split(QLatin1Char(',')))
+                sizes.append(size.toInt());
+        } else if (args.at(i) == QLatin1String("--redraws") && i + 1 < args.size()) {
+            wantedRedraws = qMax(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--noise")) {
+            noise = true;
+        }
+    }
+    setupAppearance();
+
+    ModelGraphic model;
+    GraphFixture devices(deviceCount);
+    devices.attach(&model);
+    for (int d = 0; d < deviceCount; ++d) {
+        for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
+            ModelGraphicItem *item = variable(&model, d, kind);
+            if (!item)
+                continue;
+            item->setChecked(kind < kindsPerDevice);
+            // One monitor plot per device.
+            item->graphParameter()->setValue(qint16(d + 1));
+        }
+    }
+
+    // Timestamps around each view's slot: a notification reaches the graph window, then the
+    // monitor page, in the order of connection.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 start = 0, middle = 0;
+    bool windowDrew = false, pageDrew = false;
+    std::vector<double> windowTimes, pageTimes;
+    std::atomic<bool> redrawing{false};
+    QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
+        windowDrew = pageDrew = false;
+        redrawing = true;
+        start = clock.nsecsElapsed();
+    });
+    MenuGraphic window(nullptr, &model);
+    window.resize(viewWidth, viewHeight);
+    window.show();
+    window.onDisplayMidValueFlagCheck();
+    QObject::connect(window.plot(), &QCustomPlot::afterReplot, [&] { windowDrew = true; });
+    QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] { middle = clock.nsecsElapsed(); });
+    TabMonitor page(nullptr, &model);
+    page.resize(viewWidth, viewHeight);
+    page.show();
+    QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
+        const qint64 end = clock.nsecsElapsed();
+        if (windowDrew)
+            windowTimes.push_back((middle - start) / 1e6);
+        if (pageDrew)
+            pageTimes.push_back((end - middle) / 1e6);
+        redrawing = false;
+    });
+    // The page makes its plots with its first layout.
+    QCoreApplication::processEvents();
+    if (page.plots().size() != deviceCount) {
+        std::fprintf(stderr, "the monitor page shows %d plots, not %d\n", int(page.plots().size()), deviceCount);
+        return 1;
+    }
+    for (HCustomPlot *plot : page.plots())
+        QObject::connect(plot, &QCustomPlot::afterReplot, [&] { pageDrew = true; });
+
+    std::printf("%d variables at %d x %d, %s, %d redraws per view and size\n", deviceCount * kindsPerDevice,
+                viewWidth, viewHeight, noise ? "noise over the whole range" : "transmitter-like values",
+                wantedRedraws);
+    std::printf("%10s | %-27s | %-27s | %s\n", "samples", "graph window ms (median/max)",
+                "monitor page ms (median/max)", "longest feed ms (all/during redraws)");
+    for (int size : sizes) {
+        model.settings()->prMaxPoint->setValue(size);
+        model.settings()->commit();
+        model.clearSamples();
+        {
+            std::lock_guard<ModelGraphic> lock(model);
+            int v = 0;
+            for (int d = 0; d < deviceCount; ++d) {
+                for (int kind = 0; kind < kindsPerDevice; ++kind, ++v) {
+                    ModelGraphicItem *item = variable(&model, d, kind);
+                    // History before now, half a second apart.
+                    for (int i = 0; i < size; ++i)
+                        item->appendSample((i - size) * 0.5, sampleValue(quint64(i), v, quint64(size), noise),
+                                           size);
+                }
+            }
+        }
+        windowTimes.clear();
+        pageTimes.clear();
+
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> longestFeed{0}, longestFeedInRedraw{0};
+        std::vector<std::thread> feeders;
+        for (int d = 0; d < deviceCount; ++d) {
+            feeders.emplace_back([&, d] {
+                ModelGraphic::DeviceReadings readings;
+                for (quint64 i = 0; !stop; ++i) {
+                    for (int kind = 0; kind < kindsPerDevice; ++kind) {
+                        ModelGraphic::VariableReading &reading = readings[size_t(kind)];
+                        reading.present = true;
+                        reading.value = sampleValue(i, d * kindsPerDevice + kind, quint64(size), noise);
+                        reading.readState = 3;
+                        reading.units = QStringLiteral("мА");
+                    }
+                    const bool during = redrawing;
+                    const auto t0 = std::chrono::steady_clock::now();
+                    model.appendReadings(readings, devices.portIndex(), d);
+                    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now() - t0)
+                                          .count();
+                    qint64 seen = longestFeed;
+                    while (ns > seen && !longestFeed.compare_exchange_weak(seen, ns)) {
+                    }
+                    if (during || redrawing) {
+                        seen = longestFeedInRedraw;
+                        while (ns > seen && !longestFeedInRedraw.compare_exchange_weak(seen, ns)) {
+                        }
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+        // The first redraw after filling is start-up for this size, not measured.
+        QEventLoop loop;
+        QTimer check;
+        bool warm = false;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (!warm && !windowTimes.empty() && !pageTimes.empty()) {
+                warm = true;
+                windowTimes.clear();
+                pageTimes.clear();
+                longestFeed = 0;
+                longestFeedInRedraw = 0;
+            }
+            if (warm && int(windowTimes.size()) >= wantedRedraws && int(pageTimes.size()) >= wantedRedraws)
+                loop.quit();
+        });
+        check.start(50);
+        loop.exec();
+        check.stop();
+        stop = true;
+        for (std::thread &feeder : feeders)
+            feeder.join();
+        std::printf("%10d | %12.1f / %-12.1f | %12.1f / %-12.1f | %.2f / %.2f\n", size, median(windowTimes),
+                    longest(windowTimes), median(pageTimes), longest(pageTimes), longestFeed / 1e6,
+                    longestFeedInRedraw / 1e6);
+        std::fflush(stdout);
+    }
+    std::printf("goals: a redraw under 16 ms at 10000 and under 100 ms at 1000000; no feed over 5 ms\n");
+    return 0;
+}
