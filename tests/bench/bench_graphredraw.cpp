@@ -3,8 +3,9 @@
 // feed new samples as port threads do. Both views are 1280 x 800 and redraw on their own, at most
 // once a second, from the model's notifications; the graph window shows its mean lines, the
 // monitor page one plot per device. Reports per size the median and the longest redraw of each
-// view and the longest time a feeding thread spent in one feed (waiting for the graph model's
-// mutex included).
+// view, the median CPU time of the GUI thread per redraw (which a busy machine inflates less than
+// the wall time), and the longest time a feeding thread spent in one feed (waiting for the graph
+// model's mutex included).
 //
 //   bench_graphredraw [--sizes 1000,10000,100000,1000000] [--redraws 5] [--noise]
 //
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,14 @@ double median(std::vector<double> values)
 double longest(const std::vector<double> &values)
 {
     return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+// CPU time of the calling thread, ns.
+qint64 threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 ModelGraphicItem *variable(ModelGraphic *model, int device, int kind)
@@ -120,30 +130,39 @@ int main(int argc, char *argv[])
     // monitor page, in the order of connection.
     QElapsedTimer clock;
     clock.start();
-    qint64 start = 0, middle = 0;
+    qint64 start = 0, middle = 0, startCpu = 0, middleCpu = 0;
     bool windowDrew = false, pageDrew = false;
-    std::vector<double> windowTimes, pageTimes;
+    std::vector<double> windowTimes, pageTimes, windowCpu, pageCpu;
     std::atomic<bool> redrawing{false};
     QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
         windowDrew = pageDrew = false;
         redrawing = true;
         start = clock.nsecsElapsed();
+        startCpu = threadCpu();
     });
     MenuGraphic window(nullptr, &model);
     window.resize(viewWidth, viewHeight);
     window.show();
     window.onDisplayMidValueFlagCheck();
     QObject::connect(window.plot(), &QCustomPlot::afterReplot, [&] { windowDrew = true; });
-    QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] { middle = clock.nsecsElapsed(); });
+    QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
+        middle = clock.nsecsElapsed();
+        middleCpu = threadCpu();
+    });
     TabMonitor page(nullptr, &model);
     page.resize(viewWidth, viewHeight);
     page.show();
     QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
         const qint64 end = clock.nsecsElapsed();
-        if (windowDrew)
+        const qint64 endCpu = threadCpu();
+        if (windowDrew) {
             windowTimes.push_back((middle - start) / 1e6);
-        if (pageDrew)
+            windowCpu.push_back((middleCpu - startCpu) / 1e6);
+        }
+        if (pageDrew) {
             pageTimes.push_back((end - middle) / 1e6);
+            pageCpu.push_back((endCpu - middleCpu) / 1e6);
+        }
         redrawing = false;
     });
     // The page makes its plots with its first layout.
@@ -158,8 +177,8 @@ int main(int argc, char *argv[])
     std::printf("%d variables at %d x %d, %s, %d redraws per view and size\n", deviceCount * kindsPerDevice,
                 viewWidth, viewHeight, noise ? "noise over the whole range" : "transmitter-like values",
                 wantedRedraws);
-    std::printf("%10s | %-27s | %-27s | %s\n", "samples", "graph window ms (median/max)",
-                "monitor page ms (median/max)", "longest feed ms (all/during redraws)");
+    std::printf("%10s | %-33s | %-33s | %s\n", "samples", "graph window ms (median/max/CPU)",
+                "monitor page ms (median/max/CPU)", "longest feed ms (all/during redraws)");
     for (int size : sizes) {
         model.settings()->prMaxPoint->setValue(size);
         model.settings()->commit();
@@ -179,6 +198,8 @@ int main(int argc, char *argv[])
         }
         windowTimes.clear();
         pageTimes.clear();
+        windowCpu.clear();
+        pageCpu.clear();
 
         std::atomic<bool> stop{false};
         std::atomic<qint64> longestFeed{0}, longestFeedInRedraw{0};
@@ -221,6 +242,8 @@ int main(int argc, char *argv[])
                 warm = true;
                 windowTimes.clear();
                 pageTimes.clear();
+                windowCpu.clear();
+                pageCpu.clear();
                 longestFeed = 0;
                 longestFeedInRedraw = 0;
             }
@@ -233,9 +256,9 @@ int main(int argc, char *argv[])
         stop = true;
         for (std::thread &feeder : feeders)
             feeder.join();
-        std::printf("%10d | %12.1f / %-12.1f | %12.1f / %-12.1f | %.2f / %.2f\n", size, median(windowTimes),
-                    longest(windowTimes), median(pageTimes), longest(pageTimes), longestFeed / 1e6,
-                    longestFeedInRedraw / 1e6);
+        std::printf("%10d | %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f | %.2f / %.2f\n", size,
+                    median(windowTimes), longest(windowTimes), median(windowCpu), median(pageTimes),
+                    longest(pageTimes), median(pageCpu), longestFeed / 1e6, longestFeedInRedraw / 1e6);
         std::fflush(stdout);
     }
     std::printf("goals: a redraw under 16 ms at 10000 and under 100 ms at 1000000; no feed over 5 ms\n");
