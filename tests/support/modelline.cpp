@@ -49,6 +49,51 @@ HartMenu *findMenu(const QList<HartMenu *> &menus, const QString &name)
     return nullptr;
 }
 
+// The value as an editor of its type sets it.
+bool setValue(HParameter *parameter, const QVariant &value)
+{
+    switch (parameter->type()) {
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        static_cast<ParameterString *>(parameter)->setText(value.toString());
+        return true;
+    case HParameter::TypeInt:
+        static_cast<ParameterInt *>(parameter)->setValue(value.toInt());
+        return true;
+    case HParameter::TypeEnum:
+        static_cast<ParameterEnum *>(parameter)->setValue(qint16(value.toInt()));
+        return true;
+    case HParameter::TypeFloat:
+        static_cast<ParameterFloat *>(parameter)->setValue(value.toFloat());
+        return true;
+    case HParameter::TypeDouble:
+        static_cast<ParameterDouble *>(parameter)->setValue(value.toDouble());
+        return true;
+    case HParameter::TypeDate:
+        static_cast<ParameterDate *>(parameter)->setValue(value.toDate());
+        return true;
+    case HParameter::TypeTime:
+        static_cast<ParameterTime *>(parameter)->setValue(value.toTime());
+        return true;
+    case HParameter::TypeDateTime:
+        static_cast<ParameterDateTime *>(parameter)->setValue(value.toDateTime());
+        return true;
+    default:
+        qWarning() << "ModelLine: no editor for the parameter" << parameter->key;
+        return false;
+    }
+}
+
+// What the device page does after an edit: the parameter's user-change rules, under the value lock.
+void runUserChangeRules(HartDevice *device, HParameter *parameter)
+{
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    for (const HartRule *rule : qAsConst(device->userChangeRules)) {
+        if (rule && rule->parameter == parameter && rule->function)
+            rule->function();
+    }
+}
+
 } // namespace
 
 void ModelLine::setUpProgram()
@@ -234,42 +279,13 @@ bool ModelLine::readMenu(HartMenu *menu, HartDevice *device)
 bool ModelLine::edit(HParameter *parameter, const QVariant &value, HartDevice *device)
 {
     device = target(device);
-    // As the device page's editor: the value and its rules under the device's value lock.
-    std::lock_guard<std::mutex> values(device->valueMutex);
-    switch (parameter->type()) {
-    case HParameter::TypeString:
-    case HParameter::TypeStringEnum:
-        static_cast<ParameterString *>(parameter)->setText(value.toString());
-        break;
-    case HParameter::TypeInt:
-        static_cast<ParameterInt *>(parameter)->setValue(value.toInt());
-        break;
-    case HParameter::TypeEnum:
-        static_cast<ParameterEnum *>(parameter)->setValue(qint16(value.toInt()));
-        break;
-    case HParameter::TypeFloat:
-        static_cast<ParameterFloat *>(parameter)->setValue(value.toFloat());
-        break;
-    case HParameter::TypeDouble:
-        static_cast<ParameterDouble *>(parameter)->setValue(value.toDouble());
-        break;
-    case HParameter::TypeDate:
-        static_cast<ParameterDate *>(parameter)->setValue(value.toDate());
-        break;
-    case HParameter::TypeTime:
-        static_cast<ParameterTime *>(parameter)->setValue(value.toTime());
-        break;
-    case HParameter::TypeDateTime:
-        static_cast<ParameterDateTime *>(parameter)->setValue(value.toDateTime());
-        break;
-    default:
-        qWarning() << "ModelLine: no editor for the parameter" << parameter->key;
-        return false;
+    {
+        // As the device page's editor: the value under the device's value lock, then its rules.
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        if (!setValue(parameter, value))
+            return false;
     }
-    for (const HartRule *rule : qAsConst(device->userChangeRules)) {
-        if (rule && rule->parameter == parameter && rule->function)
-            rule->function();
-    }
+    runUserChangeRules(device, parameter);
     return true;
 }
 
