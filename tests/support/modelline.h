@@ -27,8 +27,13 @@
 //   }
 //
 // Leaving a window: ScriptedActionWindow::press(HartActionInput::KeyCancel), ::closeByTitleBar(),
-// line.user().stopButton(). A device that lacks commands: `SimulatedDevice::lackingCommands`; a fault on
-// the line: line.sim.setFailure(...). The device's waits are shortened by search().
+// line.user().stopButton(). A device that lacks commands: `SimulatedDevice::lackingCommands`; a
+// fault on the line: line.sim.setFailure(...); one command answered otherwise in one test:
+// line.sim.setDeviceHandler(index, command, handler). The devices' waits are shortened by search().
+//
+// Adding a simulated model: a set-up function in a file of its own in tests/support (identity
+// fields, `variables` for command 9, `handlers` for the model's own commands, `memory` for its
+// state) and one line in the table of simmodels.cpp; addModel and `hartsim --model` then serve it.
 
 #include "hartsimulator.h"
 #include "logrecorder.h"
