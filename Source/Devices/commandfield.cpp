@@ -63,12 +63,20 @@ CommandField CommandField::optional() const
     return field;
 }
 
+CommandField CommandField::secret() const
+{
+    CommandField field = *this;
+    field.isSecret = true;
+    return field;
+}
+
 void CommandField::addTo(HartCommand *command, const QVector<CommandField> &fields)
 {
     for (const CommandField &field : fields) {
         if (field.constant) {
             HartCommandDataConstant item(field.value, field.bitOffset, field.bitLength);
             item.optional = field.isOptional;
+            item.setSecret(field.isSecret);
             if (field.place & Request)
                 command->addRequestData(item);
             if (field.place & Reply)
@@ -76,6 +84,7 @@ void CommandField::addTo(HartCommand *command, const QVector<CommandField> &fiel
         } else {
             HartCommandDataParameter item(field.parameter, field.wireType, field.bitOffset, field.bitLength);
             item.optional = field.isOptional;
+            item.setSecret(field.isSecret);
             if (field.place & Request)
                 command->addRequestData(item);
             if (field.place & Reply)

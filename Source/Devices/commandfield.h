@@ -32,6 +32,9 @@ public:
 
     // The reply may lack this value: the parameter is then hidden instead of failing the reply.
     CommandField optional() const;
+    // A password or code: its bytes are masked in the exchange log, and its parameter stays out of
+    // configuration files and of every copy to like devices.
+    CommandField secret() const;
 
     // Appends the fields to the command: its request items and its reply items each keep the order
     // of the list.
@@ -45,4 +48,5 @@ public:
     int bitOffset = 0;
     int bitLength = -1;
     bool isOptional = false;
+    bool isSecret = false;
 };

@@ -3,15 +3,6 @@
 #include "parameterenum.h"
 #include "parameterfloat.h"
 
-DeviceParameterCommonActions::~DeviceParameterCommonActions()
-{
-    delete prTrimCurrentHi;
-    delete prTrimCurrentLo;
-    delete prFixedCurrentExitMode;
-    delete prFixedCurrentValue;
-    delete prFixedCurrentMode;
-}
-
 void DeviceParameterCommonActions::updateValueRange()
 {
     if (prFixedCurrentMode->value() == ModeManual)

@@ -4,7 +4,7 @@ class ParameterEnum;
 class ParameterFloat;
 
 // The parameters of the loop-current procedures: the fixed-current mode, value and exit mode, the
-// two measured currents of the trim, and the limits of a fixed current typed by hand. Owns its five
+// two measured currents of the trim, and the limits of a fixed current typed by hand. Holds its five
 // parameters (keys "dataCommonActions.<field>").
 struct DeviceParameterCommonActions
 {
@@ -20,7 +20,7 @@ struct DeviceParameterCommonActions
     };
 
     DeviceParameterCommonActions() = default;
-    ~DeviceParameterCommonActions();
+    ~DeviceParameterCommonActions() = default;
     DeviceParameterCommonActions(const DeviceParameterCommonActions &) = delete;
     DeviceParameterCommonActions &operator=(const DeviceParameterCommonActions &) = delete;
 

@@ -7,12 +7,12 @@ class ParameterInt;
 class ParameterString;
 
 // Identity, addresses, versions, range, sensor limits, tag texts and loop-current mode of a device:
-// what the universal and common-practice commands carry. Owns its 40 parameters (keys
-// "infoCommon.<field>"), created by HartDeviceCommon::buildParameters.
+// what the universal and common-practice commands carry. Holds its 40 parameters (keys
+// "infoCommon.<field>"), created by HartDeviceCommon::buildParameters and owned by the device.
 struct DeviceParameterInfoCommon
 {
     DeviceParameterInfoCommon() = default;
-    ~DeviceParameterInfoCommon();
+    ~DeviceParameterInfoCommon() = default;
     DeviceParameterInfoCommon(const DeviceParameterInfoCommon &) = delete;
     DeviceParameterInfoCommon &operator=(const DeviceParameterInfoCommon &) = delete;
 

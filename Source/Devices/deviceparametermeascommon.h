@@ -4,13 +4,13 @@ class ParameterDouble;
 class ParameterEnum;
 class ParameterFloat;
 
-// The loop current and the four dynamic variables of command 3 with their units. Owns its 11
+// The loop current and the four dynamic variables of command 3 with their units. Holds its 11
 // parameters (keys "measCommon.<field>"). prValueVI is what tables, monitor and graphs show;
 // prValueViInit is the copy the fixed-current rule watches.
 struct DeviceParameterMeasCommon
 {
     DeviceParameterMeasCommon() = default;
-    ~DeviceParameterMeasCommon();
+    ~DeviceParameterMeasCommon() = default;
     DeviceParameterMeasCommon(const DeviceParameterMeasCommon &) = delete;
     DeviceParameterMeasCommon &operator=(const DeviceParameterMeasCommon &) = delete;
 

@@ -2,13 +2,13 @@
 
 class ParameterEnum;
 
-// The six flags of the extended device status (byte 6 of the command-48 reply). Owns its
+// The six flags of the extended device status (byte 6 of the command-48 reply). Holds its
 // parameters (keys "statusExpand.<field>"); no common command fills them, the generic device and
 // the device models bind them to their command 48.
 struct DeviceParameterStatusExpand
 {
     DeviceParameterStatusExpand() = default;
-    ~DeviceParameterStatusExpand();
+    ~DeviceParameterStatusExpand() = default;
     DeviceParameterStatusExpand(const DeviceParameterStatusExpand &) = delete;
     DeviceParameterStatusExpand &operator=(const DeviceParameterStatusExpand &) = delete;
 

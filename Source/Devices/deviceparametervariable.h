@@ -9,18 +9,11 @@ class ParameterInt;
 class ParameterTime;
 
 // The parameters the program keeps for one HART device variable: its value with unit, data quality
-// and limit status (command 9), the sensor data of command 54 and a display precision. The record
-// owns its 14 parameters; HartDeviceCommon::formatVariableParameters creates them. Records move (a
-// device keeps them in a vector) but never copy, so each parameter has exactly one owner.
+// and limit status (command 9), the sensor data of command 54 and a display precision.
+// HartDeviceCommon::formatVariableParameters creates the 14 parameters, which the device owns; the
+// record only points at them, so records may be copied and kept in any container.
 struct DeviceParameterVariable
 {
-    DeviceParameterVariable() = default;
-    ~DeviceParameterVariable();
-    DeviceParameterVariable(DeviceParameterVariable &&other) noexcept;
-    DeviceParameterVariable &operator=(DeviceParameterVariable &&other) noexcept;
-    DeviceParameterVariable(const DeviceParameterVariable &) = delete;
-    DeviceParameterVariable &operator=(const DeviceParameterVariable &) = delete;
-
     // Shows the value in fixed format with the number of decimals that prPresicion holds.
     void applyPrecision(ParameterDouble *value) const;
     void applyPrecision(ParameterFloat *value) const;
@@ -41,7 +34,4 @@ struct DeviceParameterVariable
     ParameterTime *prPeriod = nullptr;
     ParameterEnum *prPresicion = nullptr;
 
-private:
-    void release();
-    void takeFrom(DeviceParameterVariable &other);
 };

@@ -11,12 +11,12 @@ struct ListItem;
 
 // The parameters of the trim of one device variable against a reference: the trim points the
 // device keeps (command 80), its trim guidelines (command 81) and the point the user trims
-// (command 82). Owns its 13 parameters, which HartDeviceCommon::formatVariableTrimAction creates;
-// the commands belong to the device.
+// (command 82). Holds its 13 parameters, which HartDeviceCommon::formatVariableTrimAction creates;
+// they and the commands belong to the device.
 struct DeviceParameterVariableTrim
 {
     DeviceParameterVariableTrim() = default;
-    ~DeviceParameterVariableTrim();
+    ~DeviceParameterVariableTrim() = default;
     DeviceParameterVariableTrim(const DeviceParameterVariableTrim &) = delete;
     DeviceParameterVariableTrim &operator=(const DeviceParameterVariableTrim &) = delete;
 

@@ -9,7 +9,7 @@ void DeviceResponseTable::add(std::initializer_list<quint16> commands, const QVe
     QList<HartResponseCode> row;
     for (const Entry &entry : entries) {
         if (!entry.text.isEmpty()) {
-            row.append({entry.code, hartResponseCodeKind(entry.code), entry.text});
+            row.append({entry.code, entry.kind, entry.text});
             continue;
         }
         bool found = false;

@@ -10,13 +10,15 @@
 
 // The response-code texts of a device model's own commands, as the models list them: a table of
 // texts shared by many commands, and per command a row of entries, each a bare code (taking the
-// shared text) or a code with a text of its own. The kind of an entry with its own text follows
-// from the code (hartResponseCodeKind). A model builds its table once and answers
-// HartDevice::deviceResponseCodes from it:
+// shared text), a code with a text of its own, or a code with its own kind and text. The kind of an
+// entry with a text but no kind follows from the code (hartResponseCodeKind); an explicit kind lets
+// one model log code 33 (delayed response) as a notice where the code range would make it an error.
+// A model builds its table once and answers HartDevice::deviceResponseCodes from it:
 //
 //     static const DeviceResponseTable table = [] {
 //         DeviceResponseTable t({{2, 1, "Invalid Selection"}, {16, 1, "Доступ ограничен"}});
 //         t.add({128, 130}, {2, 16, {9, "Incorrect Alarm Mask"}});
+//         t.add({190}, {{33, HartResponseCode::Warning, "Delayed Response Initiated"}});
 //         return t;
 //     }();
 class DeviceResponseTable
@@ -25,9 +27,17 @@ public:
     struct Entry
     {
         Entry(int code) : code(quint8(code)) {}
-        Entry(int code, const char *text) : code(quint8(code)), text(QString::fromUtf8(text)) {}
+        Entry(int code, const char *text)
+            : code(quint8(code)), kind(hartResponseCodeKind(quint8(code))), text(QString::fromUtf8(text))
+        {
+        }
+        Entry(int code, HartResponseCode::Kind kind, const char *text)
+            : code(quint8(code)), kind(kind), text(QString::fromUtf8(text))
+        {
+        }
 
         quint8 code;
+        quint8 kind = HartResponseCode::Error;
         QString text; // empty: the shared text of the code
     };
 

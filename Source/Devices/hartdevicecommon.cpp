@@ -10,6 +10,7 @@
 #include "harthandler.h"
 #include "hartmenu.h"
 #include "hartmodehold.h"
+#include "hartprotocol.h"
 #include "modellog.h"
 #include "parameterdate.h"
 #include "parameterdouble.h"
@@ -24,7 +25,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTime>
+#include <atomic>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -67,13 +70,8 @@ QByteArray actionsKey(const char *field)
     return QByteArray("dataCommonActions.") + field;
 }
 
-template <typename T> T *replaceParameter(T *&slot, T *created, const QByteArray &key)
-{
-    delete slot;
-    slot = created;
-    slot->key = key;
-    return slot;
-}
+// Percentage of every procedure time; tests shorten the waits through it.
+std::atomic<int> procedureTimePercent{100};
 
 struct BuildCheck
 {
@@ -112,12 +110,19 @@ void HartDeviceCommon::setFunctionStarter(FunctionStarter starter)
 
 HartDeviceCommon::HartDeviceCommon() = default;
 
-// The members release themselves in reverse order: the lists, then the parameters of measCommon,
-// dataCommonActions, infoCommon and statusExpand; the status bits go here, bit 7 first.
-HartDeviceCommon::~HartDeviceCommon()
+// The parameters go with HartDevice, which owns every one the builders made.
+HartDeviceCommon::~HartDeviceCommon() = default;
+
+qint64 HartDeviceCommon::procedureTime(qint64 ms)
 {
-    for (auto it = fieldDeviceStatus.rbegin(); it != fieldDeviceStatus.rend(); ++it)
-        delete *it;
+    if (ms <= 0)
+        return ms;
+    return qMax<qint64>(1, ms * procedureTimePercent.load() / 100);
+}
+
+void HartDeviceCommon::setProcedureTimePercent(int percent)
+{
+    procedureTimePercent = qMax(0, percent);
 }
 
 void HartDeviceCommon::setMeasureEnabled(bool on)
@@ -403,8 +408,7 @@ void HartDeviceCommon::buildParameters()
 
     for (int bit = 0; bit < int(fieldDeviceStatus.size()); ++bit) {
         const QString caption = fieldDeviceStatusCaption(bit);
-        delete fieldDeviceStatus[bit];
-        fieldDeviceStatus[bit] = new ParameterEnum(&caption, CommonTexts::instance()->list(4), ro);
+        adopt(fieldDeviceStatus[bit], new ParameterEnum(&caption, CommonTexts::instance()->list(4), ro));
     }
 
     DeviceParameterMeasCommon &meas = measCommon;
@@ -430,7 +434,7 @@ void HartDeviceCommon::buildParameters()
     addUnitRule(meas.prUnitsTV, {meas.prValueTV});
     addUnitRule(meas.prUnitsQV, {meas.prValueQV});
 
-    StatusBit::createAll(statusExpandBits());
+    StatusBit::createAll(*this, statusExpandBits());
 
     DeviceParameterCommonActions &act = dataCommonActions;
     createEnum(act.prFixedCurrentMode, actionsKey("prFixedCurrentMode"), "Режим фиксированного тока",
@@ -562,8 +566,14 @@ bool HartDeviceCommon::syncFixedCurrentMode()
 void HartDeviceCommon::startFunction(int actionIndex)
 {
     HartAction *action = commonActions[actionIndex];
-    if (action && functionStarter())
-        functionStarter()(this, action->index);
+    if (!action || !functionStarter())
+        return;
+    // From a user-change rule: queued once the device's values are unlocked.
+    const int index = action->index;
+    afterValueRules([this, index] {
+        if (functionStarter())
+            functionStarter()(this, index);
+    });
 }
 
 void HartDeviceCommon::buildCommands()
@@ -690,14 +700,38 @@ bool HartDeviceCommon::ask(const HartActionInputPtr &input)
     return handler && input->exec(handler);
 }
 
-bool HartDeviceCommon::send(quint16 number, int *progress, int progressEnd)
+bool HartDeviceCommon::send(int number, int *progress, int progressEnd)
 {
-    return handler && handler->executeCommand(this, findCommand(number), progress, progressEnd);
+    return send(number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr, progress, progressEnd);
+}
+
+bool HartDeviceCommon::send(HartCommand *command, int *progress, int progressEnd)
+{
+    return handler && command && handler->executeCommand(this, command, progress, progressEnd);
 }
 
 bool HartDeviceCommon::wait(qint64 ms, int *progress, int progressEnd)
 {
-    return handler && handler->delayWithProgress(ms, progress, progressEnd);
+    return handler && handler->delayWithProgress(procedureTime(ms), progress, progressEnd);
+}
+
+bool HartDeviceCommon::pause(qint64 ms)
+{
+    return handler && handler->delay(procedureTime(ms));
+}
+
+bool HartDeviceCommon::reidentify(int *progress, int progressEnd)
+{
+    // Put back on every way out: a device left in the short frame would answer its next command
+    // under the old address only.
+    struct FrameModeBack
+    {
+        HartProtocol &protocol;
+        const int mode = protocol.addressMode;
+        ~FrameModeBack() { protocol.addressMode = mode; }
+    } back{*protocol};
+    protocol->addressMode = HartProtocol::ShortAddress;
+    return send(0, progress, progressEnd);
 }
 
 bool HartDeviceCommon::runResetConfigChanged(HartAction &action)
@@ -1061,7 +1095,8 @@ void HartDeviceCommon::formatVariableParameters(DeviceParameterVariable *record,
 {
     const quint16 ro = HParameter::AccessReadOnly;
     record->code = code;
-    keyPrefix = QByteArray::number(code);
+    // The caller's prefix is back once the record's keys are made.
+    const QByteArray callerPrefix = std::exchange(keyPrefix, QByteArray::number(code));
     auto key = [this](const char *field) { return keyPrefix + "varData." + field; };
 
     createDouble(record->prValue, key("prValue"), *caption, unbounded, unbounded, ro)->setFormat(2);
@@ -1096,6 +1131,7 @@ void HartDeviceCommon::formatVariableParameters(DeviceParameterVariable *record,
     addUnitRule(record->prUnits, {record->prValue});
     addUnitRule(record->prLimitUnits, {record->prUtl, record->prLtl, record->prMinSpan});
     registerVariablePrecisionRules(record, precisionEditable);
+    keyPrefix = callerPrefix;
 }
 
 void HartDeviceCommon::formatVariableTrimAction(HartAction *&action, DeviceParameterVariableTrim *trim,
@@ -1106,8 +1142,8 @@ void HartDeviceCommon::formatVariableTrimAction(HartAction *&action, DeviceParam
     if (code == -1)
         code = variable->code;
     trim->code = quint8(code);
-    keyPrefix = QByteArray::number(trim->code);
-    auto key = [this](const char *field) { return keyPrefix + "varTrim." + field; };
+    const QByteArray trimPrefix = QByteArray::number(trim->code);
+    auto key = [&trimPrefix](const char *field) { return trimPrefix + "varTrim." + field; };
 
     if (listTrimPoints.isEmpty()) {
         listTrimPoints = {{"Точки подстройки не поддерживаются", 0},
@@ -1275,8 +1311,7 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
     SampleBuffer buffer(capacity);
     QElapsedTimer timer;
     timer.start();
-    if (durationMs <= 0)
-        durationMs = 1;
+    durationMs = qMax<qint64>(1, procedureTime(durationMs));
     const qint64 start = *progress;
     const qint64 span = progressEnd - start;
 
@@ -1284,7 +1319,7 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
         const qint64 t = timer.elapsed();
         // The last turn may begin after the duration: the bar stops at its end.
         const int target = int(qMin<qint64>(progressEnd, start + span * t / durationMs + 1));
-        if (!handler->delayWithProgress(1000, progress, target))
+        if (!handler->delayWithProgress(procedureTime(1000), progress, target))
             return false;
         const bool ok = command && handler->executeCommand(this, command, progress, *progress);
         if (ok) {
@@ -1414,27 +1449,34 @@ void HartDeviceCommon::formatVariableReadCommand(const QList<DeviceParameterVari
 ParameterInt *HartDeviceCommon::createInt(ParameterInt *&slot, const QByteArray &key, const QString &caption,
                                           int minimum, int maximum, quint16 access)
 {
-    return replaceParameter(slot, new ParameterInt(&caption, minimum, maximum, access), key);
+    ParameterInt *parameter = adopt(slot, new ParameterInt(&caption, minimum, maximum, access));
+    parameter->key = key;
+    return parameter;
 }
 
 ParameterFloat *HartDeviceCommon::createFloat(ParameterFloat *&slot, const QByteArray &key,
                                               const QString &caption, float minimum, float maximum,
                                               quint16 access)
 {
-    return replaceParameter(slot, new ParameterFloat(&caption, minimum, maximum, access), key);
+    ParameterFloat *parameter = adopt(slot, new ParameterFloat(&caption, minimum, maximum, access));
+    parameter->key = key;
+    return parameter;
 }
 
 ParameterDouble *HartDeviceCommon::createDouble(ParameterDouble *&slot, const QByteArray &key,
                                                 const QString &caption, double minimum, double maximum,
                                                 quint16 access)
 {
-    return replaceParameter(slot, new ParameterDouble(&caption, minimum, maximum, access), key);
+    ParameterDouble *parameter = adopt(slot, new ParameterDouble(&caption, minimum, maximum, access));
+    parameter->key = key;
+    return parameter;
 }
 
 ParameterEnum *HartDeviceCommon::createEnum(ParameterEnum *&slot, const QByteArray &key,
                                             const QString &caption, QList<ListItem> *items, quint16 access)
 {
-    ParameterEnum *parameter = replaceParameter(slot, new ParameterEnum(&caption, items, access), key);
+    ParameterEnum *parameter = adopt(slot, new ParameterEnum(&caption, items, access));
+    parameter->key = key;
     parameter->selectFirstItem();
     return parameter;
 }
@@ -1442,19 +1484,25 @@ ParameterEnum *HartDeviceCommon::createEnum(ParameterEnum *&slot, const QByteArr
 ParameterString *HartDeviceCommon::createString(ParameterString *&slot, const QByteArray &key,
                                                 const QString &caption, quint8 maxLength, quint16 access)
 {
-    return replaceParameter(slot, new ParameterString(&caption, maxLength, access), key);
+    ParameterString *parameter = adopt(slot, new ParameterString(&caption, maxLength, access));
+    parameter->key = key;
+    return parameter;
 }
 
 ParameterDate *HartDeviceCommon::createDate(ParameterDate *&slot, const QByteArray &key,
                                             const QString &caption, quint16 access)
 {
-    return replaceParameter(slot, new ParameterDate(&caption, access), key);
+    ParameterDate *parameter = adopt(slot, new ParameterDate(&caption, access));
+    parameter->key = key;
+    return parameter;
 }
 
 ParameterTime *HartDeviceCommon::createTime(ParameterTime *&slot, const QByteArray &key,
                                             const QString &caption, quint16 access)
 {
-    return replaceParameter(slot, new ParameterTime(&caption, access), key);
+    ParameterTime *parameter = adopt(slot, new ParameterTime(&caption, access));
+    parameter->key = key;
+    return parameter;
 }
 
 HartCommand *HartDeviceCommon::addReadCommand(quint16 number, const QVector<CommandField> &fields)

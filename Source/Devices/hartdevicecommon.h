@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -33,19 +34,62 @@ class DeviceParameterVariableTrim;
 class HartModeHold;
 
 // The base of every device model and of the generic device: what every HART field device has in
-// common. It owns the identity, range and status parameters of the universal and common-practice
-// commands, the command-3 values, the parameters of the loop-current procedures and the sixteen
-// choice lists; it registers the common commands, rules and procedures; and it checks that a model
-// really called each of its five build steps.
+// common. It registers the identity, range and status parameters of the universal and
+// common-practice commands, the command-3 values, the parameters of the loop-current procedures
+// and the sixteen choice lists; the common commands, rules and procedures; and it checks that a
+// model really called each of its five build steps. Lives on its port's worker thread like every
+// device; the window reads and edits the parameters.
 //
-// A model is mostly its own tables. It derives from this class, calls the base step first in each
-// build step and describes the rest with the builders below: createInt/createFloat/... for a
-// parameter row, addReadCommand/addWriteCommand/addActionCommand with CommandField rows for a
-// command, StatusBit rows for the bits of command 48, formatVariable* for device variables,
-// addUnitRule for units that follow a code, MenuEntry rows for a menu, DeviceResponseTable for the
-// response texts.
+// How to write a model
+// --------------------
+// A model is its own tables on this base. Derive from HartDeviceCommon (a family: an unregistered
+// base plus subclasses that only set modelName/makerName), override the five build steps and call
+// the base step first in each (buildCommands may register its own commands before it).
 //
-// Lives on its port's worker thread like every device; the window reads and edits the parameters.
+//   buildListItems   QList<ListItem> members; may replace listUnits, listTransferFunction, listPrecision.
+//   buildParameters  one line per parameter: createInt/createFloat/createDouble/createEnum/createString/
+//                    createDate/createTime(slot, key, caption, ..., access). The device owns every
+//                    parameter these make: never delete one, not even in the destructor; calling a
+//                    builder again on a slot replaces (and deletes) what it held, base slots included.
+//                    Status bits: a QVector<StatusBit> table, StatusBit::createAll(*this, bits).
+//                    Device variables: formatVariableParameters(&record, code, &caption, ...); keys of
+//                    repeated records: set keyPrefix, use prefixedKey("rec.field"), put it back after.
+//                    A variable by its code: variableByCode(records, code) (first record if none has it).
+//                    Rules: addReferenceRule (after a reply), addUserChangeRule (a user edit or a
+//                    configuration file; they run under the device's value lock, so a rule never takes
+//                    another lock: hand such work to afterValueRules), addUnitRule, addEnsureInitList,
+//                    addEnsureReadOnWrite.
+//   buildCommands    addReadCommand/addWriteCommand/addActionCommand(number, {CommandField rows}).
+//                    Rows: CommandField::request/reply/both(parameter, wire, bitOffset, bitLength),
+//                    requestConstant/replyConstant(byte, bitOffset); .optional() for a value the reply
+//                    may lack; .secret() for a password or code (masked in the exchange log, never in a
+//                    configuration file or a copy to like devices). A command the firmware may lack:
+//                    command->optional = true (code 64 then marks its values not supported, with a
+//                    notice, and the read goes on). Hooks: requestHook/responseHook for checksums and
+//                    byte orders. Drop a base command with removeCommand(number).
+//   buildActions     addAction(name, [this](HartAction &a) { ... }) with the procedure blocks:
+//                        auto input = newInput(9, a);          // titled with the procedure's name
+//                        input->addParameter(p);
+//                        if (!ask(input)) return false;        // Cancel, window closed, stop
+//                        int progress = 0;
+//                        return send(43, &progress, 50) && wait(300, &progress, 100);
+//                    wait/pause take their time through procedureTime (tests shorten it). After the
+//                    identifier, address or long tag changed: reidentify(&progress, end). A mode held
+//                    for a while: a HartModeHold (fixedCurrentHold() for a fixed loop current), armed
+//                    when the mode is set; its way back runs on every way out and a failed one fails
+//                    the procedure. Serial numbers: serialNumberAction/serialNumberParameter.
+//                    Log lines: logError(text, portIndexForLog(), pollingAddress).
+//   buildMenuList    addMenu(name, {MenuEntry rows}): parameters, procedures, MenuEntry::group(caption),
+//                    MenuEntry::submenu(name, {...}), MenuEntry::extended({...}) for the factory,
+//                    metrology and service rows, MenuEntry::init(parameter) for the read-together
+//                    entries. Base procedures: commonActions[ActionRestart] and so on.
+//   Response texts   a static DeviceResponseTable, returned by an override of deviceResponseCodes;
+//                    rows may carry their own kind (code 33 as a notice).
+//
+// Names used here for what the model descriptions call otherwise: HartDevice::handler is the
+// hartHandler; HartCommand::optional is firmwareOptional; HartActionInput::setUnattended/isUnattended
+// is the unattendedMode; HartDevice::makerName is the manufacturerName; HartDeviceCommon::commonActions
+// holds the handles of the six base procedures; CommandField rows are the command data items.
 class HartDeviceCommon : public HartDevice
 {
 public:
@@ -116,6 +160,37 @@ public:
     void formatVariableTrimAction(HartAction *&action, DeviceParameterVariableTrim *trim,
                                   DeviceParameterVariable *variable, int code, bool withCommand80);
 
+    // Procedure building blocks, port thread. Each is one line of a procedure; all return false
+    // when the device has no port, and the exchanges and waits false when the port is stopped.
+    //
+    // An input record titled with the procedure's name, with the button set (HartActionInput).
+    static HartActionInputPtr newInput(quint8 buttonSet, const HartAction &action);
+    // Shows the record and waits for the answer: true when the user went on (the action button, a
+    // continue button, a marked value changed), false for Cancel, the window closed or the stop.
+    bool ask(const HartActionInputPtr &input);
+    // One command by number (the first registered) or by pointer, with the progress moving to
+    // progressEnd; false when the device lacks the command, is silent or answers an error.
+    bool send(int number, int *progress, int progressEnd);
+    bool send(HartCommand *command, int *progress, int progressEnd);
+    // Waits ms (procedureTime) with the progress moving to progressEnd; pause without progress.
+    bool wait(qint64 ms, int *progress, int progressEnd);
+    bool pause(qint64 ms);
+    // Re-identifies the device after its identifier, address or long tag changed: command 0 in the
+    // short frame, so the long address follows the new identity; the frame mode the device had is
+    // back on every way out.
+    bool reidentify(int *progress, int progressEnd);
+    // The way back from a fixed loop current: command 40 with 0, the mode off. Arm it when the
+    // current is fixed; a failure marks the two parameters as erroneous and fails the procedure.
+    std::unique_ptr<HartModeHold> fixedCurrentHold();
+    // The port argument of the log functions (-1 without a port).
+    int portIndexForLog() const;
+
+    // Every wait of a procedure (readings, restarts, delayed-response retries) takes its time
+    // from here: the time a model gives, scaled by the percentage a test may set (100 in the
+    // program). Never below 1 ms for a positive time.
+    static qint64 procedureTime(qint64 ms);
+    static void setProcedureTimePercent(int percent);
+
     // Procedures, port thread.
     // Sends the fixed current with command 40, then the reads that the device's read-on-write
     // entries ask for after it; the progress moves to progressEnd.
@@ -134,24 +209,42 @@ public:
     // Forgets what was typed; procedures call it on every way out once the guarded command went.
     static void clearPasswordInput(ParameterInt *&parameter);
 
-    // Parameter builders: each creates the parameter with its key, deletes what the slot held and
-    // stores the new one there. Captions are copied when the access code has bit 0x01; otherwise the
-    // text must outlive the parameter. Enumerations start at their list's first code.
-    static ParameterInt *createInt(ParameterInt *&slot, const QByteArray &key, const QString &caption,
-                                   int minimum, int maximum, quint16 access);
-    static ParameterFloat *createFloat(ParameterFloat *&slot, const QByteArray &key, const QString &caption,
-                                       float minimum, float maximum, quint16 access);
-    static ParameterDouble *createDouble(ParameterDouble *&slot, const QByteArray &key,
-                                         const QString &caption, double minimum, double maximum,
-                                         quint16 access);
-    static ParameterEnum *createEnum(ParameterEnum *&slot, const QByteArray &key, const QString &caption,
-                                     QList<ListItem> *items, quint16 access);
-    static ParameterString *createString(ParameterString *&slot, const QByteArray &key,
-                                         const QString &caption, quint8 maxLength, quint16 access);
-    static ParameterDate *createDate(ParameterDate *&slot, const QByteArray &key, const QString &caption,
-                                     quint16 access);
-    static ParameterTime *createTime(ParameterTime *&slot, const QByteArray &key, const QString &caption,
-                                     quint16 access);
+    // Parameter builders: each creates the parameter with its key and puts it into the slot; the
+    // device owns it (HartDevice::adopt) and deletes what the slot held. Captions are copied when
+    // the access code has bit 0x01; otherwise the text must outlive the parameter. Enumerations
+    // start at their list's first code.
+    ParameterInt *createInt(ParameterInt *&slot, const QByteArray &key, const QString &caption, int minimum,
+                            int maximum, quint16 access);
+    ParameterFloat *createFloat(ParameterFloat *&slot, const QByteArray &key, const QString &caption,
+                                float minimum, float maximum, quint16 access);
+    ParameterDouble *createDouble(ParameterDouble *&slot, const QByteArray &key, const QString &caption,
+                                  double minimum, double maximum, quint16 access);
+    ParameterEnum *createEnum(ParameterEnum *&slot, const QByteArray &key, const QString &caption,
+                              QList<ListItem> *items, quint16 access);
+    ParameterString *createString(ParameterString *&slot, const QByteArray &key, const QString &caption,
+                                  quint8 maxLength, quint16 access);
+    ParameterDate *createDate(ParameterDate *&slot, const QByteArray &key, const QString &caption,
+                              quint16 access);
+    ParameterTime *createTime(ParameterTime *&slot, const QByteArray &key, const QString &caption,
+                              quint16 access);
+
+    // A key of a repeated record: the key prefix the record's builder set, then the key.
+    QByteArray prefixedKey(const char *key) const { return keyPrefix + key; }
+
+    // The record of a device variable by its code; the first record when none has the code (and
+    // null only for an empty container). Works on arrays, vectors and lists of records.
+    template <typename Records> static auto variableByCode(Records &records, int code)
+        -> decltype(&*std::begin(records))
+    {
+        auto first = std::begin(records);
+        if (first == std::end(records))
+            return nullptr;
+        for (auto it = first; it != std::end(records); ++it) {
+            if (it->code == code)
+                return &*it;
+        }
+        return &*first;
+    }
 
     // Command builders: register the command and append its rows (CommandField).
     using HartDevice::addActionCommand;
@@ -225,16 +318,6 @@ private:
     bool runTrimCurrent(HartAction &action);
     bool runLoadFactoryConfig(HartAction &action);
 
-    // An input record titled with the procedure's name.
-    static HartActionInputPtr newInput(quint8 buttonSet, const HartAction &action);
-    bool ask(const HartActionInputPtr &input);
-    // One command by number, to progressEnd; false when the device lacks it.
-    bool send(quint16 number, int *progress, int progressEnd);
-    bool wait(qint64 ms, int *progress, int progressEnd);
-    // The way back from a fixed loop current: command 40 with 0, the mode off. A failure marks the
-    // two parameters as erroneous, so the screen never shows a released current the device still
-    // drives.
-    std::unique_ptr<HartModeHold> fixedCurrentHold();
     // The fixed-current write; with release the command 40 goes out as the hold's way back.
     bool writeFixedCurrent(int *progress, int progressEnd, HartModeHold *release);
     // Mode and value of the fixed current, committed, the value's range following the mode.
@@ -243,7 +326,6 @@ private:
     void markBuilt(enumBuildId id) { buildFlags |= quint8(id); }
     // The loop current and PV to QV: the values polling marks as measured.
     std::array<ParameterDouble *, 5> measuredValues() const;
-    int portIndexForLog() const;
     void startFunction(int actionIndex);
     void registerFixedCurrentRules();
     void registerVariablePrecisionRules(DeviceParameterVariable *record, bool precisionEditable);

@@ -5,10 +5,10 @@
 #include "hartdevice.h"
 #include "parameterenum.h"
 
-void StatusBit::createAll(const QVector<StatusBit> &bits)
+void StatusBit::createAll(HartDevice &device, const QVector<StatusBit> &bits)
 {
     for (const StatusBit &bit : bits)
-        HartDevice::createStatusParameter(*bit.slot, bit.key, bit.caption);
+        device.createStatusParameter(*bit.slot, bit.key, bit.caption);
 }
 
 void StatusBit::addTo(HartCommand *command, const QVector<StatusBit> &bits)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+class HartDevice;
 class ParameterEnum;
 class HartCommand;
 
@@ -19,8 +20,9 @@ struct StatusBit
     QString caption;
     int offset = 0;
 
-    // Creates the parameter of every row in table order, deleting what each slot held.
-    static void createAll(const QVector<StatusBit> &bits);
+    // Creates the parameter of every row in table order, owned by the device, deleting what each
+    // slot held.
+    static void createAll(HartDevice &device, const QVector<StatusBit> &bits);
     // Appends one single-bit reply item per row to the command, in table order.
     static void addTo(HartCommand *command, const QVector<StatusBit> &bits);
 };

@@ -510,13 +510,11 @@ void TabDevice::onMenuModelUpdateRequest()
 void TabDevice::onParameterChange(HParameter *parameter)
 {
     {
-        ValueGuard::Lock values(m_guard);
-        if (!values)
+        // The gate keeps the device; the rules take its value lock themselves.
+        ValueGuard::Lock device(m_guard, ValueGuard::DeviceOnly);
+        if (!device)
             return;
-        for (const HartRule *rule : qAsConst(m_device->userChangeRules)) {
-            if (rule && rule->parameter == parameter && rule->function)
-                rule->function();
-        }
+        m_device->runUserChangeRules(parameter);
     }
     // A rule may have changed other values of the table.
     m_tableModel->updateAll();

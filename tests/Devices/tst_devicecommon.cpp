@@ -764,7 +764,8 @@ void TestDeviceCommon::variableRecord()
     QVERIFY(!record.prSerial->isWritable());
     QCOMPARE(record.prPeriod->value(), QTime(0, 0));
     QCOMPARE(record.prFamily->value(), qint16(4));
-    QCOMPARE(device.keyPrefix, QByteArray("0"));
+    // The record's code went only into its keys.
+    QCOMPARE(device.keyPrefix, QByteArray());
 
     // Precision picked by the user applies and counts as stored.
     record.prPresicion->setValue(2);

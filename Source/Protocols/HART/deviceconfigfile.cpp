@@ -37,21 +37,6 @@ QString parameterCaption(const HParameter *parameter)
     return name && !name->isEmpty() ? *name : fileKey(parameter);
 }
 
-// Every parameter that a secret item carries, in any command of the device.
-QSet<const HParameter *> secretParameters(const HartDevice &device)
-{
-    QSet<const HParameter *> secrets;
-    for (const HartCommand *command : device.commands) {
-        for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
-            for (const HartCommandData *item : *items) {
-                if (item->isSecret() && item->parameter)
-                    secrets.insert(item->parameter);
-            }
-        }
-    }
-    return secrets;
-}
-
 HParameter *itemParameter(const HartCommandData *item)
 {
     return item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
@@ -113,7 +98,7 @@ bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList
     if (identity.size() != 2 || !identity[0] || !identity[1])
         return false;
 
-    const QSet<const HParameter *> secrets = secretParameters(*device);
+    const QSet<const HParameter *> secrets = device->secretParameters();
     // The window may be editing values meanwhile.
     std::lock_guard<std::mutex> lock(device->valueMutex);
     all.append(identity);
@@ -228,14 +213,10 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
         for (HParameter *parameter : qAsConst(all))
             store.parametr(fileKey(parameter), parameter);
     }
-    // The values came in as if the user had typed them: what depends on them follows. Rules may
-    // take other locks, so the value lock is not held here.
-    for (HParameter *parameter : qAsConst(all)) {
-        for (const HartRule *rule : qAsConst(device->userChangeRules)) {
-            if (rule->parameter == parameter && rule->function)
-                rule->function();
-        }
-    }
+    // The values came in as if the user had typed them: what depends on them follows, under the
+    // same locking as an edit on the device page.
+    for (HParameter *parameter : qAsConst(all))
+        device->runUserChangeRules(parameter);
     store.writeGroup();
     return store.close();
 }

@@ -71,6 +71,23 @@ bool HartCommand::buildRequest(HartRequest &request)
         request.clear();
         requestRefused = true;
         message = QStringLiteral("Команда %1 - ошибка формирования запроса!").arg(number);
+        for (const HartCommandData *item : qAsConst(requestItems)) {
+            if (item->itemKind != HartCommandData::ParameterItem)
+                continue;
+            const auto *field = static_cast<const HartCommandDataParameter *>(item);
+            qint64 minimum, maximum;
+            if (field->valueFits() ||
+                !HartCommandDataParameter::integerRange(item->wireType, item->bitLength, minimum, maximum))
+                continue;
+            const QString *name = item->parameter->name();
+            message = QStringLiteral("Команда %1 - значение %2 параметра «%3» не помещается в поле "
+                                     "запроса (%4..%5)!")
+                          .arg(number)
+                          .arg(item->parameter->toString(), name ? *name : QString::fromLatin1(item->parameter->key))
+                          .arg(minimum)
+                          .arg(maximum);
+            break;
+        }
         markParameters(HParameter::StateFailed);
     }
     return result;

@@ -32,6 +32,43 @@ HartDevice::~HartDevice()
     qDeleteAll(userChangeRules);
     qDeleteAll(ensureInitEntries);
     qDeleteAll(ensureReadOnWriteEntries);
+    // Last created first; nothing above refers to a parameter in its destructor.
+    for (auto it = m_ownedParameters.rbegin(); it != m_ownedParameters.rend(); ++it)
+        delete *it;
+}
+
+void HartDevice::releaseParameter(HParameter *parameter)
+{
+    if (!parameter)
+        return;
+    const auto it = std::find(m_ownedParameters.begin(), m_ownedParameters.end(), parameter);
+    if (it != m_ownedParameters.end())
+        m_ownedParameters.erase(it);
+    delete parameter;
+}
+
+void HartDevice::runUserChangeRules(HParameter *parameter)
+{
+    std::vector<std::function<void()>> after;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        m_afterRules = &after;
+        for (const HartRule *rule : qAsConst(userChangeRules)) {
+            if (rule && rule->parameter == parameter && rule->function)
+                rule->function();
+        }
+        m_afterRules = nullptr;
+    }
+    for (const std::function<void()> &call : after)
+        call();
+}
+
+void HartDevice::afterValueRules(std::function<void()> call)
+{
+    if (m_afterRules)
+        m_afterRules->push_back(std::move(call));
+    else if (call)
+        call();
 }
 
 QString HartDevice::deviceIdText() const
@@ -348,6 +385,20 @@ HartCommand *HartDevice::commandByIndex(int index) const
     return nullptr;
 }
 
+QSet<const HParameter *> HartDevice::secretParameters() const
+{
+    QSet<const HParameter *> secrets;
+    for (const HartCommand *command : commands) {
+        for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+            for (const HartCommandData *item : *items) {
+                if (item->isSecret() && item->parameter)
+                    secrets.insert(item->parameter);
+            }
+        }
+    }
+    return secrets;
+}
+
 void HartDevice::setMenuInitState(bool state)
 {
     for (HartMenu *menu : qAsConst(menus))
@@ -362,6 +413,5 @@ void HartDevice::createStatusParameter(ParameterEnum *&slot, const QByteArray &k
     auto *parameter =
         new ParameterEnum(&caption, CommonTexts::instance()->list(4), HParameter::AccessReadOnly);
     parameter->key = key;
-    delete slot;
-    slot = parameter;
+    adopt(slot, parameter);
 }

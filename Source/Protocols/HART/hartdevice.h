@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -96,6 +97,9 @@ public:
     HartCommand *findCommand(quint16 number) const;
     HartCommand *findReadCommand(quint16 number, const HParameter *parameter) const;
     HartCommand *findWriteCommand(quint16 number, const HParameter *parameter) const;
+    // Every parameter that a secret item (a password) carries, in any command: never stored in a
+    // configuration file, never copied to another device.
+    QSet<const HParameter *> secretParameters() const;
     // By the index the command got at registration (a parameter's command tag), not by position:
     // removed commands leave gaps.
     HartCommand *commandByIndex(int index) const;
@@ -104,7 +108,28 @@ public:
     void setMenuInitState(bool state);
 
     // A read-only on/off parameter for a single status bit, replacing what the slot held.
-    static void createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption);
+    void createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption);
+
+    // Puts a new parameter into its slot and makes the device its owner: it goes with the device,
+    // or when a later call puts another parameter into the same slot. What the slot held before is
+    // deleted (a model replacing a base parameter never deletes anything itself).
+    template <typename T> T *adopt(T *&slot, T *created)
+    {
+        releaseParameter(slot);
+        slot = created;
+        m_ownedParameters.push_back(created);
+        return created;
+    }
+    // Deletes the parameter, and forgets it when the device owns it.
+    void releaseParameter(HParameter *parameter);
+
+    // Runs the user-change rules of the parameter, in registration order, with the value lock held:
+    // the device page and a configuration file both come here. The caller must not hold the lock.
+    // What a rule hands to afterValueRules runs once the lock is released (starting a task takes
+    // the task handler's lock, which comes before a device's values).
+    void runUserChangeRules(HParameter *parameter);
+    // Inside a rule: runs the call after the rules, outside the value lock; elsewhere: at once.
+    void afterValueRules(std::function<void()> call);
 
     quint8 responseCode = 0xFF;
     quint8 fieldDeviceStatus = 0xFF;
@@ -149,6 +174,10 @@ protected:
 
 private:
     HartCommand *addCommand(quint16 number, int kind);
+
+    std::vector<HParameter *> m_ownedParameters;
+    // Set while runUserChangeRules holds the value lock.
+    std::vector<std::function<void()>> *m_afterRules = nullptr;
 
     quint16 m_nextCommandIndex = 0;
     // Held for a copy of m_identity only and never while taking another lock, so it may be taken

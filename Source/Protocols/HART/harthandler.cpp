@@ -171,6 +171,8 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     if (logFrames && logging)
         logDetail(QStringLiteral("➔ Команда %1 ").arg(number), m_portIndex, address);
 
+    // A silent device must not leave the code of an earlier reply for a procedure to act on.
+    command->responseCode = 0;
     m_request.clear();
     m_response.clear();
     command->buildRequest(m_request);
@@ -686,7 +688,12 @@ bool HartHandler::runAction(HartDevice *device, HartAction *action)
     if (!device || !action)
         return false;
     m_procedureDevice = device;
-    const bool ok = !action->function || action->function(*action);
+    m_restoreFailed = false;
+    bool ok = !action->function || action->function(*action);
+    // The holds of the procedure have run their ways back by now.
+    if (m_restoreFailed)
+        ok = false;
+    m_restoreFailed = false;
     endActionInputs();
     m_procedureDevice = nullptr;
     return ok;

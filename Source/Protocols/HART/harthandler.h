@@ -106,6 +106,8 @@ public:
     bool executeCommand(HartDevice *device, HartCommand *command, int *progress, int progressEnd);
     // The command that puts a device back: sent even while the port is being interrupted.
     bool restoreCommand(HartDevice *device, HartCommand *command);
+    // A device could not be put back: the procedure that runs fails, whatever it returns.
+    void noteFailedRestore() { m_restoreFailed = true; }
     // False when the port was interrupted before the time was up; 0 ms is always true.
     bool delay(qint64 ms);
     bool delayWithProgress(qint64 ms, int *progress, int progressEnd);
@@ -148,7 +150,8 @@ public:
     // and when the procedure ends the window is closed if still open and its values are released.
     void noteActionInput(const HartActionInputPtr &input);
     // Runs a procedure of the device as the task machinery does: the windows it leaves open are
-    // closed and their values released however it ends.
+    // closed and their values released however it ends; a failed way back (HartModeHold) makes it
+    // false even when the way back ran after the procedure's own result.
     bool runAction(HartDevice *device, HartAction *action);
 
 signals:
@@ -209,5 +212,6 @@ private:
     HartActionTargetPtr m_actionTarget;
     // Worker thread only: the device whose procedure runs and the records it opened.
     HartDevice *m_procedureDevice = nullptr;
+    bool m_restoreFailed = false;
     QList<QWeakPointer<HartActionInput>> m_procedureInputs;
 };

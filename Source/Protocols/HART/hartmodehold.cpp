@@ -36,6 +36,8 @@ bool HartModeHold::release(int *progress, int progressEnd)
     m_armed = false;
     if (ok)
         return true;
+    if (m_handler)
+        m_handler->noteFailedRestore();
     logError(m_failureText, m_handler ? m_handler->portIndex() : -1,
              m_device ? m_device->pollingAddress() : -1);
     return false;

@@ -12,8 +12,8 @@ class HartHandler;
 // mode and releases it when it puts the device back itself; whatever way the procedure leaves
 // (Cancel, the window closed by its title bar, the stop button, a failed command, an early return),
 // the destructor sends the way back of a hold still armed. The command goes out even while the port's
-// action is being interrupted, and a failure is logged as an error, so the device is never left in
-// the mode unnoticed.
+// action is being interrupted, and a failure is logged as an error and fails the procedure
+// (HartHandler::runAction), so the device is never left in the mode unnoticed.
 //
 // Port thread only, inside the procedure that owns it.
 class HartModeHold

@@ -44,10 +44,13 @@ struct UnattendedScope
 
 QList<HParameter *> HartPortActions::writeRequestParameters(const HartDevice &device)
 {
+    // A password typed for one device is never handed to another.
+    const QSet<const HParameter *> secrets = device.secretParameters();
     QList<HParameter *> parameters;
     for (const HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
         for (const HartCommandData *item : command->requestItems) {
-            if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
+                !secrets.contains(item->parameter))
                 parameters.append(item->parameter);
         }
     }
@@ -324,7 +327,7 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
         bool ok = true;
         if (action->function) {
             const UnattendedScope unattended;
-            ok = action->function(*action);
+            ok = handler.runAction(device, action);
         }
         if (!ok)
             return false;

@@ -55,7 +55,7 @@ public:
     static HartActionTarget::Value parameterValue(const HParameter *source);
 
     // The parameters of the request items of the device's write commands, in command and item
-    // order (a parameter sent by two commands stands twice).
+    // order (a parameter sent by two commands stands twice); secret ones are left out.
     static QList<HParameter *> writeRequestParameters(const HartDevice &device);
     // The parameter that command 6 writes the polling address from, if the device has one.
     static HParameter *pollingAddressParameter(const HartDevice &device);

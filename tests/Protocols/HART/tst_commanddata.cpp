@@ -134,8 +134,23 @@ void TestCommandData::write_data()
                                                 << 24 << true << QByteArray::fromHex("563412");
     QTest::newRow("int 32 bits") << int(HParameter::TypeInt) << QVariant(-2) << 4 << 0 << 32 << true
                                  << QByteArray::fromHex("FFFFFFFE");
-    QTest::newRow("int as 8 bits") << int(HParameter::TypeInt) << QVariant(0x1FF) << 2 << 0 << 8 << true
-                                   << QByteArray::fromHex("FF");
+    // A value its field cannot carry would reach the device as another number: refused.
+    QTest::newRow("int too big for 8 bits")
+        << int(HParameter::TypeInt) << QVariant(0x1FF) << 2 << 0 << 8 << false << nothing;
+    QTest::newRow("int 255 in 8 bits") << int(HParameter::TypeInt) << QVariant(255) << 2 << 0 << 8 << true
+                                       << QByteArray::fromHex("FF");
+    QTest::newRow("negative int unsigned 16 bits")
+        << int(HParameter::TypeInt) << QVariant(-1) << 2 << 0 << 16 << false << nothing;
+    QTest::newRow("int too big for 24 bits")
+        << int(HParameter::TypeInt) << QVariant(0x1000000) << 3 << 0 << 24 << false << nothing;
+    QTest::newRow("int 24 bits full") << int(HParameter::TypeInt) << QVariant(0xFFFFFF) << 2 << 0 << 24 << true
+                                      << QByteArray::fromHex("FFFFFF");
+    QTest::newRow("signed -32768 in 16 bits") << int(HParameter::TypeInt) << QVariant(-32768) << 4 << 0 << 16
+                                              << true << QByteArray::fromHex("8000");
+    QTest::newRow("signed -32769 in 16 bits")
+        << int(HParameter::TypeInt) << QVariant(-32769) << 4 << 0 << 16 << false << nothing;
+    QTest::newRow("int 4 in a 2-bit field")
+        << int(HParameter::TypeInt) << QVariant(4) << 5 << 0 << 2 << false << nothing;
     QTest::newRow("enum code 16 bits")
         << int(HParameter::TypeEnum) << QVariant(-1) << 2 << 0 << 16 << true << QByteArray::fromHex("FFFF");
     QTest::newRow("float high byte first") << int(HParameter::TypeFloat) << QVariant(1.0) << 6 << 0 << 32

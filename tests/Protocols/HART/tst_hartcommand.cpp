@@ -42,6 +42,7 @@ private slots:
     void buildRequest();
     void refusedItemStopsRequest_data();
     void refusedItemStopsRequest();
+    void valueOutsideFieldNamed();
     void falseHookKeepsRequest();
     void loadReadsEveryItem();
     void loadRefusedCommitsNothing_data();
@@ -116,6 +117,8 @@ void TestHartCommand::refusedItemStopsRequest()
     QFETCH(int, wire);
 
     Values v;
+    v.a.setValue(1);
+    v.b.setValue(2);
     v.tag.setText(tag);
     HartCommand command(18);
     command.index = 4;
@@ -148,6 +151,28 @@ void TestHartCommand::refusedItemStopsRequest()
     QVERIFY(command.buildRequest(request));
     QVERIFY(!command.isRequestRefused());
     QCOMPARE(request.bytes.size(), 8);
+}
+
+void TestHartCommand::valueOutsideFieldNamed()
+{
+    // The whole int range of the parameter, but a 24-bit field: cut, 0x1000000 would go out as 0.
+    const QString name = QStringLiteral("Номер сборки");
+    ParameterInt assembly(&name, INT_MAX, INT_MAX, 1);
+    assembly.setValue(0x1000000);
+    HartCommand command(19);
+    command.addRequestData(HartCommandDataParameter(&assembly, WireUnsigned, 0, 24));
+
+    HartRequest request;
+    QVERIFY(!command.buildRequest(request));
+    QVERIFY(command.isRequestRefused());
+    QVERIFY(request.bytes.isEmpty());
+    QCOMPARE(command.message, QStringLiteral("Команда 19 - значение 16777216 параметра «Номер сборки» не "
+                                             "помещается в поле запроса (0..16777215)!"));
+    QCOMPARE(assembly.readState, quint8(HParameter::StateFailed));
+
+    assembly.setValue(0xFFFFFF);
+    QVERIFY(command.buildRequest(request));
+    QCOMPARE(request.bytes, QByteArray::fromHex("FFFFFF"));
 }
 
 void TestHartCommand::falseHookKeepsRequest()

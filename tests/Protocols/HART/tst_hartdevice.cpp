@@ -485,17 +485,19 @@ void TestHartDevice::menuInitStateReopensOnce()
 
 void TestHartDevice::statusParameter()
 {
+    // The device owns both: the first is deleted when the second takes its slot, the second with
+    // the device.
+    HartDevice device;
     ParameterEnum *slot = nullptr;
-    HartDevice::createStatusParameter(slot, "status_lock", QStringLiteral("Блокировка"));
+    device.createStatusParameter(slot, "status_lock", QStringLiteral("Блокировка"));
     QVERIFY(slot);
-    HartDevice::createStatusParameter(slot, "status_lock", QStringLiteral("Геркон"));
+    device.createStatusParameter(slot, "status_lock", QStringLiteral("Геркон"));
     QCOMPARE(slot->key, QByteArray("status_lock"));
     QCOMPARE(*slot->name(), QStringLiteral("Геркон"));
     QVERIFY(!slot->isWritable());
     QCOMPARE(slot->itemList(), CommonTexts::instance()->list(4));
     slot->setValue(1);
     QCOMPARE(slot->toString(), QStringLiteral("вкл"));
-    delete slot;
 }
 
 QTEST_GUILESS_MAIN(TestHartDevice)

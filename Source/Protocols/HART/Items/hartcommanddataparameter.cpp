@@ -64,6 +64,27 @@ int HartCommandDataParameter::defaultBitLength(quint8 wireType)
     }
 }
 
+bool HartCommandDataParameter::integerRange(quint8 wireType, int bitLength, qint64 &minimum,
+                                            qint64 &maximum)
+{
+    if (!isNumericWire(wireType) || bitLength <= 0 || bitLength >= 32)
+        return false;
+    minimum = wireType == WireInteger ? -(qint64(1) << (bitLength - 1)) : 0;
+    maximum = (qint64(1) << bitLength) - 1;
+    return true;
+}
+
+bool HartCommandDataParameter::valueFits() const
+{
+    if (!parameter || parameter->type() != HParameter::TypeInt)
+        return true;
+    qint64 minimum, maximum;
+    if (!integerRange(wireType, bitLength, minimum, maximum))
+        return true;
+    const qint64 value = static_cast<const ParameterInt *>(parameter)->value();
+    return value >= minimum && value <= maximum;
+}
+
 HartCommandDataParameter::HartCommandDataParameter(HParameter *parameter, quint8 wireType, int bitOffset,
                                                    int bitLength)
 {
@@ -92,7 +113,8 @@ bool HartCommandDataParameter::write(HartRequest &request)
         return writeValue(data, &storage, 4);
     }
     case HParameter::TypeInt: {
-        if (!isNumericWire(wireType))
+        // Cut to its field the value would reach the device as another number.
+        if (!isNumericWire(wireType) || !valueFits())
             return false;
         qint32 storage = static_cast<ParameterInt *>(parameter)->value();
         return writeValue(data, &storage, 4);

@@ -17,4 +17,10 @@ public:
     bool decode(const HartResponse &response);
 
     static int defaultBitLength(quint8 wireType);
+    // The integers a field of the wire type and length carries: 0 .. 2^n - 1 for the unsigned
+    // types, and for WireInteger also the negative numbers of n bits. False for a field of 32 bits
+    // or more, or of a type that carries no integer: every value goes then.
+    static bool integerRange(quint8 wireType, int bitLength, qint64 &minimum, qint64 &maximum);
+    // False when the item holds an integer value that its field cannot carry.
+    bool valueFits() const;
 };
