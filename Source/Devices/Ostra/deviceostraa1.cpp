@@ -13,17 +13,6 @@ DeviceOstraA1::DeviceOstraA1()
     makerName = QStringLiteral("КАВТОН");
 }
 
-DeviceOstraA1::~DeviceOstraA1()
-{
-    delete conf_sealed_contact;
-    const QVector<StatusBit> bits = statusBits();
-    for (auto it = bits.rbegin(); it != bits.rend(); ++it)
-        delete *it->slot;
-    delete info_soft_version_ext_minor;
-    delete info_soft_version_ext_major;
-    delete info_soft_version_ext_text;
-}
-
 DeviceParameterVariable &DeviceOstraA1::variableByCode(int code)
 {
     for (DeviceParameterVariable &record : variables) {
@@ -112,7 +101,7 @@ void DeviceOstraA1::buildParameters()
     addReferenceRule(info.info_pv_range_units,
                      [this] { pressure().prUnits->assign(*infoCommon.info_pv_range_units); });
 
-    StatusBit::createAll(statusBits());
+    StatusBit::createAll(*this, statusBits());
     createEnum(conf_sealed_contact, "conf_sealed_contact", "Геркон", &reedLockList, rw)->setValue(0);
     blocks.createParameters(*this, {&pressureUnitIndexList, &reedLockList, &adcGainList},
                             OstraMemoryBlocks::LetterNames);

@@ -19,7 +19,6 @@ public:
     static constexpr quint8 factoryGuardByte = 0x5A;
 
     DeviceOstraA1();
-    ~DeviceOstraA1() override;
 
     QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const override;
 

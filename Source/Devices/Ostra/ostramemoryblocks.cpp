@@ -55,28 +55,6 @@ void addFloats(QVector<CommandField> &fields, const QList<ParameterFloat *> &flo
 
 } // namespace
 
-OstraMemoryBlocks::~OstraMemoryBlocks()
-{
-    delete calib_b2_bCRC;
-    for (int row = 3; row >= 0; --row) {
-        for (int column = 3; column >= 0; --column)
-            delete abc[row][column];
-    }
-    delete calib_b2_fABC21_P1;
-    delete calib_b1_fABC21_P0;
-    delete calib_b1_bAmpCOEF1;
-    delete calib_b1_bAmpCOEF0;
-    for (ParameterFloat *value : calib1Floats())
-        delete value;
-    delete calib_par_bCRC;
-    delete calib_par_flHrkLock;
-    delete calib_par_bUnit;
-    delete calib_par_bSenSerialNo;
-    delete calib_par_bSerialNum;
-    for (ParameterFloat *value : parFloats())
-        delete value;
-}
-
 QList<ParameterFloat *> OstraMemoryBlocks::parFloats() const
 {
     return {calib_par_fPcor,   calib_par_fTcor,    calib_par_fPmin, calib_par_fPmax,
@@ -126,13 +104,13 @@ void OstraMemoryBlocks::createParameters(HartDeviceCommon &device, const Lists &
         {&OstraMemoryBlocks::calib_par_fDamp, "calib_par_fDamp", "Время демпфирования"},
     };
     for (const auto &row : parFloatRows)
-        D::createFloat(this->*row.slot, row.key, QString::fromUtf8(row.caption), none, none, rw);
-    D::createInt(calib_par_bSerialNum, "calib_par_bSerialNum", "Серийный номер", 0, 0xFFFFFF, rw);
-    D::createInt(calib_par_bSenSerialNo, "calib_par_bSenSerialNo", "Серийный номер сенсора", 0, 0xFFFFFF,
+        device.createFloat(this->*row.slot, row.key, QString::fromUtf8(row.caption), none, none, rw);
+    device.createInt(calib_par_bSerialNum, "calib_par_bSerialNum", "Серийный номер", 0, 0xFFFFFF, rw);
+    device.createInt(calib_par_bSenSerialNo, "calib_par_bSenSerialNo", "Серийный номер сенсора", 0, 0xFFFFFF,
                  rw);
-    D::createEnum(calib_par_bUnit, "calib_par_bUnit", "Единицы измерения", lists.unitIndexes, rw)->setValue(0);
-    D::createEnum(calib_par_flHrkLock, "calib_par_flHrkLock", "Геркон", lists.reedSwitch, rw)->setValue(0);
-    D::createInt(calib_par_bCRC, "calib_par_bCRC", "Checksum PAR", 0, 0xFF, rw);
+    device.createEnum(calib_par_bUnit, "calib_par_bUnit", "Единицы измерения", lists.unitIndexes, rw)->setValue(0);
+    device.createEnum(calib_par_flHrkLock, "calib_par_flHrkLock", "Геркон", lists.reedSwitch, rw)->setValue(0);
+    device.createInt(calib_par_bCRC, "calib_par_bCRC", "Checksum PAR", 0, 0xFF, rw);
 
     static const struct
     {
@@ -149,10 +127,10 @@ void OstraMemoryBlocks::createParameters(HartDeviceCommon &device, const Lists &
         {&OstraMemoryBlocks::calib_b1_fS3, "calib_b1_fS3", "S3", 0.0f},
     };
     for (const auto &row : calibFloatRows)
-        D::createFloat(this->*row.slot, row.key, row.caption, none, none, rw)->setValue(row.initial);
-    D::createEnum(calib_b1_bAmpCOEF0, "calib_b1_bAmpCOEF0", "Усиление АЦП 1 (U) ", lists.adcGain, rw)
+        device.createFloat(this->*row.slot, row.key, row.caption, none, none, rw)->setValue(row.initial);
+    device.createEnum(calib_b1_bAmpCOEF0, "calib_b1_bAmpCOEF0", "Усиление АЦП 1 (U) ", lists.adcGain, rw)
         ->setValue(3);
-    D::createEnum(calib_b1_bAmpCOEF1, "calib_b1_bAmpCOEF1", "Усиление АЦП 2 (Ws) ", lists.adcGain, rw)
+    device.createEnum(calib_b1_bAmpCOEF1, "calib_b1_bAmpCOEF1", "Усиление АЦП 2 (Ws) ", lists.adcGain, rw)
         ->setValue(0);
 
     const auto coefficient = [&](int row, int column) {
@@ -165,16 +143,16 @@ void OstraMemoryBlocks::createParameters(HartDeviceCommon &device, const Lists &
                                QByteArray::number(row) + QByteArray::number(column) +
                                (row == 2 && column == 1 ? "_split" : "");
         // The identity matrix: A1 is 1.
-        D::createFloat(abc[row][column], key, caption, none, none, rw)
+        device.createFloat(abc[row][column], key, caption, none, none, rw)
             ->setValue(row == 1 && column == 0 ? 1.0f : 0.0f);
     };
     for (int i = 0; i <= 8; ++i)
         coefficient(i / 4, i % 4);
-    D::createInt(calib_b1_fABC21_P0, "calib_b1_fABC21_P0", QString(), 0, 0xFFFF, rw);
-    D::createInt(calib_b2_fABC21_P1, "calib_b2_fABC21_P1", QString(), 0, 0xFFFF, rw);
+    device.createInt(calib_b1_fABC21_P0, "calib_b1_fABC21_P0", QString(), 0, 0xFFFF, rw);
+    device.createInt(calib_b2_fABC21_P1, "calib_b2_fABC21_P1", QString(), 0, 0xFFFF, rw);
     for (int i = 9; i < 16; ++i)
         coefficient(i / 4, i % 4);
-    D::createInt(calib_b2_bCRC, "calib_b2_bCRC", "Checksum CALIB", 0, 0xFF, rw);
+    device.createInt(calib_b2_bCRC, "calib_b2_bCRC", "Checksum CALIB", 0, 0xFF, rw);
 
     device.addReferenceRule(calib_b2_fABC21_P1, [this] { joinB2(); });
 }

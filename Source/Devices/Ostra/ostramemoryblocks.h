@@ -45,7 +45,6 @@ struct OstraMemoryBlocks
     static constexpr int calibImageSize = 90;
 
     OstraMemoryBlocks() = default;
-    ~OstraMemoryBlocks();
     OstraMemoryBlocks(const OstraMemoryBlocks &) = delete;
     OstraMemoryBlocks &operator=(const OstraMemoryBlocks &) = delete;
 
