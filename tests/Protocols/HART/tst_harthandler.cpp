@@ -1,6 +1,8 @@
+#include "hartaction.h"
 #include "hartcommand.h"
 #include "hartcommanddataparameter.h"
 #include "harthandler.h"
+#include "hartmodehold.h"
 #include "harttask.h"
 
 #include "hartsimulator.h"
@@ -65,6 +67,9 @@ private slots:
     void interruptDuringResendWait();
     void interruptEndsDelay();
     void restoreCommandIgnoresInterrupt();
+    void silenceClearsResponseCode();
+    void failedWayBackFailsProcedure_data();
+    void failedWayBackFailsProcedure();
     void runCommandListProgress();
     void runCommandListEmpty();
     void exchangeLogMasksSecrets();
@@ -379,6 +384,76 @@ void TestHartHandler::restoreCommandIgnoresInterrupt()
     QVERIFY(restored);
     QCOMPARE(sim.requestCount(), 1);
     QCOMPARE(device->loopCurrent->value, 4.0f);
+}
+
+void TestHartHandler::silenceClearsResponseCode()
+{
+    HartSimulator sim;
+    SimulatedDevice simDevice = SimulatedDevice::maker(0, deviceType, deviceId);
+    sim.addDevice(simDevice);
+    Failure delayed = Failure::code(33, 3);
+    delayed.count = 1;
+    sim.setFailure(delayed);
+    auto device = deviceFor(simDevice);
+    HartCommand *command = device->findCommand(3);
+    PortRunner::Options options;
+    options.resend = 0;
+    PortRunner port(sim.portName(), options);
+    int first = -1;
+    int second = -1;
+    QVERIFY(port.run([&](HartHandler &handler) {
+        handler.exchange(command, device.get());
+        first = command->responseCode;
+        sim.setFailure(FailureMode::Silence);
+        handler.exchange(command, device.get());
+        second = command->responseCode;
+    }));
+    QCOMPARE(first, 33);
+    // A procedure waiting for 33 must not take the silence for a delayed response.
+    QCOMPARE(second, 0);
+}
+
+void TestHartHandler::failedWayBackFailsProcedure_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("device put back") << false;
+    QTest::newRow("device silent on the way back") << true;
+}
+
+void TestHartHandler::failedWayBackFailsProcedure()
+{
+    QFETCH(bool, silent);
+    HartSimulator sim;
+    SimulatedDevice simDevice = SimulatedDevice::maker(0, deviceType, deviceId);
+    sim.addDevice(simDevice);
+    if (silent)
+        sim.setFailure(FailureMode::Silence);
+    auto device = deviceFor(simDevice);
+    // The procedure reports success; its hold sends the way back only in its destructor, after the
+    // result is made.
+    HartAction action(0, QStringLiteral("Режим"));
+    HartHandler *running = nullptr;
+    action.function = [&](HartAction &) {
+        HartModeHold hold(running, device.get(), device->findCommand(3), {}, {},
+                          QStringLiteral("Ошибка возврата режима"));
+        hold.arm();
+        return true;
+    };
+    PortRunner::Options options;
+    options.resend = 0;
+    PortRunner port(sim.portName(), options);
+    bool result = !silent;
+    bool after = false;
+    QVERIFY(port.run([&](HartHandler &handler) {
+        running = &handler;
+        result = handler.runAction(device.get(), &action);
+        // The next procedure starts clean.
+        action.function = [](HartAction &) { return true; };
+        after = handler.runAction(device.get(), &action);
+    }));
+    QCOMPARE(result, !silent);
+    QVERIFY(after);
+    QCOMPARE(m_log->withText(QStringLiteral("Ошибка возврата режима")).size(), silent ? 1 : 0);
 }
 
 void TestHartHandler::runCommandListProgress()
