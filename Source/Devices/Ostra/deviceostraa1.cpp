@@ -1,8 +1,14 @@
 #include "deviceostraa1.h"
 
+#include "deviceresponsetable.h"
+#include "hartaction.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
+#include "hartprotocol.h"
+#include "modellog.h"
+#include "parameterdouble.h"
 #include "parameterenum.h"
+#include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
 #include "pressureunits.h"
@@ -15,11 +21,7 @@ DeviceOstraA1::DeviceOstraA1()
 
 DeviceParameterVariable &DeviceOstraA1::variableByCode(int code)
 {
-    for (DeviceParameterVariable &record : variables) {
-        if (record.code == code)
-            return record;
-    }
-    return variables.front();
+    return *HartDeviceCommon::variableByCode(variables, code);
 }
 
 void DeviceOstraA1::buildListItems()
@@ -120,35 +122,257 @@ void DeviceOstraA1::buildCommands()
     for (quint16 number : {7, 8, 12, 13, 16, 20, 6, 19, 22, 17, 18, 59, 49})
         removeCommand(number);
 
-    const auto guarded = [this](quint16 number) {
-        HartCommand *command = addActionCommand(number, {F::requestConstant(factoryGuardByte, 0)});
-        // The maker's constant stays out of the exchange log.
-        command->requestItems.first()->setSecret(true);
-    };
-    guarded(136);
+    // The maker's constant stays out of the exchange log.
+    const F guard = F::requestConstant(factoryGuardByte, 0).secret();
+    addActionCommand(136, {guard});
     addReadCommand(192, {F::reply(conf_sealed_contact, WireUnsigned, 0, 8)});
     addWriteCommand(193, {F::both(conf_sealed_contact, WireUnsigned, 0, 8)});
     StatusBit::addTo(addReadCommand(194), statusBits());
     // Older firmware answers without the version bytes: the version is then hidden.
     addReadCommand(195, {F::reply(info_soft_version_ext_major, WireUnsigned, 0, 8).optional(),
                          F::reply(info_soft_version_ext_minor, WireUnsigned, 8, 8).optional()});
-    guarded(123);
+    addActionCommand(123, {guard});
     blocks.addCommands(*this);
+}
+
+void DeviceOstraA1::addProcedure(HartAction *&handle, const char *name,
+                                 bool (DeviceOstraA1::*run)(HartAction &))
+{
+    handle = addAction(QString::fromUtf8(name), [this, run](HartAction &action) {
+        // Without a port there is nobody to ask and nothing to send.
+        return handler && (this->*run)(action);
+    });
 }
 
 void DeviceOstraA1::buildActions()
 {
     HartDeviceCommon::buildActions();
+    addProcedure(actionZero, "Установка нуля", &DeviceOstraA1::runZero);
+    addProcedure(actionRestoreFactory, "Восстановить заводскую конфигурацию", &DeviceOstraA1::runRestoreFactory);
+    addProcedure(actionSerialNumber, "Запись серийного номера", &DeviceOstraA1::runSerialNumber);
+    serialNumberAction = actionSerialNumber;
+    serialNumberParameter = blocks.calib_par_bSerialNum;
+    addProcedure(actionSaveFactory, "Сохранить заводскую конфигурацию", &DeviceOstraA1::runSaveFactory);
     formatVariableTrimAction(actionPressureTrim, &pressureTrim, &pressure(), 0, false);
     pressureTrim.setUnitsList(&pressureUnitList);
+    addProcedure(actionServiceParameters, "Запись сервисных параметров", &DeviceOstraA1::runServiceParameters);
+    addProcedure(actionCalibration, "Запись калибровочных коэффициентов", &DeviceOstraA1::runCalibration);
+}
+
+bool DeviceOstraA1::runZero(HartAction &action)
+{
+    if (!ask(newInput(9, action)))
+        return false;
+    int progress = 0;
+    return send(43, &progress, 50) && wait(300, &progress, 100);
+}
+
+bool DeviceOstraA1::runRestoreFactory(HartAction &action)
+{
+    HartActionInputPtr input = newInput(7, action);
+    input->addParameter(infoCommon.info_device_type_text);
+    if (!ask(input))
+        return false;
+    int progress = 0;
+    if (!send(136, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceOstraA1::runSerialNumber(HartAction &action)
+{
+    ParameterInt *serial = blocks.calib_par_bSerialNum;
+    // The batch write has put this device's new number here; the block read below brings the
+    // number the device holds, which must not win.
+    const bool batch = HartActionInput::isUnattended();
+    int batchNumber = 0;
+    if (batch) {
+        std::lock_guard<std::mutex> values(valueMutex);
+        batchNumber = serial->value();
+    }
+    int progress = 0;
+    // The write sends the whole block: everything but the number comes from the device.
+    if (!send(blocks.parRead(*this), &progress, 100))
+        return false;
+    if (batch) {
+        std::lock_guard<std::mutex> values(valueMutex);
+        serial->setValue(batchNumber);
+    }
+
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(serial);
+    if (!ask(input))
+        return false;
+    progress = 0;
+    if (!send(blocks.parWrite(*this), &progress, 50))
+        return false;
+    // The long address is built from the serial number: find the device again by its polling
+    // address. Its answer changes nothing of the outcome.
+    reidentify(&progress, 100);
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceOstraA1::runSaveFactory(HartAction &action)
+{
+    HartActionInputPtr input = newInput(6, action);
+    input->addParameter(infoCommon.info_device_type);
+    input->addParameter(infoCommon.info_manufacture_id);
+    if (!ask(input))
+        return false;
+    int progress = 0;
+    return send(123, &progress, 10) && wait(1000, &progress, 70) && send(0, &progress, 100);
+}
+
+bool DeviceOstraA1::runServiceParameters(HartAction &action)
+{
+    OstraMemoryBlocks &b = blocks;
+    int progress = 0;
+    if (!send(b.parRead(*this), &progress, 100))
+        return false;
+
+    HartActionInputPtr input = newInput(3, action);
+    input->addGroup(QStringLiteral("Сенсор"));
+    for (HParameter *parameter : std::initializer_list<HParameter *>{
+             b.calib_par_bSenSerialNo, b.calib_par_fPcor, b.calib_par_fTcor, b.calib_par_fPLimMin,
+             b.calib_par_fPLimMax})
+        input->addParameter(parameter);
+    input->addGroup(QStringLiteral("Параметры прибора"));
+    for (HParameter *parameter : std::initializer_list<HParameter *>{
+             b.calib_par_bSerialNum, b.calib_par_fPmin, b.calib_par_fPmax, b.calib_par_fPoffset,
+             b.calib_par_fPscale, b.calib_par_fI04, b.calib_par_fI20, b.calib_par_fDamp, b.calib_par_bUnit,
+             b.calib_par_flHrkLock})
+        input->addParameter(parameter);
+    if (!ask(input))
+        return false;
+
+    progress = 0;
+    if (!send(b.parWrite(*this), &progress, 30))
+        return false;
+    // The block holds the serial number, and with it the long address.
+    const bool found = reidentify(&progress, 60);
+    if (!send(b.parRead(*this), &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return found;
+}
+
+bool DeviceOstraA1::runCalibration(HartAction &action)
+{
+    OstraMemoryBlocks &b = blocks;
+    int progress = 0;
+    // Both parts go out together; the second is asked for even when the first failed.
+    const bool firstRead = send(b.calib1Read(*this), &progress, 50);
+    const bool secondRead = send(b.calib2Read(*this), &progress, 100);
+    if (!firstRead || !secondRead) {
+        logError(QStringLiteral("Ошибка чтения  калибровочных коэффициентов!"), portIndexForLog(),
+                 pollingAddress());
+        // Coefficients that were not just read from this device would be written back as they
+        // stand, over its calibration.
+        return false;
+    }
+
+    HartActionInputPtr input = newInput(3, action);
+    input->addGroup(QStringLiteral("Параметры АЦП"));
+    input->addParameter(b.calib_b1_bAmpCOEF0);
+    input->addParameter(b.calib_b1_bAmpCOEF1);
+    input->addGroup(QStringLiteral("Коэффициенты T(Ws)"));
+    for (HParameter *parameter : std::initializer_list<HParameter *>{
+             b.calib_b1_fM0, b.calib_b1_fM1, b.calib_b1_fS0, b.calib_b1_fS1, b.calib_b1_fS2, b.calib_b1_fS3})
+        input->addParameter(parameter);
+    input->addGroup(QStringLiteral("Коэффициенты P(U)"));
+    for (int row = 0; row < 4; ++row) {
+        input->addGroup(QStringLiteral("ABCDEF%1").arg(row));
+        for (int column = 0; column < 4; ++column)
+            input->addParameter(b.abc[row][column]);
+    }
+    if (!ask(input))
+        return false;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        b.splitB2();
+    }
+
+    progress = 0;
+    if (!send(b.calib1Write(*this), &progress, 5) || !send(b.calib2Write(*this), &progress, 10))
+        return false;
+    wait(100, &progress, 12);
+    const bool firstCheck = send(b.calib1Read(*this), &progress, 15);
+    const bool secondCheck = send(b.calib2Read(*this), &progress, 20);
+    if (!firstCheck || !secondCheck) {
+        logError(QStringLiteral("Ошибка записи калибровочных коэффициентов!"), portIndexForLog(),
+                 pollingAddress());
+        // Written, but not confirmed by the device: no restart into coefficients nobody checked.
+        return false;
+    }
+    // The transmitter takes the new coefficients when it starts again.
+    if (!send(42, &progress, 25) || !wait(restartDelayMs, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
 }
 
 void DeviceOstraA1::buildMenuList()
 {
     HartDeviceCommon::buildMenuList();
+    DeviceParameterInfoCommon &info = infoCommon;
+    DeviceParameterCommonActions &act = dataCommonActions;
+    using E = MenuEntry;
+
+    addMenu("Конфигурация",
+            {E::group("Сенсор"), info.conf_pv_serial_num, info.info_write_protect, info.info_pv_damping,
+             pressure().prUnits, conf_sealed_contact, info.info_pv_limit_utl, info.info_pv_limit_ltl,
+             info.info_pv_min_spawn, E::group("Токовый выход"), info.info_pv_range_val_hi,
+             info.info_pv_range_val_lo, info.info_pv_range_units, info.info_pv_transf_func,
+             commonActions[ActionTrimCurrent], actionRestoreFactory, E::group("Фиксированный ток"),
+             commonActions[ActionFixedCurrentMenu], act.prFixedCurrentMode, act.prFixedCurrentValue});
+
+    addMenu("Сервисные функции",
+            {E::group("Сервисные функции"), info.info_write_protect, info.info_hart_version,
+             commonActions[ActionRestart], actionPressureTrim,
+             E::extended({commonActions[ActionLoadFactoryConfig], actionSaveFactory, E::group("Калибровка"),
+                          actionSerialNumber, actionServiceParameters, actionCalibration})});
+
+    addMenu("Информация",
+            {E::group("Устройство"), info.info_device_type, info.info_manufacture_id, info.info_device_type_text,
+             info.info_manufacture_id_text, info.info_device_max_var, info.info_prb_request,
+             info.info_prb_response, E::group("Сенсор"), info.info_pv_serial_num, info.info_pv_limit_utl,
+             info.info_pv_limit_ltl, info.info_pv_min_spawn, info.info_pv_limit_units, E::group("Версия"),
+             info.info_serial_number, info.info_device_version, info_soft_version_ext_text,
+             info.info_soft_version, info.info_hard_version, E::group("Токовый выход"), info.info_out_profile,
+             info.info_phys_signal, info.info_pv_transf_func, info.info_pv_alarm_code});
+
+    QVector<MenuEntry> statuses{E::group("Статус устройства")};
+    for (ParameterEnum *bit : fieldDeviceStatus)
+        statuses.append(bit);
+    statuses.append(E::group("Расширенный статус"));
+    for (const StatusBit &bit : statusBits())
+        statuses.append(*bit.slot);
+    statuses.append({E::group("Служебные"), commonActions[ActionRestart]});
+    addMenu("Статусы", statuses);
+
+    const DeviceParameterMeasCommon &meas = measCommon;
+    addMenu("Переменные", {E::group("Значения"), meas.prValueVI, meas.prValuePV, meas.prValueSV, meas.prValueTV,
+                           actionZero, variables[0].prPresicion, variables[1].prPresicion,
+                           variables[2].prPresicion});
 }
 
 QList<HartResponseCode> DeviceOstraA1::deviceResponseCodes(const HartCommand &command) const
 {
-    return HartDeviceCommon::deviceResponseCodes(command);
+    static const DeviceResponseTable table = [] {
+        DeviceResponseTable t({{2, HartResponseCode::Error, QStringLiteral("Invalid Selection")},
+                               {6, HartResponseCode::Error, QStringLiteral("Device-Specific Command Error")},
+                               {7, HartResponseCode::Error, QStringLiteral("Устройство в режиме защиты от записи")}});
+        t.add({122}, {6});
+        t.add({123}, {2, {9, "Write Error"}});
+        t.add({125}, {2, 6});
+        t.add({126}, {2, {5, "Too few data bytes received"}, 6, 7, {33, "Инициирован отложенный ответ"},
+                      {34, "Delayed Response Running"}, {36, "Delayed Response Conflict"}});
+        t.add({136}, {2, 6, 7, {9, "Restore Failed"}});
+        t.add({192, 193, 194}, {6});
+        t.add({195}, {{64, HartResponseCode::Warning, "Target device does not support expand version read"}});
+        return t;
+    }();
+    return table.codes(command.number);
 }

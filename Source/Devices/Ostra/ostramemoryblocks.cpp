@@ -81,8 +81,7 @@ QList<ParameterFloat *> OstraMemoryBlocks::calib2Coefficients() const
 void OstraMemoryBlocks::createParameters(HartDeviceCommon &device, const Lists &lists,
                                          CoefficientNames names)
 {
-    using D = HartDeviceCommon;
-    const float none = D::unbounded;
+    const float none = HartDeviceCommon::unbounded;
     const quint16 rw = HParameter::AccessReadWrite;
 
     static const struct

@@ -21,7 +21,7 @@ class ParameterInt;
 // Coefficient B2 (row 2, column 1 of the P(U) matrix) lies across the two CALIB blocks: its first
 // two bytes end block 1, its last two begin block 2. The user edits it as one float.
 //
-// The record owns its parameters. Procedures and rules run on the port thread under the device's
+// The device owns the parameters. Procedures and rules run on the port thread under the device's
 // value lock where they touch values; the hooks run inside the command's own locking.
 struct OstraMemoryBlocks
 {

@@ -45,6 +45,39 @@ bool load(DeviceOstraA1 &device, HartCommand *command, const QByteArray &data)
     return ok;
 }
 
+// A menu as lines: "#caption" for a group, the key for a parameter, "!name" for a procedure,
+// ">name" for a submenu.
+QStringList menuLines(const HartMenu *menu)
+{
+    QStringList lines;
+    for (const HartMenuItem &item : menu->items) {
+        switch (item.kind) {
+        case HartMenuItem::Caption:
+            lines << "#" + item.text();
+            break;
+        case HartMenuItem::Parameter:
+            lines << QString::fromLatin1(item.parameter()->key);
+            break;
+        case HartMenuItem::Action:
+            lines << "!" + item.action()->name;
+            break;
+        default:
+            break;
+        }
+    }
+    for (const HartMenu *child : menu->children)
+        lines << ">" + child->name;
+    return lines;
+}
+
+QStringList prefixed(const QString &prefix, const QStringList &fields)
+{
+    QStringList keys;
+    for (const QString &field : fields)
+        keys << prefix + field;
+    return keys;
+}
+
 QByteArray request(HartCommand *command)
 {
     HartRequest request;
@@ -76,6 +109,11 @@ private slots:
     void splitCoefficient();
     void joinTakesHalvesLeastSignificantFirst();
     void pressureUnitFollowsRange();
+    void procedures();
+    void menus_data();
+    void menus();
+    void responseTexts_data();
+    void responseTexts();
 };
 
 void TestDeviceOstraA1::initTestCase()
@@ -411,6 +449,139 @@ void TestDeviceOstraA1::pressureUnitFollowsRange()
     QCOMPARE(unit->readState, quint8(HParameter::StateRead));
     QVERIFY(!unit->isChanged());
     QCOMPARE(*device.infoCommon.info_pv_range_val_hi->unitText, QString("МПа"));
+}
+
+void TestDeviceOstraA1::procedures()
+{
+    DeviceOstraA1 device;
+    device.build();
+    QStringList names;
+    for (const HartAction *action : device.actions)
+        names << action->name;
+    QCOMPARE(names.mid(HartDeviceCommon::CommonActionCount),
+             (QStringList{"Установка нуля", "Восстановить заводскую конфигурацию", "Запись серийного номера",
+                          "Сохранить заводскую конфигурацию", "Подстройка переменной «Давление»",
+                          "Запись сервисных параметров", "Запись калибровочных коэффициентов"}));
+    QCOMPARE(device.serialNumberAction, device.actionSerialNumber);
+    QCOMPARE(device.serialNumberParameter, device.blocks.calib_par_bSerialNum);
+    // The trim of device variable 0 has no command 80.
+    QCOMPARE(int(device.pressureTrim.code), 0);
+    QVERIFY(!device.pressureTrim.command80);
+}
+
+void TestDeviceOstraA1::menus_data()
+{
+    QTest::addColumn<bool>("extended");
+    QTest::newRow("normal") << false;
+    QTest::newRow("extended") << true;
+}
+
+void TestDeviceOstraA1::menus()
+{
+    QFETCH(bool, extended);
+    Settings::instance()->extendedMode = extended;
+    DeviceOstraA1 device;
+    device.build();
+    Settings::instance()->extendedMode = false;
+
+    QStringList names;
+    for (const HartMenu *menu : device.menus)
+        names << menu->name;
+    QCOMPARE(names, (QStringList{"Конфигурация", "Сервисные функции", "Информация", "Статусы", "Переменные"}));
+    const QString info = "infoCommon.";
+
+    const QStringList configuration =
+             QStringList{"#Сенсор"} +
+                 prefixed(info, {"conf_pv_serial_num", "info_write_protect", "info_pv_damping"}) +
+                 QStringList{"246varData.prUnits", "conf_sealed_contact"} +
+                 prefixed(info, {"info_pv_limit_utl", "info_pv_limit_ltl", "info_pv_min_spawn"}) +
+                 QStringList{"#Токовый выход"} +
+                 prefixed(info, {"info_pv_range_val_hi", "info_pv_range_val_lo", "info_pv_range_units",
+                                 "info_pv_transf_func"}) +
+                 QStringList{"!Подстройка тока", "!Восстановить заводскую конфигурацию", "#Фиксированный ток",
+                             "!Меню режима фиксированного тока", "dataCommonActions.prFixedCurrentMode",
+                             "dataCommonActions.prFixedCurrentValue"};
+    QCOMPARE(menuLines(device.menus[0]), configuration);
+
+    QStringList service = QStringList{"#Сервисные функции"} +
+                          prefixed(info, {"info_write_protect", "info_hart_version"}) +
+                          QStringList{"!Перезагрузить устройство", "!Подстройка переменной «Давление»"};
+    if (extended)
+        service << "!Записать заводские параметры из файла"
+                << "!Сохранить заводскую конфигурацию"
+                << "#Калибровка"
+                << "!Запись серийного номера"
+                << "!Запись сервисных параметров"
+                << "!Запись калибровочных коэффициентов";
+    QCOMPARE(menuLines(device.menus[1]), service);
+
+    const QStringList information =
+             QStringList{"#Устройство"} +
+                 prefixed(info, {"info_device_type", "info_manufacture_id", "info_device_type_text",
+                                 "info_manufacture_id_text", "info_device_max_var", "info_prb_request",
+                                 "info_prb_response"}) +
+                 QStringList{"#Сенсор"} +
+                 prefixed(info, {"info_pv_serial_num", "info_pv_limit_utl", "info_pv_limit_ltl",
+                                 "info_pv_min_spawn", "info_pv_limit_units"}) +
+                 QStringList{"#Версия"} + prefixed(info, {"info_serial_number", "info_device_version"}) +
+                 QStringList{"info_soft_version_ext_text"} +
+                 prefixed(info, {"info_soft_version", "info_hard_version"}) + QStringList{"#Токовый выход"} +
+                 prefixed(info, {"info_out_profile", "info_phys_signal", "info_pv_transf_func",
+                                 "info_pv_alarm_code"});
+    QCOMPARE(menuLines(device.menus[2]), information);
+
+    const QStringList statuses = menuLines(device.menus[3]);
+    QCOMPARE(statuses.size(), 1 + 8 + 1 + 12 + 2);
+    QCOMPARE(statuses[0], QString("#Статус устройства"));
+    const QStringList extendedStatus =
+             QStringList{"#Расширенный статус"} +
+                 prefixed("status_mod_", {"press_under_adc_limit", "press_over_adc_limit", "temper_under_adc_limit",
+                                          "temper_over_adc_limit", "press_under_diapason", "press_over_diapason",
+                                          "temper_under_limit", "temper_over_limit", "memory_calib_corrupt",
+                                          "current_fixed", "current_saturated", "memory_settings_corrupt"}) +
+                 QStringList{"#Служебные", "!Перезагрузить устройство"};
+    QCOMPARE(statuses.mid(9), extendedStatus);
+
+    QCOMPARE(menuLines(device.menus[4]),
+             (QStringList{"#Значения", "measCommon.prValueVI", "measCommon.prValuePV", "measCommon.prValueSV",
+                          "measCommon.prValueTV", "!Установка нуля", "246varData.prPresicion",
+                          "247varData.prPresicion", "248varData.prPresicion"}));
+}
+
+void TestDeviceOstraA1::responseTexts_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("122/6") << 122 << 6 << 1 << "Device-Specific Command Error";
+    QTest::newRow("123/9") << 123 << 9 << 1 << "Write Error";
+    QTest::newRow("126/5") << 126 << 5 << 1 << "Too few data bytes received";
+    QTest::newRow("126/7") << 126 << 7 << 1 << "Устройство в режиме защиты от записи";
+    QTest::newRow("126/33") << 126 << 33 << 1 << "Инициирован отложенный ответ";
+    QTest::newRow("136/9") << 136 << 9 << 1 << "Restore Failed";
+    QTest::newRow("193/6") << 193 << 6 << 1 << "Device-Specific Command Error";
+    QTest::newRow("195/64") << 195 << 64 << 2 << "Target device does not support expand version read";
+}
+
+void TestDeviceOstraA1::responseTexts()
+{
+    QFETCH(int, command);
+    QFETCH(int, code);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+
+    DeviceOstraA1 device;
+    device.build();
+    HartCommand probe{quint16(command)};
+    const QList<HartResponseCode> codes = device.deviceResponseCodes(probe);
+    const auto found = std::find_if(codes.begin(), codes.end(),
+                                    [code](const HartResponseCode &entry) { return entry.code == code; });
+    QVERIFY(found != codes.end());
+    QCOMPARE(int(found->kind), kind);
+    QCOMPARE(found->text, text);
+    QVERIFY(device.deviceResponseCodes(HartCommand{43}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceOstraA1)

@@ -1,0 +1,139 @@
+// The whole program, offscreen, with an ОСТРА-А1 on a simulated line: its device page shows the
+// transmitter's menus, reads them, and shows the values the transmitter holds.
+#include "appmodelparameters.h"
+#include "configurator.h"
+#include "devicemodels.h"
+#include "hartmenu.h"
+#include "harttaskhandler.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "screen.h"
+#include "settings.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
+
+#include "hartsimulator.h"
+#include "simmodels.h"
+#include "simostraa1.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+constexpr int timeoutMs = 20000;
+
+QString cell(const AppModelParameters *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString() == name)
+            return model->data(model->index(row, 1)).toString();
+    }
+    return QStringLiteral("<missing>");
+}
+} // namespace
+
+class TestOstraA1Page : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void menusOfTheDevicePage();
+
+private:
+    bool openMenu(TabDevice *page, const QString &name);
+
+    QTemporaryDir m_documents;
+    std::unique_ptr<HartSimulator> m_simulator;
+    QPointer<MainWindow> m_window;
+};
+
+void TestOstraA1Page::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_documents.isValid());
+    Configurator::setDocumentsFolder(m_documents.path());
+    DeviceModels::registerAll();
+    m_window = new MainWindow;
+    m_window->resize(1000, 700);
+    m_window->show();
+
+    m_simulator = std::make_unique<HartSimulator>();
+    QVERIFY(m_simulator->isOpen());
+    SimulatedDevice transmitter = SimModels::make(SimOstraA1::deviceType, 0, 0x000321);
+    transmitter.memory.insert(SimOstraA1::version, QByteArray::fromHex("0275"));
+    m_simulator->addDevice(transmitter);
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    const QString portName = m_simulator->portName();
+    ports->setPortLister([portName] {
+        PortSettings port;
+        port.portName = portName;
+        port.type = 1;
+        port.timeout = 300;
+        return QList<PortSettings>{port};
+    });
+    ports->refresh();
+    QCOMPARE(ports->switchedOnCount(), 1);
+}
+
+void TestOstraA1Page::cleanupTestCase()
+{
+    delete m_window;
+    m_simulator.reset();
+}
+
+bool TestOstraA1Page::openMenu(TabDevice *page, const QString &name)
+{
+    QModelIndex index;
+    for (const QModelIndex &candidate : collectModelIndexes(page->menuModel())) {
+        if (candidate.data().toString() == name)
+            index = candidate;
+    }
+    if (!index.isValid())
+        return false;
+    page->menuView()->setCurrentIndex(index);
+    return QTest::qWaitFor(
+               [&] {
+                   return page->currentMenu() && page->currentMenu()->name == name &&
+                          page->currentMenu()->initState && page->tableModel()->readState();
+               },
+               timeoutMs) &&
+           QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; }, timeoutMs);
+}
+
+void TestOstraA1Page::menusOfTheDevicePage()
+{
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
+    ports->startSearch();
+    QVERIFY(finished.wait(timeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    const auto pages = m_window->screen()->findChildren<TabDevice *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(!pages.isEmpty());
+    QPointer<TabDevice> page = pages.last();
+
+    QStringList topLevel;
+    ModelMenu *menus = page->menuModel();
+    for (int row = 0; row < menus->rowCount(); ++row)
+        topLevel << menus->index(row, 0).data().toString();
+    for (const QString &name :
+         {"Конфигурация", "Сервисные функции", "Информация", "Статусы", "Переменные"})
+        QVERIFY2(topLevel.contains(name), qPrintable(topLevel.join(", ")));
+
+    QVERIFY(openMenu(page, QStringLiteral("Информация")));
+    QCOMPARE(cell(page->tableModel(), QStringLiteral("Версия ПО")), QStringLiteral("2.117"));
+    QCOMPARE(cell(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("ОСТРА-А1"));
+
+    QVERIFY(openMenu(page, QStringLiteral("Конфигурация")));
+    QCOMPARE(cell(page->tableModel(), QStringLiteral("Геркон")), QStringLiteral("разблокирован"));
+    QVERIFY(cell(page->tableModel(), QStringLiteral("Единица")).startsWith(QStringLiteral("кПа")));
+}
+
+QTEST_MAIN(TestOstraA1Page)
+#include "tst_ostraa1_page.moc"
