@@ -46,9 +46,9 @@ enum SettingsId
     settingsItemCount
 };
 
-// The single object of the program settings. Written in the GUI thread only; port threads read
-// a few values (extended mode, search options, measure/read-after flags): value() hands out a copy
-// taken under the item's lock, the flags they poll are atomics.
+// The single object of the program settings. Written in the GUI thread only. Port threads read a
+// few values: value() hands out a copy taken under the item's lock, the extended mode and the
+// number format are atomics, and the search options are read once as a search starts.
 //
 // The change actions that reach the window, the style, the fonts, the port, log and graph models
 // are signals (or, where an answer is needed, handlers) that those components connect at start-up.
