@@ -2,9 +2,12 @@
 
 #include "simframe.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -51,6 +54,27 @@ HartSimulator::~HartSimulator()
     for (int fd : m_wake)
         if (fd >= 0)
             ::close(fd);
+}
+
+bool HartSimulator::linkPort(const QString &linkPath, QString *error) const
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo existing(linkPath);
+    if (existing.exists() && !existing.isSymLink())
+        return fail(QStringLiteral("%1 exists and is no symbolic link").arg(linkPath));
+    const QString staged = linkPath + QLatin1String(".new");
+    QFile::remove(staged);
+    if (!QFile::link(portName(), staged))
+        return fail(QStringLiteral("cannot create %1").arg(staged));
+    if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(linkPath).constData()) != 0) {
+        QFile::remove(staged);
+        return fail(QStringLiteral("cannot move the link to %1").arg(linkPath));
+    }
+    return true;
 }
 
 int HartSimulator::addDevice(const SimulatedDevice &device)

@@ -42,6 +42,10 @@ public:
     bool isOpen() const { return m_pty.isOpen(); }
     QString errorString() const { return m_pty.errorString(); }
     QString portName() const { return m_pty.slavePath(); }
+    // Points a symbolic link at this simulator's port, in one step, so that a program keeps one
+    // port name while simulators come and go (a modem unplugged and plugged in again). Replaces
+    // only a symbolic link, never another kind of file; false with the reason otherwise.
+    bool linkPort(const QString &linkPath, QString *error = nullptr) const;
 
     // Devices, identified by their index in the table.
     int addDevice(const SimulatedDevice &device);

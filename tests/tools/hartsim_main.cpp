@@ -37,7 +37,13 @@ int main(int argc, char *argv[])
                              QStringLiteral("Serve a device of the maker's model with this device type "
                                             "(for example 0xEB1C); repeatable, in place of --devices."),
                              QStringLiteral("type"));
+    QCommandLineOption link(
+        QStringLiteral("link"),
+        QStringLiteral("Also reach the port through this symbolic link, moved to every new "
+                       "simulator started with it (a modem plugged in again)."),
+        QStringLiteral("path"));
     parser.addOption(paced);
+    parser.addOption(link);
     parser.addOption(count);
     parser.addOption(wave);
     parser.addOption(model);
@@ -90,7 +96,15 @@ int main(int argc, char *argv[])
         return 1;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    std::printf("%s\n", qPrintable(sim.portName()));
+    const QString linkPath = parser.value(link);
+    if (!linkPath.isEmpty()) {
+        QString error;
+        if (!sim.linkPort(linkPath, &error)) {
+            std::fprintf(stderr, "hartsim: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("%s\n", qPrintable(linkPath.isEmpty() ? sim.portName() : linkPath));
     std::fflush(stdout);
     QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);

@@ -192,9 +192,15 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
 
     const int attempts = m_searching ? searchAttempts : m_configuredAttempts.load();
     bool answered = false;
+    bool lineDown = false;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (transfer(*device, *command, requestText, mode) &&
-            protocol.readFrame(m_response, *device, *command)) {
+        const bool transferred = transfer(*device, *command, requestText, mode);
+        // Nothing to repeat over a line that is down: it was reported once, not per command.
+        if (followLine()) {
+            lineDown = true;
+            break;
+        }
+        if (transferred && protocol.readFrame(m_response, *device, *command)) {
             answered = true;
             break;
         }
@@ -211,7 +217,10 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     }
 
     bool result = false;
-    if (!answered) {
+    if (lineDown) {
+        command->setMessage(m_uart->lineError());
+        command->markParametersFailed();
+    } else if (!answered) {
         const QString text = QStringLiteral("Команда %1 - ошибка обмена!").arg(number);
         if (logging && m_failureLogging)
             logError(text, m_portIndex, address);
@@ -241,6 +250,61 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     emit hartCommandHandled(number, result);
     emit signalUpdateParameterState();
     return result;
+}
+
+void HartHandler::retryLine()
+{
+    m_lineReported = false;
+    if (m_uart)
+        m_uart->retryNow();
+}
+
+bool HartHandler::followLine()
+{
+    const UART::Outcome outcome = m_uart->outcome();
+    if (!UART::isLineDown(outcome)) {
+        if (m_lineDown) {
+            m_lineDown = false;
+            m_lineReported = false;
+            logInfo(QStringLiteral("Связь с портом %1 восстановлена").arg(m_uart->systemLocation()),
+                    m_portIndex, -1);
+        }
+        return false;
+    }
+    if (!m_lineReported && outcome != UART::Outcome::Resting) {
+        m_lineReported = true;
+        const QString path = m_uart->systemLocation();
+        const QString reason = m_uart->lineError();
+        if (outcome == UART::Outcome::OpenFailed)
+            logError(QStringLiteral("Ошибка открытия порта %1! (%2)").arg(path, reason), m_portIndex, -1);
+        else
+            logError(QStringLiteral("Потеряна связь с портом %1! (%2) Повторное подключение каждые %3 с")
+                         .arg(path, reason)
+                         .arg(UART::reopenIntervalMs / 1000),
+                     m_portIndex, -1);
+    }
+    if (!m_lineDown) {
+        m_lineDown = true;
+        markValuesNotCurrent();
+    }
+    return true;
+}
+
+void HartHandler::markValuesNotCurrent()
+{
+    // Only the worker changes the list, so it is read here without the lock.
+    for (HartDevice *device : qAsConst(m_devices)) {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        for (HartCommand *command : qAsConst(device->commands)) {
+            for (HartCommandData *item : qAsConst(command->responseItems)) {
+                if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
+                    item->parameter->isMeasured())
+                    item->parameter->readState = HParameter::StateFailed;
+            }
+        }
+    }
+    if (!m_devices.isEmpty())
+        emit signalUpdateParameterState();
 }
 
 bool HartHandler::executeCommand(HartDevice *device, HartCommand *command, int *progress, int progressEnd)

@@ -88,6 +88,12 @@ public:
     void setSerialNumberList(QList<HartDeviceSpecItem *> *items) { m_serialNumberItems = items; }
     QList<HartDeviceSpecItem *> *serialNumberList() const { return m_serialNumberItems; }
 
+    UART *uart() const { return m_uart; }
+    // At the start of an action and after a change of the port name: the line is tried again at
+    // once, and a line still down is reported again, once.
+    void retryLine();
+    bool isLineDown() const { return m_lineDown; }
+
     bool isInterrupted() const { return m_interrupted; }
     void clearInterrupt() { m_interrupted = false; }
 
@@ -174,6 +180,11 @@ public slots:
 private:
     bool transfer(HartDevice &device, HartCommand &command, const QString &requestText, InterruptMode mode);
     bool wait(qint64 ms, InterruptMode mode);
+    // Follows the line after a transfer: a line going down is logged once with the system's reason
+    // and the devices' measured values stop counting as current; a line back up is logged too.
+    // True while the line is down.
+    bool followLine();
+    void markValuesNotCurrent();
     // Discards the devices and every queued task; the first step of a search.
     void discardDevices();
     void finishTask(HartTask *task, int address);
@@ -195,6 +206,9 @@ private:
     bool m_loggingEnabled = true;
     std::atomic<bool> m_interrupted{false};
     bool m_failureLogging = true;
+    // Worker thread only: the line is down, and that was logged in this action or episode.
+    bool m_lineDown = false;
+    bool m_lineReported = false;
     std::atomic<bool> m_exchangeLogging{false};
     UART *m_uart;
     QList<HartDevice *> m_devices;

@@ -295,6 +295,13 @@ void PortHandler::takePendingSettings()
         s = m_settings;
     }
     // Between exchanges, in the thread that owns the serial port.
+    if (m_uart->portName() != s.portName) {
+        // A name typed on the port page: the line is opened anew under it.
+        if (m_uart->isOpen())
+            m_uart->close();
+        m_uart->setPortName(s.portName);
+        m_hartHandler->retryLine();
+    }
     m_hartHandler->setTimeout(s.timeout);
     m_uart->setFlowMode(s.flow);
     m_uart->setCloseAfterTransfer(s.dynamicOpen);
@@ -343,6 +350,8 @@ void PortHandler::runAction(int action)
     case ActionReadAndSave:
     case ActionReadAndLoad:
     case ActionSerialNumbers: {
+        // A port that is down is tried at once, and reported once more, for every action.
+        m_hartHandler->retryLine();
         const bool ok = runOperation(action);
         const uchar result =
             m_interruptRequested.load() ? ResultInterrupted : (ok ? ResultSuccess : ResultError);

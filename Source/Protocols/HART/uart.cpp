@@ -1,7 +1,5 @@
 #include "uart.h"
 
-#include "modellog.h"
-
 #include <QThread>
 #include <cstring>
 
@@ -73,6 +71,40 @@ void UART::sleepMs(int ms)
     QThread::msleep(ulong(ms));
 }
 
+QString UART::systemLocation() const
+{
+    const QString name = portName();
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
+        name.startsWith(QLatin1String("../")))
+        return name;
+    return QLatin1String("/dev/") + name;
+}
+
+bool UART::isLineFault() const
+{
+    switch (error()) {
+    case ResourceError:
+    case ReadError:
+    case WriteError:
+    case DeviceNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool UART::lineDown(Outcome outcome)
+{
+    m_outcome = outcome;
+    m_lineError = errorString();
+    if (isOpen())
+        close();
+    m_lineDown = true;
+    m_reopenAt = QDeadlineTimer(reopenIntervalMs);
+    m_receiveBuffer.setLength(0);
+    return false;
+}
+
 bool UART::exchange(InterruptMode mode)
 {
     const bool honour = mode == InterruptMode::Honour;
@@ -81,16 +113,28 @@ bool UART::exchange(InterruptMode mode)
         if (isOpen())
             close();
         m_receiveBuffer.setLength(0);
+        m_outcome = Outcome::Interrupted;
         return false;
     }
-    if (!isOpen() && !open(QIODevice::ReadWrite)) {
-        logError(tr("Ошибка открытия порта %1!").arg(portName()), -1, -1);
-        m_receiveBuffer.setLength(0);
-        return false;
+    if (!isOpen()) {
+        if (m_lineDown && !m_reopenAt.hasExpired()) {
+            m_outcome = Outcome::Resting;
+            m_receiveBuffer.setLength(0);
+            return false;
+        }
+        ++m_openAttempts;
+        if (!open(QIODevice::ReadWrite))
+            return lineDown(Outcome::OpenFailed);
+        m_lineDown = false;
     }
-    // Whatever came in since the last transfer is stale.
+    // A refused RTS on a line without modem control leaves its error behind; only what happens
+    // from here on counts.
+    clearError();
+    // Whatever came in since the last transfer is stale. A line that hung up fails right here.
     readAll();
     clear(AllDirections);
+    if (isLineFault())
+        return lineDown(Outcome::LineLost);
 
     const int step = progressStep(m_timeout, m_attempts);
     m_received = 0;
@@ -106,11 +150,14 @@ bool UART::exchange(InterruptMode mode)
     if (write(m_transmitBuffer.data(), frameLength) < frameLength) {
         if (m_rtsKeying)
             setRts(false);
-        close();
-        m_receiveBuffer.setLength(0);
-        return false;
+        return lineDown(Outcome::LineLost);
     }
     waitForBytesWritten(writeWaitMs);
+    if (isLineFault()) {
+        if (m_rtsKeying)
+            setRts(false);
+        return lineDown(Outcome::LineLost);
+    }
     if (m_rtsKeying) {
         // The driver's buffer is empty, but the bytes are still on the line.
         sleepMs(keyingSleepMs(frameLength));
@@ -126,10 +173,20 @@ bool UART::exchange(InterruptMode mode)
         }
         if (honour && m_interrupted.load())
             break;
-        if (bytesAvailable() <= 0 && !waitForReadyRead(pollMs))
-            continue;
+        if (bytesAvailable() <= 0) {
+            const bool ready = waitForReadyRead(pollMs);
+            ++m_inputWaits;
+            // A line that hung up reports ready at once, every time: without this the loop would
+            // spin through the whole timeout.
+            if (!ready && isLineFault())
+                return lineDown(Outcome::LineLost);
+            if (!ready)
+                continue;
+        }
         const qint64 n =
             read(m_receiveBuffer.data() + m_writePosition, m_receiveBuffer.capacity() - m_writePosition);
+        if (n < 0 && isLineFault())
+            return lineDown(Outcome::LineLost);
         if (n <= 0)
             continue;
         store(m_receiveBuffer.data() + m_writePosition, int(n));
@@ -143,7 +200,9 @@ bool UART::exchange(InterruptMode mode)
     const bool interrupted = honour && m_interrupted.load();
     if (m_closeAfterTransfer || interrupted)
         close();
-    return m_writePosition > m_startIndex && !interrupted;
+    const bool ok = m_writePosition > m_startIndex && !interrupted;
+    m_outcome = ok ? Outcome::Replied : (interrupted ? Outcome::Interrupted : Outcome::NoReply);
+    return ok;
 }
 
 void UART::store(const char *bytes, int count)

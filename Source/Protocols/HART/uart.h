@@ -2,6 +2,7 @@
 
 #include "uartbuffer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <atomic>
@@ -27,6 +28,9 @@ public:
     static constexpr float byteTimeMs = 9.166666f;
     // Progress accumulates up to this in steps; signalProgress carries it divided by 1000.
     static constexpr int progressFull = 100000;
+    // While the line is down (the port cannot be opened, or it went away) it is opened again at
+    // most this often: an unplugged modem costs nothing until it is back.
+    static constexpr int reopenIntervalMs = 3000;
 
     // Whether a transfer ends early when the port is being interrupted. A device put into a
     // special mode must be put back even then: that one exchange ignores the interrupt.
@@ -34,6 +38,20 @@ public:
     {
         Honour,
         Ignore
+    };
+
+    // How the last transfer ended.
+    enum class Outcome
+    {
+        Replied,
+        NoReply,
+        Interrupted,
+        // The port could not be opened; lineError() tells why.
+        OpenFailed,
+        // The open port failed (hang-up, unplugged adapter) and was closed; lineError() tells why.
+        LineLost,
+        // The line is down and the next attempt to open it is not due yet: nothing was sent.
+        Resting
     };
 
     explicit UART(QObject *parent = nullptr);
@@ -65,6 +83,22 @@ public:
     bool transfer(QByteArray &reply, InterruptMode mode = InterruptMode::Honour);
 
     int received() const { return m_received; }
+    Outcome outcome() const { return m_outcome; }
+    static bool isLineDown(Outcome outcome)
+    {
+        return outcome == Outcome::OpenFailed || outcome == Outcome::LineLost || outcome == Outcome::Resting;
+    }
+    // The system's reason of the last OpenFailed or LineLost.
+    const QString &lineError() const { return m_lineError; }
+    // The file the port name stands for: a bare name lies in /dev.
+    QString systemLocation() const;
+    // The next transfer opens the line at once, without waiting for the next attempt's turn.
+    void retryNow() { m_reopenAt = QDeadlineTimer(0); }
+
+    // Any thread, for tests: attempts to open the port, and waits for input that returned
+    // (each a wake-up of the worker).
+    quint64 openAttempts() const { return m_openAttempts.load(); }
+    quint64 inputWaits() const { return m_inputWaits.load(); }
 
     // Progress added by each 10 ms wait: 100 % over the timeout, or over all attempts.
     static int progressStep(int timeout, int attempts);
@@ -86,6 +120,10 @@ protected:
 private:
     bool exchange(InterruptMode mode);
     void store(const char *bytes, int count);
+    // The driver's error says the line itself failed (not a timeout or a refused RTS).
+    bool isLineFault() const;
+    // Closes the line and waits a reopen interval before the next attempt.
+    bool lineDown(Outcome outcome);
 
     int m_received = 0;
     int m_lastReadCount = 0;
@@ -102,4 +140,10 @@ private:
     UartBuffer m_transmitBuffer{bufferCapacity};
     QElapsedTimer m_timer;
     int m_timeout = defaultTimeout;
+    Outcome m_outcome = Outcome::NoReply;
+    QString m_lineError;
+    bool m_lineDown = false;
+    QDeadlineTimer m_reopenAt{0};
+    std::atomic<quint64> m_openAttempts{0};
+    std::atomic<quint64> m_inputWaits{0};
 };

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -54,7 +56,8 @@ private slots:
     void openOnTransferCloses();
     void rtsKeying();
     void progressDuringWait();
-    void openFailureLogged();
+    void openFailureGivesTheReason();
+    void hangUpClosesTheLine();
     void programFramesRoundTrip_data();
     void programFramesRoundTrip();
 
@@ -319,7 +322,7 @@ void TestUart::progressDuringWait()
     QVERIFY(spy.size() <= 31);
 }
 
-void TestUart::openFailureLogged()
+void TestUart::openFailureGivesTheReason()
 {
     ModelLog log;
     m_uart->setPortName(QStringLiteral("/nonexistent/ttyHART"));
@@ -327,11 +330,41 @@ void TestUart::openFailureLogged()
     QByteArray reply;
     QVERIFY(!m_uart->transfer(reply));
     QVERIFY(!m_uart->isOpen());
-    const QList<ModelLogItem> items = log.items();
-    QCOMPARE(items.size(), 1);
-    QCOMPARE(int(items.first().level), 0);
-    QVERIFY(items.first().text.startsWith(QStringLiteral("Ошибка открытия порта ")));
-    QVERIFY(items.first().text.endsWith(QStringLiteral("ttyHART!")));
+    QCOMPARE(m_uart->outcome(), UART::Outcome::OpenFailed);
+    QCOMPARE(m_uart->lineError(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QCOMPARE(m_uart->systemLocation(), QStringLiteral("/nonexistent/ttyHART"));
+    // The port's exchange engine reports it, in the port's column.
+    QVERIFY(log.items().isEmpty());
+
+    m_uart->setPortName(QStringLiteral("ttyHART"));
+    QCOMPARE(m_uart->systemLocation(), QStringLiteral("/dev/ttyHART"));
+}
+
+// A line that hangs up (the modem unplugged) ends the transfer at once and is closed; it is
+// opened again only after a pause, not by every transfer.
+void TestUart::hangUpClosesTheLine()
+{
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply));
+    const quint64 opens = m_uart->openAttempts();
+    m_sim.reset();
+
+    const quint64 waits = m_uart->inputWaits();
+    QVERIFY(!m_uart->transfer(reply));
+    QCOMPARE(m_uart->outcome(), UART::Outcome::LineLost);
+    QCOMPARE(m_uart->lineError(), QString::fromLocal8Bit(std::strerror(EIO)));
+    QVERIFY(!m_uart->isOpen());
+    QVERIFY2(m_uart->inputWaits() - waits <= 1, qPrintable(QString::number(m_uart->inputWaits() - waits)));
+
+    QVERIFY(!m_uart->transfer(reply));
+    QCOMPARE(m_uart->outcome(), UART::Outcome::Resting);
+    QCOMPARE(m_uart->openAttempts(), opens);
+
+    m_uart->retryNow();
+    QVERIFY(!m_uart->transfer(reply));
+    QCOMPARE(m_uart->outcome(), UART::Outcome::OpenFailed);
+    QCOMPARE(m_uart->openAttempts(), opens + 1);
 }
 
 void TestUart::programFramesRoundTrip_data()

@@ -1,0 +1,216 @@
+// A port's serial line as the user meets it: a modem that cannot be opened, and one that goes away
+// while its devices are polled and comes back on the same path.
+#include "commontexts.h"
+#include "devicemodels.h"
+#include "hartdevice.h"
+#include "hartdevicecommon.h"
+#include "harthandler.h"
+#include "parameterdouble.h"
+#include "porthandler.h"
+#include "settings.h"
+#include "uart.h"
+
+#include "hartsimulator.h"
+#include "logrecorder.h"
+#include "watchdog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const int portIndex = 2;
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+SimulatedDevice genericDevice()
+{
+    return SimulatedDevice::other(0, 0x0026, 0x2618, 0xA1B2C3);
+}
+
+PortSettings portOn(const QString &portName)
+{
+    PortSettings s;
+    s.check = true;
+    s.portName = portName;
+    s.timeout = 300;
+    s.resend = 1;
+    return s;
+}
+
+// The worker's results, received queued in the test thread.
+class ResultRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ResultRecorder(PortHandler *port)
+    {
+        connect(port, &PortHandler::signalActionResult, this,
+                [this](uchar, uchar result) { results.append(result); });
+    }
+    QList<int> results;
+};
+
+// Error entries of the port, as the log window shows them.
+QList<LogRecorder::Entry> errors(const LogRecorder &log)
+{
+    QList<LogRecorder::Entry> list;
+    for (const LogRecorder::Entry &entry : log.entries()) {
+        if (entry.level == 0)
+            list.append(entry);
+    }
+    return list;
+}
+
+} // namespace
+
+class TestPortLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        CommonTexts::create();
+        Settings::create(this);
+        Settings::instance()->setValue(idMeasureAfterSearch, true);
+        DeviceModels::registerAll();
+        QVERIFY(m_dir.isValid());
+        QFile plain(m_dir.filePath(QStringLiteral("plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+
+    void init() { Settings::instance()->prSearchLimit.setValue(0); }
+
+    void openFailureOncePerAction_data()
+    {
+        QTest::addColumn<QString>("portName");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("error");
+        const QString absent = m_dir.filePath(QStringLiteral("absent"));
+        const QString plain = m_dir.filePath(QStringLiteral("plain.txt"));
+        QTest::newRow("missing") << absent << absent << ENOENT;
+        QTest::newRow("bare name") << QStringLiteral("ttyPelmixAbsent")
+                                   << QStringLiteral("/dev/ttyPelmixAbsent") << ENOENT;
+        QTest::newRow("regular file") << plain << plain << ENOTTY;
+        QTest::newRow("directory") << m_dir.path() << m_dir.path() << EISDIR;
+    }
+
+    // A search probes every address twice: still one line per search, with the whole path and
+    // the system's reason, in the port's column.
+    void openFailureOncePerAction()
+    {
+        QFETCH(QString, portName);
+        QFETCH(QString, path);
+        QFETCH(int, error);
+        Watchdog dog(20);
+        LogRecorder log;
+        PortHandler port(portOn(portName));
+        port.setHandlerIndex(portIndex);
+        ResultRecorder recorder(&port);
+        port.updateThreadState();
+        for (int search = 1; search <= 2; ++search) {
+            port.setAction(PortHandler::ActionSearch);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), search, 10000);
+            QCOMPARE(recorder.results.last(), int(PortHandler::ResultError));
+        }
+        const QList<LogRecorder::Entry> lines = errors(log);
+        QCOMPARE(lines.size(), 2);
+        const QString text = QStringLiteral("Ошибка открытия порта %1! (%2)").arg(path, systemText(error));
+        for (const LogRecorder::Entry &line : lines) {
+            QCOMPARE(line.text, text);
+            QCOMPARE(line.port, portIndex);
+        }
+    }
+
+    // The modem goes away while its device is polled: one line with the system's reason, the
+    // values no longer count as current, the worker rests instead of spinning, and polling goes on
+    // by itself once a modem is back on the same path.
+    void lostLineRecovers()
+    {
+        Watchdog dog(40);
+        const QString link = m_dir.filePath(QStringLiteral("modem"));
+        auto simulator = std::make_unique<HartSimulator>();
+        simulator->addDevice(genericDevice());
+        QVERIFY(simulator->linkPort(link));
+
+        LogRecorder log;
+        PortHandler port(portOn(link));
+        port.setHandlerIndex(portIndex);
+        ResultRecorder recorder(&port);
+        port.updateThreadState();
+        port.setAction(PortHandler::ActionSearch);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), 1, 10000);
+        QCOMPARE(recorder.results.last(), int(PortHandler::ResultSuccess));
+        QTRY_COMPARE_WITH_TIMEOUT(valueState(port), int(HParameter::StateRead), 5000);
+
+        log.clear();
+        simulator.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(errors(log).size(), 1, 5000);
+        const LogRecorder::Entry lost = errors(log).first();
+        QVERIFY2(lost.text.startsWith(
+                     QStringLiteral("Потеряна связь с портом %1! (%2)").arg(link, systemText(EIO))),
+                 qPrintable(lost.text));
+        QCOMPARE(lost.port, portIndex);
+        QCOMPARE(valueState(port), int(HParameter::StateFailed));
+
+        // Down: nothing waits on the line, and it is tried again only now and then, silently.
+        const quint64 waits = uartCount(port, &UART::inputWaits);
+        const quint64 opens = uartCount(port, &UART::openAttempts);
+        QElapsedTimer down;
+        down.start();
+        QTRY_VERIFY_WITH_TIMEOUT(uartCount(port, &UART::openAttempts) > opens, 3 * UART::reopenIntervalMs);
+        QCOMPARE(uartCount(port, &UART::inputWaits), waits);
+        QVERIFY(uartCount(port, &UART::openAttempts) - opens <=
+                quint64(down.elapsed() / UART::reopenIntervalMs + 1));
+        QCOMPARE(errors(log).size(), 1);
+
+        auto back = std::make_unique<HartSimulator>();
+        back->addDevice(genericDevice());
+        QVERIFY(back->linkPort(link));
+        QVERIFY(back->waitForRequests(1, 3 * UART::reopenIntervalMs));
+        QTRY_COMPARE_WITH_TIMEOUT(valueState(port), int(HParameter::StateRead), 5000);
+        QCOMPARE(errors(log).size(), 1);
+        QCOMPARE(log.count(QStringLiteral("Связь с портом %1 восстановлена").arg(link)), 1);
+    }
+
+private:
+    // The read state of the polled primary value of the port's only device.
+    static int valueState(PortHandler &port)
+    {
+        int state = -1;
+        port.withHartHandler([&state](HartHandler *handler) {
+            handler->lock();
+            const QList<HartDevice *> devices = handler->devices();
+            if (auto *device =
+                    devices.isEmpty() ? nullptr : dynamic_cast<HartDeviceCommon *>(devices.first())) {
+                std::lock_guard<std::mutex> values(device->valueMutex);
+                state = device->measCommon.prValuePV->readState;
+            }
+            handler->unlock();
+        });
+        return state;
+    }
+
+    static quint64 uartCount(PortHandler &port, quint64 (UART::*count)() const)
+    {
+        quint64 n = 0;
+        port.withHartHandler([&](HartHandler *handler) { n = (handler->uart()->*count)(); });
+        return n;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestPortLine)
+#include "tst_portline.moc"
