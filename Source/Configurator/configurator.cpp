@@ -1,10 +1,14 @@
 #include "configurator.h"
 
 #include "configuratorbackenddirect.h"
+#include "devicemenuconfig.h"
+#include "modellog.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
 
@@ -104,16 +108,57 @@ void Configurator::serializeConf(uchar mode)
     m_backend->writeGroup();
 }
 
+bool Configurator::closeSave()
+{
+    const bool saved = m_backend->close();
+    const QString reason =
+        m_backend->errorString().isEmpty() ? tr("ошибка записи") : m_backend->errorString();
+    m_saveError = saved
+                      ? QString()
+                      : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_backend->fileName()), reason);
+    return saved;
+}
+
+QString Configurator::saveError() const
+{
+    return m_saveError;
+}
+
 bool Configurator::saveConf()
 {
     serializeConf(ConfiguratorBackend::ModeWrite);
-    return m_backend->close();
+    return closeSave();
+}
+
+QString Configurator::keepDamaged(const QString &fileName)
+{
+    QString kept = fileName + QLatin1String(".damaged");
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+        kept = fileName + QLatin1String(".damaged.") + QString::number(n);
+    if (!QFile::rename(fileName, kept)) {
+        logError(tr("Файл %1 повреждён и прочитан не полностью; сохранить его копию не удалось")
+                     .arg(QDir::toNativeSeparators(fileName)));
+        return QString();
+    }
+    logError(tr("Файл %1 повреждён и прочитан не полностью; он сохранён как %2")
+                 .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(kept)));
+    return kept;
+}
+
+void Configurator::load(const QString &fileName, const QStringList &groups,
+                        const std::function<void()> &serialize)
+{
+    const bool whole = ConfiguratorBackendDirect::isWholeFile(fileName, groups);
+    serialize();
+    m_backend->close();
+    if (!whole)
+        keepDamaged(fileName);
 }
 
 void Configurator::loadConf()
 {
-    serializeConf(ConfiguratorBackend::ModeRead);
-    m_backend->close();
+    load(confPath(), {QStringLiteral("SETTINGS"), QStringLiteral("PORTS")},
+         [this] { serializeConf(ConfiguratorBackend::ModeRead); });
 }
 
 bool Configurator::saveGraphicConf()
@@ -123,23 +168,27 @@ bool Configurator::saveGraphicConf()
         return false;
     m_backend->open(ConfiguratorBackend::ModeWrite, graphicConfPath());
     m_graphicSerializer(m_backend.get());
-    return m_backend->close();
+    return closeSave();
 }
 
 void Configurator::loadGraphicConf()
 {
     if (!m_graphicSerializer)
         return;
-    m_backend->open(ConfiguratorBackend::ModeRead, graphicConfPath());
-    m_graphicSerializer(m_backend.get());
-    m_backend->close();
+    load(graphicConfPath(), {QStringLiteral("COMMON")}, [this] {
+        m_backend->open(ConfiguratorBackend::ModeRead, graphicConfPath());
+        m_graphicSerializer(m_backend.get());
+    });
 }
 
-void Configurator::saveOnClose()
+QStringList Configurator::saveOnClose()
 {
+    QStringList failures;
     const Settings *settings = Settings::instance();
-    if (settings && settings->changed && settings->value(idIsSaveOnClose).toBool())
-        saveConf();
-    if (m_graphicChanged && m_graphicChanged())
-        saveGraphicConf();
+    if (settings && settings->changed && settings->value(idIsSaveOnClose).toBool() && !saveConf())
+        failures.append(saveError());
+    if (m_graphicChanged && m_graphicChanged() && !saveGraphicConf())
+        failures.append(saveError());
+    failures += savePendingDeviceMenuConfigs();
+    return failures;
 }

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -57,23 +58,37 @@ public:
 
     ConfiguratorBackend *backend() const;
 
-    // True when the file was written and put in place.
+    // True when the file was written and put in place; otherwise saveError() tells why.
     bool saveConf();
-    // A missing file or group keeps the current settings and gives an empty port list.
+    // A missing file or group keeps the current settings and gives an empty port list. A file that
+    // cannot be read whole gives what it holds and is then kept aside (see keepDamaged).
     void loadConf();
     bool saveGraphicConf();
     void loadGraphicConf();
+    // Closes the store after writing a file of the program's own; on failure saveError() gives
+    // the file and the system's reason.
+    bool closeSave();
+    QString saveError() const;
     // On closing the main window: conf.ini when a setting changed and saving on close is on;
-    // graphic.ini when the graph configuration changed.
-    void saveOnClose();
+    // graphic.ini when the graph configuration changed; the menu files whose save failed earlier.
+    // One text per file that could not be saved; empty when all went well.
+    QStringList saveOnClose();
+
+    // A damaged file is renamed to "<file>.damaged" (".damaged.2" and on when taken), so that
+    // the next save neither overwrites it nor makes it the only backup; the log says so. The new
+    // name, or empty when it stays where it is.
+    static QString keepDamaged(const QString &fileName);
 
 private:
     void serializeConf(uchar mode);
+    // Reads a file of the program's own through the serializer and keeps it aside when damaged.
+    void load(const QString &fileName, const QStringList &groups, const std::function<void()> &serialize);
 
     std::unique_ptr<ConfiguratorBackendDirect> m_backend;
     QString m_userDataPath;
     QString m_applicationPath;
     QString m_deviceConfigPath;
+    QString m_saveError;
     mutable QMutex m_pathMutex;
     Serializer m_portsSerializer;
     Serializer m_graphicSerializer;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStringList>
+#include <cerrno>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
@@ -17,8 +19,9 @@
 #include <windows.h>
 #endif
 
-// Missing keys are reported here; a whole file of defaults gives one line per key.
-Q_LOGGING_CATEGORY(lcConfigStore, "pelmix.configstore")
+// Missing keys are reported here, one line per key: off unless asked for
+// (QT_LOGGING_RULES="pelmix.configstore.debug=true").
+Q_LOGGING_CATEGORY(lcConfigStore, "pelmix.configstore", QtInfoMsg)
 
 namespace {
 
@@ -103,6 +106,8 @@ bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
     m_file = nullptr;
     m_ioError = false;
     m_renamePending = false;
+    m_saveCreated = false;
+    m_errorString.clear();
     m_groupBuffer.resize(0);
     m_cursor = 0;
     m_groupStack.clear();
@@ -116,8 +121,10 @@ bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
         // never leaves a half-written file under the real name.
         m_renamePending = QFile::exists(fileName);
         m_file = new QFile(fileName + QLatin1String(".save"));
-        if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate))
-            m_ioError = true;
+        if (m_file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            m_saveCreated = true;
+        else
+            fail(m_file->errorString());
     } else {
         // A device or a pipe chosen as a file could deliver lines without end.
         m_file = new QFile(fileName);
@@ -137,28 +144,62 @@ bool ConfiguratorBackendDirect::commit()
         return true;
     }
     if (m_file->isOpen()) {
-        if (!m_file->flush() || !syncToDisk(m_file))
-            m_ioError = true;
+        if (!m_file->flush())
+            fail(m_file->errorString());
+        else if (!syncToDisk(m_file))
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
         m_file->close();
     }
     delete m_file;
     m_file = nullptr;
-    if (m_ioError)
-        return false;
 
     const QString saveName = m_fileName + QLatin1String(".save");
     const QString deleteName = m_fileName + QLatin1String(".delete");
     // The file stays under its own name until the new version replaces it in one step; the
     // previous version is kept as ".delete" beside it.
-    if (QFile::exists(m_fileName)) {
+    if (!m_ioError && QFile::exists(m_fileName)) {
         if (QFile::exists(deleteName) && !removeFile(deleteName))
-            m_ioError = true;
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
         else if (!keepCopy(m_fileName, deleteName))
-            m_ioError = true;
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (!m_ioError && !replaceFile(saveName, m_fileName))
-        m_ioError = true;
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // What a failed save wrote (nothing, on a full disk) is no use to anyone.
+    if (m_ioError && m_saveCreated)
+        QFile::remove(saveName);
+    m_saveCreated = false;
     return !m_ioError;
+}
+
+void ConfiguratorBackendDirect::fail(const QString &reason)
+{
+    if (!m_ioError || m_errorString.isEmpty())
+        m_errorString = reason;
+    m_ioError = true;
+}
+
+bool ConfiguratorBackendDirect::isWholeFile(const QString &fileName, const QStringList &groups)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return true;
+    QFile file(fileName);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError || bytes.contains('\0'))
+        return false;
+    // A file edited on Windows ends its lines with CR LF.
+    bytes.replace("\r\n", "\n");
+    if (!bytes.endsWith("\n\n"))
+        return false;
+    for (const QString &group : groups) {
+        const QByteArray header = '[' + group.toLatin1() + "]\n";
+        if (!bytes.startsWith(header) && !bytes.contains('\n' + header))
+            return false;
+    }
+    return true;
 }
 
 bool ConfiguratorBackendDirect::close()
@@ -346,8 +387,10 @@ void ConfiguratorBackendDirect::writeGroup()
         const int firstEnd = m_groupBuffer.indexOf(lineEnd);
         if (firstEnd >= 0 && m_groupBuffer.indexOf(lineEnd, firstEnd + 1) >= 0) {
             appendToGroup(&lineEnd, 1);
-            if (!m_file || !m_file->isOpen() || m_file->write(m_groupBuffer) != m_groupBuffer.size())
+            if (!m_file || !m_file->isOpen())
                 m_ioError = true;
+            else if (m_file->write(m_groupBuffer) != m_groupBuffer.size())
+                fail(m_file->errorString());
         }
     }
     m_groupStack.clear();

@@ -43,6 +43,13 @@ public:
     void loadString(const QString &key, QString &value) override;
 
     bool ioError() const { return m_ioError; }
+    // Why the last save failed, as the system tells it; empty after a good one.
+    const QString &errorString() const { return m_errorString; }
+    // Whether the file holds whole groups only, each ended by its empty line, with every one of
+    // the given groups among them and no NUL byte: what the store writes. A file cut off or
+    // filled with zeros by a crash is not. A missing file counts as whole (there is nothing to
+    // keep); one that cannot be read does not.
+    static bool isWholeFile(const QString &fileName, const QStringList &groups);
     bool renamePending() const { return m_renamePending; }
     const QString &fileName() const { return m_fileName; }
 
@@ -69,6 +76,8 @@ private:
     };
 
     void rebuildKeyPath();
+    // Notes the first failure of a save and its reason.
+    void fail(const QString &reason);
     void appendToGroup(const char *data, int size);
     void appendToGroup(const QByteArray &bytes) { appendToGroup(bytes.constData(), bytes.size()); }
     void writeKeyLine(const QString &key, const QVariant &value);
@@ -80,6 +89,9 @@ private:
     QFile *m_file = nullptr;
     bool m_ioError = false;
     bool m_renamePending = false;
+    // The ".save" file was created by this save: a failed save removes it again.
+    bool m_saveCreated = false;
+    QString m_errorString;
     QString m_fileName;
     QString m_groupHeader;
     QString m_keyPath;

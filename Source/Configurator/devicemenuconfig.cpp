@@ -2,7 +2,9 @@
 
 #include "configurator.h"
 #include "configuratorbackend.h"
+#include "modellog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMap>
 #include <QStringList>
@@ -16,6 +18,13 @@ constexpr int maxEntries = 999;
 const QString groupName = QStringLiteral("MENU");
 
 QMap<quint32, MenuRefList> &cache()
+{
+    static QMap<quint32, MenuRefList> lists;
+    return lists;
+}
+
+// Lists whose file could not be written, kept until a write succeeds.
+QMap<quint32, MenuRefList> &pending()
 {
     static QMap<quint32, MenuRefList> lists;
     return lists;
@@ -102,7 +111,7 @@ bool saveDeviceMenuConfig(const MenuRefList &list, quint32 key)
     store->open(ConfiguratorBackend::ModeWrite, deviceMenuConfigPath(key));
     MenuRefList copy = list;
     serializeDeviceMenuConfig(store, copy);
-    return store->close();
+    return configurator->closeSave();
 }
 
 bool loadDeviceMenuConfig(MenuRefList &list, quint32 key)
@@ -134,5 +143,28 @@ void setDeviceMenuConfig(quint16 manufacturerId, quint16 deviceType, const MenuR
     const quint32 key = deviceMenuKey(manufacturerId, deviceType);
     makeRoom();
     cache().insert(key, list);
-    saveDeviceMenuConfig(list, key);
+    if (saveDeviceMenuConfig(list, key)) {
+        pending().remove(key);
+        return;
+    }
+    if (!pending().contains(key)) {
+        if (const Configurator *configurator = Configurator::instance())
+            logError(
+                QCoreApplication::translate("DeviceMenuConfig", "Ошибка сохранения меню пользователя: %1")
+                    .arg(configurator->saveError()));
+    }
+    pending().insert(key, list);
+}
+
+QStringList savePendingDeviceMenuConfigs()
+{
+    QStringList failures;
+    const QMap<quint32, MenuRefList> lists = pending();
+    for (auto it = lists.begin(); it != lists.end(); ++it) {
+        if (saveDeviceMenuConfig(it.value(), it.key()))
+            pending().remove(it.key());
+        else
+            failures.append(Configurator::instance()->saveError());
+    }
+    return failures;
 }

@@ -3,6 +3,7 @@
 #include "menuref.h"
 
 #include <QString>
+#include <QStringList>
 
 class ConfiguratorBackend;
 
@@ -17,8 +18,11 @@ class ConfiguratorBackend;
 const MenuRefList &deviceMenuConfig(quint16 manufacturerId, quint16 deviceType);
 
 // Keeps a copy of the list in the cache and writes the type's file. A failed write leaves the new
-// list in the cache.
+// list in the cache and pending, with the first failure of the file logged.
 void setDeviceMenuConfig(quint16 manufacturerId, quint16 deviceType, const MenuRefList &list);
+
+// Writes the lists whose write failed; one text (file and reason) per file that still fails.
+QStringList savePendingDeviceMenuConfigs();
 
 quint32 deviceMenuKey(quint16 manufacturerId, quint16 deviceType);
 

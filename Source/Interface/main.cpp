@@ -1,5 +1,6 @@
 #include "devicemodels.h"
 #include "mainwindow.h"
+#include "qttranslations.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installQtTranslations(app);
     // Before any window or port worker exists: the registry is read-only afterwards.
     DeviceModels::registerAll();
     MainWindow window;

@@ -25,9 +25,11 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -73,6 +75,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         s_mainWindow = this;
     AppStyle::setMainWindow(this);
     installHooks();
+    // Before the stored settings are read: their geometry, when there is one, wins.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(startSize(screen->availableGeometry()));
     SystemHandler::create(this);
     AppStyle::instance()->setRefreshHandler([this] { refreshAppearance(); });
     buildInterface();
@@ -95,6 +100,12 @@ MainWindow::~MainWindow()
     SystemHandler::setAppearanceHooks({});
 }
 
+QSize MainWindow::startSize(const QRect &available)
+{
+    const QSize wanted(1280, 800);
+    return wanted.boundedTo(available.size()).expandedTo(QSize(minimumWidth, minimumHeight));
+}
+
 MainWindow *MainWindow::instance()
 {
     return s_mainWindow.data();
@@ -104,20 +115,20 @@ void MainWindow::installHooks()
 {
     // The appearance objects are created between the settings and the models, and conf.ini is
     // read before the constructor returns: the settings reach the window through these hooks.
-    SystemHandler::setAppearanceHooks(
-        {[this] {
-             AppStyle::create();
-             AppFonts::create();
-             AppIcons::create();
-             Settings *settings = Settings::instance();
-             settings->mainWindowGeometry = [this] { return saveGeometry(); };
-             settings->restoreMainWindowGeometry = [this](const QByteArray &geometry) {
-                 if (!geometry.isEmpty())
-                     restoreGeometry(geometry);
-             };
-             settings->askQuestion = askQuestion;
-         },
-         [] { AppStyle::instance()->applySavedColorScheme(); }});
+    SystemHandler::setAppearanceHooks({[this] {
+                                           AppStyle::create();
+                                           AppFonts::create();
+                                           AppIcons::create();
+                                           Settings *settings = Settings::instance();
+                                           settings->mainWindowGeometry = [this] { return saveGeometry(); };
+                                           settings->restoreMainWindowGeometry =
+                                               [this](const QByteArray &geometry) {
+                                                   if (!geometry.isEmpty())
+                                                       restoreGeometry(geometry);
+                                               };
+                                           settings->askQuestion = askQuestion;
+                                       },
+                                       [] { AppStyle::instance()->applySavedColorScheme(); }});
 }
 
 void MainWindow::buildInterface()
@@ -136,7 +147,7 @@ void MainWindow::buildInterface()
     m_screen = new Screen(this);
     setMenuBar(m_menuBar);
     setStatusBar(m_statusBar);
-    setMinimumSize(800, 600);
+    setMinimumSize(minimumWidth, minimumHeight);
 
     m_mainSplitter = new HSplitter(Qt::Horizontal, this);
     m_pageSplitter = new HSplitter(Qt::Vertical, this);
@@ -173,7 +184,8 @@ void MainWindow::connectModels()
     SystemHandler *system = systemHandler();
     if (ModelPorts *ports = system->modelPorts) {
         connect(ports, &ModelPorts::signalModelUpdated, this, &MainWindow::onDeviceModelUpdateRequest);
-        connect(ports, &ModelPorts::signalModelUpdateExpand, this, &MainWindow::onDeviceModelUpdateRequestExpand);
+        connect(ports, &ModelPorts::signalModelUpdateExpand, this,
+                &MainWindow::onDeviceModelUpdateRequestExpand);
         connect(ports, &ModelPorts::signalSeachFinish, this, &MainWindow::onDeviceSearchFinish);
         connect(ports, &ModelPorts::signalUpdateTreeData, this, &MainWindow::onDeviceModelUpdateData);
         connect(ports, &ModelPorts::signalProgress, m_statusBar, &HStatusBar::onProgressChanged);
@@ -288,7 +300,8 @@ void MainWindow::onDeviceModelUpdateData()
     QAbstractItemModel *model = m_tree->model();
     if (!model || model->rowCount() == 0)
         return;
-    emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+    emit model->dataChanged(model->index(0, 0),
+                            model->index(model->rowCount() - 1, model->columnCount() - 1));
 }
 
 void MainWindow::onDeviceSearchFinish()
@@ -480,10 +493,24 @@ void MainWindow::interruptPorts()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     emit signalAboutToClose();
-    if (Configurator *configurator = Configurator::instance())
-        configurator->saveOnClose();
+    if (Configurator *configurator = Configurator::instance()) {
+        const QStringList failures = configurator->saveOnClose();
+        if (!failures.isEmpty() && m_saveFailureNotice)
+            m_saveFailureNotice(
+                this, tr("Не удалось сохранить настройки, изменения этого сеанса будут потеряны:\n%1")
+                          .arg(failures.join(QLatin1Char('\n'))));
+    }
     interruptPorts();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showSaveFailure(QWidget *parent, const QString &text)
+{
+    HMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(CommonTexts::programTitle());
+    box.setText(text);
+    box.exec();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -26,6 +26,12 @@ public:
     // The first main window constructed; it is never reset.
     static MainWindow *instance();
 
+    // The size of a first start, before any stored geometry: the names of the device parameters read
+    // whole beside the trees. Never above the screen's free area, never below the minimum size.
+    static QSize startSize(const QRect &available);
+    static constexpr int minimumWidth = 800;
+    static constexpr int minimumHeight = 600;
+
     // After the command line was parsed: the title suffix, or the group serial-number entry goes.
     void applyExtendedMode();
     void applyStoredSizes();
@@ -54,6 +60,12 @@ public:
     void setFileDialogRunner(FileDialogRunner runner) { m_fileDialogRunner = std::move(runner); }
     static FileChoice runFileDialog(QWidget *parent, const QString &caption, const QString &folder,
                                     const QString &filter, bool save);
+
+    // Tells the user, before the window goes, which files could not be saved on closing; a
+    // warning box by default. Tests put theirs in place.
+    using SaveFailureNotice = std::function<void(QWidget *parent, const QString &text)>;
+    void setSaveFailureNotice(SaveFailureNotice notice) { m_saveFailureNotice = std::move(notice); }
+    static void showSaveFailure(QWidget *parent, const QString &text);
 
     // The chosen file with the suffix appended when the suffix's filter was selected and the name
     // lacks it (letter case ignored).
@@ -109,4 +121,5 @@ private:
     ModelDevices *m_devices = nullptr;
     Screen *m_screen = nullptr;
     FileDialogRunner m_fileDialogRunner = &MainWindow::runFileDialog;
+    SaveFailureNotice m_saveFailureNotice = &MainWindow::showSaveFailure;
 };

@@ -146,7 +146,7 @@ void ModelPorts::refresh()
         for (const PortHandler *port : qAsConst(m_ports))
             old.append(port->settings());
     }
-    const QList<PortSettings> available = m_portLister ? m_portLister() : QList<PortSettings>();
+    const QList<PortSettings> available = listedPorts();
 
     // Known ports first, in their old order, keeping only their name and switch; then the new
     // ones in the system's order, named by their port names.
@@ -207,16 +207,26 @@ void ModelPorts::serialize(ConfiguratorBackend *backend)
     {
         QMutexLocker lock(&m_mutex);
         const int count = backend->valueInt(QStringLiteral("portsCount"), m_ports.size(), maxPorts, 0);
-        if (reading)
-            removed.swap(m_ports);
+        QList<PortSettings> records;
         backend->beginGroup(QStringLiteral("p"), 0);
         for (int i = 0; i < count && (reading || i < m_ports.size()); ++i) {
             backend->setArrayIndex(i);
-            if (reading)
-                m_ports.append(createPort(PortSettings(), i));
-            m_ports.at(i)->serialize(backend);
+            if (!reading) {
+                m_ports.at(i)->serialize(backend);
+                continue;
+            }
+            PortHandler stored{PortSettings()};
+            stored.serialize(backend);
+            // An entry without a port (a file cut off before it) would be an empty row.
+            if (!stored.settings().portName.isEmpty())
+                records.append(stored.settings());
         }
         backend->endGroup();
+        if (reading) {
+            removed.swap(m_ports);
+            for (int i = 0; i < records.size(); ++i)
+                m_ports.append(createPort(records.at(i), i));
+        }
     }
     if (!reading)
         return;
@@ -508,6 +518,9 @@ QVariant ModelPorts::data(const QModelIndex &index, int role) const
         return item->portName;
     case DetailsRole:
         return item->details;
+    case Qt::ToolTipRole:
+        // The row elides long names; the whole port name shows here.
+        return item->portName;
     default:
         return HTreeModel::data(index, role);
     }

@@ -52,6 +52,7 @@ public:
     ~ModelPorts() override;
 
     void setPortLister(PortLister lister) { m_portLister = std::move(lister); }
+    QList<PortSettings> listedPorts() const { return m_portLister ? m_portLister() : QList<PortSettings>(); }
     void setActionMenuOpener(ActionMenuOpener opener) { m_actionMenuOpener = std::move(opener); }
 
     // The list and its mutex, for readers in other components; walk the list only under it.

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -115,6 +118,8 @@ private slots:
     void failedCommitStep_data();
     void failedCommitStep();
     void firstSaveFailureLeavesNoPartialFile();
+    void missingKeysQuietUnlessAsked();
+    void fullDiskLeavesNoSaveFile();
     void parametersRoundTrip();
     void parametersMissingKeysUnchanged();
 };
@@ -531,11 +536,10 @@ void TestConfigStore::failedCommitStep()
     for (const QByteArray &seen : qAsConst(store.seenBeforeStep))
         QCOMPARE(seen, oldContent);
     QCOMPARE(readAll(file), saved ? newContent : oldContent);
-    if (saved) {
+    if (saved)
         QCOMPARE(readAll(file + ".delete"), oldContent);
-        QVERIFY(!QFile::exists(file + ".save"));
-    }
-    QFile::remove(file + ".save");
+    QVERIFY(!QFile::exists(file + ".save"));
+    QCOMPARE(store.errorString().isEmpty(), saved);
 }
 
 void TestConfigStore::firstSaveFailureLeavesNoPartialFile()
@@ -547,7 +551,45 @@ void TestConfigStore::firstSaveFailureLeavesNoPartialFile()
     QVERIFY(!saveText(store, file, QStringLiteral("new")));
     QVERIFY(!QFile::exists(file));
     QVERIFY(!QFile::exists(file + ".delete"));
-    QFile::remove(file + ".save");
+    QVERIFY(!QFile::exists(file + ".save"));
+}
+
+namespace {
+QStringList s_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    s_messages << text;
+}
+} // namespace
+
+// A file of defaults would print one line per key: only when asked for.
+void TestConfigStore::missingKeysQuietUnlessAsked()
+{
+    s_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    loadText("[B]\nk=v\n\n", QStringLiteral("B"), QStringLiteral("absent"));
+    const int quiet = s_messages.filter(QStringLiteral("VALUE NOT FOUND")).size();
+    QLoggingCategory::setFilterRules(QStringLiteral("pelmix.configstore.debug=true"));
+    loadText("[B]\nk=v\n\n", QStringLiteral("B"), QStringLiteral("absent"));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    QCOMPARE(quiet, 0);
+    QCOMPARE(s_messages.filter(QStringLiteral("VALUE NOT FOUND")).size(), 1);
+}
+
+void TestConfigStore::fullDiskLeavesNoSaveFile()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    const QString file = path("full.ini");
+    writeAll(file, "[G]\nk=old\n\n");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), file + ".save"));
+    ConfiguratorBackendDirect store;
+    QVERIFY(!saveText(store, file, QStringLiteral("new")));
+    QCOMPARE(store.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(readAll(file), QByteArray("[G]\nk=old\n\n"));
+    QVERIFY(!QFileInfo(file + ".save").isSymLink());
+    QVERIFY(!QFile::exists(file + ".delete"));
 }
 
 void TestConfigStore::parametersRoundTrip()

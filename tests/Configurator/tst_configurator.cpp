@@ -1,12 +1,19 @@
 #include "configurator.h"
 #include "configuratorbackend.h"
+#include "logrecorder.h"
+#include "modelports.h"
+#include "porthandler.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +24,27 @@ QByteArray readFile(const QString &path)
         return QByteArray();
     return file.readAll();
 }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// graphic.ini's one group, as the graph model writes it without graphs.
+void serializeGraphicCount(ConfiguratorBackend *backend)
+{
+    backend->readGroup(QStringLiteral("COMMON"));
+    backend->valueInt(QStringLiteral("confCount"), 0, 9999, 0);
+    backend->writeGroup();
+}
+
+// conf.ini as the program writes it: a setting, then two ports.
+const QByteArray wholeConf = "[SETTINGS]\nprSearchLimit=1\n\n"
+                             "[PORTS]\nportsCount=2\n"
+                             "p\\0\\name=Modem A\np\\0\\portName=ttyUSB0\np\\0\\check=1\n"
+                             "p\\1\\name=Modem B\np\\1\\portName=ttyUSB1\np\\1\\check=0\n\n";
 
 } // namespace
 
@@ -154,11 +182,7 @@ private slots:
         Settings::instance()->setValue(idIsSaveOnClose, saveOnClose);
         Settings::instance()->changed = changed;
         Configurator configurator;
-        configurator.setGraphicSerializer([](ConfiguratorBackend *backend) {
-            backend->readGroup(QStringLiteral("COMMON"));
-            backend->valueInt(QStringLiteral("confCount"), 0, 9999, 0);
-            backend->writeGroup();
-        });
+        configurator.setGraphicSerializer(serializeGraphicCount);
         configurator.setGraphicChangedQuery([graphicChanged]() { return graphicChanged; });
         configurator.saveOnClose();
         QCOMPARE(QFile::exists(configurator.confPath()), confWritten);
@@ -177,6 +201,104 @@ private slots:
         configurator.loadGraphicConf();
         configurator.saveOnClose();
         QCOMPARE(readFile(configurator.graphicConfPath()), QByteArray("[COMMON]\nconfCount=2\n\n"));
+    }
+
+    void damagedConfIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<int>("searchLimit");
+        QTest::addColumn<QStringList>("ports");
+        const int cutInSecondPort = wholeConf.indexOf("p\\1\\portName");
+        QTest::newRow("whole") << wholeConf << false << 1 << QStringList{"ttyUSB0", "ttyUSB1"};
+        QTest::newRow("windows line ends")
+            << QByteArray(wholeConf).replace("\n", "\r\n") << false << 1 << QStringList{"ttyUSB0", "ttyUSB1"};
+        QTest::newRow("cut in the second port")
+            << wholeConf.left(cutInSecondPort) << true << 1 << QStringList{"ttyUSB0"};
+        QTest::newRow("cut in the settings") << wholeConf.left(27) << true << 1 << QStringList();
+        QTest::newRow("cut after the settings")
+            << wholeConf.left(wholeConf.indexOf("[PORTS]")) << true << 1 << QStringList();
+        QTest::newRow("zeros after a crash")
+            << QByteArray(wholeConf.size(), '\0') << true << 0 << QStringList();
+        QTest::newRow("zeros at the end")
+            << wholeConf.left(60) + QByteArray(40, '\0') << true << 1 << QStringList();
+    }
+
+    // A conf.ini that cannot be read whole gives what it holds before the damage, and is kept
+    // aside with a word in the log, so that neither the next save nor its backup loses it.
+    void damagedConfIsKeptAside()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, damaged);
+        QFETCH(int, searchLimit);
+        QFETCH(QStringList, ports);
+        LogRecorder log;
+        Settings::instance()->prSearchLimit.setValue(0);
+        Configurator configurator;
+        ModelPorts model;
+        configurator.setPortsSerializer([&model](ConfiguratorBackend *backend) { model.serialize(backend); });
+        const QString conf = configurator.confPath();
+        writeFile(conf, file);
+        const QByteArray backup = "[SETTINGS]\nprSearchLimit=2\n\n";
+        writeFile(conf + QLatin1String(".delete"), backup);
+
+        configurator.loadConf();
+        QCOMPARE(Settings::instance()->prSearchLimit.value(), searchLimit);
+        QStringList loaded;
+        for (const PortHandler *port : model.ports())
+            loaded << port->settings().portName;
+        QCOMPARE(loaded, ports);
+        QCOMPARE(QFile::exists(conf), !damaged);
+        QCOMPARE(readFile(conf + QLatin1String(".damaged")), damaged ? file : QByteArray());
+        QCOMPARE(log.entries().size(), damaged ? 1 : 0);
+        if (damaged) {
+            QCOMPARE(log.entries().first().level, 0);
+            QVERIFY(log.entries().first().text.contains(conf + QLatin1String(".damaged")));
+        }
+
+        // The next save starts a new file and leaves the earlier backup alone.
+        QVERIFY(configurator.saveConf());
+        QCOMPARE(readFile(conf + QLatin1String(".delete")), damaged ? backup : file);
+    }
+
+    void secondDamagedConfDoesNotReplaceTheFirst()
+    {
+        LogRecorder log;
+        Configurator configurator;
+        const QString conf = configurator.confPath();
+        writeFile(conf, "[SETTINGS]\nfirst");
+        configurator.loadConf();
+        writeFile(conf, "[SETTINGS]\nsecond");
+        configurator.loadConf();
+        QCOMPARE(readFile(conf + QLatin1String(".damaged")), QByteArray("[SETTINGS]\nfirst"));
+        QCOMPARE(readFile(conf + QLatin1String(".damaged.2")), QByteArray("[SETTINGS]\nsecond"));
+    }
+
+    // A disk without room: every file that should have been saved on closing is named with the
+    // reason, and nothing half written is left beside it.
+    void failedSavesOnCloseAreReported()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("needs /dev/full");
+        Settings::instance()->changed = true;
+        Configurator configurator;
+        configurator.setGraphicSerializer(serializeGraphicCount);
+        configurator.setGraphicChangedQuery([]() { return true; });
+        const QStringList files{configurator.confPath(), configurator.graphicConfPath()};
+        for (const QString &file : files) {
+            writeFile(file, "[SETTINGS]\nkept=1\n\n");
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), file + QLatin1String(".save")));
+        }
+
+        const QStringList failures = configurator.saveOnClose();
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QCOMPARE(failures, QStringList({files.at(0) + QLatin1String(": ") + reason,
+                                        files.at(1) + QLatin1String(": ") + reason}));
+        for (const QString &file : files) {
+            QCOMPARE(readFile(file), QByteArray("[SETTINGS]\nkept=1\n\n"));
+            QVERIFY(!QFileInfo(file + QLatin1String(".save")).isSymLink());
+            QVERIFY(!QFile::exists(file + QLatin1String(".save")));
+        }
     }
 
     void deviceConfigPath()

@@ -69,6 +69,7 @@ private slots:
     void readEditAndWrite();
     void searchAgainWhilePaintingClosesPage();
     void userMenuKeptForTheDeviceType();
+    void namesReadWholeAtTheStartSize();
 
 private:
     TabDevice *page() const;
@@ -290,6 +291,45 @@ void TestDevicePage::userMenuKeptForTheDeviceType()
     QVERIFY(loadDeviceMenuConfig(stored, key));
     QVERIFY(stored.isEmpty());
     Settings::instance()->setValue(idSelectUserParameters, false);
+}
+
+// The first start, without stored sizes, on a laptop's screen: every parameter name of the generic
+// device reads whole. (The status bits are sentences; no column holds them whole.)
+void TestDevicePage::namesReadWholeAtTheStartSize()
+{
+    const QSize startSize = MainWindow::startSize(QRect(0, 0, 1366, 740));
+    m_window->resize(startSize);
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
+    ports->startSearch();
+    QVERIFY(finished.wait(timeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    QPointer<TabDevice> devicePage = page();
+    QVERIFY(devicePage);
+    QTRY_COMPARE(devicePage->window()->size(), startSize);
+    HTableView *view = devicePage->tableView();
+    const AppModelParameters *model = devicePage->tableModel();
+    int names = 0;
+    for (const QModelIndex &menu : collectModelIndexes(devicePage->menuModel())) {
+        const QString menuName = menu.data().toString();
+        if (menuName == QStringLiteral("Статусы"))
+            continue;
+        devicePage->menuView()->setCurrentIndex(menu);
+        QTRY_VERIFY(devicePage->currentMenu() && devicePage->currentMenu()->name == menuName);
+        QCoreApplication::processEvents();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex name = model->index(row, 0);
+            const int needed = view->sizeHintForIndex(name).width();
+            const int shown = view->columnWidth(0);
+            QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1 / %2: %3 of %4 pixels")
+                                                     .arg(menuName, name.data().toString())
+                                                     .arg(shown)
+                                                     .arg(needed)));
+            ++names;
+        }
+    }
+    QVERIFY(names > 20);
 }
 
 QTEST_MAIN(TestDevicePage)

@@ -10,16 +10,23 @@
 #include "menulog.h"
 #include "modellog.h"
 #include "modelports.h"
+#include "qttranslations.h"
 #include "screen.h"
 #include "settings.h"
 #include "systemhandler.h"
 #include "tab.h"
 
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -82,8 +89,12 @@ private slots:
     void title_data();
     void title();
     void frameAndFirstPage();
+    void startSize_data();
+    void startSize();
     void closeSavesConf_data();
     void closeSavesConf();
+    void failedSaveOnCloseIsShown();
+    void qtTextsInRussian();
     void exitEntryRunsCloseSequence();
     void errorOpensLogWindow_data();
     void errorOpensLogWindow();
@@ -197,6 +208,26 @@ void TestMainWindow::frameAndFirstPage()
     QCOMPARE(MainWindow::instance(), window);
 }
 
+void TestMainWindow::startSize_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("desktop") << QRect(0, 0, 1920, 1040) << QSize(1280, 800);
+    QTest::newRow("laptop") << QRect(0, 0, 1366, 740) << QSize(1280, 740);
+    QTest::newRow("the minimum") << QRect(0, 0, 800, 600) << QSize(800, 600);
+    QTest::newRow("smaller screen") << QRect(0, 0, 640, 480) << QSize(800, 600);
+}
+
+// Without stored geometry the window starts at the size for its screen; a stored one wins.
+void TestMainWindow::startSize()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, size);
+    QCOMPARE(MainWindow::startSize(available), size);
+    MainWindow *window = createWindow();
+    QCOMPARE(window->size(), MainWindow::startSize(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
 void TestMainWindow::closeSavesConf_data()
 {
     QTest::addColumn<bool>("saveOnClose");
@@ -225,6 +256,46 @@ void TestMainWindow::closeSavesConf()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("idLogShowMsec=true"));
     }
+}
+
+// A disk without room: the session's changes cannot be kept, and the user is told before the
+// window goes; nothing half written stays beside the file.
+void TestMainWindow::failedSaveOnCloseIsShown()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    MainWindow *window = createWindow();
+    const QString conf = Configurator::instance()->confPath();
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), conf + QLatin1String(".save")));
+    Settings *settings = Settings::instance();
+    settings->askQuestion = nullptr;
+    settings->setValue(idIsSaveOnClose, true);
+    settings->setValue(idLogShowMsec, true);
+    QStringList shown;
+    window->setSaveFailureNotice([&shown, window](QWidget *parent, const QString &text) {
+        QCOMPARE(parent, window);
+        QVERIFY(window->isVisible());
+        shown << text;
+    });
+    window->show();
+    QVERIFY(window->close());
+
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(
+        shown.first().contains(conf + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+        qPrintable(shown.first()));
+    QVERIFY(!QFileInfo(conf + QLatin1String(".save")).isSymLink());
+    QVERIFY(!QFile::exists(conf));
+}
+
+void TestMainWindow::qtTextsInRussian()
+{
+    QVERIFY(installQtTranslations(*qApp));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Открыть"));
+    for (QTranslator *translator : qApp->findChildren<QTranslator *>())
+        QCoreApplication::removeTranslator(translator);
 }
 
 void TestMainWindow::exitEntryRunsCloseSequence()
@@ -323,8 +394,12 @@ void TestMainWindow::configSuffix_data()
     QTest::newRow("appended") << "/tmp/dev" << filter << "/tmp/dev.pelconf";
     QTest::newRow("kept") << "/tmp/dev.pelconf" << filter << "/tmp/dev.pelconf";
     QTest::newRow("other case kept") << "/tmp/dev.PELCONF" << filter << "/tmp/dev.PELCONF";
-    QTest::newRow("filter case") << "/tmp/dev" << "X (*.PelConf)" << "/tmp/dev.pelconf";
-    QTest::newRow("other filter") << "/tmp/dev" << "Все файлы (*)" << "/tmp/dev";
+    QTest::newRow("filter case") << "/tmp/dev"
+                                 << "X (*.PelConf)"
+                                 << "/tmp/dev.pelconf";
+    QTest::newRow("other filter") << "/tmp/dev"
+                                  << "Все файлы (*)"
+                                  << "/tmp/dev";
 }
 
 void TestMainWindow::configSuffix()
