@@ -82,15 +82,23 @@ void ModelPortsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         nameFont.setWeight(QFont::DemiBold);
     }
 
+    // Device paths share long beginnings ("/dev/serial/by-id/usb-FTDI_..."): a name that does not
+    // fit keeps its start and its end, so that two ports never look the same.
+    const auto elided = [](const QFont &font, const QString &text, const QRect &rect,
+                           Qt::TextElideMode mode) {
+        return QFontMetrics(font).elidedText(text, mode, rect.width());
+    };
     painter->save();
     painter->setFont(nameFont);
     painter->setPen(pen(QPalette::WindowText));
-    painter->drawText(nameRect, displayName, textOption);
+    painter->drawText(nameRect, elided(nameFont, displayName, nameRect, Qt::ElideMiddle), textOption);
     painter->setFont(mainFont);
     painter->setPen(pen(QPalette::Link));
-    painter->drawText(portRect, portName, textOption);
+    painter->drawText(portRect, elided(mainFont, portName, portRect, Qt::ElideMiddle), textOption);
     painter->setPen(pen(QPalette::Mid));
-    painter->drawText(detailsRect, details, textOption);
+    // The button is drawn over the end of the details.
+    const QRect detailsVisible = detailsRect.adjusted(0, 0, -m_buttonWidth - m_margin, 0);
+    painter->drawText(detailsRect, elided(mainFont, details, detailsVisible, Qt::ElideRight), textOption);
     painter->restore();
 
     QStyleOptionButton button;

@@ -5,8 +5,11 @@
 #include "parameterenum.h"
 #include "parameterint.h"
 #include "parameterstring.h"
+#include "parameterstringenum.h"
 #include "porthandler.h"
 #include "systemhandler.h"
+
+#include <QFileInfo>
 
 namespace {
 // Shared option lists and texts of CommonTexts.
@@ -36,7 +39,7 @@ PortParameters::PortParameters()
     text = caption("Журналирование обмена");
     logging = new ParameterEnum(&text, texts->list(switchList), HParameter::AccessReadWrite);
     text = caption("Порт");
-    portName = new ParameterString(&text, maxTextLength, HParameter::AccessReadOnly);
+    portName = new ParameterStringEnum(&text, &m_portNames, HParameter::AccessReadWrite);
     text = caption("Описание");
     description = new ParameterString(&text, maxTextLength, HParameter::AccessReadOnly);
     text = caption("Серийный номер");
@@ -61,10 +64,30 @@ void PortParameters::commitEditable()
     openMode->commit();
     flow->commit();
     logging->commit();
+    portName->commit();
 }
 
-void PortParameters::load(const PortHandler *port)
+const PortSettings *PortParameters::listedPort(const QString &name) const
 {
+    const QString canonical = QFileInfo(name).canonicalFilePath();
+    for (const PortSettings &record : m_listed) {
+        const QString path = QLatin1String("/dev/") + record.portName;
+        if (record.portName == name || path == name ||
+            (!canonical.isEmpty() && QFileInfo(path).canonicalFilePath() == canonical))
+            return &record;
+    }
+    return nullptr;
+}
+
+void PortParameters::load(const PortHandler *port, const QList<PortSettings> &listed)
+{
+    m_listed = listed;
+    {
+        std::lock_guard<std::mutex> lock(m_portNames.mutex);
+        m_portNames.texts.clear();
+        for (int i = listed.size() - 1; i >= 0 && m_portNames.texts.size() < maxProposals; --i)
+            m_portNames.texts.prepend(ListItem(listed.at(i).portName, qint16(i)));
+    }
     const PortSettings &s = port->settings();
     name->setText(s.name);
     // Stored values outside the editor's range are shown as they are.
@@ -88,10 +111,23 @@ void PortParameters::apply(PortHandler *port)
     s.dynamicOpen = openMode->value() == 1;
     s.flow = quint8(flow->value());
     s.logPortData = logging->value() == 1;
+    const QString typed = portName->value().trimmed();
+    if (!typed.isEmpty() && typed != s.portName) {
+        const PortSettings *listed = listedPort(typed);
+        s.portName = typed;
+        s.serialNumber = listed ? listed->serialNumber : QString();
+        s.description = listed ? listed->description : QString();
+        s.type = listed ? listed->type : 0;
+    }
+    portName->setText(s.portName);
+    description->setText(s.description);
+    serialNumber->setText(s.serialNumber);
     commitEditable();
     port->setSettings(s);
-    if (SystemHandler *system = SystemHandler::instance()) {
-        if (system->modelPorts)
-            system->modelPorts->rebuild();
-    }
+    // The model that owns the port, else the program's one.
+    ModelPorts *model = qobject_cast<ModelPorts *>(port->parent());
+    if (!model && SystemHandler::instance())
+        model = SystemHandler::instance()->modelPorts;
+    if (model)
+        model->rebuild();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "portsettings.h"
+#include "sharedtextlist.h"
+
 #include <QCoreApplication>
 #include <QList>
 
@@ -7,6 +10,7 @@ class HParameter;
 class ParameterEnum;
 class ParameterInt;
 class ParameterString;
+class ParameterStringEnum;
 class PortHandler;
 
 // The nine parameters through which the port page shows and edits one port. Owns them; the option
@@ -27,9 +31,11 @@ public:
     PortParameters &operator=(const PortParameters &) = delete;
 
     // Shows the port's settings; none of the editable parameters counts as changed afterwards.
-    void load(const PortHandler *port);
+    // The listed ports are offered as port names; any other device path may be typed.
+    void load(const PortHandler *port, const QList<PortSettings> &listed = {});
     // Hands the edited values to the port (and its running worker) and rebuilds the port model.
-    // The port name, description, serial number, switch and type stay as they are.
+    // A new port name brings the description, serial number and type of the listed port it
+    // names, or none; the switch stays as it is, and an empty name keeps the old one.
     void apply(PortHandler *port);
 
     // The nine in display order.
@@ -41,10 +47,16 @@ public:
     ParameterEnum *openMode;
     ParameterEnum *flow;
     ParameterEnum *logging;
-    ParameterString *portName;
+    ParameterStringEnum *portName;
     ParameterString *description;
     ParameterString *serialNumber;
 
 private:
     void commitEditable();
+    // The listed port a typed name stands for: its name, its path in /dev, or a link to it.
+    const PortSettings *listedPort(const QString &name) const;
+
+    static constexpr quint8 maxProposals = 64;
+    SharedTextList m_portNames{quint8(maxTextLength), maxProposals};
+    QList<PortSettings> m_listed;
 };

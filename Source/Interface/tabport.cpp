@@ -1,7 +1,9 @@
 #include "tabport.h"
 
 #include "hgroupbox.h"
+#include "modelports.h"
 #include "parameterint.h"
+#include "parameterstringenum.h"
 #include "porthandler.h"
 #include "portparameters.h"
 #include "prfield.h"
@@ -10,7 +12,9 @@
 TabPort::TabPort(PortHandler *port, QWidget *parent)
     : Tab(tr("Порт"), kindPort, parent), m_port(port), m_parameters(std::make_unique<PortParameters>())
 {
-    m_parameters->load(port);
+    // The port model that owns the port lists the system's ports to choose from.
+    const auto *model = qobject_cast<const ModelPorts *>(port->parent());
+    m_parameters->load(port, model ? model->listedPorts() : QList<PortSettings>());
 
     auto *group = new HGroupBox(tr("Параметры порта"), contentWidget());
     group->setupLayout();
@@ -43,6 +47,14 @@ void TabPort::onParameterChanged()
         return;
     m_parameters->apply(m_port);
     Settings::instance()->setPortsChanged();
+    // A new port name brings its own description and serial number; an empty one is undone. The
+    // port's own editor is rebuilt once its signal has returned.
+    for (PrField *row : qAsConst(m_rows)) {
+        if (!row->parameter()->isWritable())
+            row->refresh();
+        else if (row->parameter() == static_cast<HParameter *>(m_parameters->portName))
+            QMetaObject::invokeMethod(row, &PrField::refresh, Qt::QueuedConnection);
+    }
 }
 
 void TabPort::onPortDestroy()

@@ -159,10 +159,7 @@ private slots:
 
     // A switched-on port's name is drawn demi-bold, selected or not: more ink than the same name
     // of a port that is off.
-    void switchedOnNameIsBold_data()
-    {
-        textColours_data();
-    }
+    void switchedOnNameIsBold_data() { textColours_data(); }
 
     void switchedOnNameIsBold()
     {
@@ -176,6 +173,30 @@ private slots:
         const QImage on = render(0, palette, selected, true);
         const QRect left(0, 0, off.width() / 3, off.height());
         QVERIFY(countColour(on, left, qRgb(0, 160, 0)) > countColour(off, left, qRgb(0, 160, 0)));
+    }
+
+    // Stable device paths share long beginnings: cut to the same width they looked alike, elided
+    // they keep their different ends, and the whole name is the row's tool tip.
+    void longNamesStayApart()
+    {
+        const QString prefix = QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.");
+        QList<PortSettings> available;
+        for (const char *end : {"0-port0", "1-port0", "2-port0"})
+            available << listed(prefix + QLatin1String(end), QString());
+        m_ports->setPortLister([available]() { return available; });
+        m_ports->refresh();
+
+        QPalette palette;
+        palette.setColor(QPalette::Base, Qt::white);
+        QList<QImage> names;
+        for (int row = 0; row < 3; ++row) {
+            const QImage image = render(row, palette, false, false);
+            names << image;
+        }
+        QVERIFY(names.at(0) != names.at(1));
+        QVERIFY(names.at(1) != names.at(2));
+        QVERIFY(names.at(0) != names.at(2));
+        QCOMPARE(m_ports->data(m_ports->index(1, 0), Qt::ToolTipRole).toString(), available.at(1).portName);
     }
 
 private:

@@ -2,11 +2,27 @@
 #include "parameterenum.h"
 #include "parameterint.h"
 #include "parameterstring.h"
+#include "parameterstringenum.h"
 #include "porthandler.h"
 #include "portparameters.h"
 #include "settings.h"
 
 #include <QTest>
+
+namespace {
+
+PortSettings listedUsbPort()
+{
+    PortSettings s;
+    s.check = true;
+    s.type = 1;
+    s.portName = QStringLiteral("ttyUSB0");
+    s.description = QStringLiteral("USB Serial");
+    s.serialNumber = QStringLiteral("FT123");
+    return s;
+}
+
+} // namespace
 
 class TestPortParameters : public QObject
 {
@@ -29,13 +45,13 @@ private slots:
                                       "Порт",
                                       "Описание",
                                       "Серийный номер"};
-        const QList<int> types = {HParameter::TypeString, HParameter::TypeInt,    HParameter::TypeInt,
-                                  HParameter::TypeEnum,   HParameter::TypeEnum,   HParameter::TypeEnum,
-                                  HParameter::TypeString, HParameter::TypeString, HParameter::TypeString};
+        const QList<int> types = {HParameter::TypeString,     HParameter::TypeInt,    HParameter::TypeInt,
+                                  HParameter::TypeEnum,       HParameter::TypeEnum,   HParameter::TypeEnum,
+                                  HParameter::TypeStringEnum, HParameter::TypeString, HParameter::TypeString};
         for (int i = 0; i < 9; ++i) {
             QCOMPARE(*list.at(i)->name(), captions.at(i));
             QCOMPARE(int(list.at(i)->type()), types.at(i));
-            QCOMPARE(list.at(i)->isWritable(), i < 6);
+            QCOMPARE(list.at(i)->isWritable(), i < 7);
         }
         QCOMPARE(set.timeout->minimum(), 300);
         QCOMPARE(set.timeout->maximum(), 10000);
@@ -78,12 +94,7 @@ private slots:
 
     void applyChangesOnlyTheEditableFields()
     {
-        PortSettings s;
-        s.check = true;
-        s.type = 1;
-        s.portName = QStringLiteral("ttyUSB0");
-        s.description = QStringLiteral("USB Serial");
-        s.serialNumber = QStringLiteral("FT123");
+        const PortSettings s = listedUsbPort();
         PortHandler port(s);
         PortParameters set;
         set.load(&port);
@@ -93,7 +104,6 @@ private slots:
         set.openMode->setValue(1);
         set.flow->setValue(1);
         set.logging->setValue(1);
-        set.portName->setText(QStringLiteral("other"));
         set.serialNumber->setText(QStringLiteral("other"));
         set.description->setText(QStringLiteral("other"));
         set.apply(&port);
@@ -112,6 +122,35 @@ private slots:
         QCOMPARE(int(after.type), 1);
         QVERIFY(!set.name->isChanged());
         QVERIFY(!set.timeout->isChanged());
+    }
+
+    // A typed name that the system does not list is a port of its own: the listed adapter's
+    // details do not stay with it. A listed one brings its details.
+    void newPortNameBringsItsDetails()
+    {
+        const PortSettings s = listedUsbPort();
+        PortSettings other;
+        other.portName = QStringLiteral("ttyUSB1");
+        other.description = QStringLiteral("Другой");
+        other.serialNumber = QStringLiteral("FT456");
+        other.type = 1;
+        PortHandler port(s);
+        PortParameters set;
+        set.load(&port, {s, other});
+
+        set.portName->setText(QStringLiteral("/dev/pts/4"));
+        set.apply(&port);
+        QCOMPARE(port.settings().portName, QStringLiteral("/dev/pts/4"));
+        QCOMPARE(port.settings().serialNumber, QString());
+        QCOMPARE(port.settings().description, QString());
+        QCOMPARE(int(port.settings().type), 0);
+        QVERIFY(port.settings().check);
+
+        set.portName->setText(QStringLiteral("ttyUSB1"));
+        set.apply(&port);
+        QCOMPARE(port.settings().serialNumber, QStringLiteral("FT456"));
+        QCOMPARE(set.description->value(), QStringLiteral("Другой"));
+        QCOMPARE(int(port.settings().type), 1);
     }
 };
 

@@ -83,15 +83,65 @@ private slots:
 
     void readOnlyRowsCannotApply()
     {
-        for (int row = 6; row < 9; ++row) {
+        for (int row = 7; row < 9; ++row) {
             QWidget *input = m_page->rows().at(row)->field()->inputWidget();
             QVERIFY(!input->isEnabled());
         }
         // Even a forced edit of a read-only row does not reach the port.
-        auto *line = qobject_cast<QLineEdit *>(m_page->rows().at(6)->field()->inputWidget());
-        line->setText(QStringLiteral("ttyX"));
+        auto *line = qobject_cast<QLineEdit *>(m_page->rows().at(7)->field()->inputWidget());
+        line->setText(QStringLiteral("other"));
         emit line->editingFinished();
-        QCOMPARE(m_ports->ports().at(1)->settings().portName, QStringLiteral("ttyS1"));
+        QCOMPARE(m_ports->ports().at(1)->settings().description, QString());
+    }
+
+    void portFieldOffersTheListedPorts()
+    {
+        auto *box = qobject_cast<QComboBox *>(m_page->rows().at(6)->field()->inputWidget());
+        QVERIFY(box && box->isEditable() && box->isEnabled());
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        QCOMPARE(offered, QStringList({"ttyS1", "ttyS0"}));
+        QCOMPARE(box->currentText(), QStringLiteral("ttyS1"));
+    }
+
+    void typedPortName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("portName");
+        QTest::addColumn<QString>("serialNumber");
+        QTest::newRow("pseudo-terminal") << "/dev/pts/7"
+                                         << "/dev/pts/7" << QString();
+        QTest::newRow("stable name") << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
+                                     << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
+                                     << QString();
+        QTest::newRow("a listed port by its path") << "/dev/ttyS0"
+                                                   << "/dev/ttyS0"
+                                                   << "A";
+        QTest::newRow("blank keeps the port") << "   "
+                                              << "ttyS1"
+                                              << "B";
+    }
+
+    // A device path the system does not list can be typed; the adapter's details follow the port.
+    void typedPortName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, portName);
+        QFETCH(QString, serialNumber);
+        auto *box = qobject_cast<QComboBox *>(m_page->rows().at(6)->field()->inputWidget());
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+
+        const PortSettings s = m_ports->ports().at(1)->settings();
+        QCOMPARE(s.portName, portName);
+        QCOMPARE(s.serialNumber, serialNumber);
+        QCOMPARE(s.name, QStringLiteral("ttyS1"));
+        QCOMPARE(m_ports->data(m_ports->index(1, 0), ModelPorts::PortNameRole).toString(), portName);
+        QCOMPARE(m_page->rows().at(8)->field()->parameter()->toString(), serialNumber);
+        QTRY_COMPARE(box->currentText(), portName);
     }
 
     void refreshingThePortListClosesThePage()
