@@ -164,7 +164,11 @@ private slots:
         QCOMPARE(lost.port, portIndex);
         QCOMPARE(valueState(port), int(HParameter::StateFailed));
 
-        // Down: nothing waits on the line, and it is tried again only now and then, silently.
+        // Down: nothing waits on the line, and it is tried again only now and then, silently. The
+        // first retry shows the port resting; the exchange that lost the line may still be ending
+        // before it on a busy machine.
+        const quint64 lostAt = uartCount(port, &UART::openAttempts);
+        QTRY_VERIFY_WITH_TIMEOUT(uartCount(port, &UART::openAttempts) > lostAt, 3 * UART::reopenIntervalMs);
         const quint64 waits = uartCount(port, &UART::inputWaits);
         const quint64 opens = uartCount(port, &UART::openAttempts);
         QElapsedTimer down;
