@@ -1,15 +1,22 @@
 #include "commontexts.h"
+#include "deviceconfigfile.h"
 #include "deviceunknown.h"
 #include "hartaction.h"
 #include "hartcommand.h"
 #include "hartmenu.h"
 #include "hartresponse.h"
+#include "parameterdate.h"
 #include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
+#include "parameterint.h"
+#include "parameterstring.h"
 #include "settings.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +49,83 @@ QStringList infoKeys(const QStringList &fields)
     return keys;
 }
 
+// A built generic device of type 0x00A1 announcing four variables.
+std::unique_ptr<DeviceUnknown> builtDevice()
+{
+    auto device = std::make_unique<DeviceUnknown>(0xA1);
+    const QByteArray reply = QByteArray::fromHex("FE00A1050703042A0012345605040102001234123401");
+    HartCommand command0(0);
+    device->handleResponse(command0, reply.constData(), reply.size());
+    device->build();
+    return device;
+}
+
+// The parameters a configuration file keeps beyond the two identity codes.
+QList<HParameter *> configurationValues(DeviceUnknown &device)
+{
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    collectDeviceParameters(&device, all, unread);
+    return all.mid(2);
+}
+
+// Puts a value of the parameter's type into it, away from the build's defaults: the first choice
+// (saved) or a second, different one (edited). Numbers stay inside the parameter's limits.
+void putValue(HParameter *p, bool saved)
+{
+    switch (p->type()) {
+    case HParameter::TypeInt: {
+        auto *v = static_cast<ParameterInt *>(p);
+        v->setValue(saved ? v->minimum() + (v->maximum() - v->minimum()) / 3 : v->minimum());
+        break;
+    }
+    case HParameter::TypeEnum: {
+        auto *v = static_cast<ParameterEnum *>(p);
+        v->setValue(saved ? v->items()->last().code : v->items()->first().code);
+        break;
+    }
+    case HParameter::TypeFloat: {
+        auto *v = static_cast<ParameterFloat *>(p);
+        v->setValue(saved ? 2.7f : qMax(v->minimum, 0.0f));
+        break;
+    }
+    case HParameter::TypeString:
+        static_cast<ParameterString *>(p)->setText(saved ? QStringLiteral("SAVED 1")
+                                                         : QStringLiteral("EDITED"));
+        break;
+    case HParameter::TypeDate:
+        static_cast<ParameterDate *>(p)->setValue(saved ? QDate(2024, 3, 5) : QDate(2001, 1, 1));
+        break;
+    default:
+        QFAIL(qPrintable(QStringLiteral("no test value for type %1").arg(p->type())));
+    }
+}
+
+// Marks the value as the device's own.
+void commitValue(HParameter *p)
+{
+    switch (p->type()) {
+    case HParameter::TypeInt:
+        static_cast<ParameterInt *>(p)->commit();
+        break;
+    case HParameter::TypeEnum:
+        static_cast<ParameterEnum *>(p)->commit();
+        break;
+    case HParameter::TypeFloat:
+        static_cast<ParameterFloat *>(p)->commit();
+        break;
+    case HParameter::TypeString:
+        static_cast<ParameterString *>(p)->commit();
+        break;
+    case HParameter::TypeDate:
+        static_cast<ParameterDate *>(p)->commit();
+        break;
+    default:
+        break;
+    }
+    p->setInitialized(true);
+}
+
 } // namespace
 
 class TestDeviceUnknown : public QObject
@@ -58,6 +142,8 @@ private slots:
     void variablesFromCommand0();
     void menus();
     void command48ExtendedStatus();
+    void configurationRoundTrip_data();
+    void configurationRoundTrip();
 };
 
 void TestDeviceUnknown::initTestCase()
@@ -251,6 +337,51 @@ void TestDeviceUnknown::command48ExtendedStatus()
     }
     QCOMPARE(*s.status_expand_critical_pow->name(), QString("Критический сбой питания"));
     QVERIFY(!s.status_expand_failure->isWritable());
+}
+
+void TestDeviceUnknown::configurationRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    auto device = builtDevice();
+    const QList<HParameter *> values = configurationValues(*device);
+    QVERIFY(values.size() >= 14);
+    for (const HParameter *p : values)
+        QTest::newRow(p->key.constData()) << p->key;
+}
+
+// Save, edit every writable value, load: each value is the saved one again, whatever the rules
+// that follow the values derive from them.
+void TestDeviceUnknown::configurationRoundTrip()
+{
+    QFETCH(QByteArray, key);
+    auto device = builtDevice();
+    HParameter *type = device->infoCommon.info_device_type;
+    HParameter *maker = device->infoCommon.info_manufacture_id;
+    static_cast<ParameterInt *>(type)->setValue(device->expandedDeviceType());
+    static_cast<ParameterInt *>(maker)->setValue(device->manufacturerId());
+    commitValue(type);
+    commitValue(maker);
+    const QList<HParameter *> values = configurationValues(*device);
+    HParameter *checked = nullptr;
+    for (HParameter *p : values) {
+        putValue(p, true);
+        commitValue(p);
+        if (p->key == key)
+            checked = p;
+    }
+    QVERIFY(checked);
+    const QString saved = checked->toString();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("device.pelconf"));
+    QVERIFY(saveDeviceConfigFile(device.get(), path));
+    for (HParameter *p : values)
+        putValue(p, false);
+    QVERIFY(checked->toString() != saved);
+
+    QVERIFY(loadDeviceConfigFile(device.get(), path));
+    QCOMPARE(checked->toString(), saved);
+    QVERIFY(!checked->isChanged());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceUnknown)

@@ -207,16 +207,20 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
         }
     }
 
-    {
+    const auto takeFileValues = [&] {
         // Missing keys leave their parameters as they are.
         std::lock_guard<std::mutex> lock(device->valueMutex);
         for (HParameter *parameter : qAsConst(all))
             store.parametr(fileKey(parameter), parameter);
-    }
+    };
+    takeFileValues();
     // The values came in as if the user had typed them: what depends on them follows, under the
     // same locking as an edit on the device page.
     for (HParameter *parameter : qAsConst(all))
         device->runUserChangeRules(parameter);
+    // A rule may derive a value that the file holds itself (the loop-current mode from the polling
+    // address): the saved value wins over the derived one.
+    takeFileValues();
     store.writeGroup();
     return store.close();
 }
