@@ -157,6 +157,15 @@ QList<HParameter *> HartDeviceCommon::configurationIdentity() const
     return QList<HParameter *>() << infoCommon.info_device_type << infoCommon.info_manufacture_id;
 }
 
+QList<HParameter *> HartDeviceCommon::ownValues() const
+{
+    const DeviceParameterInfoCommon &info = infoCommon;
+    QList<HParameter *> values{info.device_address, info.info_tag,  info.info_long_tag,  info.info_descriptor,
+                               info.info_message,   info.info_date, info.info_asm_number};
+    values.removeAll(nullptr);
+    return values;
+}
+
 bool HartDeviceCommon::handleResponse(HartCommand &command, const char *data, int length)
 {
     // The frame reader has stored the reply's second status byte in the base's byte of this name.

@@ -138,6 +138,7 @@ public:
     bool handleResponse(HartCommand &command, const char *data, int length) override;
     // The device type and maker codes of command 0 name the type in configuration files.
     QList<HParameter *> configurationIdentity() const override;
+    QList<HParameter *> ownValues() const override;
 
     // Derives the fixed-current mode and value from the device: the status bit "current fixed" and
     // the loop current of command 3. Without fixedCurrentSyncAlways only the first reply after the

@@ -1,8 +1,12 @@
 #include "deviceunknown.h"
+#include "hartactiontarget.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
+#include "hartdevicekey.h"
 #include "harthandler.h"
 #include "hartmenu.h"
+#include "harttask.h"
+#include "harttaskhandler.h"
 
 #include "modelline.h"
 
@@ -102,6 +106,7 @@ private slots:
     void readsEverythingTheDeviceHolds();
     void unsupportedCommand_data();
     void unsupportedCommand();
+    void writeSelectedKeepsEachDevicesIdentity();
 };
 
 void TestDeviceUnknownE2E::initTestCase()
@@ -281,6 +286,58 @@ void TestDeviceUnknownE2E::unsupportedCommand()
     // A menu is not taken as read while one of its commands failed.
     for (const HartMenu *menu : device->menus)
         QVERIFY(!menu->initState);
+}
+
+// Two like instruments on one line; the settings of the first are written into the second.
+void TestDeviceUnknownE2E::writeSelectedKeepsEachDevicesIdentity()
+{
+    ModelLine line;
+    const SimulatedDevice source = configuredDevice();
+    SimulatedDevice like = SimulatedDevice::other(address + 1, otherMaker, otherType, 0x0D0E0F);
+    like.tag = QStringLiteral("TT-102");
+    like.descriptor = QStringLiteral("BOILER INLET TC");
+    like.message = QStringLiteral("SECOND LOOP");
+    like.longTag = QStringLiteral("Kesselhaus Nord");
+    like.finalAssembly = 0x654321;
+    like.day = 2;
+    like.month = 2;
+    like.year = 120;
+    line.add(source);
+    const int likeIndex = line.add(like);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+
+    HartTaskHandler tasks;
+    tasks.setPortWalker([&](const HartTaskHandler::PortVisitor &visit) { line.port().visit(visit); });
+    HartDevice *selected = line.device(0);
+    const HartActionTargetPtr target = HartActionTargetPtr::create(HartDeviceKey::of(*selected));
+    line.port().visit([&](HartHandler *h) { h->setActionTarget(target); });
+    QVERIFY(tasks.startTask(HartTask::ReadForWrite, selected, nullptr));
+    bool ok = false;
+    QVERIFY(line.onPort([&](HartHandler &handler) {
+        for (HartDevice *device : handler.devices())
+            device->setMeasureEnabled(true);
+        ok = handler.writeSelected();
+    }));
+    QVERIFY(ok);
+
+    const SimulatedDevice written = line.sim.device(likeIndex);
+    // The settings are the selected device's ...
+    QCOMPARE(written.damping, source.damping);
+    QCOMPARE(written.rangeUnits, source.rangeUnits);
+    QCOMPARE(written.upperRange, source.upperRange);
+    QCOMPARE(written.lowerRange, source.lowerRange);
+    // ... what names the instrument stays its own.
+    QCOMPARE(written.pollingAddress, like.pollingAddress);
+    QCOMPARE(written.tag, like.tag);
+    QCOMPARE(written.longTag, like.longTag);
+    QCOMPARE(written.descriptor, like.descriptor);
+    QCOMPARE(written.message, like.message);
+    QCOMPARE(written.finalAssembly, like.finalAssembly);
+    QCOMPARE(QDate(1900 + written.year, written.month, written.day), QDate(2020, 2, 2));
+    QCOMPARE(line.sim.device(0).tag, source.tag);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceUnknownE2E)

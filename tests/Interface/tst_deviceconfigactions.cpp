@@ -418,6 +418,8 @@ void TestDeviceConfigActions::writeSelectedCopiesToLikeDeviceOnSecondPort()
     source.tag = QStringLiteral("SOURCE");
     source.message = QStringLiteral("COPIED MESSAGE");
     source.finalAssembly = 777;
+    source.damping = 4.5f;
+    source.upperRange = 250.0f;
     m_simA->addDevice(source);
     answerBusy(*m_simA, 1);
     // The like device sits at another address than the selected one.
@@ -435,11 +437,13 @@ void TestDeviceConfigActions::writeSelectedCopiesToLikeDeviceOnSecondPort()
     QCOMPARE(runEntry(actionWriteSelected, PortHandler::ActionWriteSelected), 0);
 
     const SimulatedDevice copy = m_simB->device(0);
-    QCOMPARE(copy.tag, QStringLiteral("SOURCE"));
-    QCOMPARE(copy.message, QStringLiteral("COPIED MESSAGE"));
-    QCOMPARE(copy.finalAssembly, quint32(777));
-    // The settings are copied, the polling address is not: it would put the device on another
-    // device's address.
+    QCOMPARE(copy.damping, 4.5f);
+    QCOMPARE(copy.upperRange, 250.0f);
+    // The settings are copied, what names the instrument is not: two devices on the plant would
+    // share a tag, or one would move onto another device's polling address.
+    QCOMPARE(copy.tag, QStringLiteral("ORIG"));
+    QCOMPARE(copy.message, QStringLiteral("ORIGINAL MESSAGE"));
+    QCOMPARE(copy.finalAssembly, quint32(4321));
     QCOMPARE(copy.pollingAddress, 2);
     QCOMPARE(m_simB->device(2).pollingAddress, 0);
     // Neither the selected device nor the unlike ones are written.

@@ -22,6 +22,11 @@ QList<HParameter *> ConfigTestDevice::configurationIdentity() const
     return QList<HParameter *>() << typeCode << makerCode;
 }
 
+QList<HParameter *> ConfigTestDevice::ownValues() const
+{
+    return QList<HParameter *>() << tag << descriptor << date;
+}
+
 void ConfigTestDevice::buildParameters()
 {
     TestHartDevice::buildParameters();

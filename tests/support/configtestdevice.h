@@ -16,6 +16,9 @@ public:
     explicit ConfigTestDevice(bool extras = false);
 
     QList<HParameter *> configurationIdentity() const override;
+    // Tag, descriptor and date. Narrower than the common base, which keeps the message and the
+    // final assembly number too, so that a write of like devices both keeps and copies values.
+    QList<HParameter *> ownValues() const override;
 
     // Every parameter of the device as if just read from it.
     void markAllRead();

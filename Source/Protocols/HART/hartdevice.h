@@ -55,6 +55,9 @@ public:
     // The parameters that name the device's type and maker in a configuration file, type first;
     // empty for a device that keeps no configuration file (the probe of a search).
     virtual QList<HParameter *> configurationIdentity() const { return {}; }
+    // The values that name this one instrument on the plant and on its line (tag, polling address
+    // and the like): writing a like device's settings into it leaves them as they are.
+    virtual QList<HParameter *> ownValues() const { return {}; }
 
     // Identity. The port thread replaces it whole (a command-0 reply, a new polling address); any
     // thread may read it. Take one copy where several of its fields must agree.

@@ -168,9 +168,11 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         const QList<HParameter *> parameters = writeRequestParameters(*device);
         if (parameters.size() != values.size())
             return false;
-        // Every device keeps its own polling address: a copied one would put two like devices on
-        // one address, or move this one away from where the port finds it. The address command
-        // also carries settings that are copied, so it is written with the address the device has.
+        // Every device keeps its own identity: a copied tag would give two instruments on the plant
+        // one name, a copied polling address would put two like devices on one address or move
+        // this one away from where the port finds it. The address command also carries settings
+        // that are copied, so it is written with the address the device has.
+        const QList<HParameter *> own = device->ownValues();
         HParameter *ownAddress = pollingAddressParameter(*device);
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
@@ -178,6 +180,8 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
                 HartActionTarget::Value value = values[i];
                 if (parameters[i] == ownAddress)
                     value.value = int(device->pollingAddress());
+                else if (own.contains(parameters[i]))
+                    continue;
                 if (!setParameterValue(parameters[i], value))
                     return false;
             }

@@ -331,7 +331,8 @@ void TestPortActions::writeSelectedCopiesToLikeDevices()
     QCOMPARE(okB.load(), 1);
 
     const SimulatedDevice copy = simB.device(0);
-    QCOMPARE(copy.tag, QStringLiteral("SOURCE"));
+    // The device's own tag stays; its settings are the selected device's.
+    QCOMPARE(copy.tag, QStringLiteral("ORIG"));
     QCOMPARE(copy.message, QStringLiteral("COPIED MESSAGE"));
     QCOMPARE(copy.finalAssembly, quint32(777));
     QCOMPARE(copy.descriptor, QStringLiteral("ORIGINAL DESCR"));
