@@ -87,6 +87,7 @@ QValidator::State HDoubleSpinBox::validate(QString &input, int &pos) const
 {
     // The number locale may have changed since the last call.
     m_validator->setLocale(*numberLocale());
+    NumberInput::unifyDecimalMark(input, *numberLocale());
     const QValidator::State state = m_validator->validate(input, pos);
     if (state != QValidator::Invalid)
         return state;
@@ -130,10 +131,11 @@ void HDoubleSpinBox::setValue(double value)
 
 void HDoubleSpinBox::onTextChanged(const QString &text)
 {
-    bool ok = false;
-    double value = numberLocale()->toDouble(text, &ok);
-    if (!ok)
-        value = 0;
+    // A text that holds no number yet ("", "-", "1e") changes nothing: the box keeps its value
+    // and shows it again when the editing ends.
+    double value = 0;
+    if (!NumberInput::readReal(text, *numberLocale(), value))
+        return;
     if (value < m_bottom)
         value = m_bottom;
     if (value > m_top)

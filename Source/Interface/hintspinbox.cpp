@@ -109,10 +109,10 @@ void HIntSpinBox::setValue(int value)
 
 void HIntSpinBox::onTextChanged(const QString &text)
 {
-    bool ok = false;
-    int value = numberLocale()->toInt(text, &ok);
-    if (!ok)
-        value = 0;
+    // A text that holds no number yet changes nothing: the box keeps its value.
+    int value = 0;
+    if (!NumberInput::readInt(text, *numberLocale(), value))
+        return;
     if (value < m_bottom)
         value = m_bottom;
     if (value > m_top)

@@ -140,8 +140,8 @@ void TestNumberBoxes::validate_data()
     QTest::newRow("plain") << 1u << "42.5" << acceptable << "42.5";
     QTest::newRow("above top passes as intermediate") << 1u << "150" << intermediate << "150";
     QTest::newRow("letters repaired") << 1u << "12abc" << intermediate << "12";
-    QTest::newRow("comma becomes point") << 1u << "1,5" << intermediate << "1.5";
-    QTest::newRow("point becomes comma") << 2u << "1.5" << intermediate << "1,5";
+    QTest::newRow("comma becomes point") << 1u << "1,5" << acceptable << "1.5";
+    QTest::newRow("point becomes comma") << 2u << "1.5" << acceptable << "1,5";
     QTest::newRow("comma locale") << 2u << "1,5" << acceptable << "1,5";
     QTest::newRow("group separator dropped")
         << 2u << QString("1") + QChar(0xA0) + "2x" << intermediate << "12";

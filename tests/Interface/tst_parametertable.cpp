@@ -2,15 +2,18 @@
 #include "appicons.h"
 #include "appmodelparameters.h"
 #include "appstyle.h"
+#include "commontexts.h"
 #include "hartcommand.h"
 #include "hartdevice.h"
 #include "htableedititem.h"
 #include "htableview.h"
 #include "parameters.h"
 #include "prfield.h"
+#include "settings.h"
 #include "valueguard.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QtTest>
 
@@ -56,6 +59,8 @@ private slots:
     void closedGateAnswersNothing();
 
     void editorOnlyForWritableValues();
+    void typedNumberWhateverTheLocale_data();
+    void typedNumberWhateverTheLocale();
     void reportedRowDeliversOnceLater();
     void receiverRowCallsReceiverOnly();
     void actionButtonDeliversOnReleaseInside();
@@ -269,6 +274,70 @@ void TestParameterTable::editorOnlyForWritableValues()
     QVERIFY(editor);
     QCOMPARE(editor->size(), QSize(120, 24));
     QCOMPARE(editor->parameter(), &writable);
+}
+
+void TestParameterTable::typedNumberWhateverTheLocale_data()
+{
+    // idFloatDec: 0 the system's locale (C in the tests: a comma groups digits, as in English),
+    // 1 decimal point, 2 decimal comma.
+    QTest::addColumn<unsigned>("decimal");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    // NaN: the value stays as it was and does not count as changed.
+    QTest::addColumn<double>("expected");
+    const int real = HParameter::TypeFloat, whole = HParameter::TypeInt;
+    QTest::newRow("system, comma") << 0u << real << "2,5" << 2.5;
+    QTest::newRow("system, point") << 0u << real << "-12.75" << -12.75;
+    QTest::newRow("point setting, comma") << 1u << real << "2,5" << 2.5;
+    QTest::newRow("comma setting, point") << 2u << real << "0.125" << 0.125;
+    QTest::newRow("comma setting, comma") << 2u << real << "2,5" << 2.5;
+    QTest::newRow("only a sign") << 0u << real << "-" << qQNaN();
+    QTest::newRow("whole number") << 0u << whole << "42" << 42.0;
+    QTest::newRow("whole number, only a sign") << 0u << whole << "-" << qQNaN();
+}
+
+// A number typed into a table cell and confirmed with Enter, as a user does it.
+void TestParameterTable::typedNumberWhateverTheLocale()
+{
+    QFETCH(unsigned, decimal);
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    QFETCH(double, expected);
+    Settings::instance()->setValue(idFloatDec, decimal);
+    CommonTexts::instance()->updateLocale();
+    ParameterFloat real(&caption, -100, 100, 1);
+    ParameterInt whole(&caption, -100, 100, 1);
+    real.setValue(1);
+    real.commit();
+    whole.setValue(1);
+    whole.commit();
+    HParameter *value = type == HParameter::TypeFloat ? static_cast<HParameter *>(&real) : &whole;
+    const QString shown = value->toString();
+
+    AppModelParameters model;
+    model.addParameter(value, 0);
+    HTableEditItem delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 24);
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, option, model.index(0, 1)));
+    QVERIFY(editor);
+    auto *line = editor->findChild<QLineEdit *>();
+    QVERIFY(line);
+    line->selectAll();
+    QTest::keyClicks(line, typed);
+    QTest::keyClick(line, Qt::Key_Return);
+    Settings::instance()->setValue(idFloatDec, 0);
+    CommonTexts::instance()->updateLocale();
+
+    const double got = type == HParameter::TypeFloat ? double(real.value) : double(whole.value());
+    if (qIsNaN(expected)) {
+        QCOMPARE(value->toString(), shown);
+        QVERIFY(!value->isChanged());
+    } else {
+        QCOMPARE(got, expected);
+        QVERIFY(value->isChanged());
+    }
 }
 
 void TestParameterTable::reportedRowDeliversOnceLater()
