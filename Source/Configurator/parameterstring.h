@@ -6,6 +6,15 @@
 class ParameterString : public HParameter
 {
 public:
+    // The characters the text can carry on its way to the device, from the widest to the
+    // narrowest; the editor holds the user to them.
+    enum Charset : quint8
+    {
+        CharsetAny = 0,
+        CharsetLatin1 = 1,
+        CharsetPackedAscii = 2 // upper-case letters, digits and some signs
+    };
+
     ParameterString(const QString *caption, quint8 maxLength, quint16 access);
 
     QString toString() const override { return m_value; }
@@ -18,6 +27,8 @@ public:
     // A shorter limit cuts the current value at once.
     void setMaxLength(quint8 maxLength);
     void commit() { m_storedValue = m_value; }
+
+    quint8 charset = CharsetAny;
 
 protected:
     quint8 m_maxLength;

@@ -1,8 +1,10 @@
 #include "editfield.h"
 
+#include "hartprotocol.h"
 #include "hcombobox.h"
 #include "hdoublespinbox.h"
 #include "hintspinbox.h"
+#include "hmessagebox.h"
 #include "hpathpicker.h"
 #include "parameters.h"
 #include "valueguard.h"
@@ -13,9 +15,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QTextEdit>
 #include <QTimeEdit>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int styleIconSize = 80;
@@ -37,6 +42,42 @@ constexpr int styleWidthCount = 5;
 
 const char colorBoxName[] = "colorBox";
 const char widthBoxName[] = "widthBox";
+
+// Packed ASCII has no lower case: what is typed in it becomes upper case at once.
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+bool fitsCharset(QChar c, quint8 charset)
+{
+    switch (charset) {
+    case ParameterString::CharsetPackedAscii:
+        return HartProtocol::isPackedAscii(c);
+    case ParameterString::CharsetLatin1:
+        return c.unicode() <= 0xFF;
+    default:
+        return true;
+    }
+}
+
+QString charsetText(quint8 charset)
+{
+    if (charset == ParameterString::CharsetLatin1)
+        return QStringLiteral("латинские буквы, цифры и знаки кодировки Latin-1");
+    QString signs;
+    for (const QChar c : HartProtocol::packedAsciiTable()) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' '))
+            signs += QLatin1Char(' ') + c;
+    }
+    return QStringLiteral("заглавные латинские буквы A-Z, цифры 0-9, пробел и знаки") + signs;
+}
 
 void drawOutline(QPixmap &pixmap)
 {
@@ -201,6 +242,10 @@ bool EditField::fill(HParameter *p, bool created)
                 return false;
             auto *edit = created ? new QLineEdit(this) : static_cast<QLineEdit *>(m_widget);
             edit->setMaxLength(value->maxLength());
+            const QValidator *upperCase = nullptr;
+            if (value->charset == ParameterString::CharsetPackedAscii)
+                upperCase = edit->validator() ? edit->validator() : new UpperCaseValidator(edit);
+            edit->setValidator(upperCase);
             edit->setText(value->value());
             if (created) {
                 connect(edit, &QLineEdit::textChanged, this, &EditField::onValueChangeStart);
@@ -390,6 +435,8 @@ bool EditField::write()
     HParameter *p = m_parameter;
     QString cutText;
     bool cut = false;
+    QString refusal;
+    QString kept;
     {
         ValueGuard::Lock values(m_guard);
         if (!values)
@@ -422,7 +469,18 @@ bool EditField::write()
                 }
                 value->setText(text);
             } else if (auto *line = qobject_cast<QLineEdit *>(m_widget)) {
-                value->setText(line->text());
+                const QString text = line->text();
+                const auto unfit = std::find_if(text.cbegin(), text.cend(),
+                                                [value](QChar c) { return !fitsCharset(c, value->charset); });
+                if (unfit == text.cend()) {
+                    value->setText(text);
+                } else {
+                    const QString *name = value->name();
+                    refusal =
+                        QStringLiteral("Поле «%1» не может содержать символ «%2».\nДопустимы %3.")
+                            .arg(name ? *name : QString(), QString(*unfit), charsetText(value->charset));
+                    kept = value->value();
+                }
             }
             break;
         }
@@ -459,6 +517,14 @@ bool EditField::write()
             break;
         }
     }
+    if (!refusal.isEmpty()) {
+        // The device could not take the text: it is not written, the field shows the value again.
+        m_building = true;
+        static_cast<QLineEdit *>(m_widget)->setText(kept);
+        m_building = false;
+        reportRefusal(refusal);
+        return false;
+    }
     if (cut) {
         // Shown as stored; the echo of textChanged must not write again.
         auto *edit = static_cast<QTextEdit *>(m_widget);
@@ -468,6 +534,22 @@ bool EditField::write()
         m_building = false;
     }
     return true;
+}
+
+void EditField::reportRefusal(const QString &text)
+{
+    // Shown after the event that ended the editing: the focus is on its way elsewhere, and a
+    // table closes its cell editor meanwhile.
+    QPointer<QWidget> window = this->window();
+    QTimer::singleShot(0, window, [window, text] {
+        if (!window)
+            return;
+        auto *box = new HMessageBox(window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setIcon(QMessageBox::Warning);
+        box->setText(text);
+        box->open();
+    });
 }
 
 void EditField::selectAll()

@@ -50,6 +50,8 @@ private:
     bool fill(HParameter *parameter, bool created);
     // Writes the widget into the value; false when nothing was written.
     bool write();
+    // Tells the user why a typed value was not taken, once the editing has ended.
+    void reportRefusal(const QString &text);
     static void addColorItem(QComboBox *box, const QColor &color);
     static void addWidthItem(QComboBox *box, int width);
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QtTest>
@@ -24,6 +25,8 @@ private slots:
     void fillingNeverWrites_data();
     void fillingNeverWrites();
     void numberCommitsWhenEditingEnds();
+    void textHeldToItsCharset_data();
+    void textHeldToItsCharset();
     void integerClampedByValue();
     void enumerationChoiceWritesAtOnce();
     void multiLineTextCutAtMaximum();
@@ -143,6 +146,80 @@ void TestEditField::numberCommitsWhenEditingEnds()
     // A second end of editing without typing writes nothing again.
     emit box->editingFinished();
     QCOMPARE(changed.count(), 1);
+}
+
+void TestEditField::textHeldToItsCharset_data()
+{
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    // Empty: refused, with the allowed characters named by this part of the message.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("allowed");
+    const int packed = ParameterString::CharsetPackedAscii, latin1 = ParameterString::CharsetLatin1;
+    QTest::newRow("packed: lower case") << packed << "tt-101"
+                                        << "TT-101"
+                                        << "TT-101"
+                                        << "";
+    QTest::newRow("packed: Cyrillic") << packed << "тег"
+                                      << "ТЕГ"
+                                      << ""
+                                      << "заглавные латинские буквы";
+    QTest::newRow("packed: apostrophe") << packed << "O'K"
+                                        << "O'K"
+                                        << ""
+                                        << "заглавные латинские буквы";
+    QTest::newRow("latin-1: lower case stays") << latin1 << "Mühle 7"
+                                               << "Mühle 7"
+                                               << "Mühle 7"
+                                               << "";
+    QTest::newRow("latin-1: Cyrillic") << latin1 << "Тег"
+                                       << "Тег"
+                                       << ""
+                                       << "Latin-1";
+    QTest::newRow("any text") << int(ParameterString::CharsetAny) << "Тег"
+                              << "Тег"
+                              << "Тег"
+                              << "";
+}
+
+void TestEditField::textHeldToItsCharset()
+{
+    QFETCH(int, charset);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QFETCH(QString, allowed);
+    ParameterString value(&caption, 16, 1);
+    value.charset = quint8(charset);
+    value.setText(QStringLiteral("OLD"));
+    value.commit();
+    EditField field(&value);
+    QSignalSpy changed(&field, &EditField::changed);
+    QLineEdit *line = lineOf(&field);
+    QVERIFY(line);
+    line->selectAll();
+    // As typed-in text arrives: QTest types ASCII only.
+    line->insert(typed);
+    QCOMPARE(line->text(), shown);
+    QTest::keyClick(line, Qt::Key_Return);
+
+    if (!stored.isEmpty()) {
+        QCOMPARE(value.value(), stored);
+        QCOMPARE(changed.count(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!field.findChild<QMessageBox *>());
+        return;
+    }
+    QCOMPARE(value.value(), QStringLiteral("OLD"));
+    QVERIFY(!value.isChanged());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(line->text(), QStringLiteral("OLD"));
+    QTRY_VERIFY(field.findChild<QMessageBox *>());
+    auto *box = field.findChild<QMessageBox *>();
+    QVERIFY(box->text().contains(QStringLiteral("«%1»").arg(caption)));
+    QVERIFY(box->text().contains(allowed));
+    box->close();
 }
 
 void TestEditField::integerClampedByValue()

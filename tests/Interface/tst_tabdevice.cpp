@@ -3,6 +3,7 @@
 #include "appmodelparameters.h"
 #include "appstyle.h"
 #include "devicemodels.h"
+#include "deviceunknown.h"
 #include "hartdevice.h"
 #include "harthandler.h"
 #include "hartmenu.h"
@@ -21,6 +22,7 @@
 #include "portrunner.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QtTest>
 #include <memory>
@@ -218,7 +220,8 @@ void TestTabDevice::menuReadsItselfAndTagIsWritten()
     QCOMPARE(model->data(model->index(tagRow, 1)).toString(), m_sim->device(0).tag);
     QVERIFY(m_page->writeButton()->isEnabled());
 
-    QVERIFY(editValue(QStringLiteral("Тег"), QStringLiteral("NEWTAG")));
+    // Packed ASCII has no lower case: the editor writes it in capitals.
+    QVERIFY(editValue(QStringLiteral("Тег"), QStringLiteral("newtag")));
     QCOMPARE(model->data(model->index(tagRow, 1)).toString(), QStringLiteral("NEWTAG"));
     // Changed and not yet written.
     QCOMPARE(model->data(model->index(tagRow, 1), Qt::ForegroundRole).value<QColor>(),
@@ -296,18 +299,35 @@ void TestTabDevice::longTagOutsideLatin1IsNeverSent()
                              readTimeoutMs);
     QVERIFY(waitForIdle());
 
-    // Cyrillic has no Latin-1 code: the write is refused before sending, never sent as "??????".
+    // Cyrillic has no Latin-1 code: the editor refuses it and says why.
     Settings::instance()->setValue(idIsReadMenuAfterWrite, false);
     QVERIFY(editValue(QStringLiteral("Длинный Тег"), QStringLiteral("Датчик")));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = m_page->window()->findChild<QMessageBox *>()));
+    QVERIFY2(box->text().contains(QStringLiteral("«Длинный Тег»")) &&
+                 box->text().contains(QStringLiteral("Latin-1")),
+             qPrintable(box->text()));
+    box->close();
+    AppModelParameters *model = m_page->tableModel();
+    QCOMPARE(model->data(model->index(findRow(model, QStringLiteral("Длинный Тег")), 1)).toString(), longTag);
+
+    // A value that arrives otherwise (a configuration file) is refused before sending, never
+    // sent as "??????", and the log names it.
+    HartDevice *device = currentDevice();
+    QVERIFY(m_port->run([device](HartHandler &) {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        static_cast<DeviceUnknown *>(device)->infoCommon.info_long_tag->setText(QStringLiteral("Датчик"));
+    }));
     m_sim->clearRequests();
     QTest::mouseClick(m_page->writeButton(), Qt::LeftButton);
     QVERIFY(waitForIdle());
-    AppModelParameters *model = m_page->tableModel();
     const int row = findRow(model, QStringLiteral("Длинный Тег"));
     QTRY_COMPARE(model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>().cacheKey(),
                  AppIcons::instance()->icon(AppIcons::iconError).cacheKey());
     const QString tooltip = model->data(model->index(row, 0), Qt::ToolTipRole).toString();
-    QCOMPARE(tooltip, QStringLiteral("Команда 22 - ошибка формирования запроса!"));
+    QCOMPARE(tooltip,
+             QStringLiteral("Команда 22 - ошибка формирования запроса: значение параметра «Длинный Тег» "
+                            "не может быть передано!"));
     for (const SimRequest &request : m_sim->requests())
         QVERIFY(request.command != 22);
     QCOMPARE(m_sim->device(0).longTag, longTag);

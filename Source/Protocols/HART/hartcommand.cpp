@@ -7,6 +7,7 @@
 #include "hartrule.h"
 
 #include "hparameter.h"
+#include "parameterstring.h"
 
 HartCommand::HartCommand(quint16 number) : extended(number > 255), number(number) {}
 
@@ -33,6 +34,16 @@ void HartCommand::appendDataCopy(QList<HartCommandData *> &items, const HartComm
 void HartCommand::addRequestData(const HartCommandData &item)
 {
     appendDataCopy(requestItems, item);
+    // A text sent in a narrow alphabet can hold only what that alphabet carries; the narrowest
+    // of the commands that send it decides.
+    if (item.itemKind == HartCommandData::ParameterItem && item.parameter &&
+        item.parameter->type() == HParameter::TypeString) {
+        auto *text = static_cast<ParameterString *>(item.parameter);
+        if (item.wireType == WirePackedAscii)
+            text->charset = ParameterString::CharsetPackedAscii;
+        else if (item.wireType == WireLatin1)
+            text->charset = qMax(text->charset, quint8(ParameterString::CharsetLatin1));
+    }
 }
 
 void HartCommand::addResponseData(const HartCommandData &item)
@@ -51,15 +62,33 @@ void HartCommand::setMessage(const QString &text)
     message = text;
 }
 
+QString HartCommand::refusedValueMessage(const HParameter *refused) const
+{
+    QString name;
+    if (refused)
+        name = refused->name() && !refused->name()->isEmpty() ? *refused->name()
+                                                              : QString::fromLatin1(refused->key);
+    if (name.isEmpty())
+        return QStringLiteral("Команда %1 - ошибка формирования запроса!").arg(number);
+    return QStringLiteral("Команда %1 - ошибка формирования запроса: значение параметра «%2» не может быть "
+                          "передано!")
+        .arg(number)
+        .arg(name);
+}
+
 bool HartCommand::buildRequest(HartRequest &request)
 {
     // The user may be editing these values in the GUI thread.
     const auto values = lockValues();
     requestRefused = false;
     bool itemsWritten = true;
+    const HParameter *refused = nullptr;
     for (HartCommandData *item : qAsConst(requestItems)) {
-        if (!item->write(request))
+        if (!item->write(request)) {
+            if (itemsWritten)
+                refused = item->parameter;
             itemsWritten = false;
+        }
     }
     bool result = itemsWritten;
     if (requestHook && !requestHook(request, *this))
@@ -70,7 +99,7 @@ bool HartCommand::buildRequest(HartRequest &request)
         // text the user typed), so nothing of it is kept.
         request.clear();
         requestRefused = true;
-        message = QStringLiteral("Команда %1 - ошибка формирования запроса!").arg(number);
+        message = refusedValueMessage(refused);
         for (const HartCommandData *item : qAsConst(requestItems)) {
             if (item->itemKind != HartCommandData::ParameterItem)
                 continue;

@@ -83,6 +83,8 @@ public:
 
 private:
     void markParameters(quint8 readState);
+    // Names the value that could not go into the request, so the user knows what to correct.
+    QString refusedValueMessage(const HParameter *refused) const;
     // Locks valueMutex when there is one.
     std::unique_lock<std::mutex> lockValues() const;
     static QBitArray secretBytes(const QList<HartCommandData *> &items);

@@ -292,6 +292,11 @@ const QString &HartProtocol::packedAsciiTable()
     return table;
 }
 
+bool HartProtocol::isPackedAscii(QChar c)
+{
+    return packedAsciiCode(c) >= 0;
+}
+
 bool HartProtocol::encodePackedAscii(const QString &text, char *out, int outLength)
 {
     const int count = (8 * outLength) / 6;

@@ -50,6 +50,7 @@ public:
 
     // The 64 characters of packed ASCII; a character's code is its position.
     static const QString &packedAsciiTable();
+    static bool isPackedAscii(QChar c);
     static bool encodePackedAscii(const QString &text, char *out, int outLength);
     static QString decodePackedAscii(const char *data, int length);
     static void reverseBytes(void *data, int length);

@@ -120,6 +120,8 @@ void TestHartCommand::refusedItemStopsRequest()
     v.a.setValue(1);
     v.b.setValue(2);
     v.tag.setText(tag);
+    const QString tagCaption = QStringLiteral("Тег");
+    v.tag.setName(&tagCaption);
     HartCommand command(18);
     command.index = 4;
     command.addRequestData(HartCommandDataParameter(&v.a, WireUnsigned, 0, 8));
@@ -138,7 +140,11 @@ void TestHartCommand::refusedItemStopsRequest()
     QVERIFY(command.isRequestRefused());
     // Nothing of a half-written request (a tag of "@@@@") may reach the device.
     QVERIFY(request.bytes.isEmpty());
-    QCOMPARE(command.message, QString("Команда 18 - ошибка формирования запроса!"));
+    // The log names the value the user has to correct.
+    QCOMPARE(
+        command.message,
+        QString(
+            "Команда 18 - ошибка формирования запроса: значение параметра «Тег» не может быть передано!"));
     for (HParameter *p : {static_cast<HParameter *>(&v.a), static_cast<HParameter *>(&v.tag),
                           static_cast<HParameter *>(&v.b)}) {
         QCOMPARE(p->readState, quint8(HParameter::StateFailed));
