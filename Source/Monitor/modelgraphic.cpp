@@ -309,8 +309,18 @@ void ModelGraphic::rebuild()
 
     beginResetModel();
     lock();
+    // The stored rows hold what graphic.ini held; what the user has set since then stays.
+    for (const ModelGraphicItem *node : qAsConst(m_items)) {
+        if (node->type() == ModelGraphicItem::TypeVariable)
+            m_shownConfig.insert(node->key(), configOf(node));
+    }
     m_items = flat;
     restoreTmpConfig();
+    for (ModelGraphicItem *node : qAsConst(m_items)) {
+        const auto shown = m_shownConfig.constFind(node->key());
+        if (node->type() == ModelGraphicItem::TypeVariable && shown != m_shownConfig.cend())
+            applyConfig(node, *shown);
+    }
     unlock();
     // The old nodes are out of the flat list, so no feed reaches them any more.
     root->clearChildren();
@@ -467,12 +477,7 @@ void ModelGraphic::saveTmpConfig()
         }
         if (node->kind() < 0 || node->kind() >= ModelGraphicItem::kindCount)
             return;
-        ModelGraphicConfigEntry &entry = m_config[row][size_t(node->kind())];
-        entry.graph = quint8(node->graphParameter()->value());
-        entry.color = node->styleParameter()->color().rgba();
-        entry.width = node->styleParameter()->width();
-        entry.format = quint8(node->formatParameter()->value());
-        entry.description = node->descriptionParameter()->value();
+        m_config[row][size_t(node->kind())] = configOf(node);
     });
 }
 
@@ -481,13 +486,28 @@ void ModelGraphic::restoreTmpConfig()
     walkConfigRows([this](ModelGraphicItem *node, int row) {
         if (row >= m_config.size() || node->kind() < 0 || node->kind() >= ModelGraphicItem::kindCount)
             return;
-        const ModelGraphicConfigEntry &entry = m_config[row][size_t(node->kind())];
-        node->descriptionParameter()->setText(entry.description);
-        node->formatParameter()->setValue(entry.format);
-        node->graphParameter()->setValue(entry.graph);
-        node->styleParameter()->setColor(QColor::fromRgba(entry.color));
-        node->styleParameter()->setWidth(entry.width);
+        applyConfig(node, m_config[row][size_t(node->kind())]);
     });
+}
+
+ModelGraphicConfigEntry ModelGraphic::configOf(const ModelGraphicItem *node)
+{
+    ModelGraphicConfigEntry entry;
+    entry.graph = quint8(node->graphParameter()->value());
+    entry.color = node->styleParameter()->color().rgba();
+    entry.width = node->styleParameter()->width();
+    entry.format = quint8(node->formatParameter()->value());
+    entry.description = node->descriptionParameter()->value();
+    return entry;
+}
+
+void ModelGraphic::applyConfig(ModelGraphicItem *node, const ModelGraphicConfigEntry &entry)
+{
+    node->descriptionParameter()->setText(entry.description);
+    node->formatParameter()->setValue(entry.format);
+    node->graphParameter()->setValue(entry.graph);
+    node->styleParameter()->setColor(QColor::fromRgba(entry.color));
+    node->styleParameter()->setWidth(entry.width);
 }
 
 void ModelGraphic::serialize(ConfiguratorBackend *backend)

@@ -5,6 +5,7 @@
 #include "modelgraphicsettings.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QVector>
@@ -156,6 +157,8 @@ private:
     // Runs in the GUI thread after feeds: one notification covers every feed since the last one.
     void deliverFeeds();
     template <typename Visit> void walkConfigRows(Visit visit);
+    static ModelGraphicConfigEntry configOf(const ModelGraphicItem *node);
+    static void applyConfig(ModelGraphicItem *node, const ModelGraphicConfigEntry &entry);
 
     bool m_menuOpen = false;
     std::atomic<bool> m_rebuildNeeded{false};
@@ -166,6 +169,9 @@ private:
     std::atomic<std::thread::id> m_lockOwner{};
     QList<ModelGraphicItem *> m_items;
     QVector<ModelGraphicConfigRow> m_config;
+    // The drawing of every variable the tree has shown, by node key: a rebuild gives a variable
+    // back what the user set for it, even after its device was away from the tree for a while.
+    QHash<int, ModelGraphicConfigEntry> m_shownConfig;
     QMap<int, int> m_columnWidths;
     QElapsedTimer m_timeBase;
     ModelGraphicSettings m_settings;

@@ -103,6 +103,8 @@ private slots:
     void saveTmpConfigAddsRows();
     void restoreLeavesExtraDevices();
     void rebuildAppliesStoredDrawing();
+    void rebuildKeepsEditedDrawing_data();
+    void rebuildKeepsEditedDrawing();
     void iniEmpty();
     void iniContent();
     void iniRoundTrip();
@@ -596,14 +598,77 @@ void TestModelGraphic::rebuildAppliesStoredDrawing()
 {
     auto a = makeDevice(1, true);
     m_ports = {{0, {a.get()}}};
+    {
+        ModelGraphic model;
+        attach(model);
+        model.rebuild();
+        model.findItem(key(0, 1, 1))->graphParameter()->setValue(4);
+        QVERIFY(saveIni(model));
+    }
+    // The next start: the rows are read before any device is there.
+    ModelGraphic model;
+    attach(model);
+    QVERIFY(loadIni(model));
+    model.rebuild();
+    QCOMPARE(model.findItem(key(0, 1, 1))->graphParameter()->value(), qint16(4));
+}
+
+void TestModelGraphic::rebuildKeepsEditedDrawing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rebuild") << "rebuild";
+    QTest::newRow("device list grows") << "grow";
+    QTest::newRow("measuring of the first device off") << "off";
+    QTest::newRow("measuring of the first device off and on") << "off on";
+}
+
+// Drawing settings edited on the monitor page since graphic.ini was read survive whatever makes
+// the tree rebuild; each device keeps its own.
+void TestModelGraphic::rebuildKeepsEditedDrawing()
+{
+    QFETCH(QString, change);
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    auto c = makeDevice(3, true);
+    m_ports = {{0, {a.get(), b.get()}}};
     ModelGraphic model;
     attach(model);
     model.rebuild();
     model.findItem(key(0, 1, 1))->graphParameter()->setValue(4);
+    model.findItem(key(0, 2, 1))->graphParameter()->setValue(4);
     QVERIFY(saveIni(model));
-    model.findItem(key(0, 1, 1))->graphParameter()->setValue(2);
-    model.rebuild();
-    QCOMPARE(model.findItem(key(0, 1, 1))->graphParameter()->value(), qint16(4));
+
+    ModelGraphicItem *pvA = model.findItem(key(0, 1, 1));
+    pvA->descriptionParameter()->setText(QStringLiteral("расход"));
+    ModelGraphicItem *pvB = model.findItem(key(0, 2, 1));
+    pvB->graphParameter()->setValue(2);
+    pvB->styleParameter()->setWidth(5);
+    pvB->formatParameter()->setValue(3);
+    pvB->descriptionParameter()->setText(QStringLiteral("давление"));
+
+    if (change == "rebuild") {
+        model.rebuild();
+    } else if (change == "grow") {
+        m_ports = {{0, {a.get(), b.get(), c.get()}}};
+        model.rebuild();
+    } else {
+        a->setMeasureEnabled(false);
+        model.rebuild();
+        if (change == "off on") {
+            a->setMeasureEnabled(true);
+            model.rebuild();
+        }
+    }
+
+    pvB = model.findItem(key(0, 2, 1));
+    QCOMPARE(pvB->graphParameter()->value(), qint16(2));
+    QCOMPARE(pvB->styleParameter()->width(), quint8(5));
+    QCOMPARE(pvB->formatParameter()->value(), qint16(3));
+    QCOMPARE(pvB->descriptionParameter()->value(), QStringLiteral("давление"));
+    if (ModelGraphicItem *pv = model.findItem(key(0, 1, 1))) {
+        QCOMPARE(pv->graphParameter()->value(), qint16(4));
+        QCOMPARE(pv->descriptionParameter()->value(), QStringLiteral("расход"));
+    }
 }
 
 void TestModelGraphic::iniEmpty()
