@@ -64,10 +64,12 @@ SimReply writePollingAddress(SimulatedDevice &d, const QByteArray &data)
     if (address > 63)
         return fail(SimCommands::invalidSelection);
     d.pollingAddress = address;
-    if (data.size() > 1)
+    // The loop current mode came with revision 6; an older device ignores the byte.
+    const bool withMode = data.size() > 1 && d.universalRevision >= 6;
+    if (withMode)
         d.loopCurrentMode = quint8(data[1]);
     markChanged(d);
-    return ok(data.size() > 1 ? data.left(2) : data.left(1));
+    return ok(data.left(withMode ? 2 : 1));
 }
 
 SimReply loopConfiguration(SimulatedDevice &d, const QByteArray &)

@@ -47,7 +47,27 @@ int main(int argc, char *argv[])
     parser.addOption(count);
     parser.addOption(wave);
     parser.addOption(model);
+    QCommandLineOption hart5(QStringLiteral("hart5"),
+                             QStringLiteral("Every device answers as a HART 5 device of another maker."));
+    QCommandLineOption lacking(QStringLiteral("lacking"),
+                               QStringLiteral("Commands every device leaves out, answering them with "
+                                              "response code 64 (for example 14,16)."),
+                               QStringLiteral("list"));
+    parser.addOption(hart5);
+    parser.addOption(lacking);
     parser.process(app);
+
+    QSet<int> lackingCommands;
+    for (const QString &number : parser.value(lacking).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int command = number.trimmed().toInt(&ok);
+        if (!ok || command < 0 || command > 0xFFFF) {
+            std::fprintf(stderr, "hartsim: --lacking takes command numbers such as 14,16, not \"%s\"\n",
+                         qPrintable(number));
+            return 2;
+        }
+        lackingCommands.insert(command);
+    }
 
     // Device types first, so that a typing error ends before anything is served.
     QList<quint16> models;
@@ -85,7 +105,10 @@ int main(int argc, char *argv[])
         } else {
             d = i % 2 == 0 ? SimulatedDevice::maker(i, 0xE501, 0x100000 + quint32(i))
                            : SimulatedDevice::other(i, 0x0026, 0x2601, 0x200000 + quint32(i));
+            if (parser.isSet(hart5))
+                d = SimulatedDevice::hart5(i, 0x26, 0x01, 0x300000 + quint32(i));
         }
+        d.lackingCommands += lackingCommands;
         d.tag = QStringLiteral("DEV%1").arg(i);
         sim.addDevice(d);
     }
