@@ -600,11 +600,12 @@ void HartDeviceCommon::buildCommands()
                        F::reply(info.info_hard_version, WireUnsigned, 59, 5),
                        F::reply(info.info_phys_signal, WireUnsigned, 56, 3),
                        F::reply(info.info_serial_number, WireUnsigned, 72, 24),
-                       F::reply(info.info_prb_response, WireUnsigned, 96, 8),
-                       F::reply(info.info_device_max_var, WireUnsigned, 104, 8),
-                       F::reply(info.info_config_change, WireUnsigned, 112, 16),
-                       F::reply(info.info_manufacture_id, WireUnsigned, 136, 16),
-                       F::reply(info.info_out_profile, WireInteger, 168, 8)});
+                       // A revision 5 reply ends here, a revision 6 reply after byte 16.
+                       F::reply(info.info_prb_response, WireUnsigned, 96, 8).optional(),
+                       F::reply(info.info_device_max_var, WireUnsigned, 104, 8).optional(),
+                       F::reply(info.info_config_change, WireUnsigned, 112, 16).optional(),
+                       F::reply(info.info_manufacture_id, WireUnsigned, 136, 16).optional(),
+                       F::reply(info.info_out_profile, WireInteger, 168, 8).optional()});
     // The loop current goes twice: the shown value and the copy the fixed-current rule watches.
     addReadCommand(
         3, {F::reply(meas.prValueVI, WireFloat, 0, 32), F::reply(meas.prValueViInit, WireFloat, 0, 32),
@@ -658,8 +659,11 @@ void HartDeviceCommon::buildCommands()
     addWriteCommand(19, assemblyNumber);
     addReadCommand(20, replyOnly(longTag));
     addWriteCommand(22, longTag);
-    // Sends the counter as command 0 last read it.
-    addActionCommand(38, {F::both(info.info_config_change, WireUnsigned, 0, 16)});
+    // Sends the counter as command 0 last read it; before revision 7 the command carries no data.
+    if (universalRevision() == 0 || universalRevision() >= 7)
+        addActionCommand(38, {F::both(info.info_config_change, WireUnsigned, 0, 16)});
+    else
+        addActionCommand(38, {});
     addWriteCommand(59, {F::both(info.info_prb_response, WireUnsigned, 0, 8)});
     addWriteCommand(34, {F::both(info.info_pv_damping, WireFloat, 0, 32)});
     addWriteCommand(35, {F::both(info.info_pv_range_units, WireInteger, 0, 8),
@@ -810,8 +814,8 @@ QList<HartCommand *> HartDeviceCommon::readBackCommands(HParameter *parameter) c
     if (collected.isEmpty())
         return list;
     for (HartCommand *command : commands) {
-        if (command->kind == HartCommand::Read && command->hasResponseParameter(collected) &&
-            !list.contains(command))
+        if (command->kind == HartCommand::Read && !command->isUnsupported() &&
+            command->hasResponseParameter(collected) && !list.contains(command))
             list.append(command);
     }
     return list;

@@ -107,6 +107,7 @@ private slots:
     void unsupportedCommand_data();
     void unsupportedCommand();
     void writeSelectedKeepsEachDevicesIdentity();
+    void hart5DeviceReadsCleanly();
 };
 
 void TestDeviceUnknownE2E::initTestCase()
@@ -261,20 +262,28 @@ void TestDeviceUnknownE2E::unsupportedCommand()
     auto *device = line.device<DeviceUnknown>();
     QVERIFY(device);
 
-    // The generic device reads neither command as optional: the full read reports the failure,
-    // but goes on with the other commands and resends nothing.
-    QVERIFY(!line.readAll());
+    // A device may leave a read out: the full read goes on with the other commands, resends
+    // nothing, and counts as done.
+    line.clear(); // the busy addresses of the search
+    QVERIFY(line.readAll());
     QCOMPARE(line.commands(), readCommands);
 
     const HartCommand *unsupported = device->findCommand(quint16(command));
     QCOMPARE(int(unsupported->responseCode), 64);
-    const QString text = QString("Команда %1 - ошибка 64 «Команда не поддерживается»!").arg(command);
+    QVERIFY(unsupported->isUnsupported());
+    const QString text =
+        QString("Команда %1 - в текущей версии прошивки устройства команда не поддерживается!").arg(command);
     QCOMPARE(unsupported->message, text);
     const auto logged = line.log.withText(text);
     QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.first().level, 4);
     QCOMPARE(logged.first().device, address);
-    for (const HParameter *p : replyParameters(*unsupported))
-        QCOMPARE(p->readState, quint8(HParameter::StateFailed));
+    // Its values are not available: not shown, not editable.
+    for (const HParameter *p : replyParameters(*unsupported)) {
+        QVERIFY(p->isHidden());
+        QVERIFY(!p->isWritable());
+        QVERIFY(!p->isInitialized());
+    }
 
     for (int number : readCommands) {
         if (number == command)
@@ -283,9 +292,60 @@ void TestDeviceUnknownE2E::unsupportedCommand()
             QVERIFY2(p->readState == HParameter::StateRead, p->key.constData());
     }
     QCOMPARE(device->infoCommon.info_tag->value(), d.tag);
-    // A menu is not taken as read while one of its commands failed.
     for (const HartMenu *menu : device->menus)
-        QVERIFY(!menu->initState);
+        QVERIFY(menu->initState);
+
+    // Asked once: the next read leaves it out, and the log says it once.
+    QVERIFY(line.readAll());
+    QCOMPARE(line.commands().count(command), 1);
+    QCOMPARE(line.log.withText(text).size(), 1);
+    for (const QString &entry : line.log.texts())
+        QVERIFY2(!entry.contains(QStringLiteral("ошибка")), qPrintable(entry));
+}
+
+void TestDeviceUnknownE2E::hart5DeviceReadsCleanly()
+{
+    ModelLine line;
+    SimulatedDevice d = SimulatedDevice::hart5(address, 0x26, 0x05, deviceId);
+    d.preambles = 7;
+    d.deviceRevision = 3;
+    line.add(d);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceUnknown>();
+    QVERIFY(device);
+    QCOMPARE(device->universalRevision(), quint8(5));
+
+    line.clear();
+    QVERIFY(line.readAll());
+    // Neither the loop configuration, the classifications nor the long tag exist before revision 6.
+    QCOMPARE(line.commands(), (QList<int>{0, 3, 12, 13, 14, 15, 16, 48}));
+    for (const QString &entry : line.log.texts())
+        QVERIFY2(!entry.contains(QStringLiteral("ошибка")) && !entry.contains(QStringLiteral("не поддерживается")),
+                 qPrintable(entry));
+    for (const HartMenu *menu : device->menus)
+        QVERIFY(menu->initState);
+
+    // Command 0 loads the twelve bytes a HART 5 device sends; what it does not send is not shown.
+    const DeviceParameterInfoCommon &info = device->infoCommon;
+    QCOMPARE(line.value(info.info_device_type).toInt(), 0x2605);
+    QCOMPARE(line.value(info.info_prb_request).toInt(), 7);
+    QCOMPARE(line.value(info.info_hart_version).toInt(), 5);
+    QCOMPARE(line.value(info.info_device_version).toInt(), 3);
+    QCOMPARE(line.value(info.info_serial_number).toInt(), int(deviceId));
+    for (const HParameter *p : QList<const HParameter *>{info.info_manufacture_id, info.info_config_change,
+                                                         info.info_long_tag, info.info_pv_class,
+                                                         info.conf_out_current_mode})
+        QVERIFY2(p->isHidden() && !p->isWritable(), p->key.constData());
+    QCOMPARE(line.value(info.info_tag).toString(), d.tag);
+    QVERIFY(info.info_tag->isWritable());
+
+    // The configuration-changed flag is reset the older way, without the counter.
+    bool reset = false;
+    QVERIFY(line.onPort([&](HartHandler &handler) {
+        reset = handler.executeCommand(device, device->findCommand(38), nullptr, 100);
+    }));
+    QVERIFY(reset);
+    QCOMPARE(line.sim.requests().last().data, QByteArray());
 }
 
 // Two like instruments on one line; the settings of the first are written into the second.

@@ -134,6 +134,7 @@ private slots:
     void cleanup();
 
     void saveChangeLoadRestoresDevice();
+    void deviceLackingAReadSavesWhatItGave();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void cancelledDialogStartsNothing();
@@ -330,6 +331,35 @@ void TestDeviceConfigActions::saveChangeLoadRestoresDevice()
     QCOMPARE(restored.finalAssembly, quint32(4321));
     QCOMPARE(restored.damping, 0.5f);
     QCOMPARE(restored.longTag, QStringLiteral("HART SIMULATOR"));
+}
+
+void TestDeviceConfigActions::deviceLackingAReadSavesWhatItGave()
+{
+    SimulatedDevice device = original(0, genericType, 0x121212);
+    device.lackingCommands = {16};
+    m_simA->addDevice(device);
+    writeConf(0);
+    openWindow();
+    QVERIFY(search());
+    QVERIFY(openDevicePage(0, 0));
+
+    const QString path = Configurator::instance()->userDataPath() + QStringLiteral("/lacking.pelconf");
+    answerDialogsWith(path);
+    QCOMPARE(runEntry(actionSaveDeviceConfig, PortHandler::ActionReadAndSave), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    QVERIFY2(saved.contains(QStringLiteral("infoCommon.info_tag=ORIG")), qPrintable(saved));
+    // The assembly number never came: the file holds no made-up value for it.
+    QVERIFY2(!saved.contains(QStringLiteral("info_asm_number")), qPrintable(saved));
+
+    // Nor is one written back into the device.
+    m_simA->clearRequests();
+    QCOMPARE(runEntry(actionRewriteAll, PortHandler::ActionRewriteAll), 0);
+    for (const SimRequest &request : m_simA->requests())
+        QVERIFY(request.command != 19);
+    QCOMPARE(m_simA->device(0).finalAssembly, quint32(4321));
+    QCOMPARE(m_simA->device(0).tag, QStringLiteral("ORIG"));
 }
 
 void TestDeviceConfigActions::refusedFileChangesNothing_data()

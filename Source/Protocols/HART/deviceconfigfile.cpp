@@ -103,7 +103,8 @@ bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList
     std::lock_guard<std::mutex> lock(device->valueMutex);
     all.append(identity);
     for (const HartCommand *command : qAsConst(device->commands)) {
-        if (command->kind != HartCommand::Write)
+        // What the device does not implement was never read and cannot be written.
+        if (command->kind != HartCommand::Write || command->isUnsupported())
             continue;
         for (const HartCommandData *item : command->requestItems) {
             HParameter *parameter = itemParameter(item);

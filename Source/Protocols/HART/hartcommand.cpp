@@ -192,20 +192,29 @@ void HartCommand::markParametersRetrying()
 
 bool HartCommand::checkNotSupported(quint8 responseCode, QString &text)
 {
-    if (responseCode != notImplementedCode || !optional)
+    if (responseCode != notImplementedCode || !(optional || (kind == Read && number != 0)))
         return false;
+    // The empty reply that follows hides the values and marks them failed.
+    markUnsupported(false);
+    text = QStringLiteral("Команда %1 - в текущей версии прошивки устройства команда не поддерживается!")
+               .arg(number);
+    return true;
+}
+
+void HartCommand::markUnsupported(bool hide)
+{
+    unsupported = true;
     for (HartCommandData *item : qAsConst(responseItems)) {
         if (item->itemKind != HartCommandData::ParameterItem)
             continue;
         item->optional = true;
-        if (item->parameter) {
-            item->parameter->readState = HParameter::StateNotRead;
-            item->parameter->setWritable(false);
+        if (HParameter *parameter = item->parameter) {
+            parameter->readState = HParameter::StateNotRead;
+            parameter->setWritable(false);
+            if (hide)
+                parameter->setHidden(true);
         }
     }
-    text = QStringLiteral("Команда %1 - в текущей версии прошивки устройства команда не поддерживается!")
-               .arg(number);
-    return true;
 }
 
 bool HartCommand::hasResponseParameter(const QList<HParameter *> &parameters) const

@@ -3,6 +3,7 @@
 #include <QBitArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -57,7 +58,16 @@ public:
     // The message under the device's value lock, for the worker that sets it while a page reads it.
     void setMessage(const QString &text);
 
+    // Code 64 on a command the device may lack: an optional one, or any read but command 0 (real
+    // devices leave out reads such as 14 and 16; without command 0 there is no device at all).
+    // The command is then unsupported and text names it.
     bool checkNotSupported(quint8 responseCode, QString &text);
+    // The device does not implement the command (it answered 64, or its revision predates it): it
+    // is not sent again, and the values only it carries are not available: optional, unread and
+    // read-only, and hidden at once when `hide` is set (no reply will come to hide them). Call with
+    // the device's value lock held.
+    void markUnsupported(bool hide);
+    bool isUnsupported() const { return unsupported; }
     bool hasResponseParameter(const QList<HParameter *> &parameters) const;
 
     // Request data bytes written by secret items, for masking them in the exchange log.
@@ -67,6 +77,8 @@ public:
 
     bool extended;
     bool optional = false;
+    // Set by the worker thread; the configuration files read it from the GUI thread.
+    std::atomic<bool> unsupported{false};
     quint16 number;
     quint16 index = 0;
     quint8 responseCode = 0;

@@ -99,6 +99,12 @@ void HartDevice::setMeasureEnabled(bool on)
     measureEnabled = on;
 }
 
+namespace {
+// Universal commands that came with revision 6: loop configuration, dynamic variable
+// classifications, device variables, long tag and its look-up and write.
+const quint16 sinceRevision6[] = {7, 8, 9, 20, 21, 22};
+} // namespace
+
 void HartDevice::build()
 {
     buildListItems();
@@ -106,6 +112,18 @@ void HartDevice::build()
     buildCommands();
     buildActions();
     buildMenuList();
+
+    // An older device is never asked what its revision lacks; the values stay not available.
+    // The device is not yet published, but the lock keeps the rule of the values.
+    std::lock_guard<std::mutex> values(valueMutex);
+    if (universalRevision() != 0 && universalRevision() < 6) {
+        for (HartCommand *command : qAsConst(commands)) {
+            if (std::find(std::begin(sinceRevision6), std::end(sinceRevision6), command->number) !=
+                std::end(sinceRevision6))
+                command->markUnsupported(true);
+        }
+    }
+    markUnsupportedWrites();
 }
 
 bool HartDevice::handleResponse(HartCommand &command, const char *data, int length)
@@ -374,6 +392,41 @@ HartCommand *HartDevice::findWriteCommand(quint16 number, const HParameter *para
             return command;
     }
     return nullptr;
+}
+
+void HartDevice::markUnsupportedWrites()
+{
+    // Whether only reads the device lacks carry the value, and it never came.
+    const auto unavailable = [this](const HParameter *parameter) {
+        if (parameter->isInitialized())
+            return false;
+        bool carried = false;
+        for (const HartCommand *read : qAsConst(commands)) {
+            if (read->kind != HartCommand::Read || !carriesParameter(read->responseItems, parameter))
+                continue;
+            if (!read->isUnsupported())
+                return false;
+            carried = true;
+        }
+        return carried;
+    };
+    for (HartCommand *command : qAsConst(commands)) {
+        if (command->kind != HartCommand::Write || command->isUnsupported())
+            continue;
+        bool any = false;
+        bool all = true;
+        for (const HartCommandData *item : qAsConst(command->requestItems)) {
+            if (item->itemKind != HartCommandData::ParameterItem || !item->parameter)
+                continue;
+            any = true;
+            if (!unavailable(item->parameter)) {
+                all = false;
+                break;
+            }
+        }
+        if (any && all)
+            command->markUnsupported(false);
+    }
 }
 
 HartCommand *HartDevice::commandByIndex(int index) const

@@ -67,6 +67,8 @@ public:
     quint16 manufacturerId() const { return identity().manufacturerId(); }
     quint32 deviceId() const { return identity().deviceId(); }
     quint8 preambleCount() const { return identity().preambleCount(); }
+    // The HART revision the device follows (5, 6, 7); 0 before command 0 has answered.
+    quint8 universalRevision() const { return identity().universalRevision(); }
     quint8 pollingAddress() const { return identity().pollingAddress; }
     void setPollingAddress(quint8 address);
     // The search answers command 0 with a probe device, then hands its identity to the model.
@@ -95,6 +97,10 @@ public:
     HartEnsureEntry *addEnsureInitList(HParameter *parameter, HParameter *other);
     HartEnsureEntry *addEnsureReadOnWrite(HParameter *parameter);
     HartEnsureEntry *addEnsureReadOnWrite(HParameter *parameter, HParameter *other);
+
+    // A write whose every value only reads the device does not implement carry (a value the device
+    // never gave) is not supported either. Called with the value lock held.
+    void markUnsupportedWrites();
 
     // Look-ups; null when nothing matches.
     HartCommand *findCommand(quint16 number) const;

@@ -160,6 +160,10 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
 {
     if (!command || !device)
         return false;
+    // The device said once that it lacks the command (or its revision does); asking again would
+    // only repeat that answer.
+    if (command->isUnsupported())
+        return true;
     const bool honour = mode == InterruptMode::Honour;
     if (honour && m_interrupted)
         return false;
@@ -234,6 +238,10 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
         // A warning or a success text still lets the reply's data be read.
         if (device->hasResponseCode() && logging)
             logInfo(device->responseText, m_portIndex, address);
+        if (command->isUnsupported()) {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            device->markUnsupportedWrites();
+        }
         if (command->loadResponse(m_response)) {
             command->applyReferenceRules(device->referenceRules);
             if (logging && m_failureLogging)
@@ -539,7 +547,7 @@ bool HartHandler::poll(HartDevice *device)
     if (!device || !device->pollDue())
         return false;
     HartCommand *command3 = device->findCommand(3);
-    if (!command3)
+    if (!command3 || command3->isUnsupported())
         return false;
     if (queuedTaskCount() != 0)
         return false;
@@ -570,7 +578,7 @@ QList<HartCommand *> HartHandler::commandsOfKind(const HartDevice &device, int k
 {
     QList<HartCommand *> list;
     for (HartCommand *command : device.commands) {
-        if (command->kind == kind)
+        if (command->kind == kind && !command->isUnsupported())
             list.append(command);
     }
     return list;
@@ -583,7 +591,8 @@ QList<HartCommand *> HartHandler::readCommandsCarrying(const HartDevice &device,
     if (parameters.isEmpty())
         return list;
     for (HartCommand *command : device.commands) {
-        if (command->kind == HartCommand::Read && command->hasResponseParameter(parameters))
+        if (command->kind == HartCommand::Read && !command->isUnsupported() &&
+            command->hasResponseParameter(parameters))
             list.append(command);
     }
     return list;
@@ -605,9 +614,7 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
     std::unique_lock<std::mutex> values(device.valueMutex);
     QList<HartCommand *> list;
     QList<HParameter *> readBack;
-    for (HartCommand *command : device.commands) {
-        if (command->kind != HartCommand::Write)
-            continue;
+    for (HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
         // The first parameter that qualifies decides for the whole command.
         for (HParameter *parameter : requestParameters(*command)) {
             if (!parameter->isInitialized() || (changedOnly && !parameter->isChanged()))

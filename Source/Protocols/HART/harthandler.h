@@ -66,6 +66,9 @@ public:
     using ValueFeed = void (*)(HartDevice *device, int portIndex, int deviceAddress);
     static void setValueFeed(ValueFeed feed);
 
+    // The device's commands of a kind that it implements, in registration order.
+    static QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind);
+
     explicit HartHandler(UART *uart = nullptr, QObject *parent = nullptr);
     ~HartHandler() override;
 
@@ -191,7 +194,6 @@ private:
     void endActionInputs();
     static QList<HartCommand *> readCommandsCarrying(const HartDevice &device,
                                                      const QList<HParameter *> &parameters);
-    static QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind);
     static QList<HParameter *> requestParameters(const HartCommand &command);
     // The write commands of a write task and the read-back commands their ensure entries ask for.
     static QList<HartCommand *> writeCommandList(const HartDevice &device, bool changedOnly);

@@ -24,6 +24,7 @@ struct HartIdentity
     quint32 deviceId() const { return quint32(bytes[9]) << 16 | quint32(bytes[10]) << 8 | bytes[11]; }
     QString deviceIdText() const { return QString::number(deviceId()); }
     quint8 preambleCount() const { return bytes[3]; }
+    quint8 universalRevision() const { return bytes[4]; }
     quint8 shortAddressByte() const { return pollingAddress | 0x80; }
 
     // 20 preambles until the device has told its own count in command 0.

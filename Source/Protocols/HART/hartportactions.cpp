@@ -21,16 +21,6 @@
 
 namespace {
 
-QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind)
-{
-    QList<HartCommand *> list;
-    for (HartCommand *command : device.commands) {
-        if (command->kind == kind)
-            list.append(command);
-    }
-    return list;
-}
-
 // Unsets the unattended mode of this thread on every way out of a procedure.
 struct UnattendedScope
 {
@@ -47,7 +37,7 @@ QList<HParameter *> HartPortActions::writeRequestParameters(const HartDevice &de
     // A password typed for one device is never handed to another.
     const QSet<const HParameter *> secrets = device.secretParameters();
     QList<HParameter *> parameters;
-    for (const HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
+    for (const HartCommand *command : HartHandler::commandsOfKind(device, HartCommand::Write)) {
         for (const HartCommandData *item : command->requestItems) {
             if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
                 !secrets.contains(item->parameter))
@@ -223,12 +213,12 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
         return false;
     QList<HartCommand *> commands;
     if (!unread.isEmpty()) {
-        for (HartCommand *command : commandsOfKind(*device, HartCommand::Read)) {
+        for (HartCommand *command : HartHandler::commandsOfKind(*device, HartCommand::Read)) {
             if (command->hasResponseParameter(unread))
                 commands.append(command);
         }
     }
-    for (HartCommand *command : commandsOfKind(*device, HartCommand::Write)) {
+    for (HartCommand *command : HartHandler::commandsOfKind(*device, HartCommand::Write)) {
         if (!commands.contains(command))
             commands.append(command);
     }

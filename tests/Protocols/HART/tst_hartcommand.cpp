@@ -253,9 +253,17 @@ void TestHartCommand::notSupported()
 {
     Values v;
     HartCommand plain(48);
+    plain.kind = HartCommand::Write;
     QString text = "untouched";
     QVERIFY(!plain.checkNotSupported(64, text));
     QCOMPARE(text, QString("untouched"));
+    // Any read may be left out, but command 0: without it there is no device.
+    HartCommand identity(0);
+    QVERIFY(!identity.checkNotSupported(64, text));
+    QVERIFY(!identity.isUnsupported());
+    HartCommand read(48);
+    QVERIFY(read.checkNotSupported(64, text));
+    QVERIFY(read.isUnsupported());
 
     HartCommand command(521);
     command.optional = true;

@@ -309,6 +309,8 @@ void TestHartDevice::responseCode()
 
     std::unique_ptr<HartDevice> device(ownTexts ? new ModelWithOwnTexts : new HartDevice);
     HartCommand command(number);
+    // A write: code 64 on a read means a command the device leaves out (the handler's tests).
+    command.kind = HartCommand::Write;
     command.optional = optional;
     device->responseCode = code;
 

@@ -245,25 +245,31 @@ void TestHartHandler::silentDevice()
 void TestHartHandler::responseCodes_data()
 {
     QTest::addColumn<int>("code");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("optional");
     QTest::addColumn<bool>("expected");
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("text");
-    QTest::newRow("busy") << 32 << false << false << 0 << QString();
-    QTest::newRow("not implemented") << 64 << false << false << 0 << QString();
+    const int read = HartCommand::Read;
+    const int write = HartCommand::Write;
+    const QString notSupported =
+        QStringLiteral("Команда 3 - в текущей версии прошивки устройства команда не поддерживается!");
+    QTest::newRow("busy") << 32 << read << false << false << 0 << QString();
+    QTest::newRow("not implemented, write") << 64 << write << false << false << 0 << QString();
     // The command's reply items become optional, so the empty reply loads.
-    QTest::newRow("not supported, optional") << 64 << true << true << 4
-                                             << QStringLiteral("Команда 3 - в текущей версии прошивки "
-                                                               "устройства команда не поддерживается!");
-    QTest::newRow("communication error") << 0x88 << false << false << 0 << QString();
-    QTest::newRow("unknown code") << 50 << false << false << 0
+    QTest::newRow("not supported, optional") << 64 << write << true << true << 4 << notSupported;
+    // A device may leave any read out.
+    QTest::newRow("not supported, read") << 64 << read << false << true << 4 << notSupported;
+    QTest::newRow("communication error") << 0x88 << read << false << false << 0 << QString();
+    QTest::newRow("unknown code") << 50 << read << false << false << 0
                                   << QStringLiteral("Команда 3 - устройство ответило ошибкой 50!");
-    QTest::newRow("warning, data loaded") << 8 << false << true << 4 << QString();
+    QTest::newRow("warning, data loaded") << 8 << read << false << true << 4 << QString();
 }
 
 void TestHartHandler::responseCodes()
 {
     QFETCH(int, code);
+    QFETCH(int, kind);
     QFETCH(bool, optional);
     QFETCH(bool, expected);
     QFETCH(int, level);
@@ -276,6 +282,7 @@ void TestHartHandler::responseCodes()
     sim.setFailure(Failure::code(quint8(code), 3));
     auto device = deviceFor(simDevice);
     device->findCommand(3)->optional = optional;
+    device->findCommand(3)->kind = kind;
 
     PortRunner port(sim.portName());
     bool result = !expected;
@@ -294,10 +301,21 @@ void TestHartHandler::responseCodes()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().level, level);
     QCOMPARE(m_log->count(QStringLiteral("Команда 3 - ошибка обмена, отправлен перезапрос!")), 0);
-    if (expected && !optional) {
+    if (code == 64 && expected) {
+        // Not available from now on, and never asked again.
+        QVERIFY(device->findCommand(3)->isUnsupported());
+        QVERIFY(device->loopCurrent->isHidden());
+        QVERIFY(!device->loopCurrent->isWritable());
+        QVERIFY(port.run([&](HartHandler &handler) {
+            result = handler.exchange(device->findCommand(3), device.get());
+        }));
+        QVERIFY(result);
+        QCOMPARE(sim.requestCount(), 1);
+        QCOMPARE(m_log->withText(text).size(), 1);
+    } else if (expected) {
         QCOMPARE(device->loopCurrent->value, 7.0f);
         QCOMPARE(device->loopCurrent->readState, quint8(HParameter::StateRead));
-    } else if (!optional) {
+    } else {
         QCOMPARE(device->loopCurrent->readState, quint8(HParameter::StateFailed));
     }
 }

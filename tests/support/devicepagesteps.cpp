@@ -1,0 +1,99 @@
+#include "devicepagesteps.h"
+
+#include "appmodelparameters.h"
+#include "hartmenu.h"
+#include "harttaskhandler.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "screen.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+namespace DevicePageSteps {
+
+void listOnlyPort(const QString &portName)
+{
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    ports->setPortLister([portName] {
+        PortSettings port;
+        port.portName = portName;
+        port.type = 1;
+        port.timeout = 300;
+        return QList<PortSettings>{port};
+    });
+    ports->refresh();
+}
+
+int findRow(const AppModelParameters *model, const QString &name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+QModelIndex findMenu(ModelMenu *model, const QString &name)
+{
+    for (const QModelIndex &index : collectModelIndexes(model)) {
+        if (index.data().toString() == name)
+            return index;
+    }
+    return QModelIndex();
+}
+
+TabDevice *lastPage(MainWindow *window)
+{
+    const auto pages = window->screen()->findChildren<TabDevice *>(QString(), Qt::FindDirectChildrenOnly);
+    return pages.isEmpty() ? nullptr : pages.last();
+}
+
+bool waitForTasks()
+{
+    return QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; },
+                           timeoutMs);
+}
+
+bool openMenu(TabDevice *page, const QString &name)
+{
+    const QModelIndex index = findMenu(page->menuModel(), name);
+    if (!index.isValid())
+        return false;
+    page->menuView()->setCurrentIndex(index);
+    // Read, and shown as read: the finish notice reaches the page queued.
+    return QTest::qWaitFor(
+               [&] {
+                   return page->currentMenu() && page->currentMenu()->name == name &&
+                          page->currentMenu()->initState && page->tableModel()->readState();
+               },
+               timeoutMs) &&
+           waitForTasks();
+}
+
+bool editValue(MainWindow *window, TabDevice *page, const QString &name, const QString &text)
+{
+    const int row = findRow(page->tableModel(), name);
+    // A port action after the search (reading all data) locks the page host for its duration.
+    if (row < 0 || !QTest::qWaitFor([window] { return window->screen()->isEnabled(); }, timeoutMs))
+        return false;
+    const QModelIndex cell = page->tableModel()->index(row, 1);
+    page->tableView()->setCurrentIndex(cell);
+    if (!page->tableView()->indexWidget(cell))
+        page->tableView()->edit(cell);
+    QWidget *editor = page->tableView()->indexWidget(cell);
+    auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+    if (!line)
+        return false;
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    return true;
+}
+
+} // namespace DevicePageSteps

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QString>
+
+class AppModelParameters;
+class MainWindow;
+class ModelMenu;
+class TabDevice;
+
+// What a user does on a device page of the real window, for the end-to-end tests: find a row or
+// a menu, open a menu and wait until it has been read, type a value into the table.
+namespace DevicePageSteps {
+constexpr int timeoutMs = 20000;
+
+// The system lists this one serial port, switched on, with a short reply timeout.
+void listOnlyPort(const QString &portName);
+// The row whose name cell reads `name`, or -1.
+int findRow(const AppModelParameters *model, const QString &name);
+QModelIndex findMenu(ModelMenu *model, const QString &name);
+// The device page opened last in the window, or null.
+TabDevice *lastPage(MainWindow *window);
+// Until no device task is registered.
+bool waitForTasks();
+// Selects the menu and waits until it is read and shown as read.
+bool openMenu(TabDevice *page, const QString &name);
+// Types the text into the value of the named row and confirms it with Return.
+bool editValue(MainWindow *window, TabDevice *page, const QString &name, const QString &text);
+} // namespace DevicePageSteps
