@@ -298,12 +298,15 @@ bool HartPortActions::loadDeviceConfiguration(HartHandler &handler, HartDevice *
 
 bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartDeviceSpecItem *> *items)
 {
+    if (!items)
+        return false;
     const int port = handler.portIndex();
+    // A device that cannot take a number is left out and named with the reason; the others still
+    // get theirs, and the action reports the failure.
+    bool allWritten = true;
     for (HartDevice *device : handler.devices()) {
         HartAction *action = device->serialNumberAction;
         HParameter *number = device->serialNumberParameter;
-        if (!action || !number || number->type() != HParameter::TypeInt || !items)
-            return false;
         const HartDeviceSpecItem *entry = nullptr;
         for (const HartDeviceSpecItem *item : *items) {
             if (item && item->owner.matches(*device, port)) {
@@ -311,8 +314,17 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
                 break;
             }
         }
-        if (!entry)
-            return false;
+        QString reason;
+        if (!action || !number || number->type() != HParameter::TypeInt)
+            reason = QStringLiteral("модель не поддерживает запись заводского номера");
+        else if (!entry)
+            reason = QStringLiteral("его нет в списке заводских номеров");
+        if (!reason.isEmpty()) {
+            logError(QStringLiteral("Устройство «%1» пропущено: %2").arg(device->modelName, reason), port,
+                     device->pollingAddress());
+            allWritten = false;
+            continue;
+        }
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
             static_cast<ParameterInt *>(number)->setValue(entry->value->value());
@@ -326,7 +338,7 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
         if (!ok)
             return false;
     }
-    return true;
+    return allWritten;
 }
 
 HartActionTarget::Value HartPortActions::parameterValue(const HParameter *source)

@@ -114,6 +114,8 @@ private slots:
     void factoryConfigurationBesideProgram();
     void serialNumbersWithoutWindow();
     void serialNumberEntryMissing();
+    void serialNumbersLeaveOutWithReason_data();
+    void serialNumbersLeaveOutWithReason();
 
 private:
     std::unique_ptr<LogRecorder> m_log;
@@ -484,6 +486,56 @@ void TestPortActions::serialNumberEntryMissing()
     QVERIFY(!runAction(port, [](HartHandler &h) { return h.writeSerialNumbers(); }));
     QCOMPARE(sim.device(0).finalAssembly, quint32(55));
     QCOMPARE(sim.device(1).finalAssembly, quint32(4321));
+}
+
+void TestPortActions::serialNumbersLeaveOutWithReason_data()
+{
+    QTest::addColumn<bool>("withProcedure");
+    QTest::addColumn<bool>("withEntry");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no procedure") << false << true
+                                  << QStringLiteral("модель не поддерживает запись заводского номера");
+    QTest::newRow("no entry") << true << false << QStringLiteral("его нет в списке заводских номеров");
+}
+
+void TestPortActions::serialNumbersLeaveOutWithReason()
+{
+    QFETCH(bool, withProcedure);
+    QFETCH(bool, withEntry);
+    QFETCH(QString, reason);
+    Settings::instance()->prSearchLimit.setValue(1);
+    HartSimulator sim;
+    sim.addDevice(original(0, makerType, 0x141414));
+    sim.addDevice(original(1, makerType, 0x151515));
+    answerBusy(sim, 2);
+    PortRunner port(sim.portName());
+    const QList<ConfigTestDevice *> devices = search(port);
+    QCOMPARE(devices.size(), 2);
+    const QString caption = QStringLiteral("Серийный номер");
+    std::unique_ptr<HartDeviceSpecItem> skipped, written;
+    port.run([&](HartHandler &) {
+        if (!withProcedure)
+            devices[0]->serialNumberAction = nullptr;
+        skipped.reset(new HartDeviceSpecItem(HartDeviceKey::of(*devices[0]), caption));
+        written.reset(new HartDeviceSpecItem(HartDeviceKey::of(*devices[1]), caption));
+    });
+    skipped->value->setValue(54);
+    written->value->setValue(55);
+    QList<HartDeviceSpecItem *> items{written.get()};
+    if (withEntry)
+        items << skipped.get();
+    port.visit([&](HartHandler *h) { h->setSerialNumberList(&items); });
+    m_log->clear();
+
+    // The device left out is named with the reason, and the devices behind it get their numbers.
+    QVERIFY(!runAction(port, [](HartHandler &h) { return h.writeSerialNumbers(); }));
+    QCOMPARE(sim.device(0).finalAssembly, quint32(4321));
+    QCOMPARE(sim.device(1).finalAssembly, quint32(55));
+    const auto logged =
+        m_log->withText(QStringLiteral("Устройство «%1» пропущено: %2").arg(devices[0]->modelName, reason));
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.first().level, 0);
+    QCOMPARE(logged.first().device, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPortActions)
