@@ -73,6 +73,8 @@ public:
     virtual const QString *name() const { return m_name; }
     virtual QString toString() const { return QString(); }
     virtual bool isChanged() const { return false; }
+    // Back to the last committed value: drops an edit not written yet.
+    virtual void revert() {}
 
     quint8 type() const { return m_type; }
     quint16 flags() const { return m_flags; }

@@ -14,6 +14,7 @@ public:
     // "yyyy.MM.dd"; "-" for an invalid date.
     QString toString() const override;
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     const QDate &value() const { return m_value; }
     // Clamped to the valid limits; an invalid date counts as earlier than any valid one.

@@ -26,6 +26,7 @@ public:
     // "yyyy.MM.dd hh:mm:ss"; "-" for an invalid value.
     QString toString() const override;
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     const QDateTime &value() const { return m_value; }
     // Clamped to the valid limits; an invalid value counts as earlier than any valid one.

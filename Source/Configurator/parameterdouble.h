@@ -11,6 +11,7 @@ public:
     QString toString() const override;
     // NaN on either side counts as changed, so a value never received always counts as changed.
     bool isChanged() const override;
+    void revert() override { m_value = m_storedValue; }
 
     double value() const { return m_value; }
     double minimum() const { return m_minimum; }

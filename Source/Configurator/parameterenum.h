@@ -29,6 +29,7 @@ public:
 
     QString toString() const override;
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     qint16 value() const { return m_value; }
     // Stored as given, without looking at the list.

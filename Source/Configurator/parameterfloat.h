@@ -12,6 +12,7 @@ public:
     QString toString() const override;
     // NaN on either side counts as changed, so a value never received always counts as changed.
     bool isChanged() const override;
+    void revert() override { value = m_storedValue; }
 
     // Clamped to the limits; NaN is stored unchanged.
     void setValue(float value);

@@ -12,6 +12,7 @@ public:
 
     QString toString() const override { return m_value.toString(); }
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     const QHostAddress &value() const { return m_value; }
     void setValue(const QHostAddress &value) { m_value = value; }

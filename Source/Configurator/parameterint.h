@@ -11,6 +11,7 @@ public:
 
     QString toString() const override;
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     int value() const { return m_value; }
     int minimum() const { return m_minimum; }

@@ -11,6 +11,7 @@ public:
     // The whole path, or with showFullPath clear "..." and the part from the last "/" on.
     QString toString() const override;
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     QString value() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }

@@ -19,6 +19,7 @@ public:
 
     QString toString() const override { return m_value; }
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
     // The text cut to the maximum length becomes the value.
     virtual void setText(const QString &text);
 

@@ -14,6 +14,7 @@ public:
     // The duration text; "-" for an invalid time.
     QString toString() const override;
     bool isChanged() const override { return m_value != m_storedValue; }
+    void revert() override { m_value = m_storedValue; }
 
     const QTime &value() const { return m_value; }
     // Clamped to the valid limits; an invalid time counts as earlier than any valid one.

@@ -392,10 +392,29 @@ void TabDevice::onButtonPressed()
     if (!button)
         return;
     // The task handler may refuse; it logs why.
-    if (button->key() == 0)
+    if (button->key() == 0) {
+        dropMenuEdits();
         startTask(0);
-    else if (button->key() == 1)
+    } else if (button->key() == 1) {
         startTask(3);
+    }
+}
+
+void TabDevice::dropMenuEdits()
+{
+    // Other reads keep what the user typed; asking for this menu's values is asking for the
+    // device's, so its unwritten edits go.
+    {
+        ValueGuard::Lock values(m_guard);
+        if (!values || !m_currentMenu)
+            return;
+        for (const HartMenuItem &item : qAsConst(m_currentMenu->items)) {
+            HParameter *parameter = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (parameter && parameter->isWritable())
+                parameter->revert();
+        }
+    }
+    m_tableModel->updateAll();
 }
 
 void TabDevice::onActionButtonPressed(int key)
@@ -448,7 +467,16 @@ void TabDevice::onUpdateParametersRequest()
 
 void TabDevice::onReopenMenuRequest()
 {
-    // The device cleared its own menus before it asked.
+    // Something was done to the device (a write, a reset, a loaded configuration), which then
+    // cleared its own menus: the menu read again shows what the device holds now, also where a
+    // write was refused. Every page of the port hears the request; the others keep their edits.
+    bool cleared = false;
+    {
+        ValueGuard::Lock values(m_guard);
+        cleared = values && m_currentMenu && !m_currentMenu->initState;
+    }
+    if (cleared)
+        dropMenuEdits();
     if (HartMenu *user = ModelMenu::userMenu())
         user->setInitState(false);
     showMenu(m_currentMenu);

@@ -71,6 +71,8 @@ private slots:
 private:
     void buildHeader();
     void updateReorderMode();
+    // Puts the shown menu's values back to what the device last gave.
+    void dropMenuEdits();
     void startTask(uchar kind);
 
     HSplitter *m_splitter = nullptr;

@@ -17,7 +17,10 @@
 #include "systemhandler.h"
 #include "tabdevice.h"
 
+#include "devicepagesteps.h"
 #include "hartsimulator.h"
+
+#include "parameterfloat.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -25,27 +28,10 @@
 #include <QtTest>
 #include <memory>
 
+using namespace DevicePageSteps;
+
 namespace {
-constexpr int timeoutMs = 20000;
 const uchar actionSearch = 1;
-
-int findRow(const AppModelParameters *model, const QString &name)
-{
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->data(model->index(row, 0)).toString() == name)
-            return row;
-    }
-    return -1;
-}
-
-QModelIndex findMenu(ModelMenu *model, const QString &name)
-{
-    for (const QModelIndex &index : collectModelIndexes(model)) {
-        if (index.data().toString() == name)
-            return index;
-    }
-    return QModelIndex();
-}
 
 bool logHasError(const QString &part)
 {
@@ -70,12 +56,14 @@ private slots:
     void searchAgainWhilePaintingClosesPage();
     void userMenuKeptForTheDeviceType();
     void namesReadWholeAtTheStartSize();
+    void editKeptWhenAnotherMenuReads();
 
 private:
-    TabDevice *page() const;
-    bool openMenu(TabDevice *page, const QString &name);
-    bool editValue(TabDevice *page, const QString &name, const QString &text);
-    bool waitForTasks();
+    TabDevice *page() const { return lastPage(m_window); }
+    bool editValue(TabDevice *page, const QString &name, const QString &text)
+    {
+        return DevicePageSteps::editValue(m_window, page, name, text);
+    }
 
     QTemporaryDir m_documents;
     std::unique_ptr<HartSimulator> m_simulator;
@@ -96,16 +84,8 @@ void TestDevicePage::initTestCase()
     m_simulator = std::make_unique<HartSimulator>();
     QVERIFY(m_simulator->isOpen());
     m_simulator->addDevice(SimulatedDevice::other(0, 0x26, 0x2601, 0x0ABCDE));
+    listOnlyPort(m_simulator->portName());
     ModelPorts *ports = SystemHandler::instance()->modelPorts;
-    const QString portName = m_simulator->portName();
-    ports->setPortLister([portName] {
-        PortSettings port;
-        port.portName = portName;
-        port.type = 1;
-        port.timeout = 300;
-        return QList<PortSettings>{port};
-    });
-    ports->refresh();
     QCOMPARE(ports->switchedOnCount(), 1);
 }
 
@@ -113,54 +93,6 @@ void TestDevicePage::cleanupTestCase()
 {
     delete m_window;
     m_simulator.reset();
-}
-
-TabDevice *TestDevicePage::page() const
-{
-    const auto pages = m_window->screen()->findChildren<TabDevice *>(QString(), Qt::FindDirectChildrenOnly);
-    return pages.isEmpty() ? nullptr : pages.last();
-}
-
-bool TestDevicePage::waitForTasks()
-{
-    return QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; },
-                           timeoutMs);
-}
-
-bool TestDevicePage::openMenu(TabDevice *page, const QString &name)
-{
-    const QModelIndex index = findMenu(page->menuModel(), name);
-    if (!index.isValid())
-        return false;
-    page->menuView()->setCurrentIndex(index);
-    // Read, and shown as read: the finish notice reaches the page queued.
-    return QTest::qWaitFor(
-               [&] {
-                   return page->currentMenu() && page->currentMenu()->name == name &&
-                          page->currentMenu()->initState && page->tableModel()->readState();
-               },
-               timeoutMs) &&
-           waitForTasks();
-}
-
-bool TestDevicePage::editValue(TabDevice *page, const QString &name, const QString &text)
-{
-    const int row = findRow(page->tableModel(), name);
-    // A port action after the search (reading all data) locks the page host for its duration.
-    if (row < 0 || !QTest::qWaitFor([this] { return m_window->screen()->isEnabled(); }, timeoutMs))
-        return false;
-    const QModelIndex cell = page->tableModel()->index(row, 1);
-    page->tableView()->setCurrentIndex(cell);
-    if (!page->tableView()->indexWidget(cell))
-        page->tableView()->edit(cell);
-    QWidget *editor = page->tableView()->indexWidget(cell);
-    auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
-    if (!line)
-        return false;
-    line->selectAll();
-    QTest::keyClicks(line, text);
-    QTest::keyClick(line, Qt::Key_Return);
-    return true;
 }
 
 void TestDevicePage::readEditAndWrite()
@@ -330,6 +262,44 @@ void TestDevicePage::namesReadWholeAtTheStartSize()
         }
     }
     QVERIFY(names > 20);
+}
+
+void TestDevicePage::editKeptWhenAnotherMenuReads()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    m_window->screen()->onOpenDevice(0, 0);
+    QPointer<TabDevice> devicePage = page();
+    QVERIFY(devicePage);
+    QVERIFY(openMenu(devicePage, QStringLiteral("Конфигурация")));
+    AppModelParameters *model = devicePage->tableModel();
+    const int row = findRow(model, QStringLiteral("Демпфирование"));
+    QVERIFY(row >= 0);
+    auto *damping = static_cast<ParameterFloat *>(
+        model->data(model->index(row, 0), AppModelParameters::ParameterRole).value<void *>());
+    const float held = m_simulator->device(0).damping;
+    QVERIFY(editValue(devicePage, QStringLiteral("Демпфирование"), QStringLiteral("4")));
+    QCOMPARE(damping->value, 4.0f);
+
+    // Another menu's read brings the damping's command again: the edit stays, still changed.
+    QVERIFY(openMenu(devicePage, QStringLiteral("Информация")));
+    m_simulator->clearRequests();
+    QTest::mouseClick(devicePage->readButton(), Qt::LeftButton);
+    QVERIFY(waitForTasks());
+    QTRY_VERIFY_WITH_TIMEOUT(devicePage->currentMenu()->initState && model->readState(), timeoutMs);
+    bool sent15 = false;
+    for (const SimRequest &request : m_simulator->requests())
+        sent15 = sent15 || request.command == 15;
+    QVERIFY(sent15);
+    QVERIFY(openMenu(devicePage, QStringLiteral("Конфигурация")));
+    QCOMPARE(damping->value, 4.0f);
+    QVERIFY(damping->isChanged());
+
+    // Reading this very menu asks for the device's values: the edit goes.
+    QTest::mouseClick(devicePage->readButton(), Qt::LeftButton);
+    QVERIFY(waitForTasks());
+    QTRY_VERIFY_WITH_TIMEOUT(devicePage->currentMenu()->initState && model->readState(), timeoutMs);
+    QCOMPARE(damping->value, held);
+    QVERIFY(!damping->isChanged());
 }
 
 QTEST_MAIN(TestDevicePage)

@@ -111,6 +111,8 @@ private slots:
     void read();
     void shortPayload_data();
     void shortPayload();
+    void readKeepsUserEdit_data();
+    void readKeepsUserEdit();
     void constantItem_data();
     void constantItem();
     void defaultBitLength();
@@ -319,6 +321,78 @@ void TestCommandData::read()
     QCOMPARE(parameter->commandTag, quint16(7));
     QVERIFY(parameter->isInitialized());
     QVERIFY(!parameter->isChanged());
+}
+
+void TestCommandData::readKeepsUserEdit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("wire");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("edit"); // invalid: the user changed nothing
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QVariant>("device"); // what the reply carries
+    QTest::addColumn<QVariant>("shown");
+    QTest::addColumn<bool>("changed");
+
+    const int read = HartCommand::Read;
+    const int write = HartCommand::Write;
+    const QVariant none;
+    QTest::newRow("read keeps an edit") << int(HParameter::TypeInt) << 2 << 16 << read << QVariant(7)
+                                        << QByteArray::fromHex("0064") << QVariant(100) << QVariant(7) << true;
+    QTest::newRow("read of the edited value settles it")
+        << int(HParameter::TypeInt) << 2 << 16 << read << QVariant(7) << QByteArray::fromHex("0007")
+        << QVariant(7) << QVariant(7) << false;
+    QTest::newRow("read without an edit") << int(HParameter::TypeInt) << 2 << 16 << read << none
+                                          << QByteArray::fromHex("0064") << QVariant(100) << QVariant(100)
+                                          << false;
+    QTest::newRow("write reply settles the edit")
+        << int(HParameter::TypeInt) << 2 << 16 << write << QVariant(7) << QByteArray::fromHex("0064")
+        << QVariant(100) << QVariant(100) << false;
+    QTest::newRow("read keeps an edited float")
+        << int(HParameter::TypeFloat) << 6 << 32 << read << QVariant(2.5) << QByteArray::fromHex("40400000")
+        << QVariant(3.0) << QVariant(2.5) << true;
+    QTest::newRow("read keeps an edited choice") << int(HParameter::TypeEnum) << 4 << 8 << read << QVariant(1)
+                                                 << QByteArray::fromHex("02") << QVariant(2) << QVariant(1)
+                                                 << true;
+    QTest::newRow("read keeps an edited text")
+        << int(HParameter::TypeString) << 10 << 32 << read << QVariant(QStringLiteral("WXYZ"))
+        << QByteArray("ABCD") << QVariant(QStringLiteral("ABCD")) << QVariant(QStringLiteral("WXYZ")) << true;
+}
+
+void TestCommandData::readKeepsUserEdit()
+{
+    QFETCH(int, type);
+    QFETCH(int, wire);
+    QFETCH(int, bits);
+    QFETCH(int, kind);
+    QFETCH(QVariant, edit);
+    QFETCH(QByteArray, payload);
+    QFETCH(QVariant, device);
+    QFETCH(QVariant, shown);
+    QFETCH(bool, changed);
+
+    std::unique_ptr<HParameter> parameter = makeParameter(type);
+    // What an earlier read left: the device's value, committed.
+    HartCommand earlier(3);
+    earlier.addResponseData(HartCommandDataParameter(parameter.get(), quint8(wire), 0, bits));
+    HartResponse first = responseWith(type == HParameter::TypeString ? QByteArray("OLD!") : QByteArray(4, '\0'));
+    QVERIFY(earlier.loadResponse(first));
+    QVERIFY(!parameter->isChanged());
+    if (edit.isValid())
+        setValue(parameter.get(), edit);
+
+    HartCommand command(13);
+    command.kind = kind;
+    command.addResponseData(HartCommandDataParameter(parameter.get(), quint8(wire), 0, bits));
+    HartResponse response = responseWith(payload);
+    QVERIFY(command.loadResponse(response));
+    QCOMPARE(valueOf(parameter.get()), shown);
+    QCOMPARE(parameter->isChanged(), changed);
+    QCOMPARE(parameter->readState, quint8(HParameter::StateRead));
+    // Underneath lies what the device holds now.
+    parameter->revert();
+    QCOMPARE(valueOf(parameter.get()), device);
 }
 
 void TestCommandData::shortPayload_data()

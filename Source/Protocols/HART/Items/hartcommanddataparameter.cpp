@@ -163,11 +163,23 @@ bool HartCommandDataParameter::write(HartRequest &request)
     }
 }
 
-bool HartCommandDataParameter::decode(const HartResponse &response)
+bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdit)
 {
     if (wireType == WireNone || !parameter)
         return false;
     const QByteArray &data = response.payload;
+    // The device's value becomes the committed one; an edit to keep goes back on top of it. A value
+    // never read cannot have been edited: what it holds is a model's default.
+    const auto take = [this, keepEdit](auto *p, const auto &value, auto get, auto set) {
+        const bool edited = keepEdit && parameter->isInitialized() && p->isChanged();
+        const auto typed = get(*p);
+        set(*p, value);
+        p->commit();
+        if (edited)
+            set(*p, typed);
+    };
+    const auto value = [](const auto &p) { return p.value(); };
+    const auto deviceValue = [](auto &p, const auto &v) { p.setDeviceValue(v); };
 
     // Values are kept as the device sent them: limits bound what a user enters, and a clamped
     // value would later be written back to the device although nobody touched it.
@@ -176,18 +188,16 @@ bool HartCommandDataParameter::decode(const HartResponse &response)
         quint32 storage = 0;
         if (!readValue(data, &storage, 4))
             return false;
-        auto *p = static_cast<ParameterDouble *>(parameter);
-        p->setDeviceValue(double(bitsFloat(storage)));
-        p->commit();
+        take(static_cast<ParameterDouble *>(parameter), double(bitsFloat(storage)), value, deviceValue);
         break;
     }
     case HParameter::TypeFloat: {
         quint32 storage = 0;
         if (!readValue(data, &storage, 4))
             return false;
-        auto *p = static_cast<ParameterFloat *>(parameter);
-        p->value = bitsFloat(storage);
-        p->commit();
+        take(
+            static_cast<ParameterFloat *>(parameter), bitsFloat(storage),
+            [](const ParameterFloat &p) { return p.value; }, [](ParameterFloat &p, float v) { p.value = v; });
         break;
     }
     case HParameter::TypeInt:
@@ -203,13 +213,11 @@ bool HartCommandDataParameter::decode(const HartResponse &response)
             return false;
         }
         if (parameter->type() == HParameter::TypeInt) {
-            auto *p = static_cast<ParameterInt *>(parameter);
-            p->setDeviceValue(number);
-            p->commit();
+            take(static_cast<ParameterInt *>(parameter), number, value, deviceValue);
         } else {
-            auto *p = static_cast<ParameterEnum *>(parameter);
-            p->setValue(qint16(number & 0xFFFF));
-            p->commit();
+            take(
+                static_cast<ParameterEnum *>(parameter), qint16(number & 0xFFFF), value,
+                [](ParameterEnum &p, qint16 code) { p.setValue(code); });
         }
         break;
     }
@@ -219,31 +227,28 @@ bool HartCommandDataParameter::decode(const HartResponse &response)
         QByteArray field((bitLength + 7) / 8, '\0');
         if (!readBits(data, field.data(), field.size()))
             return false;
-        auto *p = static_cast<ParameterString *>(parameter);
-        if (wireType == WireLatin1)
-            p->setText(
-                QString::fromLatin1(field.constData(), int(qstrnlen(field.constData(), uint(field.size())))));
-        else
-            p->setText(HartProtocol::decodePackedAscii(field.constData(), field.size()));
-        p->commit();
+        const QString text =
+            wireType == WireLatin1
+                ? QString::fromLatin1(field.constData(), int(qstrnlen(field.constData(), uint(field.size()))))
+                : HartProtocol::decodePackedAscii(field.constData(), field.size());
+        take(static_cast<ParameterString *>(parameter), text, value,
+             [](ParameterString &p, const QString &t) { p.setText(t); });
         break;
     }
     case HParameter::TypeTime: {
         quint32 ticks = 0;
         if (!readValue(data, &ticks, 4))
             return false;
-        auto *p = static_cast<ParameterTime *>(parameter);
-        p->setDeviceValue(QTime::fromMSecsSinceStartOfDay(int(ticks / timeTicksPerMs)));
-        p->commit();
+        take(static_cast<ParameterTime *>(parameter), QTime::fromMSecsSinceStartOfDay(int(ticks / timeTicksPerMs)),
+             value, deviceValue);
         break;
     }
     case HParameter::TypeDate: {
         quint8 storage[3] = {0, 0, 0};
         if (!readBits(data, storage, 3))
             return false;
-        auto *p = static_cast<ParameterDate *>(parameter);
-        p->setDeviceValue(QDate(storage[2] + 1900, storage[1], storage[0]));
-        p->commit();
+        take(static_cast<ParameterDate *>(parameter), QDate(storage[2] + 1900, storage[1], storage[0]), value,
+             deviceValue);
         break;
     }
     default:
@@ -260,7 +265,8 @@ bool HartCommandDataParameter::read(const HartResponse &response, const HartComm
     if (!parameter)
         return false;
     parameter->commandTag = command.index;
-    if (decode(response)) {
+    // Only a write's reply, which echoes what the device took, settles the user's edit.
+    if (decode(response, command.kind == HartCommand::Read)) {
         parameter->readState = HParameter::StateRead;
         return true;
     }

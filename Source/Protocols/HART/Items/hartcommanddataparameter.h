@@ -14,7 +14,9 @@ public:
     bool write(HartRequest &request) override;
     bool read(const HartResponse &response, const HartCommand &command) override;
     // Sets the parameter from the reply value, as the device sent it; false leaves it unchanged.
-    bool decode(const HartResponse &response);
+    // With keepEdit a value the user changed and has not written yet stays as typed, still
+    // changed, over the device's value (a read of another menu must not undo the user's work).
+    bool decode(const HartResponse &response, bool keepEdit = false);
 
     static int defaultBitLength(quint8 wireType);
     // The integers a field of the wire type and length carries: 0 .. 2^n - 1 for the unsigned
