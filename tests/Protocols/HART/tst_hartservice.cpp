@@ -212,8 +212,9 @@ void TestHartService::pollsAtEachPeriod()
     QVERIFY2(second.size() >= 2 && second.size() <= 5, qPrintable(QString::number(second.size())));
     QVERIFY(first.size() > second.size());
 
-    // Every poll feeds the graph; the first device's polls lie a period apart (the feed comes
-    // after the exchange, whose length varies a little).
+    // Every poll feeds the graph; the first device's polls lie a period apart. The feed comes
+    // after the exchange, whose length varies, on a loaded machine by up to a hundred
+    // milliseconds, so a single gap is checked loosely and the mean closely.
     const QList<FeedCall> calls = takeFeedCalls();
     QCOMPARE(calls.size(), first.size() + second.size());
     QList<qint64> times;
@@ -224,7 +225,7 @@ void TestHartService::pollsAtEachPeriod()
             times << call.at;
     }
     for (int i = 1; i < times.size(); ++i)
-        QVERIFY2(times[i] - times[i - 1] >= 150, qPrintable(QString::number(times[i] - times[i - 1])));
+        QVERIFY2(times[i] - times[i - 1] >= 100, qPrintable(QString::number(times[i] - times[i - 1])));
     const double mean = double(times.last() - times.first()) / (times.size() - 1);
     QVERIFY2(mean >= 190, qPrintable(QString::number(mean)));
     QCOMPARE(m_first->values[0]->readState, quint8(HParameter::StateRead));
