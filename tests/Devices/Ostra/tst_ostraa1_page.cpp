@@ -14,6 +14,7 @@
 #include "systemhandler.h"
 #include "tabdevice.h"
 
+#include "devicepagesteps.h"
 #include "hartsimulator.h"
 #include "simmodels.h"
 #include "simostraa1.h"
@@ -23,16 +24,13 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-constexpr int timeoutMs = 20000;
+using namespace DevicePageSteps;
 
+namespace {
 QString cell(const AppModelParameters *model, const QString &name)
 {
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->data(model->index(row, 0)).toString() == name)
-            return model->data(model->index(row, 1)).toString();
-    }
-    return QStringLiteral("<missing>");
+    const int row = findRow(model, name);
+    return row < 0 ? QStringLiteral("<missing>") : model->data(model->index(row, 1)).toString();
 }
 } // namespace
 
@@ -46,8 +44,6 @@ private slots:
     void menusOfTheDevicePage();
 
 private:
-    bool openMenu(TabDevice *page, const QString &name);
-
     QTemporaryDir m_documents;
     std::unique_ptr<HartSimulator> m_simulator;
     QPointer<MainWindow> m_window;
@@ -68,42 +64,14 @@ void TestOstraA1Page::initTestCase()
     SimulatedDevice transmitter = SimModels::make(SimOstraA1::deviceType, 0, 0x000321);
     transmitter.memory.insert(SimOstraA1::version, QByteArray::fromHex("0275"));
     m_simulator->addDevice(transmitter);
-    ModelPorts *ports = SystemHandler::instance()->modelPorts;
-    const QString portName = m_simulator->portName();
-    ports->setPortLister([portName] {
-        PortSettings port;
-        port.portName = portName;
-        port.type = 1;
-        port.timeout = 300;
-        return QList<PortSettings>{port};
-    });
-    ports->refresh();
-    QCOMPARE(ports->switchedOnCount(), 1);
+    listOnlyPort(m_simulator->portName());
+    QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
 }
 
 void TestOstraA1Page::cleanupTestCase()
 {
     delete m_window;
     m_simulator.reset();
-}
-
-bool TestOstraA1Page::openMenu(TabDevice *page, const QString &name)
-{
-    QModelIndex index;
-    for (const QModelIndex &candidate : collectModelIndexes(page->menuModel())) {
-        if (candidate.data().toString() == name)
-            index = candidate;
-    }
-    if (!index.isValid())
-        return false;
-    page->menuView()->setCurrentIndex(index);
-    return QTest::qWaitFor(
-               [&] {
-                   return page->currentMenu() && page->currentMenu()->name == name &&
-                          page->currentMenu()->initState && page->tableModel()->readState();
-               },
-               timeoutMs) &&
-           QTest::qWaitFor([] { return SystemHandler::instance()->taskHandler->taskCount() == 0; }, timeoutMs);
 }
 
 void TestOstraA1Page::menusOfTheDevicePage()
@@ -114,9 +82,8 @@ void TestOstraA1Page::menusOfTheDevicePage()
     QVERIFY(finished.wait(timeoutMs));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
     m_window->screen()->onOpenDevice(0, 0);
-    const auto pages = m_window->screen()->findChildren<TabDevice *>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(!pages.isEmpty());
-    QPointer<TabDevice> page = pages.last();
+    QPointer<TabDevice> page = lastPage(m_window);
+    QVERIFY(page);
 
     QStringList topLevel;
     ModelMenu *menus = page->menuModel();
