@@ -156,6 +156,9 @@ private slots:
 
         log.clear();
         simulator.reset();
+        // An unplugged modem's stable name goes with it. Left behind, the link would name a
+        // pseudo-terminal number that a test running beside this one may be given next.
+        QVERIFY(QFile::remove(link));
         QTRY_COMPARE_WITH_TIMEOUT(errors(log).size(), 1, 5000);
         const LogRecorder::Entry lost = errors(log).first();
         QVERIFY2(lost.text.startsWith(
