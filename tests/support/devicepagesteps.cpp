@@ -1,6 +1,8 @@
 #include "devicepagesteps.h"
 
 #include "appmodelparameters.h"
+#include "configurator.h"
+#include "devicemodels.h"
 #include "hartmenu.h"
 #include "harttaskhandler.h"
 #include "htableview.h"
@@ -28,6 +30,29 @@ void listOnlyPort(const QString &portName)
         return QList<PortSettings>{port};
     });
     ports->refresh();
+}
+
+MainWindow *startProgram(const QString &documentsFolder, const QString &portName)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    Configurator::setDocumentsFolder(documentsFolder);
+    DeviceModels::registerAll();
+    auto *window = new MainWindow;
+    window->resize(1000, 700);
+    window->show();
+    listOnlyPort(portName);
+    return window;
+}
+
+TabDevice *searchAndOpenFirst(MainWindow *window)
+{
+    ModelPorts *ports = SystemHandler::instance()->modelPorts;
+    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
+    ports->startSearch();
+    if (!finished.wait(timeoutMs) || !QTest::qWaitFor([window] { return window->screen()->isEnabled(); }, timeoutMs))
+        return nullptr;
+    window->screen()->onOpenDevice(0, 0);
+    return lastPage(window);
 }
 
 int findRow(const AppModelParameters *model, const QString &name)

@@ -15,6 +15,11 @@ constexpr int timeoutMs = 20000;
 
 // The system lists this one serial port, switched on, with a short reply timeout.
 void listOnlyPort(const QString &portName);
+// The program as it starts: the device models registered, its documents in the folder, the main
+// window shown; the port as its only one.
+MainWindow *startProgram(const QString &documentsFolder, const QString &portName);
+// Searches the ports and opens the page of the first device found; null when that fails.
+TabDevice *searchAndOpenFirst(MainWindow *window);
 // The row whose name cell reads `name`, or -1.
 int findRow(const AppModelParameters *model, const QString &name);
 QModelIndex findMenu(ModelMenu *model, const QString &name);

@@ -7,7 +7,9 @@
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicecommon.h"
+#include "hartdeviceserialentry.h"
 #include "harthandler.h"
+#include "hartportactions.h"
 #include "hartmenu.h"
 #include "hartresponsecode.h"
 #include "hartrule.h"
@@ -337,6 +339,21 @@ QVariant ModelLine::value(const HParameter *parameter, HartDevice *device) const
 bool ModelLine::onPort(const std::function<void(HartHandler &)> &job)
 {
     return m_port->run(job);
+}
+
+bool ModelLine::writeSerialNumbers(const QList<int> &numbers)
+{
+    std::vector<std::unique_ptr<HartDeviceSpecItem>> owned;
+    QList<HartDeviceSpecItem *> items;
+    const QList<HartDevice *> found = devices();
+    for (int i = 0; i < numbers.size() && i < found.size(); ++i) {
+        owned.push_back(std::make_unique<HartDeviceSpecItem>(HartDeviceKey::of(*found[i]), QString()));
+        owned.back()->value->setRange(0, 0xFFFFFF);
+        owned.back()->value->setValue(numbers[i]);
+        items << owned.back().get();
+    }
+    bool ok = false;
+    return onPort([&](HartHandler &handler) { ok = HartPortActions::writeSerialNumbers(handler, &items); }) && ok;
 }
 
 ScriptedActionWindow &ModelLine::newUser()

@@ -116,6 +116,9 @@ public:
     }
     // Work of the test's own on the port's thread, as a procedure would do it.
     bool onPort(const std::function<void(HartHandler &)> &job);
+    // The group write of serial numbers ("Запись заводских номеров..."): the i-th device found gets
+    // the i-th number. True when the port action succeeded.
+    bool writeSerialNumbers(const QList<int> &numbers);
 
     // The user at the procedure windows; `newUser` starts over with a fresh script.
     ScriptedActionWindow &user() { return *m_user; }

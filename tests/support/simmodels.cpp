@@ -1,6 +1,7 @@
 #include "simmodels.h"
 
 #include "simostraa1.h"
+#include "simtrelb.h"
 
 namespace {
 
@@ -10,11 +11,18 @@ void setUpOstraA1(SimulatedDevice &d)
     d.handlers = SimOstraA1::handlers();
 }
 
+void setUpTrelB(SimulatedDevice &d)
+{
+    d = SimTrelB::device(d.pollingAddress, d.deviceId);
+    d.handlers = SimTrelB::handlers();
+}
+
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
     static const QList<SimModel> models{
         {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
+        {SimTrelB::deviceType, QStringLiteral("DeviceTrelB"), setUpTrelB},
     };
     return models;
 }

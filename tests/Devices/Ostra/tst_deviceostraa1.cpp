@@ -11,6 +11,8 @@
 #include "parameterstring.h"
 #include "settings.h"
 
+#include "menulines.h"
+
 #include <QtTest>
 #include <cstring>
 
@@ -43,39 +45,6 @@ bool load(DeviceOstraA1 &device, HartCommand *command, const QByteArray &data)
     if (ok)
         command->applyReferenceRules(device.referenceRules);
     return ok;
-}
-
-// A menu as lines: "#caption" for a group, the key for a parameter, "!name" for a procedure,
-// ">name" for a submenu.
-QStringList menuLines(const HartMenu *menu)
-{
-    QStringList lines;
-    for (const HartMenuItem &item : menu->items) {
-        switch (item.kind) {
-        case HartMenuItem::Caption:
-            lines << "#" + item.text();
-            break;
-        case HartMenuItem::Parameter:
-            lines << QString::fromLatin1(item.parameter()->key);
-            break;
-        case HartMenuItem::Action:
-            lines << "!" + item.action()->name;
-            break;
-        default:
-            break;
-        }
-    }
-    for (const HartMenu *child : menu->children)
-        lines << ">" + child->name;
-    return lines;
-}
-
-QStringList prefixed(const QString &prefix, const QStringList &fields)
-{
-    QStringList keys;
-    for (const QString &field : fields)
-        keys << prefix + field;
-    return keys;
 }
 
 QByteArray request(HartCommand *command)

@@ -3,9 +3,7 @@
 #include "Ostra/deviceostraa1.h"
 #include "hartaction.h"
 #include "hartactioninput.h"
-#include "hartdeviceserialentry.h"
 #include "harthandler.h"
-#include "hartportactions.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
@@ -217,17 +215,7 @@ void TestOstraA1EndToEnd::batchSerialNumbers()
     QVERIFY(line.search());
     QCOMPARE(line.devices().size(), 2);
 
-    std::vector<std::unique_ptr<HartDeviceSpecItem>> owned;
-    QList<HartDeviceSpecItem *> items;
-    for (int i = 0; i < 2; ++i) {
-        owned.push_back(std::make_unique<HartDeviceSpecItem>(HartDeviceKey::of(*line.devices()[i]), QString()));
-        owned.back()->value->setRange(0, 0xFFFFFF);
-        owned.back()->value->setValue(5000 + i);
-        items << owned.back().get();
-    }
-    bool ok = false;
-    QVERIFY(line.onPort([&](HartHandler &handler) { ok = HartPortActions::writeSerialNumbers(handler, &items); }));
-    QVERIFY(ok);
+    QVERIFY(line.writeSerialNumbers({5000, 5001}));
     QCOMPARE(line.sim.device(0).deviceId, quint32(5000));
     QCOMPARE(line.sim.device(1).deviceId, quint32(5001));
     QCOMPARE(line.user().opens(), 0);

@@ -1,16 +1,9 @@
 // The whole program, offscreen, with an ОСТРА-А1 on a simulated line: its device page shows the
 // transmitter's menus, reads them, and shows the values the transmitter holds.
 #include "appmodelparameters.h"
-#include "configurator.h"
-#include "devicemodels.h"
-#include "hartmenu.h"
-#include "harttaskhandler.h"
-#include "htreeview.h"
 #include "mainwindow.h"
 #include "modelmenu.h"
 #include "modelports.h"
-#include "screen.h"
-#include "settings.h"
 #include "systemhandler.h"
 #include "tabdevice.h"
 
@@ -51,20 +44,13 @@ private:
 
 void TestOstraA1Page::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_documents.isValid());
-    Configurator::setDocumentsFolder(m_documents.path());
-    DeviceModels::registerAll();
-    m_window = new MainWindow;
-    m_window->resize(1000, 700);
-    m_window->show();
-
     m_simulator = std::make_unique<HartSimulator>();
     QVERIFY(m_simulator->isOpen());
     SimulatedDevice transmitter = SimModels::make(SimOstraA1::deviceType, 0, 0x000321);
     transmitter.memory.insert(SimOstraA1::version, QByteArray::fromHex("0275"));
     m_simulator->addDevice(transmitter);
-    listOnlyPort(m_simulator->portName());
+    m_window = startProgram(m_documents.path(), m_simulator->portName());
     QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
 }
 
@@ -76,13 +62,7 @@ void TestOstraA1Page::cleanupTestCase()
 
 void TestOstraA1Page::menusOfTheDevicePage()
 {
-    ModelPorts *ports = SystemHandler::instance()->modelPorts;
-    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
-    ports->startSearch();
-    QVERIFY(finished.wait(timeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
-    m_window->screen()->onOpenDevice(0, 0);
-    QPointer<TabDevice> page = lastPage(m_window);
+    QPointer<TabDevice> page = searchAndOpenFirst(m_window);
     QVERIFY(page);
 
     QStringList topLevel;
