@@ -1,5 +1,6 @@
 #include "samplegraph.h"
 
+#include "columnspanpainter.h"
 #include "graphdatalock.h"
 #include "graphsamplestore.h"
 #include "modelgraphic.h"
@@ -9,9 +10,6 @@
 #include <limits>
 
 namespace {
-// Segments inside a line reach this share of the pen width past their ends, so that where they
-// meet they cover about what a polyline's bevelled corner covers.
-constexpr double segmentOverlap = 0.15;
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
 // of the column's value span.
 constexpr double scatterSpacing = 4.0;
@@ -307,75 +305,48 @@ void SampleGraph::getOptimizedScatterData(QVector<QCPGraphData> *scatterData, QC
     std::copy(mDataContainer->constBegin(), mDataContainer->constEnd(), scatterData->begin());
 }
 
-// QCPGraph's line. On raster painters (the screen, PNG and BMP) each run between gaps goes to
-// the painter as one batch of separate segments: Qt rasterises a segment of a solid pen directly,
-// while a long polyline of a wide pen is first stroked into an outline whose filling costs more
-// than in proportion to its points. The picture differs only in the corners, as with
-// QCustomPlot's own fast polylines. A vector painter (PDF) keeps the polylines.
+// QCPGraph's line. On raster painters (the screen, PNG and BMP) the segments that stay within a
+// couple of pixel columns, which is every segment where samples crowd, are painted as one vertical
+// span per pixel column; the longer ones go to the painter as one batch of lines. Qt would stroke
+// each segment of a wide pen on its own, a cost that follows the segments' height, or fill one
+// polyline's outline at a cost that grows faster than its points. A vector painter (PDF) and
+// patterned pens keep QCustomPlot's polylines.
 void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
-    if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+    const QPen pen = painter->pen();
+    if (pen.style() == Qt::NoPen || pen.color().alpha() == 0)
         return;
-    if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->pen().style() != Qt::SolidLine) {
+    if (painter->modes().testFlag(QCPPainter::pmVectorized) || pen.style() != Qt::SolidLine ||
+        painter->transform().type() > QTransform::TxScale) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
     applyDefaultAntialiasingHint(painter);
-    // As QCustomPlot does on screen: a 1 px pen is drawn cosmetic, which looks the same.
-    if (qFuzzyCompare(painter->pen().widthF(), 1.0)) {
-        QPen pen = painter->pen();
-        pen.setWidth(0);
-        painter->setPen(pen);
-    }
-    const bool smooth = painter->antialiasing();
-    // Inside a run the segments overlap a little and end flat; the run's two ends keep the pen's
-    // caps.
-    const QPen pen = painter->pen();
-    QPen inner = pen;
-    inner.setCapStyle(Qt::FlatCap);
-    const double overlap = pen.widthF() * segmentOverlap;
-    QVector<QLineF> segments;
-    QVector<QLineF> ends;
-    segments.reserve(lines.size());
-    auto flush = [&](QVector<QLineF> &batch, const QPen &batchPen) {
-        if (batch.isEmpty())
-            return;
-        painter->setPen(batchPen);
-        if (smooth) {
-            painter->QPainter::drawLines(batch);
-        } else {
-            // QCPPainter draws lines without antialiasing on whole pixels.
-            QVector<QLine> pixels;
-            pixels.reserve(batch.size());
-            for (const QLineF &line : qAsConst(batch))
-                pixels.append(line.toLine());
-            painter->QPainter::drawLines(pixels);
-        }
-        batch.clear();
+    ColumnSpanPainter spans(painter, pen.widthF(), painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+    // A run's two ends keep the pen's caps: past a gap the line reaches on by half its width.
+    const double capReach = pen.capStyle() == Qt::FlatCap ? 0.0 : qMax(pen.widthF(), 1.0) / 2.0;
+    auto extended = [capReach](const QPointF &end, const QPointF &inner) {
+        const QPointF along = end - inner;
+        const double length = std::hypot(along.x(), along.y());
+        return length > 0 ? end + along * (capReach / length) : end;
     };
-    int start = 0;
+    QVector<QLineF> longer;
     const int count = lines.size();
-    while (start < count) {
-        int stop = start;
-        while (stop < count && !breaksLine(lines.at(stop)))
-            ++stop;
-        // Points start .. stop - 1 form one run.
-        for (int i = start + 1; i < stop; ++i) {
-            const QLineF segment(lines.at(i - 1), lines.at(i));
-            if (i == start + 1 || i == stop - 1) {
-                ends.append(segment);
-                continue;
-            }
-            QLineF longer = segment;
-            const double length = segment.length();
-            if (length > 0) {
-                const QPointF along = (segment.p2() - segment.p1()) * (overlap / length);
-                longer = QLineF(segment.p1() - along, segment.p2() + along);
-            }
-            segments.append(longer);
+    for (int i = 1; i < count; ++i) {
+        const QPointF &from = lines.at(i - 1);
+        const QPointF &to = lines.at(i);
+        if (breaksLine(from) || breaksLine(to))
+            continue;
+        // The painter gives the long segments their caps itself.
+        if (!spans.isShort(from, to)) {
+            longer.append(QLineF(from, to));
+            continue;
         }
-        start = stop + 1;
+        const QPointF start = i == 1 || breaksLine(lines.at(i - 2)) ? extended(from, to) : from;
+        const QPointF end = i == count - 1 || breaksLine(lines.at(i + 1)) ? extended(to, from) : to;
+        spans.addSegment(start, end);
     }
-    flush(segments, inner);
-    flush(ends, pen);
+    spans.paint();
+    if (!longer.isEmpty())
+        painter->QPainter::drawLines(longer);
 }

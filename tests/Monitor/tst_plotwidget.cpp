@@ -115,6 +115,7 @@ private slots:
     void screenPointsAreQCustomPlots_data();
     void screenPointsAreQCustomPlots();
     void scatterMarksShowEveryColumnsExtremes();
+    void fullBufferExportKeepsTheCurve_data();
     void fullBufferExportKeepsTheCurve();
     void replotsLockOnlyToTakeTheirPoints();
     void drawingAndMouseWhilePortsAppend();
@@ -354,22 +355,36 @@ void TestPlotWidget::scatterMarksShowEveryColumnsExtremes()
     }
 }
 
+void TestPlotWidget::fullBufferExportKeepsTheCurve_data()
+{
+    QTest::addColumn<double>("noise"); // share of the value range
+    QTest::addColumn<int>("width");    // of the pen
+    QTest::newRow("a transmitter's signal") << 0.03 << 2;
+    QTest::newRow("noise over the whole range") << 1.0 << 2;
+    QTest::newRow("noise, a thin pen") << 1.0 << 1;
+    QTest::newRow("noise, a wide pen") << 1.0 << 5;
+}
+
 // A full buffer (the default 10,000 samples) exported as PNG shows the curve that QCustomPlot
 // draws from all the samples: the line's pixels lie where QCustomPlot's do, give or take the
-// corners of the line.
+// corners of the line, also where noise makes each pixel column one tall stroke.
 void TestPlotWidget::fullBufferExportKeepsTheCurve()
 {
+    QFETCH(double, noise);
+    QFETCH(int, width);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     ModelGraphicItem item(nullptr);
     item.createParameters(0);
     const int count = 10000;
     for (int i = 0; i < count; ++i) {
-        const double value = i % 997 == 0 ? qQNaN() : 12.0 + 6.0 * std::sin(i * 1e-3) + 0.4 * (scatter01(i) - 0.5);
+        const double value = i % 997 == 0 ? qQNaN()
+                                          : 12.0 + 6.0 * std::sin(i * 1e-3) + 13.0 * noise * (scatter01(i) - 0.5);
         item.appendSample(i * 0.5, value, count);
     }
     GraphLineStyle style;
     ModelGraphic::itemLineStyle(&item, style);
+    style.pen.setWidth(width);
     enum Graph
     {
         none,

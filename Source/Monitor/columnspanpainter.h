@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QTransform>
+#include <QVector>
+
+class QPainter;
+
+// Paints a wide line whose segments are short (crowded samples, a few per pixel column) as one
+// vertical span per pixel column, which is all the screen can show of them.
+//
+// Qt rasterises every stroked segment of a wide pen on its own; a column of noisy samples then
+// costs its full height once per segment, a million-sample redraw about a second. Here each
+// column's extent is gathered first (the centre line's reach within the column, widened by the
+// pen to the columns and rows the pen covers) and written once into an image that is composed
+// onto the painter in strips. The picture covers the pixels the stroked segments cover; its top
+// and bottom edges are smoothed when the painter antialiases, its sides by half-covered pixels.
+//
+// Only for raster painters whose transform neither rotates nor shears; the caller draws the
+// segments that reach further than a few columns itself.
+class ColumnSpanPainter
+{
+public:
+    // Segments spanning more columns than this are left to the caller.
+    static constexpr double maxSegmentColumns = 2.0;
+
+    // penWidth as the pen gives it (0 for a cosmetic pen of one pixel); the clip in the painter's
+    // coordinates.
+    ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
+
+    bool isShort(const QPointF &from, const QPointF &to) const;
+    // A segment in the painter's coordinates that isShort() accepted.
+    void addSegment(const QPointF &from, const QPointF &to);
+    // Composes the spans onto the painter with the colour of its pen.
+    void paint();
+
+private:
+    struct Span
+    {
+        float low;
+        float high;
+    };
+    void reach(QVector<Span> &spans, int column, double low, double high);
+    // Writes the rows of one column that the span covers into the canvas, widening [top, bottom]
+    // to them.
+    void writeRows(int column, const Span &span, quint32 colour, bool smooth, int *top, int *bottom);
+
+    QPainter *m_painter;
+    // Device pixels per pixel of the paint device (high-resolution screens).
+    double m_scale = 1.0;
+    QTransform m_toDevice;
+    // Device pixels the pen reaches to either side of the centre line.
+    double m_half = 0.5;
+    int m_sideColumns = 0;
+    // The clip in device pixels.
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 0;
+    int m_height = 0;
+    // The centre line's reach in each device column of the clip; low > high when it has none.
+    QVector<Span> m_reach;
+    // Where the line covers part of each column: its smoothed sides.
+    QVector<Span> m_side;
+    int m_firstTouched = 0;
+    int m_lastTouched = -1;
+};
