@@ -64,6 +64,12 @@ int findRow(const AppModelParameters *model, const QString &name)
     return -1;
 }
 
+QString valueText(const AppModelParameters *model, const QString &name)
+{
+    const int row = findRow(model, name);
+    return row < 0 ? QStringLiteral("<missing>") : model->data(model->index(row, 1)).toString();
+}
+
 QModelIndex findMenu(ModelMenu *model, const QString &name)
 {
     for (const QModelIndex &index : collectModelIndexes(model)) {

@@ -22,6 +22,8 @@ MainWindow *startProgram(const QString &documentsFolder, const QString &portName
 TabDevice *searchAndOpenFirst(MainWindow *window);
 // The row whose name cell reads `name`, or -1.
 int findRow(const AppModelParameters *model, const QString &name);
+// The value shown in the named row, or "<missing>".
+QString valueText(const AppModelParameters *model, const QString &name);
 QModelIndex findMenu(ModelMenu *model, const QString &name);
 // The device page opened last in the window, or null.
 TabDevice *lastPage(MainWindow *window);

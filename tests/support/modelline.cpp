@@ -4,6 +4,7 @@
 
 #include "devicemodels.h"
 #include "hartaction.h"
+#include "hartactioninput.h"
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicecommon.h"
@@ -339,6 +340,26 @@ QVariant ModelLine::value(const HParameter *parameter, HartDevice *device) const
 bool ModelLine::onPort(const std::function<void(HartHandler &)> &job)
 {
     return m_port->run(job);
+}
+
+QString ModelLine::leaveEveryWay(const QString &procedure)
+{
+    const QStringList ways{"Cancel", "title bar", "stop button"};
+    for (int way = 0; way < ways.size(); ++way) {
+        clear();
+        ScriptedActionWindow &script = newUser();
+        script.add(way == 0   ? ScriptedActionWindow::press(HartActionInput::KeyCancel)
+                   : way == 1 ? ScriptedActionWindow::closeByTitleBar()
+                              : script.stopButton());
+        bool interrupted = false;
+        if (run(procedure, &interrupted))
+            return ways[way] + ": the procedure succeeded";
+        if (!interrupted)
+            return ways[way] + ": the port's action was not interrupted";
+        if (!commands().isEmpty() || script.opens() != 1)
+            return ways[way] + QStringLiteral(": %1 windows, commands sent").arg(script.opens());
+    }
+    return QString();
 }
 
 bool ModelLine::writeSerialNumbers(const QList<int> &numbers)

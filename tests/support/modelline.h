@@ -116,6 +116,9 @@ public:
     }
     // Work of the test's own on the port's thread, as a procedure would do it.
     bool onPort(const std::function<void(HartHandler &)> &job);
+    // Leaves the procedure's first window by Cancel, by the title bar and by the stop button, one
+    // run each: empty when every run ended interrupted with nothing sent, else what went wrong.
+    QString leaveEveryWay(const QString &procedure);
     // The group write of serial numbers ("Запись заводских номеров..."): the i-th device found gets
     // the i-th number. True when the port action succeeded.
     bool writeSerialNumbers(const QList<int> &numbers);

@@ -1,5 +1,6 @@
 #include "simmodels.h"
 
+#include "simfenna.h"
 #include "simostraa1.h"
 #include "simtrelb.h"
 
@@ -9,6 +10,12 @@ void setUpOstraA1(SimulatedDevice &d)
 {
     d = SimOstraA1::device(d.pollingAddress, d.deviceId);
     d.handlers = SimOstraA1::handlers();
+}
+
+void setUpFennA(SimulatedDevice &d)
+{
+    d = SimFennA::device(d.pollingAddress, d.deviceId);
+    d.handlers = SimFennA::handlers();
 }
 
 void setUpTrelB(SimulatedDevice &d)
@@ -23,6 +30,7 @@ const QList<SimModel> &table()
     static const QList<SimModel> models{
         {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
         {SimTrelB::deviceType, QStringLiteral("DeviceTrelB"), setUpTrelB},
+        {SimFennA::deviceType, QStringLiteral("DeviceFennA"), setUpFennA},
     };
     return models;
 }

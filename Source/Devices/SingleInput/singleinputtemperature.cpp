@@ -5,6 +5,8 @@
 #include "hartactioninput.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
+#include "parameterdate.h"
+#include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
@@ -254,6 +256,62 @@ bool SingleInputTemperature::runFactoryRestore(HartDeviceCommon &device, HartAct
         return false;
     device.setMenuInitState(false);
     return true;
+}
+
+QVector<MenuEntry> SingleInputTemperature::sensorGroups(HartDeviceCommon &device, DeviceParameterVariable &pv,
+                                                        HartAction *restore, HartAction *sensorSerial) const
+{
+    using E = MenuEntry;
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    return {E::group("Сенсор"), info.conf_pv_serial_num, sensor_type, pv.prUnits, info.info_pv_damping,
+            info.info_pv_limit_ltl, info.info_pv_limit_utl, info.info_pv_min_spawn, E::group("Описание сенсора"),
+            conf_spec_usc, conf_reff_r0, conf_wire_rx, restore, sensorSerial,
+            E::group("Преобразование основной переменной"), info.info_pv_range_val_lo, info.info_pv_range_val_hi,
+            info.info_pv_transf_func};
+}
+
+MenuEntry SingleInputTemperature::currentOutputSubmenu(HartDeviceCommon &device, bool withTrim) const
+{
+    using E = MenuEntry;
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    const DeviceParameterCommonActions &act = device.dataCommonActions;
+    QVector<MenuEntry> entries{E::group("Токовый выход"),   info.conf_out_current_mode,  iout_type,
+                               loop_alarm_code,             info_out_alarm_value_lo,     info_out_alarm_value_hi};
+    if (withTrim)
+        entries.append(device.commonActions[HartDeviceCommon::ActionTrimCurrent]);
+    entries.append({E::group("Фиксированный ток"), device.commonActions[HartDeviceCommon::ActionFixedCurrentMenu],
+                    act.prFixedCurrentMode, act.prFixedCurrentValue, E::group("Передаточная функция"),
+                    info.info_pv_transf_func, conf_root_linearization, conf_root_cutoff, conf_root_hysteresis});
+    return E::submenu("Токовый выход", entries);
+}
+
+QVector<MenuEntry> SingleInputTemperature::informationMenu(HartDeviceCommon &device)
+{
+    using E = MenuEntry;
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    return {E::group("Устройство"), info.info_device_type, info.info_manufacture_id, info.info_device_type_text,
+            info.info_manufacture_id_text, info.info_device_max_var, info.info_prb_request, info.info_prb_response,
+            info.device_address, info.conf_out_current_mode, E::group("Сенсор"), info.info_pv_serial_num,
+            info.info_pv_class, info.info_pv_limit_ltl, info.info_pv_limit_utl, info.info_pv_min_spawn,
+            info.info_pv_limit_units, E::group("Версия"), info.info_serial_number, info.info_device_version,
+            info.info_soft_version, info.info_hard_version, E::group("Идентификация"), info.info_tag,
+            info.info_long_tag, info.info_asm_number, info.info_date, info.info_descriptor, info.info_message,
+            E::group("Токовый выход"), info.info_out_profile, info.info_phys_signal, info.info_out_current_mode,
+            info.info_pv_transf_func, info.info_pv_alarm_code};
+}
+
+MenuEntry SingleInputTemperature::mainVariablesSubmenu(HartDeviceCommon &device, DeviceParameterVariable &pv,
+                                                       DeviceParameterVariable &loopCurrent,
+                                                       DeviceParameterVariable &percent, HartAction *zero)
+{
+    using E = MenuEntry;
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    QVector<MenuEntry> entries{E::group("PV"), pv.prValue, pv.prUnits, pv.prPdq, pv.prLs, pv.prClass};
+    if (zero)
+        entries.append(zero);
+    entries.append({E::group("Токовый выход"), loopCurrent.prValue, percent.prValue, info.info_pv_range_val_lo,
+                    info.info_pv_range_val_hi, info.info_pv_range_units, info.info_pv_transf_func});
+    return E::submenu("Основные", entries);
 }
 
 DeviceResponseTable SingleInputTemperature::responseTable()

@@ -2,6 +2,7 @@
 
 #include "deviceresponsetable.h"
 #include "listitem.h"
+#include "menuentry.h"
 
 #include <QList>
 #include <QVector>
@@ -87,6 +88,21 @@ public:
     // "Восстановить заводскую конфигурацию": command 136 (with mode 0 when it carries one), then
     // the menus are read anew.
     static bool runFactoryRestore(HartDeviceCommon &device, HartAction &action, ParameterInt *mode);
+
+    // Menu rows the family shares. The three groups that open "Конфигурация": the sensor, its
+    // description with the factory restore and the sensor serial procedures, the PV's range.
+    QVector<MenuEntry> sensorGroups(HartDeviceCommon &device, DeviceParameterVariable &pv, HartAction *restore,
+                                    HartAction *sensorSerial) const;
+    // The submenu "Токовый выход" of "Конфигурация"; the loop-current trim follows the alarm
+    // currents when asked for.
+    MenuEntry currentOutputSubmenu(HartDeviceCommon &device, bool withTrim) const;
+    // The menu "Информация".
+    static QVector<MenuEntry> informationMenu(HartDeviceCommon &device);
+    // The submenu "Основные" of "Переменные": the PV record and the current output; the zero set
+    // after the PV when the model has one.
+    static MenuEntry mainVariablesSubmenu(HartDeviceCommon &device, DeviceParameterVariable &pv,
+                                          DeviceParameterVariable &loopCurrent, DeviceParameterVariable &percent,
+                                          HartAction *zero);
 
     // The texts of commands 129, 131, 136 and 137; a model adds its own commands' rows.
     static DeviceResponseTable responseTable();

@@ -4,7 +4,6 @@
 #include "hartaction.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
-#include "parameterdate.h"
 #include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
@@ -154,48 +153,24 @@ void DeviceTrelB::buildMenuList()
 {
     HartDeviceCommon::buildMenuList();
     DeviceParameterInfoCommon &info = infoCommon;
-    DeviceParameterCommonActions &act = dataCommonActions;
     DeviceParameterVariable &pv = variableByCode(246);
     DeviceParameterVariable &loop = variableByCode(245);
-    DeviceParameterVariable &percent = variableByCode(244);
     using E = MenuEntry;
+    using S = SingleInputTemperature;
 
     addMenu("Конфигурация",
-            {E::group("Сенсор"), info.conf_pv_serial_num, core.sensor_type, pv.prUnits, info.info_pv_damping,
-             info.info_pv_limit_ltl, info.info_pv_limit_utl, info.info_pv_min_spawn, E::group("Описание сенсора"),
-             core.conf_spec_usc, core.conf_reff_r0, core.conf_wire_rx, actionRestoreFactory, actionSensorSerial,
-             E::group("Преобразование основной переменной"), info.info_pv_range_val_lo, info.info_pv_range_val_hi,
-             info.info_pv_transf_func,
-             E::submenu("Токовый выход",
-                        {E::group("Токовый выход"), info.conf_out_current_mode, core.iout_type,
-                         core.loop_alarm_code, core.info_out_alarm_value_lo, core.info_out_alarm_value_hi,
-                         E::group("Фиксированный ток"), commonActions[ActionFixedCurrentMenu],
-                         act.prFixedCurrentMode, act.prFixedCurrentValue, E::group("Передаточная функция"),
-                         info.info_pv_transf_func, core.conf_root_linearization, core.conf_root_cutoff,
-                         core.conf_root_hysteresis}),
-             E::submenu("Сервисные функции",
-                        {E::group("Сервисные функции"), info.info_write_protect, info.info_hart_version,
-                         commonActions[ActionRestart], actionWriteProtect,
-                         E::extended({actionSerialNumber, commonActions[ActionLoadFactoryConfig],
-                                      actionSaveFactory})})});
-
-    addMenu("Информация",
-            {E::group("Устройство"), info.info_device_type, info.info_manufacture_id, info.info_device_type_text,
-             info.info_manufacture_id_text, info.info_device_max_var, info.info_prb_request,
-             info.info_prb_response, info.device_address, info.conf_out_current_mode, E::group("Сенсор"),
-             info.info_pv_serial_num, info.info_pv_class, info.info_pv_limit_ltl, info.info_pv_limit_utl,
-             info.info_pv_min_spawn, info.info_pv_limit_units, E::group("Версия"), info.info_serial_number,
-             info.info_device_version, info.info_soft_version, info.info_hard_version, E::group("Идентификация"),
-             info.info_tag, info.info_long_tag, info.info_asm_number, info.info_date, info.info_descriptor,
-             info.info_message, E::group("Токовый выход"), info.info_out_profile, info.info_phys_signal,
-             info.info_out_current_mode, info.info_pv_transf_func, info.info_pv_alarm_code});
-
-    addMenu("Переменные",
-            {E::group("Значения"), measCommon.prValueVI, measCommon.prValuePV, loop.prPresicion, pv.prPresicion,
-             E::submenu("Основные",
-                        {E::group("PV"), pv.prValue, pv.prUnits, pv.prPdq, pv.prLs, pv.prClass, actionZero,
-                         E::group("Токовый выход"), loop.prValue, percent.prValue, info.info_pv_range_val_lo,
-                         info.info_pv_range_val_hi, info.info_pv_range_units, info.info_pv_transf_func})});
+            core.sensorGroups(*this, pv, actionRestoreFactory, actionSensorSerial) +
+                QVector<MenuEntry>{
+                    core.currentOutputSubmenu(*this, false),
+                    E::submenu("Сервисные функции",
+                               {E::group("Сервисные функции"), info.info_write_protect, info.info_hart_version,
+                                commonActions[ActionRestart], actionWriteProtect,
+                                E::extended({actionSerialNumber, commonActions[ActionLoadFactoryConfig],
+                                             actionSaveFactory})})});
+    addMenu("Информация", S::informationMenu(*this));
+    addMenu("Переменные", {E::group("Значения"), measCommon.prValueVI, measCommon.prValuePV, loop.prPresicion,
+                           pv.prPresicion,
+                           S::mainVariablesSubmenu(*this, pv, loop, variableByCode(244), actionZero)});
 
     QVector<MenuEntry> statuses{E::group("Статус устройства")};
     for (ParameterEnum *bit : fieldDeviceStatus)

@@ -19,14 +19,6 @@
 
 using namespace DevicePageSteps;
 
-namespace {
-QString cell(const AppModelParameters *model, const QString &name)
-{
-    const int row = findRow(model, name);
-    return row < 0 ? QStringLiteral("<missing>") : model->data(model->index(row, 1)).toString();
-}
-} // namespace
-
 class TestOstraA1Page : public QObject
 {
     Q_OBJECT
@@ -74,12 +66,12 @@ void TestOstraA1Page::menusOfTheDevicePage()
         QVERIFY2(topLevel.contains(name), qPrintable(topLevel.join(", ")));
 
     QVERIFY(openMenu(page, QStringLiteral("Информация")));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Версия ПО")), QStringLiteral("2.117"));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("ОСТРА-А1"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Версия ПО")), QStringLiteral("2.117"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("ОСТРА-А1"));
 
     QVERIFY(openMenu(page, QStringLiteral("Конфигурация")));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Геркон")), QStringLiteral("разблокирован"));
-    QVERIFY(cell(page->tableModel(), QStringLiteral("Единица")).startsWith(QStringLiteral("кПа")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Геркон")), QStringLiteral("разблокирован"));
+    QVERIFY(valueText(page->tableModel(), QStringLiteral("Единица")).startsWith(QStringLiteral("кПа")));
 }
 
 QTEST_MAIN(TestOstraA1Page)

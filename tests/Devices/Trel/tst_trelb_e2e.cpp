@@ -354,18 +354,7 @@ void TestTrelBEndToEnd::leavingSendsNothing()
     line.addModel(SimTrelB::deviceType, 0, 0x000101);
     QVERIFY(line.search());
     const SimulatedDevice before = line.sim.device(0);
-    for (int way = 0; way < 3; ++way) {
-        line.clear();
-        ScriptedActionWindow &user = line.newUser();
-        user.add(way == 0 ? User::press(HartActionInput::KeyCancel)
-                 : way == 1 ? User::closeByTitleBar()
-                            : user.stopButton());
-        bool interrupted = false;
-        QVERIFY(!line.run(procedure, &interrupted));
-        QVERIFY(interrupted);
-        QCOMPARE(line.commands(), QList<int>());
-        QCOMPARE(line.user().opens(), 1);
-    }
+    QCOMPARE(line.leaveEveryWay(procedure), QString());
     const SimulatedDevice after = line.sim.device(0);
     QCOMPARE(after.memory, before.memory);
     QCOMPARE(after.deviceId, before.deviceId);

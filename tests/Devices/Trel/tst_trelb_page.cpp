@@ -19,14 +19,6 @@
 
 using namespace DevicePageSteps;
 
-namespace {
-QString cell(const AppModelParameters *model, const QString &name)
-{
-    const int row = findRow(model, name);
-    return row < 0 ? QStringLiteral("<missing>") : model->data(model->index(row, 1)).toString();
-}
-} // namespace
-
 class TestTrelBPage : public QObject
 {
     Q_OBJECT
@@ -70,16 +62,16 @@ void TestTrelBPage::menusOfTheDevicePage()
     QCOMPARE(topLevel, (QStringList{"Конфигурация", "Информация", "Переменные", "Статусы"}));
 
     QVERIFY(openMenu(page, QStringLiteral("Конфигурация")));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Тип сенсора")), QStringLiteral("R 3x проводка"));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("НСХ")), QStringLiteral("Pt"));
-    QVERIFY(cell(page->tableModel(), QStringLiteral("Pt R0")).endsWith(QStringLiteral(" Ом")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип сенсора")), QStringLiteral("R 3x проводка"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("НСХ")), QStringLiteral("Pt"));
+    QVERIFY(valueText(page->tableModel(), QStringLiteral("Pt R0")).endsWith(QStringLiteral(" Ом")));
 
     QVERIFY(openMenu(page, QStringLiteral("Токовый выход")));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Тип токового выхода")), QStringLiteral("4...20 мА"));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Уровень тока ошибки")), QStringLiteral("Низкий"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип токового выхода")), QStringLiteral("4...20 мА"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Уровень тока ошибки")), QStringLiteral("Низкий"));
 
     QVERIFY(openMenu(page, QStringLiteral("Информация")));
-    QCOMPARE(cell(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("КИВА Б-H"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("КИВА Б-H"));
 }
 
 QTEST_MAIN(TestTrelBPage)
