@@ -63,10 +63,10 @@ class HartModeHold;
 //                    Rows: CommandField::request/reply/both(parameter, wire, bitOffset, bitLength),
 //                    requestConstant/replyConstant(byte, bitOffset); .optional() for a value the reply
 //                    may lack; .secret() for a password or code (masked in the exchange log, never in a
-//                    configuration file or a copy to like devices). A command the firmware may lack:
-//                    command->optional = true (code 64 then marks its values not supported, with a
-//                    notice, and the read goes on). Hooks: requestHook/responseHook for checksums and
-//                    byte orders. Drop a base command with removeCommand(number).
+//                    configuration file or a copy to like devices). A read the firmware may lack needs
+//                    nothing: code 64 is said once as a notice, its values hidden, the read goes on;
+//                    command->optional = true does the same for a write or action command. Hooks:
+//                    requestHook/responseHook: checksums, byte orders. removeCommand(n) drops a base command.
 //   buildActions     addAction(name, [this](HartAction &a) { ... }) with the procedure blocks:
 //                        auto input = newInput(9, a);          // titled with the procedure's name
 //                        input->addParameter(p);

@@ -13,7 +13,6 @@
 #include "hartportactions.h"
 #include "hartmenu.h"
 #include "hartresponsecode.h"
-#include "hartrule.h"
 #include "harttask.h"
 
 #include "commontexts.h"
@@ -28,7 +27,8 @@ namespace {
 
 // Waits of the devices found, short enough for tests and long enough for the simulator.
 const int testInterCommandDelayMs = 10;
-const int testRestartDelayMs = 200;
+// Procedure waits (readings, restarts, factory-save steps) at this share of the program's.
+const int procedureTimePercent = 1;
 
 // The program's search ranges: address 0 only, 0 to 15, 0 to 63.
 int searchLimitFor(int highestAddress)
@@ -87,16 +87,6 @@ bool setValue(HParameter *parameter, const QVariant &value)
     }
 }
 
-// What the device page does after an edit: the parameter's user-change rules, under the value lock.
-void runUserChangeRules(HartDevice *device, HParameter *parameter)
-{
-    std::lock_guard<std::mutex> values(device->valueMutex);
-    for (const HartRule *rule : qAsConst(device->userChangeRules)) {
-        if (rule && rule->parameter == parameter && rule->function)
-            rule->function();
-    }
-}
-
 } // namespace
 
 void ModelLine::setUpProgram()
@@ -107,6 +97,7 @@ void ModelLine::setUpProgram()
     initDefaultResponseCodes();
     HartDeviceBuilder::clear();
     DeviceModels::registerAll();
+    HartDeviceCommon::setProcedureTimePercent(procedureTimePercent);
 }
 
 ModelLine::ModelLine(const PortRunner::Options &options)
@@ -169,11 +160,8 @@ bool ModelLine::search()
     bool found = false;
     const bool ended = m_port->run([&](HartHandler &handler) {
         found = handler.search();
-        for (HartDevice *device : handler.devices()) {
+        for (HartDevice *device : handler.devices())
             device->interCommandDelay = testInterCommandDelayMs;
-            if (auto *common = dynamic_cast<HartDeviceCommon *>(device))
-                common->restartDelayMs = testRestartDelayMs;
-        }
     });
     clear();
     return ended && found && !devices().isEmpty();
@@ -288,7 +276,7 @@ bool ModelLine::edit(HParameter *parameter, const QVariant &value, HartDevice *d
         if (!setValue(parameter, value))
             return false;
     }
-    runUserChangeRules(device, parameter);
+    device->runUserChangeRules(parameter);
     return true;
 }
 

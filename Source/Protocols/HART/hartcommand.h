@@ -76,7 +76,7 @@ public:
     QBitArray secretResponseBytes() const;
 
     bool extended;
-    bool optional = false;
+    bool optional = false; // firmwareOptional: a write or action command too takes code 64 as a read does
     // Set by the worker thread; the configuration files read it from the GUI thread.
     std::atomic<bool> unsupported{false};
     quint16 number;
