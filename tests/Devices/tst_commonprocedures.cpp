@@ -126,6 +126,14 @@ enum WayOut
     StopButton
 };
 
+// A measurement counts its one-second readings over its duration: the exchanges must stay short
+// beside the waits, so it runs on the program's own time.
+struct ProgramTime
+{
+    ProgramTime() { HartDeviceCommon::setProcedureTimePercent(100); }
+    ~ProgramTime() { HartDeviceCommon::setProcedureTimePercent(ModelLine::procedureTimePercent); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(WayOut)
@@ -667,6 +675,7 @@ void TestCommonProcedures::variableTrimCancelSendsNoPoint()
 
 void TestCommonProcedures::measureStableSignal()
 {
+    const ProgramTime programTime;
     ModelLine line;
     line.add(variableDevice());
     QVERIFY(line.search());
@@ -687,6 +696,7 @@ void TestCommonProcedures::measureStableSignal()
 
 void TestCommonProcedures::measureUnstableSignal()
 {
+    const ProgramTime programTime;
     ModelLine line;
     line.add(variableDevice());
     QVERIFY(line.search());
@@ -718,6 +728,7 @@ void TestCommonProcedures::measureUnstableSignal()
 
 void TestCommonProcedures::measureSkipsPoorReadingsAndRestartsAfterGap()
 {
+    const ProgramTime programTime;
     ModelLine line;
     line.add(variableDevice());
     QVERIFY(line.search());

@@ -27,8 +27,6 @@ namespace {
 
 // Waits of the devices found, short enough for tests and long enough for the simulator.
 const int testInterCommandDelayMs = 10;
-// Procedure waits (readings, restarts, factory-save steps) at this share of the program's.
-const int procedureTimePercent = 1;
 
 // The program's search ranges: address 0 only, 0 to 15, 0 to 63.
 int searchLimitFor(int highestAddress)

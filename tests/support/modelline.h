@@ -61,9 +61,12 @@ public:
         QByteArray data;
     };
 
-    // Once per test program, in initTestCase: shared texts, settings, response-code texts and the
-    // program's registry of device models.
+    // Once per test program, in initTestCase: shared texts, settings, response-code texts, the
+    // program's registry of device models, and procedure waits at procedureTimePercent.
     static void setUpProgram();
+    // The share of the program's procedure waits (readings, restarts, factory-save steps) that model
+    // tests wait. A test that counts timed readings against exchanges sets 100 for its own span.
+    static constexpr int procedureTimePercent = 1;
 
     explicit ModelLine(const PortRunner::Options &options = PortRunner::Options());
     ~ModelLine();
