@@ -227,66 +227,19 @@ bool DeviceOstraA1::runSaveFactory(HartAction &action)
 
 bool DeviceOstraA1::runServiceParameters(HartAction &action)
 {
-    OstraMemoryBlocks &b = blocks;
-    int progress = 0;
-    if (!send(b.parRead(*this), &progress, 100))
-        return false;
-
-    HartActionInputPtr input = newInput(3, action);
-    input->addGroup(QStringLiteral("Сенсор"));
-    for (HParameter *parameter : std::initializer_list<HParameter *>{
-             b.calib_par_bSenSerialNo, b.calib_par_fPcor, b.calib_par_fTcor, b.calib_par_fPLimMin,
-             b.calib_par_fPLimMax})
-        input->addParameter(parameter);
-    input->addGroup(QStringLiteral("Параметры прибора"));
-    for (HParameter *parameter : std::initializer_list<HParameter *>{
-             b.calib_par_bSerialNum, b.calib_par_fPmin, b.calib_par_fPmax, b.calib_par_fPoffset,
-             b.calib_par_fPscale, b.calib_par_fI04, b.calib_par_fI20, b.calib_par_fDamp, b.calib_par_bUnit,
-             b.calib_par_flHrkLock})
-        input->addParameter(parameter);
-    if (!ask(input))
-        return false;
-
-    progress = 0;
-    if (!send(b.parWrite(*this), &progress, 30))
-        return false;
-    // The block holds the serial number, and with it the long address.
-    const bool found = reidentify(&progress, 60);
-    if (!send(b.parRead(*this), &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return found;
+    return blocks.writeServiceParameters(*this, action);
 }
 
 bool DeviceOstraA1::runCalibration(HartAction &action)
 {
     OstraMemoryBlocks &b = blocks;
     int progress = 0;
-    // Both parts go out together; the second is asked for even when the first failed.
-    const bool firstRead = send(b.calib1Read(*this), &progress, 50);
-    const bool secondRead = send(b.calib2Read(*this), &progress, 100);
-    if (!firstRead || !secondRead) {
-        logError(QStringLiteral("Ошибка чтения  калибровочных коэффициентов!"), portIndexForLog(),
-                 pollingAddress());
-        // Coefficients that were not just read from this device would be written back as they
-        // stand, over its calibration.
+    // Coefficients that were not just read from this device would be written back as they stand,
+    // over its calibration.
+    if (!b.readCalibration(*this, &progress, 50, 100, QStringLiteral("Ошибка чтения  калибровочных коэффициентов!")))
         return false;
-    }
 
-    HartActionInputPtr input = newInput(3, action);
-    input->addGroup(QStringLiteral("Параметры АЦП"));
-    input->addParameter(b.calib_b1_bAmpCOEF0);
-    input->addParameter(b.calib_b1_bAmpCOEF1);
-    input->addGroup(QStringLiteral("Коэффициенты T(Ws)"));
-    for (HParameter *parameter : std::initializer_list<HParameter *>{
-             b.calib_b1_fM0, b.calib_b1_fM1, b.calib_b1_fS0, b.calib_b1_fS1, b.calib_b1_fS2, b.calib_b1_fS3})
-        input->addParameter(parameter);
-    input->addGroup(QStringLiteral("Коэффициенты P(U)"));
-    for (int row = 0; row < 4; ++row) {
-        input->addGroup(QStringLiteral("ABCDEF%1").arg(row));
-        for (int column = 0; column < 4; ++column)
-            input->addParameter(b.abc[row][column]);
-    }
+    HartActionInputPtr input = b.calibrationInput(action, true);
     if (!ask(input))
         return false;
     {
@@ -298,14 +251,9 @@ bool DeviceOstraA1::runCalibration(HartAction &action)
     if (!send(b.calib1Write(*this), &progress, 5) || !send(b.calib2Write(*this), &progress, 10))
         return false;
     wait(100, &progress, 12);
-    const bool firstCheck = send(b.calib1Read(*this), &progress, 15);
-    const bool secondCheck = send(b.calib2Read(*this), &progress, 20);
-    if (!firstCheck || !secondCheck) {
-        logError(QStringLiteral("Ошибка записи калибровочных коэффициентов!"), portIndexForLog(),
-                 pollingAddress());
-        // Written, but not confirmed by the device: no restart into coefficients nobody checked.
+    // Written, but not confirmed by the device: no restart into coefficients nobody checked.
+    if (!b.readCalibration(*this, &progress, 15, 20, QStringLiteral("Ошибка записи калибровочных коэффициентов!")))
         return false;
-    }
     // The transmitter takes the new coefficients when it starts again.
     if (!send(42, &progress, 25) || !wait(restartDelayMs, &progress, 100))
         return false;

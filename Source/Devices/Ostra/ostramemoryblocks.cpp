@@ -1,5 +1,7 @@
 #include "ostramemoryblocks.h"
 
+#include "hartaction.h"
+#include "hartactioninput.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
@@ -9,6 +11,9 @@
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
+#include "modellog.h"
+
+#include <initializer_list>
 
 #include <cstring>
 
@@ -238,6 +243,66 @@ HartCommand *OstraMemoryBlocks::calib2Read(const HartDevice &device) const
 HartCommand *OstraMemoryBlocks::calib2Write(const HartDevice &device) const
 {
     return device.findWriteCommand(126, abc[2][2]);
+}
+
+bool OstraMemoryBlocks::readCalibration(HartDeviceCommon &device, int *progress, int firstEnd, int secondEnd,
+                                        const QString &failure)
+{
+    const bool first = device.send(calib1Read(device), progress, firstEnd);
+    const bool second = device.send(calib2Read(device), progress, secondEnd);
+    if (first && second)
+        return true;
+    logError(failure, device.portIndexForLog(), device.pollingAddress());
+    return false;
+}
+
+HartActionInputPtr OstraMemoryBlocks::calibrationInput(const HartAction &action, bool groupPerRow) const
+{
+    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
+    input->addGroup(QStringLiteral("Параметры АЦП"));
+    input->addParameter(calib_b1_bAmpCOEF0);
+    input->addParameter(calib_b1_bAmpCOEF1);
+    input->addGroup(QStringLiteral("Коэффициенты T(Ws)"));
+    for (ParameterFloat *parameter : calib1Floats())
+        input->addParameter(parameter);
+    input->addGroup(QStringLiteral("Коэффициенты P(U)"));
+    for (int row = 0; row < 4; ++row) {
+        if (groupPerRow)
+            input->addGroup(QStringLiteral("ABCDEF%1").arg(row));
+        for (int column = 0; column < 4; ++column)
+            input->addParameter(abc[row][column]);
+    }
+    return input;
+}
+
+bool OstraMemoryBlocks::writeServiceParameters(HartDeviceCommon &device, HartAction &action)
+{
+    int progress = 0;
+    if (!device.send(parRead(device), &progress, 100))
+        return false;
+
+    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
+    input->addGroup(QStringLiteral("Сенсор"));
+    for (HParameter *parameter : std::initializer_list<HParameter *>{
+             calib_par_bSenSerialNo, calib_par_fPcor, calib_par_fTcor, calib_par_fPLimMin, calib_par_fPLimMax})
+        input->addParameter(parameter);
+    input->addGroup(QStringLiteral("Параметры прибора"));
+    for (HParameter *parameter : std::initializer_list<HParameter *>{
+             calib_par_bSerialNum, calib_par_fPmin, calib_par_fPmax, calib_par_fPoffset, calib_par_fPscale,
+             calib_par_fI04, calib_par_fI20, calib_par_fDamp, calib_par_bUnit, calib_par_flHrkLock})
+        input->addParameter(parameter);
+    if (!device.ask(input))
+        return false;
+
+    progress = 0;
+    if (!device.send(parWrite(device), &progress, 30))
+        return false;
+    // The block holds the serial number, and with it the long address.
+    const bool found = device.reidentify(&progress, 60);
+    if (!device.send(parRead(device), &progress, 100))
+        return false;
+    device.setMenuInitState(false);
+    return found;
 }
 
 void OstraMemoryBlocks::joinB2()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "hartactioninput.h"
 #include "listitem.h"
 
 #include <QByteArray>
 #include <QList>
 
+class HartAction;
 class HartCommand;
 class HartDevice;
 class HartDeviceCommon;
@@ -60,6 +62,17 @@ struct OstraMemoryBlocks
     HartCommand *calib1Write(const HartDevice &device) const;
     HartCommand *calib2Read(const HartDevice &device) const;
     HartCommand *calib2Write(const HartDevice &device) const;
+
+    // Both CALIB parts read, the second asked for even when the first failed; unless both came,
+    // the failure text goes to the log (error level) and the result is false.
+    bool readCalibration(HartDeviceCommon &device, int *progress, int firstEnd, int secondEnd,
+                         const QString &failure);
+    // The window of a calibration write: ADC gains, T(Ws) and P(U) coefficients, the latter under
+    // one heading or under one per matrix row ("ABCDEF0".."ABCDEF3").
+    HartActionInputPtr calibrationInput(const HartAction &action, bool groupPerRow) const;
+    // The service procedure of the PAR block: read it, let the user edit it, write it, find the
+    // device again under the serial number the block holds, and read the block back.
+    bool writeServiceParameters(HartDeviceCommon &device, HartAction &action);
 
     // B2 from its two halves as read: P0 high, P1 low, the word's bytes reversed are the float.
     void joinB2();

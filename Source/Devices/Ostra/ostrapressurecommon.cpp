@@ -1,0 +1,486 @@
+#include "ostrapressurecommon.h"
+
+#include "commandfield.h"
+#include "hartaction.h"
+#include "hartactioninput.h"
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevicecommon.h"
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+
+#include <initializer_list>
+
+namespace {
+
+using F = CommandField;
+
+constexpr quint16 rw = HParameter::AccessReadWrite;
+constexpr quint16 ro = HParameter::AccessReadOnly;
+constexpr float none = HartDeviceCommon::unbounded;
+
+// Codes typed for a procedure are forgotten on every way out, sent or not.
+class PasswordScope
+{
+public:
+    PasswordScope(HartDeviceCommon &device, std::initializer_list<ParameterInt **> codes)
+        : m_device(device), m_codes(codes)
+    {
+        std::lock_guard<std::mutex> values(m_device.valueMutex);
+        for (ParameterInt **code : m_codes)
+            HartDeviceCommon::preparePasswordInput(*code);
+    }
+    ~PasswordScope()
+    {
+        std::lock_guard<std::mutex> values(m_device.valueMutex);
+        for (ParameterInt **code : m_codes)
+            HartDeviceCommon::clearPasswordInput(*code);
+    }
+    PasswordScope(const PasswordScope &) = delete;
+    PasswordScope &operator=(const PasswordScope &) = delete;
+
+    // The typed digits into the two bytes the command carries.
+    void convert()
+    {
+        std::lock_guard<std::mutex> values(m_device.valueMutex);
+        for (ParameterInt **code : m_codes)
+            HartDeviceCommon::convertPasswordInput(*code);
+    }
+
+private:
+    HartDeviceCommon &m_device;
+    QList<ParameterInt **> m_codes;
+};
+
+} // namespace
+
+QVector<CommandField> OstraPressureCommon::replyOf(QVector<CommandField> rows)
+{
+    for (CommandField &row : rows)
+        row.place = CommandField::Reply;
+    return rows;
+}
+
+void OstraPressureCommon::fillLists()
+{
+    measureVariableList = {{"Давление", 0}, {"Температура сенсора", 1}, {"Температура устройства", 2}};
+    outputDirectionList = {{"4...20 мА", 1}, {"20...4 мА", 3}};
+    alarmLevelList = {{"Высокий", 0},
+                      {"Низкий", 1},
+                      {"Выключен", 240},
+                      {"Двойной", 241},
+                      {"Последнее без ошибки", 242}};
+    alarmHoldList = {{"Постоянное", 0},
+                     {"Удержание, затем низкий", 1},
+                     {"Удержание, затем высокий", 2},
+                     {"Удержание, затем двойной", 3}};
+    polarityList = {{"Прямая", 0}, {"Обратная", 1}, {"Нет", 2}};
+    sensorTypeList = {{"Резистивный", 0}, {"Емкостный", 1}, {"Мультисенсорный", 2}};
+    sensorCodeList = {{"DA - Абсолютное давление", 0},
+                      {"DI - Избыточне давление", 1},
+                      {"DD - Дифференциальное давление ", 2},
+                      {"DIV - Избыточно-вакуумметрическое", 3},
+                      {"DV - Вакуумметрическое", 4},
+                      {"DG - Гидростатическое давление", 5}};
+}
+
+const QString *OstraPressureCommon::itemText(const QList<ListItem> &list, int code)
+{
+    if (list.isEmpty())
+        return nullptr;
+    for (const ListItem &item : list) {
+        if (item.code == code)
+            return &item.text;
+    }
+    return &list.first().text;
+}
+
+void OstraPressureCommon::createPeaks(HartDeviceCommon &device)
+{
+    device.createFloat(peak_p_lo_abs, "peak_p_lo_abs", "P абсолютный минимум", none, none, ro);
+    device.createFloat(peak_p_hi_abs, "peak_p_hi_abs", "P абсолютный максимум", none, none, ro);
+    device.createFloat(peak_p_lo, "peak_p_lo", "P пользовательский минимум", none, none, ro);
+    device.createFloat(peak_p_hi, "peak_p_hi", "P пользовательский максимум", none, none, ro);
+    device.createFloat(peak_tsens_low, "peak_tsens_low", "Т сенсора абсолютный минимум", none, none, ro);
+    device.createFloat(peak_tsens_up, "peak_tsens_up", "Т сенсора абсолютный максимум", none, none, ro);
+    device.createFloat(peak_tdev_up, "peak_tdev_up", "Т устройства абсолютный максимум", none, none, ro);
+    const QString *celsius = itemText(device.listUnits, 32);
+    for (ParameterFloat *peak : {peak_tsens_low, peak_tsens_up, peak_tdev_up})
+        peak->unitText = celsius;
+}
+
+void OstraPressureCommon::createSensorInfo(HartDeviceCommon &device)
+{
+    device.createEnum(info_sensor_type, "info_sensor_type", "Тип сенсора", &sensorTypeList, ro);
+    device.createEnum(info_sensor_code, "info_sensor_code", "Код сенсора", &sensorCodeList, ro);
+    // Command 180 carries 63 characters of it.
+    device.createString(info_materials_assembly, "info_materials_assembly", "Материал", 63, ro);
+    device.createFloat(info_temperature_min, "info_temperature_min", "Минимальная температура", none, none, ro);
+    device.createFloat(info_temperature_max, "info_temperature_max", "Максимальная температура", none, none, ro);
+    device.createString(info_accuracy_class, "info_accuracy_class", "Класс точности", 55, ro);
+}
+
+void OstraPressureCommon::createMeasureModes(HartDeviceCommon &device)
+{
+    device.createEnum(measure_pv_mode, "measure_pv_mode", "Выбор PV", &measureVariableList, ro);
+    device.createEnum(measure_sv_mode, "measure_sv_mode", "Выбор SV", &measureVariableList, ro);
+    device.createEnum(measure_tv_mode, "measure_tv_mode", "Выбор TV", &measureVariableList, ro);
+}
+
+void OstraPressureCommon::createOutput(HartDeviceCommon &device)
+{
+    device.createEnum(iout_type, "iout_type", "Тип аналогового выхода", &outputDirectionList, rw)->setValue(1);
+    device.createEnum(loop_alarm_code, "loop_alarm_code", "Уровень сигнала ошибки", &alarmLevelList, rw)
+        ->setValue(1);
+    device.createFloat(info_out_alarm_value_lo, "info_out_alarm_value_lo", "Низкий уровень сигнала ошибки", 3.7f,
+                       3.8f, rw);
+    device.createFloat(info_out_alarm_value_hi, "info_out_alarm_value_hi", "Высокий уровень сигнала ошибки",
+                       20.0f, 23.0f, rw);
+    const QString *milliampere = itemText(device.listUnits, 39);
+    info_out_alarm_value_lo->unitText = milliampere;
+    info_out_alarm_value_hi->unitText = milliampere;
+}
+
+void OstraPressureCommon::createRootFunction(HartDeviceCommon &device)
+{
+    device.createFloat(conf_root_linearization, "conf_root_linearization", "Линеаризация в нуле", 0.0f, none, rw);
+    device.createFloat(conf_root_cutoff, "conf_root_cutoff", "Отсечка", 0.0f, none, rw);
+    device.createFloat(conf_root_hysteresis, "conf_root_hysteresis", "Гистерезис", 0.0f, none, rw);
+}
+
+void OstraPressureCommon::createAlarmHold(HartDeviceCommon &device)
+{
+    device.createEnum(loop_alarm_hold_type, "loop_alarm_hold_type", "Режим удержания", &alarmHoldList, rw);
+    device.createFloat(loop_alarm_hold_duration, "loop_alarm_hold_duration", "Длительность удержания", none,
+                       none, rw);
+}
+
+void OstraPressureCommon::createDisplay(HartDeviceCommon &device, QList<ListItem> *displayTypes)
+{
+    device.createEnum(display_precision, "display_precision", "Точность", &device.listPrecision, rw);
+    device.createEnum(display_type, "display_type", "Тип", displayTypes, rw);
+}
+
+void OstraPressureCommon::createShift(HartDeviceCommon &device)
+{
+    device.createFloat(conf_pressure_shift, "conf_pressure_shift", "Смещение давления", none, none, rw)
+        ->setValue(0.0f);
+}
+
+void OstraPressureCommon::createReedSwitch(HartDeviceCommon &device, QList<ListItem> *offOn)
+{
+    device.createEnum(conf_sealed_contact, "conf_sealed_contact", "Геркон", offOn, rw)->setValue(0);
+}
+
+void OstraPressureCommon::createPolarity(HartDeviceCommon &device)
+{
+    device.createEnum(diff_pressure_polarity, "diff_pressure_polarity", "Полярность дифференциального сенсора",
+                      &polarityList, rw);
+}
+
+void OstraPressureCommon::createInputs(HartDeviceCommon &device)
+{
+    device.createInt(action_password, "action_password", "Пароль", 0, 0xFFFF, rw);
+    device.createInt(action_password_old, "action_password_old", "Текущий пароль", 0, 0xFFFF, rw);
+    device.createInt(action_password_new, "action_password_new", "Новый пароль", 0, 0xFFFF, rw);
+    device.createInt(action_info_serial_number_write, "action_info_serial_number_write",
+                     "Идентификатор устройства", 0, 0xFFFFFF, rw);
+    device.createInt(action_squawk_count, "action_squawk_count", "Количество индикаций", 1, 25, rw)->setValue(5);
+}
+
+void OstraPressureCommon::addPeakUnitRules(HartDeviceCommon &device, ParameterEnum *pressureUnit,
+                                           const QList<ListItem> *pressureUnits)
+{
+    const QList<HParameter *> shown{peak_p_lo_abs, peak_p_hi_abs, peak_p_lo, peak_p_hi, conf_pressure_shift};
+    device.addReferenceRule(pressureUnit, [pressureUnit, pressureUnits, shown] {
+        const QString *text = itemText(*pressureUnits, pressureUnit->value());
+        for (HParameter *parameter : shown)
+            parameter->unitText = text;
+    });
+    for (HParameter *parameter : shown)
+        device.addEnsureInitList(parameter, pressureUnit);
+}
+
+HartCommand *OstraPressureCommon::addCommand(HartDeviceCommon &device, quint16 number)
+{
+    const QVector<F> output{F::both(iout_type, WireUnsigned, 0, 8), F::both(loop_alarm_code, WireUnsigned, 8, 8),
+                            F::both(info_out_alarm_value_lo, WireFloat, 16, 32),
+                            F::both(info_out_alarm_value_hi, WireFloat, 48, 32)};
+    const QVector<F> root{F::both(conf_root_linearization, WireFloat, 0, 32),
+                          F::both(conf_root_cutoff, WireFloat, 32, 32),
+                          F::both(conf_root_hysteresis, WireFloat, 64, 32)};
+    const QVector<F> display{F::both(display_precision, WireUnsigned, 0, 8),
+                             F::both(display_type, WireUnsigned, 8, 8)};
+    const QVector<F> reed{F::both(conf_sealed_contact, WireUnsigned, 0, 8)};
+    const QVector<F> shift{F::both(conf_pressure_shift, WireFloat, 0, 32)};
+    const QVector<F> hold{F::both(loop_alarm_hold_type, WireUnsigned, 0, 8),
+                          F::both(loop_alarm_hold_duration, WireFloat, 8, 32)};
+    const F password = F::both(action_password, WireUnsigned, 0, 16).secret();
+
+    switch (number) {
+    case 50:
+        return device.addReadCommand(50, {F::reply(measure_pv_mode, WireUnsigned, 0, 8),
+                                          F::reply(measure_sv_mode, WireUnsigned, 8, 8),
+                                          F::reply(measure_tv_mode, WireUnsigned, 16, 8)});
+    case 128:
+        return device.addReadCommand(128, replyOf(output));
+    case 129:
+        return device.addWriteCommand(129, output);
+    case 130:
+        return device.addReadCommand(130, replyOf(root));
+    case 131:
+        return device.addWriteCommand(131, root);
+    case 132:
+        return device.addReadCommand(132, replyOf(display));
+    case 133:
+        return device.addWriteCommand(133, display);
+    case 134:
+        return device.addReadCommand(134, replyOf(reed));
+    case 135:
+        return device.addWriteCommand(135, reed);
+    case 145:
+        return device.addReadCommand(145, replyOf(shift));
+    case 146:
+        return device.addWriteCommand(146, shift);
+    case 174:
+        return device.addReadCommand(174, replyOf(hold));
+    case 175:
+        return device.addWriteCommand(175, hold);
+    case 176: {
+        QVector<F> peaks;
+        int byte = 0;
+        for (ParameterFloat *peak :
+             {peak_p_lo_abs, peak_p_hi_abs, peak_p_lo, peak_p_hi, peak_tsens_low, peak_tsens_up, peak_tdev_up}) {
+            peaks.append(F::reply(peak, WireFloat, 8 * byte, 32));
+            byte += 4;
+        }
+        return device.addReadCommand(176, peaks);
+    }
+    case 180:
+        return device.addReadCommand(180, {F::reply(info_sensor_type, WireUnsigned, 0, 8),
+                                           F::reply(info_sensor_code, WireUnsigned, 8, 16),
+                                           F::reply(info_materials_assembly, WireLatin1, 24, 504),
+                                           F::reply(info_temperature_min, WireFloat, 528, 32),
+                                           F::reply(info_temperature_max, WireFloat, 560, 32),
+                                           F::reply(info_accuracy_class, WireLatin1, 592, 32)});
+    // The factory copy: the code goes out, the reply carries nothing to read.
+    case 123:
+    case 136:
+        return device.addActionCommand(number, {F::request(action_password, WireUnsigned, 0, 16).secret()});
+    case 124:
+        return device.addActionCommand(124, {F::both(action_info_serial_number_write, WireUnsigned, 0, 24)});
+    case 162:
+        return device.addActionCommand(
+            162, {F::both(device.infoCommon.info_write_protect_write, WireUnsigned, 0, 8),
+                  F::both(action_password, WireUnsigned, 8, 16).secret()});
+    case 163:
+        return device.addActionCommand(163, {F::both(action_password_old, WireUnsigned, 0, 16).secret(),
+                                             F::both(action_password_new, WireUnsigned, 16, 16).secret()});
+    case 177:
+        return device.addActionCommand(177, {password});
+    case 178:
+        return device.addActionCommand(178, {F::reply(diff_pressure_polarity, WireUnsigned, 0, 8)});
+    case 179:
+        return device.addActionCommand(179, {F::both(diff_pressure_polarity, WireUnsigned, 0, 8)});
+    default:
+        return nullptr;
+    }
+}
+
+void OstraPressureCommon::addProcedures(HartDeviceCommon &device, quint16 squawkCommand)
+{
+    using Run = bool (OstraPressureCommon::*)(HartDeviceCommon &, HartAction &);
+    const auto add = [this, &device](HartAction *&handle, const char *name, Run run) {
+        handle = device.addAction(QString::fromUtf8(name), [this, &device, run](HartAction &action) {
+            // Without a port there is nobody to ask and nothing to send.
+            return device.handler && (this->*run)(device, action);
+        });
+    };
+    add(actionZero, "Установка нуля", &OstraPressureCommon::runZero);
+    add(actionPeakReset, "Сбросить пользовательские пиковые значения", &OstraPressureCommon::runPeakReset);
+    add(actionRestoreFactory, "Восстановить заводскую конфигурацию", &OstraPressureCommon::runRestoreFactory);
+    add(actionSerialNumber, "Запись серийного номера", &OstraPressureCommon::runSerialNumber);
+    device.serialNumberAction = actionSerialNumber;
+    device.serialNumberParameter = action_info_serial_number_write;
+    add(actionSaveFactory, "Сохранить заводскую конфигурацию", &OstraPressureCommon::runSaveFactory);
+    add(actionPolarity, "Задать полярность датчика дифференциального давления", &OstraPressureCommon::runPolarity);
+    actionVisualSearch =
+        device.addAction(QStringLiteral("Визуальный поиск"), [this, &device, squawkCommand](HartAction &action) {
+            return device.handler && runVisualSearch(device, action, squawkCommand);
+        });
+}
+
+void OstraPressureCommon::addProtectionProcedures(HartDeviceCommon &device)
+{
+    actionWriteProtection = device.addAction(QStringLiteral("Установка защиты от записи"),
+                                             [this, &device](HartAction &action) {
+                                                 return device.handler && runWriteProtection(device, action);
+                                             });
+    actionPasswordChange =
+        device.addAction(QStringLiteral("Смена пароля"), [this, &device](HartAction &action) {
+            return device.handler && runPasswordChange(device, action);
+        });
+}
+
+bool OstraPressureCommon::runZero(HartDeviceCommon &device, HartAction &action)
+{
+    if (!device.ask(HartDeviceCommon::newInput(9, action)))
+        return false;
+    int progress = 0;
+    return device.send(43, &progress, 50) && device.wait(300, &progress, 100);
+}
+
+bool OstraPressureCommon::runPeakReset(HartDeviceCommon &device, HartAction &action)
+{
+    PasswordScope code(device, {&action_password});
+    HartActionInputPtr input = HartDeviceCommon::newInput(7, action);
+    input->addParameter(action_password);
+    if (!device.ask(input))
+        return false;
+    code.convert();
+    int progress = 0;
+    if (!device.send(177, &progress, 100))
+        return false;
+    device.setMenuInitState(false);
+    return true;
+}
+
+bool OstraPressureCommon::runRestoreFactory(HartDeviceCommon &device, HartAction &action)
+{
+    PasswordScope code(device, {&action_password});
+    HartActionInputPtr input = HartDeviceCommon::newInput(7, action);
+    input->addParameter(action_password);
+    if (!device.ask(input))
+        return false;
+    code.convert();
+    HartCommand *restore = device.findCommand(136);
+    int progress = 0;
+    // Only a device that took the request up answers it with a delayed response; any other answer,
+    // a plain success too, means it restored nothing.
+    device.send(restore, &progress, 30);
+    if (!restore || restore->responseCode != delayedResponse)
+        return false;
+    if (!device.wait(factoryDelayMs, &progress, 70) || !device.send(restore, &progress, 100))
+        return false;
+    device.setMenuInitState(false);
+    return true;
+}
+
+bool OstraPressureCommon::runSerialNumber(HartDeviceCommon &device, HartAction &action)
+{
+    // The group write has put this device's new number here already.
+    if (!HartActionInput::isUnattended()) {
+        std::lock_guard<std::mutex> values(device.valueMutex);
+        action_info_serial_number_write->setValue(device.infoCommon.info_serial_number->value());
+        action_info_serial_number_write->commit();
+    }
+    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
+    input->addParameter(action_info_serial_number_write);
+    if (!device.ask(input))
+        return false;
+    int progress = 0;
+    if (!device.send(124, &progress, 30) || !device.pause(300))
+        return false;
+    // The long address is built from the identifier: find the device by its polling address, then
+    // once more under the new long address. Neither answer changes the outcome.
+    device.reidentify(&progress, 60);
+    device.send(0, &progress, 100);
+    device.setMenuInitState(false);
+    return true;
+}
+
+bool OstraPressureCommon::runSaveFactory(HartDeviceCommon &device, HartAction &action)
+{
+    PasswordScope code(device, {&action_password});
+    HartActionInputPtr input = HartDeviceCommon::newInput(6, action);
+    input->addParameter(action_password);
+    if (!device.ask(input))
+        return false;
+    code.convert();
+    int progress = 0;
+    // The first answer is the delayed response that starts the save.
+    device.send(123, &progress, 10);
+    return device.wait(factoryDelayMs, &progress, 70) && device.send(123, &progress, 90) &&
+           device.send(0, &progress, 100);
+}
+
+bool OstraPressureCommon::runPolarity(HartDeviceCommon &device, HartAction &action)
+{
+    int progress = 0;
+    if (!device.send(178, &progress, 100))
+        return false;
+    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
+    input->addParameter(diff_pressure_polarity);
+    if (!device.ask(input))
+        return false;
+    progress = 0;
+    return device.send(179, &progress, 100);
+}
+
+bool OstraPressureCommon::runVisualSearch(HartDeviceCommon &device, HartAction &action, quint16 squawkCommand)
+{
+    for (;;) {
+        HartActionInputPtr input = HartDeviceCommon::newInput(0, action);
+        input->buttons.append({QStringLiteral("Запустить"), HartActionInput::KeySet, false});
+        input->buttons.append({HartActionInput::buttonText(HartActionInput::KeyCancel), HartActionInput::KeyCancel,
+                               false});
+        {
+            std::lock_guard<std::mutex> values(device.valueMutex);
+            action_squawk_count->commit();
+        }
+        input->addParameter(action_squawk_count);
+        if (!device.ask(input)) {
+            // Closing the window is how the search ends; only the stop button fails it.
+            return input->finished && input->resultKey == HartActionInput::KeyCancel;
+        }
+        int count = 1;
+        {
+            std::lock_guard<std::mutex> values(device.valueMutex);
+            count = qBound(1, action_squawk_count->value(), 25);
+        }
+        int progress = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!device.send(squawkCommand, &progress, 100 * i / count + 10 / count) ||
+                !device.wait(squawkWaitMs, &progress, 100 * i / count + 100 / count))
+                return false;
+        }
+    }
+}
+
+bool OstraPressureCommon::runWriteProtection(HartDeviceCommon &device, HartAction &action)
+{
+    DeviceParameterInfoCommon &info = device.infoCommon;
+    {
+        std::lock_guard<std::mutex> values(device.valueMutex);
+        info.info_write_protect_write->setValue(info.info_write_protect->value());
+        info.info_write_protect_write->commit();
+    }
+    PasswordScope code(device, {&action_password});
+    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
+    input->addParameter(info.info_write_protect_write);
+    input->addParameter(action_password);
+    if (!device.ask(input))
+        return false;
+    code.convert();
+    int progress = 0;
+    if (!device.send(162, &progress, 100))
+        return false;
+    std::lock_guard<std::mutex> values(device.valueMutex);
+    info.info_write_protect->assign(*info.info_write_protect_write);
+    return true;
+}
+
+bool OstraPressureCommon::runPasswordChange(HartDeviceCommon &device, HartAction &action)
+{
+    PasswordScope codes(device, {&action_password_old, &action_password_new});
+    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
+    input->addParameter(action_password_old);
+    input->addParameter(action_password_new);
+    if (!device.ask(input))
+        return false;
+    codes.convert();
+    int progress = 0;
+    return device.send(163, &progress, 100);
+}
