@@ -34,3 +34,12 @@ QStringList prefixed(const QString &prefix, const QStringList &fields)
         keys << prefix + field;
     return keys;
 }
+
+const HartMenu *submenu(const HartMenu *menu, const QString &name)
+{
+    for (const HartMenu *child : menu->children) {
+        if (child->name == name)
+            return child;
+    }
+    return nullptr;
+}

@@ -10,3 +10,5 @@ class HartMenu;
 QStringList menuLines(const HartMenu *menu);
 // The fields with the prefix in front of each: keys of one record.
 QStringList prefixed(const QString &prefix, const QStringList &fields);
+// The submenu with the name, null when there is none.
+const HartMenu *submenu(const HartMenu *menu, const QString &name);

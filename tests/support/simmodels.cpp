@@ -1,6 +1,7 @@
 #include "simmodels.h"
 
 #include "simfenna.h"
+#include "simmoldr.h"
 #include "simostraa1.h"
 #include "simtrelb.h"
 
@@ -24,6 +25,12 @@ void setUpTrelB(SimulatedDevice &d)
     d.handlers = SimTrelB::handlers();
 }
 
+void setUpMoldR(SimulatedDevice &d)
+{
+    d = SimMoldR::device(d.expandedDeviceType, d.pollingAddress, d.deviceId);
+    d.handlers = SimMoldR::handlers(d.expandedDeviceType);
+}
+
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
@@ -31,6 +38,8 @@ const QList<SimModel> &table()
         {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
         {SimTrelB::deviceType, QStringLiteral("DeviceTrelB"), setUpTrelB},
         {SimFennA::deviceType, QStringLiteral("DeviceFennA"), setUpFennA},
+        {SimMoldR::dalmType, QStringLiteral("DeviceDalm"), setUpMoldR},
+        {SimMoldR::teskType, QStringLiteral("DeviceTesk"), setUpMoldR},
     };
     return models;
 }

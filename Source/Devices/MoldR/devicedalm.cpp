@@ -1,6 +1,6 @@
 #include "devicedalm.h"
 
-DeviceDalm::DeviceDalm() : DeviceMoldR(0)
+DeviceDalm::DeviceDalm() : DeviceMoldR(Variant::Dalm)
 {
     modelName = QStringLiteral("КАВТОН-ДАЛМ");
     makerName = QStringLiteral("КАВТОН");

@@ -1,6 +1,6 @@
 #include "devicetesk.h"
 
-DeviceTesk::DeviceTesk() : DeviceMoldR(1)
+DeviceTesk::DeviceTesk() : DeviceMoldR(Variant::Tesk)
 {
     modelName = QStringLiteral("КАВТОН-ТЕСК");
     makerName = QStringLiteral("КАВТОН");

@@ -1,0 +1,671 @@
+// The procedures of the flowmeters: the device-wide ones and the test, configuration and check of
+// each digital output.
+#include "devicemoldr.h"
+
+#include "hartaction.h"
+#include "hartcommand.h"
+#include "hartdevicecommonactionslots.h"
+#include "harthandler.h"
+#include "hartmodehold.h"
+#include "modellog.h"
+#include "parameterdate.h"
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <cmath>
+
+namespace {
+
+// A password typed for one procedure: shown as four masked digits, sent as the same four
+// hexadecimal digits, and forgotten on every way out of the procedure.
+class PasswordEntry
+{
+public:
+    PasswordEntry(HartDevice &device, ParameterInt *&parameter) : m_device(device), m_parameter(parameter)
+    {
+        std::lock_guard<std::mutex> values(m_device.valueMutex);
+        HartDeviceCommon::preparePasswordInput(m_parameter);
+    }
+    ~PasswordEntry()
+    {
+        std::lock_guard<std::mutex> values(m_device.valueMutex);
+        HartDeviceCommon::clearPasswordInput(m_parameter);
+    }
+    PasswordEntry(const PasswordEntry &) = delete;
+    PasswordEntry &operator=(const PasswordEntry &) = delete;
+
+    void convert()
+    {
+        std::lock_guard<std::mutex> values(m_device.valueMutex);
+        HartDeviceCommon::convertPasswordInput(m_parameter);
+    }
+
+private:
+    HartDevice &m_device;
+    ParameterInt *&m_parameter;
+};
+
+} // namespace
+
+float DeviceMoldR::pulseTestPreset(int code)
+{
+    static const float presets[] = {1, 10, 100, 1000, 1};
+    return code >= 0 && code <= 4 ? presets[code] : 0.0f;
+}
+
+float DeviceMoldR::frequencyTestPreset(int code)
+{
+    static const float presets[] = {100, 5000, 10000, 12500, 10000};
+    return code >= 0 && code <= 4 ? presets[code] : -1.0f;
+}
+
+void DeviceMoldR::applyDigitalOutputTestPreset(DeviceMoldRDigitalOutput &o, HartDeviceCommonActionSlots *actionSlots,
+                                               bool notify)
+{
+    bool relay = false, pulse = false, pulseSelect = false, frequency = false, frequencySelect = false;
+    switch (o.output_type->value()) {
+    case OutputRelay:
+        relay = true;
+        break;
+    case OutputPulse: {
+        const int code = o.act_pulse_test_select->value();
+        o.act_pulse_test->setValue(pulseTestPreset(code));
+        pulse = code == 4;
+        pulseSelect = true;
+        break;
+    }
+    case OutputFrequency: {
+        const int code = o.act_freq_test_select->value();
+        o.act_freq_test->setValue(frequencyTestPreset(code));
+        frequency = code == 4;
+        frequencySelect = true;
+        break;
+    }
+    default:
+        break;
+    }
+    o.act_relay_test->setVisible(relay);
+    o.act_pulse_test->setVisible(pulse);
+    o.act_pulse_test_select->setVisible(pulseSelect);
+    o.act_freq_test->setVisible(frequency);
+    o.act_freq_test_select->setVisible(frequencySelect);
+    if (notify && actionSlots)
+        emit actionSlots->signalUpdateModelParameters();
+}
+
+HartCommand *DeviceMoldR::outputCommand(quint16 number, const DeviceMoldRDigitalOutput &o) const
+{
+    switch (number) {
+    case 131:
+        return findReadCommand(number, o.curr_sate);
+    case 155:
+        return findWriteCommand(number, o.act_relay_test);
+    case 156:
+        return findWriteCommand(number, o.act_pulse_test);
+    case 157:
+        return findWriteCommand(number, o.act_freq_test);
+    default:
+        return findReadCommand(number, o.output_type);
+    }
+}
+
+bool DeviceMoldR::applyDigitalOutputTestValue(DeviceMoldRDigitalOutput &o, int type, int progressEnd)
+{
+    int progress = 0;
+    bool result = false;
+    if (type >= OutputRelay && type <= OutputFrequency) {
+        result = send(outputCommand(quint16(155 + type), o), &progress, progressEnd / 2);
+        std::lock_guard<std::mutex> values(valueMutex);
+        if (type == OutputPulse) {
+            o.act_pulse_test_select->readState = o.act_pulse_test->readState;
+            o.act_pulse_test_select->commit();
+        } else if (type == OutputFrequency) {
+            o.act_freq_test_select->readState = o.act_freq_test->readState;
+            o.act_freq_test_select->commit();
+        }
+    }
+    if (!wait(500, &progress, progressEnd))
+        result = false;
+    qDebug() << Q_FUNC_INFO << progress << progressEnd;
+    return result;
+}
+
+bool DeviceMoldR::setTestStopValue(DeviceMoldRDigitalOutput &o, int type)
+{
+    switch (type) {
+    case OutputRelay:
+        if (o.act_relay_test->value() == 2)
+            return false;
+        o.act_relay_test->setValue(2);
+        return true;
+    case OutputPulse:
+        if (o.act_pulse_test->value == 0.0f)
+            return false;
+        o.act_pulse_test->setValue(0.0f);
+        return true;
+    case OutputFrequency:
+        if (o.act_freq_test->value == -1.0f)
+            return false;
+        o.act_freq_test->setValue(-1.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DeviceMoldR::stopOutputTest(DeviceMoldRDigitalOutput &o, int type, int progressEnd)
+{
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        if (!setTestStopValue(o, type))
+            return true;
+    }
+    // Sent even while the port is being stopped: the output must not stay in its test.
+    HartModeHold stop(handler, this, outputCommand(quint16(155 + type), o), {}, {},
+                      QStringLiteral("Ошибка завершения теста дискретного выхода %1").arg(o.channel + 1));
+    int progress = 0;
+    bool ok = stop.release(&progress, progressEnd / 2);
+    if (!wait(500, &progress, progressEnd))
+        ok = false;
+    return ok;
+}
+
+void DeviceMoldR::addProcedure(HartAction *&handle, const QString &name, bool (DeviceMoldR::*run)(HartAction &))
+{
+    handle = addAction(name, [this, run](HartAction &action) {
+        // Without a port there is nobody to ask and nothing to send.
+        return handler && (this->*run)(action);
+    });
+}
+
+void DeviceMoldR::buildActions()
+{
+    HartDeviceCommon::buildActions();
+    addProcedure(actionResetOperatingTime, QStringLiteral("Сбросить время наработки"),
+                 &DeviceMoldR::runResetOperatingTime);
+    addProcedure(actionSerialNumber, QStringLiteral("Запись серийного номера"), &DeviceMoldR::runSerialNumber);
+    serialNumberAction = actionSerialNumber;
+    serialNumberParameter = action_info_serial_number_write;
+    addProcedure(actionSaveFactory, QStringLiteral("Сохранить заводскую конфигурацию"), &DeviceMoldR::runSaveFactory);
+    addProcedure(actionCalibration, QStringLiteral("Запись калибровочных коэффициентов"),
+                 &DeviceMoldR::runCalibration);
+    addProcedure(actionWriteProtect, QStringLiteral("Установка защиты от записи"), &DeviceMoldR::runWriteProtect);
+    addProcedure(actionChangePassword, QStringLiteral("Смена пароля"), &DeviceMoldR::runChangePassword);
+    actionRestoreFactory = addAction(QStringLiteral("Восстановить заводскую конфигурацию"),
+                                     [this](HartAction &a) { return handler && runGuarded(a, 7, 164); });
+    addProcedure(actionTechPlug, QStringLiteral("Установка состояния тех. разъема"), &DeviceMoldR::runTechPlug);
+    actionResetTotalizers = addAction(QStringLiteral("Сбросить все сумматоры"),
+                                      [this](HartAction &a) { return handler && runGuarded(a, 5, 165); });
+    actionResetAlarmFlags = addAction(QStringLiteral("Сбросить флаги сигнализации"),
+                                      [this](HartAction &a) { return handler && runGuarded(a, 5, 166); });
+    addProcedure(actionResetAdditionalStatus, QStringLiteral("Сброс флага дополнительного статуса"),
+                 &DeviceMoldR::runResetAdditionalStatus);
+    addProcedure(actionFlowSimulation, QStringLiteral("Симуляция объемного расхода"),
+                 &DeviceMoldR::runFlowSimulation);
+
+    for (int i = 0; i < int(outputs.size()); ++i) {
+        DeviceMoldRDigitalOutput &o = outputs[size_t(i)];
+        const QString number = QString::number(i + 1);
+        o.actionTest = addAction(QStringLiteral("Тест дискретного выхода ") + number,
+                                 [this, &o](HartAction &a) { return handler && runOutputTest(a, o); });
+        o.actionConfiguration = addAction(QStringLiteral("Конфигурация дискретного выхода ") + number,
+                                          [this, &o](HartAction &a) { return handler && runOutputConfiguration(a, o); });
+        o.actionCheck = addAction(QStringLiteral("Проверка дискретного выхода ") + number,
+                                  [this, &o](HartAction &a) { return handler && runOutputCheck(a, o); });
+    }
+
+    if (variant != Variant::Dalm) {
+        actionCleaningStart = actionCleaningStop = actionReverse = nullptr;
+        return;
+    }
+    actionCleaningStart = addAction(QStringLiteral("Очистка электродов: СТАРТ"),
+                                    [this](HartAction &a) { return handler && runCleaning(a, 1); });
+    actionCleaningStop = addAction(QStringLiteral("Очистка электродов: СТОП"),
+                                   [this](HartAction &a) { return handler && runCleaning(a, 0); });
+    addProcedure(actionReverse, QStringLiteral("Задать состояние реверса расхода"), &DeviceMoldR::runReverse);
+}
+
+bool DeviceMoldR::runGuarded(HartAction &action, quint8 buttonSet, int command)
+{
+    PasswordEntry password(*this, action_password);
+    HartActionInputPtr input = newInput(buttonSet, action);
+    input->addParameter(action_password);
+    if (!ask(input))
+        return false;
+    password.convert();
+    int progress = 0;
+    if (!send(command, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceMoldR::runGuardedThenIdentify(HartAction &action, int command, int waitEnd)
+{
+    HartActionInputPtr input = newInput(6, action);
+    input->addParameter(action_password);
+    PasswordEntry password(*this, action_password);
+    if (!ask(input))
+        return false;
+    password.convert();
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        action_factory_set_mode->setValue(0);
+    }
+    int progress = 0;
+    // The device's identity is read again after it has stored or reset its data.
+    return send(command, &progress, 10) && wait(1000, &progress, waitEnd) && send(0, &progress, 100);
+}
+
+bool DeviceMoldR::runResetOperatingTime(HartAction &action)
+{
+    return runGuardedThenIdentify(action, 122, 70);
+}
+
+bool DeviceMoldR::runSaveFactory(HartAction &action)
+{
+    return runGuardedThenIdentify(action, 123, 50);
+}
+
+bool DeviceMoldR::runChangePassword(HartAction &action)
+{
+    PasswordEntry oldPassword(*this, action_password_old);
+    PasswordEntry newPassword(*this, action_password_new);
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(action_password_old);
+    input->addParameter(action_password_new);
+    if (!ask(input))
+        return false;
+    oldPassword.convert();
+    newPassword.convert();
+    int progress = 0;
+    return send(163, &progress, 100);
+}
+
+bool DeviceMoldR::runWriteProtect(HartAction &action)
+{
+    ParameterEnum *protect = infoCommon.info_write_protect;
+    ParameterEnum *protectWrite = infoCommon.info_write_protect_write;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        protectWrite->setValue(protect->value());
+        protectWrite->commit();
+    }
+    PasswordEntry password(*this, action_password);
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(protectWrite);
+    input->addParameter(action_password);
+    if (!ask(input))
+        return false;
+    password.convert();
+    int progress = 0;
+    if (!send(162, &progress, 100))
+        return false;
+    std::lock_guard<std::mutex> values(valueMutex);
+    protect->assign(*protectWrite);
+    return true;
+}
+
+bool DeviceMoldR::runTechPlug(HartAction &action)
+{
+    int progress = 0;
+    if (!send(132, &progress, 100) || !wait(1, &progress, 100))
+        return false;
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(conf_sensor_tech_plug);
+    PasswordEntry password(*this, action_password);
+    input->addParameter(action_password);
+    if (!ask(input))
+        return false;
+    password.convert();
+    progress = 0;
+    if (!send(175, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceMoldR::runReverse(HartAction &action)
+{
+    int progress = 0;
+    if (!send(132, &progress, 100))
+        return false;
+    PasswordEntry password(*this, action_password);
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(conf_reverse_mode_w);
+    input->addParameter(action_password);
+    if (!ask(input))
+        return false;
+    password.convert();
+    progress = 0;
+    return send(177, &progress, 50) && send(132, &progress, 100);
+}
+
+bool DeviceMoldR::runCalibration(HartAction &action)
+{
+    int progress = 0;
+    // Only coefficients just read from this device go back to it.
+    if (!send(125, &progress, 100))
+        return false;
+    HartActionInputPtr input = newInput(3, action);
+    for (HParameter *p : {static_cast<HParameter *>(prCalibCoeffA), static_cast<HParameter *>(prCalibCoeffB),
+                          static_cast<HParameter *>(prCalibVerHi), static_cast<HParameter *>(prCalibVerLo)})
+        input->addParameter(p);
+    if (!ask(input))
+        return false;
+    progress = 0;
+    return send(126, &progress, 100);
+}
+
+bool DeviceMoldR::runResetAdditionalStatus(HartAction &action)
+{
+    HartActionInputPtr input = newInput(5, action);
+    input->addParameter(infoCommon.info_device_type_text);
+    if (!ask(input))
+        return false;
+    int progress = 0;
+    if (!send(command48Read, &progress, 50) || !send(command48Reset, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceMoldR::runFlowSimulation(HartAction &action)
+{
+    HartActionInputPtr input = newInput(2, action);
+    input->addParameter(test_flow_volume_mode);
+    input->addParameter(test_flow_volume_value);
+    if (!ask(input))
+        return false;
+    int progress = 0;
+    if (!send(161, &progress, 50))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceMoldR::runCleaning(HartAction &action, int state)
+{
+    HartActionInputPtr input = newInput(9, action);
+    input->addParameter(infoCommon.info_device_type_text);
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        conf_clear_action_write->setValue(qint16(state));
+    }
+    if (!ask(input))
+        return false;
+    int progress = 0;
+    if (!send(171, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceMoldR::runSerialNumber(HartAction &action)
+{
+    const auto deviceDateValid = [this] {
+        std::lock_guard<std::mutex> values(valueMutex);
+        return conf_sensor_device_date->value().isValid();
+    };
+    const auto refuseDate = [this] {
+        logError(QStringLiteral("Запись серийного номера: дата производства не задана, номер не записан"),
+                 portIndexForLog(), pollingAddress());
+        return false;
+    };
+    // Command 124 carries the production date with the number: one the device never gave is read
+    // first, and nothing goes out without one.
+    int progress = 0;
+    if (!deviceDateValid() && !send(findReadCommand(132, conf_sensor_device_date), &progress, 10))
+        return false;
+    if (!deviceDateValid())
+        return refuseDate();
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        // The batch write has put this device's new number in already.
+        if (!HartActionInput::isUnattended()) {
+            action_info_serial_number_write->setValue(infoCommon.info_serial_number->value());
+            action_info_serial_number_write->commit();
+        }
+        action_profile_date_write->setValue(conf_sensor_device_date->value());
+        action_profile_date_write->commit();
+    }
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(action_info_serial_number_write);
+    input->addParameter(action_profile_date_write);
+    if (!ask(input))
+        return false;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        if (!action_profile_date_write->value().isValid())
+            return refuseDate();
+    }
+    progress = 0;
+    if (!send(124, &progress, 30) || !pause(300))
+        return false;
+    // The long address follows the new identifier: short frame first, then the long one. Neither
+    // answer changes the outcome.
+    reidentify(&progress, 60);
+    send(0, &progress, 100);
+    setMenuInitState(false);
+    return true;
+}
+
+bool DeviceMoldR::runOutputTest(HartAction &action, DeviceMoldRDigitalOutput &o)
+{
+    int progress = 0;
+    if (!send(outputCommand(130, o), &progress, 50) || !send(outputCommand(131, o), &progress, 100) ||
+        !wait(1, &progress, 100))
+        return false;
+    int type;
+    HParameter *value = nullptr;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        type = o.output_type->value();
+        if (type < OutputRelay || type > OutputFrequency)
+            return false;
+        o.act_relay_test->setValue(o.curr_sate->value());
+        o.act_pulse_test->setValue(o.curr_impulse_left->value);
+        o.act_freq_test->setValue(10000.0f);
+        o.act_relay_test->commit();
+        o.act_pulse_test->commit();
+        o.act_freq_test->commit();
+        // Opens on "Вкл" as a change to send.
+        o.act_relay_test->setValue(1);
+        value = type == OutputPulse       ? static_cast<HParameter *>(o.act_pulse_test)
+                : type == OutputFrequency ? static_cast<HParameter *>(o.act_freq_test)
+                                          : static_cast<HParameter *>(o.act_relay_test);
+        o.act_relay_test->setVisible(true);
+        o.act_pulse_test->setVisible(true);
+        o.act_freq_test->setVisible(true);
+    }
+    HartActionInputPtr input = newInput(0, action);
+    input->addParameter(value);
+    input->addContinueButton(HartActionInput::KeySet);
+    input->addButton(HartActionInput::KeyClose);
+
+    bool result = true;
+    while (ask(input) && !input->finished) {
+        if (input->continueRequested) {
+            input->continueRequested = false;
+            if (input->continueKey == HartActionInput::KeySet && !applyDigitalOutputTestValue(o, type, 100)) {
+                result = false;
+                break;
+            }
+            continue;
+        }
+        input->parameterChanged = false;
+    }
+    input->releaseValues();
+    if (!stopOutputTest(o, type, 100))
+        result = false;
+    setMenuInitState(false);
+    return result;
+}
+
+bool DeviceMoldR::runOutputConfiguration(HartAction &action, DeviceMoldRDigitalOutput &o)
+{
+    int progress = 0;
+    if (!send(outputCommand(130, o), &progress, 100))
+        return false;
+    // Both live in this thread: the window reaches the slots object through the loop.
+    QEventLoop loop;
+    HartDeviceCommonActionSlots actionSlots(this);
+    HartActionInputPtr input = newInput(0, action);
+    input->addParameter(o.output_type);
+    input->addParameter(o.variable_index);
+    for (const ListItem &item : qAsConst(listOutputType))
+        input->buttons.append({QStringLiteral("Задать «%1»").arg(item.text), quint8(item.code), true});
+    input->addContinueButton(HartActionInput::KeySet);
+    input->addButton(HartActionInput::KeyClose);
+    input->addConnection(o.output_type, &actionSlots, SLOT(onUpdateAfterChange()));
+
+    bool result = true;
+    while (input->execWithEventLoop(handler, &loop) && !input->finished) {
+        if (!input->continueRequested) {
+            input->parameterChanged = false;
+            continue;
+        }
+        input->continueRequested = false;
+        const int key = input->continueKey;
+        if (key >= OutputRelay && key <= OutputFrequency) {
+            {
+                std::lock_guard<std::mutex> values(valueMutex);
+                o.output_type->setValue(qint16(key));
+                o.output_type->commit();
+            }
+            runUserChangeRules(o.output_type);
+        } else if (key != HartActionInput::KeySet) {
+            continue;
+        }
+        progress = 0;
+        if (!send(outputCommand(140, o), &progress, 100)) {
+            result = false;
+            break;
+        }
+        emit actionSlots.signalUpdateActionModel();
+    }
+    input->releaseValues();
+    if (result)
+        setMenuInitState(false);
+    return result;
+}
+
+bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o)
+{
+    int progress = 0;
+    if (!send(outputCommand(130, o), &progress, 100))
+        return false;
+    int startType;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        o.act_pulse_test_select->setValue(5);
+        o.act_freq_test_select->setValue(5);
+        o.act_pulse_test_select->commit();
+        o.act_freq_test_select->commit();
+        startType = o.output_type->value();
+    }
+    if (startType < OutputRelay || startType > OutputFrequency)
+        return false;
+    QEventLoop loop;
+    HartDeviceCommonActionSlots actionSlots(this);
+    HartActionInputPtr input = newInput(0, action);
+    const QList<HParameter *> inputs{o.output_type,    o.act_relay_test,        o.act_pulse_test_select,
+                                     o.act_pulse_test, o.act_freq_test_select, o.act_freq_test};
+    for (HParameter *p : inputs) {
+        input->addParameter(p);
+        input->addReportedParameter(p);
+    }
+    input->addButton(HartActionInput::KeyClose);
+    input->addConnection(nullptr, &actionSlots, SLOT(onUpdateAfterChange()));
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        applyDigitalOutputTestPreset(o, &actionSlots, false);
+    }
+    // The type the output had goes back on every way out, also while the port is being stopped.
+    HartModeHold typeBack(
+        handler, this, outputCommand(140, o),
+        [this, &o, startType] {
+            std::lock_guard<std::mutex> values(valueMutex);
+            o.output_type->setValue(qint16(startType));
+        },
+        {}, QStringLiteral("Ошибка восстановления типа дискретного выхода %1").arg(o.channel + 1));
+
+    int type = startType;
+    bool result = true;
+    while (input->execWithEventLoop(handler, &loop) && !input->finished) {
+        if (input->continueRequested) {
+            input->continueRequested = false;
+            continue;
+        }
+        if (!input->parameterChanged)
+            continue;
+        input->parameterChanged = false;
+        HParameter *changed = input->changedParameter;
+        bool applied = true;
+        if (changed == o.output_type) {
+            typeBack.arm();
+            runUserChangeRules(o.output_type);
+            progress = 0;
+            if (!send(outputCommand(140, o), &progress, 100)) {
+                // The output may hold either type now: the way back below writes the old one.
+                result = false;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> values(valueMutex);
+                applyDigitalOutputTestPreset(o, &actionSlots, true);
+                type = o.output_type->value();
+                if (type == OutputRelay)
+                    o.act_relay_test->setValue(1);
+            }
+            if (type == OutputRelay && !applyDigitalOutputTestValue(o, type, 100)) {
+                result = false;
+                break;
+            }
+            continue;
+        }
+        if (changed == o.act_pulse_test_select || changed == o.act_freq_test_select) {
+            {
+                std::lock_guard<std::mutex> values(valueMutex);
+                applyDigitalOutputTestPreset(o, &actionSlots, true);
+            }
+            applied = applyDigitalOutputTestValue(o, type, 100);
+        } else if (changed == o.act_relay_test || changed == o.act_pulse_test || changed == o.act_freq_test) {
+            applied = applyDigitalOutputTestValue(o, type, 100);
+        } else {
+            continue;
+        }
+        if (!applied) {
+            result = false;
+            break;
+        }
+        emit actionSlots.signalUpdateActionModel();
+    }
+    input->releaseValues();
+
+    if (type >= OutputRelay && type <= OutputFrequency) {
+        if (!stopOutputTest(o, type, 70))
+            result = false;
+        emit actionSlots.signalUpdateActionModel();
+    }
+    progress = 0;
+    bool typeKept;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        typeKept = o.output_type->value() == startType;
+    }
+    if (typeKept) {
+        typeBack.disarm();
+        wait(250, &progress, 100);
+        setMenuInitState(false);
+    } else if (typeBack.release(&progress, 100)) {
+        setMenuInitState(false);
+    } else {
+        result = false;
+    }
+    return result;
+}
