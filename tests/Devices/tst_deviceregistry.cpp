@@ -1,5 +1,6 @@
 #include "Brek/devicebrekb.h"
 #include "Trel/devicetrela.h"
+#include "commontexts.h"
 #include "devicemodels.h"
 #include "deviceunknown.h"
 #include "hartdevicebuilder.h"
@@ -47,6 +48,8 @@ class TestDeviceRegistry : public QObject
     Q_OBJECT
 
 private slots:
+    // The program creates the shared texts before any device; models point into them.
+    void initTestCase() { CommonTexts::create(); }
     void init();
     void emptyRegistryGivesGenericDevice();
     void registeredPairsInOrder();
