@@ -1,0 +1,80 @@
+// The whole program, offscreen, with a КАВТОН-ДАЛМ on a simulated line: its device page shows the
+// flowmeter's menus, reads them, and shows the values the flowmeter holds.
+#include "appmodelparameters.h"
+#include "mainwindow.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
+
+#include "devicepagesteps.h"
+#include "hartsimulator.h"
+#include "simmodels.h"
+#include "simmoldr.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace DevicePageSteps;
+
+class TestMoldRPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void menusOfTheDevicePage();
+
+private:
+    QTemporaryDir m_documents;
+    std::unique_ptr<HartSimulator> m_simulator;
+    QPointer<MainWindow> m_window;
+};
+
+void TestMoldRPage::initTestCase()
+{
+    QVERIFY(m_documents.isValid());
+    m_simulator = std::make_unique<HartSimulator>();
+    QVERIFY(m_simulator->isOpen());
+    m_simulator->addDevice(SimModels::make(SimMoldR::dalmType, 0, 0x000321));
+    m_window = startProgram(m_documents.path(), m_simulator->portName());
+    QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
+}
+
+void TestMoldRPage::cleanupTestCase()
+{
+    delete m_window;
+    m_simulator.reset();
+}
+
+void TestMoldRPage::menusOfTheDevicePage()
+{
+    QPointer<TabDevice> page = searchAndOpenFirst(m_window);
+    QVERIFY(page);
+
+    QStringList topLevel;
+    ModelMenu *menus = page->menuModel();
+    for (int row = 0; row < menus->rowCount(); ++row)
+        topLevel << menus->index(row, 0).data().toString();
+    QCOMPARE(topLevel, (QStringList{"Конфигурация", "Информация", "Переменные", "Статусы"}));
+
+    QVERIFY(openMenu(page, QStringLiteral("Конфигурация")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип расходомера")), QStringLiteral("Магнитный поток"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип фланца")), QStringLiteral("Врезной по типу «сэндвич»"));
+    QVERIFY(valueText(page->tableModel(), QStringLiteral("Внутренний диметр трубы")).endsWith(QStringLiteral(" мм")));
+
+    QVERIFY(openMenu(page, QStringLiteral("Дискретный выход 2")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Импульсный"));
+
+    QVERIFY(openMenu(page, QStringLiteral("Очистка электродов")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Режим очистки")), QStringLiteral("Автоматический"));
+
+    QVERIFY(openMenu(page, QStringLiteral("Информация")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("КАВТОН-ДАЛМ"));
+}
+
+QTEST_MAIN(TestMoldRPage)
+#include "tst_moldr_page.moc"
