@@ -3,6 +3,7 @@
 #include "simfenna.h"
 #include "simmoldr.h"
 #include "simostraa1.h"
+#include "simostraa2.h"
 #include "simtrelb.h"
 
 namespace {
@@ -11,6 +12,12 @@ void setUpOstraA1(SimulatedDevice &d)
 {
     d = SimOstraA1::device(d.pollingAddress, d.deviceId);
     d.handlers = SimOstraA1::handlers();
+}
+
+void setUpOstraA2(SimulatedDevice &d)
+{
+    d = SimOstraA2::device(d.pollingAddress, d.deviceId);
+    d.handlers = SimOstraA2::handlers();
 }
 
 void setUpFennA(SimulatedDevice &d)
@@ -36,6 +43,7 @@ const QList<SimModel> &table()
 {
     static const QList<SimModel> models{
         {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
+        {SimOstraA2::deviceType, QStringLiteral("DeviceOstraA2"), setUpOstraA2},
         {SimTrelB::deviceType, QStringLiteral("DeviceTrelB"), setUpTrelB},
         {SimFennA::deviceType, QStringLiteral("DeviceFennA"), setUpFennA},
         {SimMoldR::dalmType, QStringLiteral("DeviceDalm"), setUpMoldR},

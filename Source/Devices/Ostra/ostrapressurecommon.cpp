@@ -372,8 +372,10 @@ bool OstraPressureCommon::runSerialNumber(HartDeviceCommon &device, HartAction &
 {
     // The group write has put this device's new number here already.
     if (!HartActionInput::isUnattended()) {
+        // The identifier of the last command 0, known since the search even before any read.
+        const int present = int(device.deviceId());
         std::lock_guard<std::mutex> values(device.valueMutex);
-        action_info_serial_number_write->setValue(device.infoCommon.info_serial_number->value());
+        action_info_serial_number_write->setValue(present);
         action_info_serial_number_write->commit();
     }
     HartActionInputPtr input = HartDeviceCommon::newInput(3, action);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "simcommands.h"
+
+#include <QHash>
+
+// The pressure transmitter ОСТРА-А2 as the simulator plays it: its settings as byte images in the
+// device's memory table (the reply of each read command as it stands), peak values with a reset,
+// the factory copy saved by command 123 and restored by command 136 (each first answered with a
+// delayed response, done on the repeated request, both guarded by the device's code), the device
+// identifier written by command 124, the visual search, and the PAR and CALIB memory blocks as
+// ОСТРА-А1 keeps them.
+class SimOstraA2
+{
+public:
+    static constexpr quint16 deviceType = 0xEB09;
+    // The code the device expects with commands 123, 136 and 177, as it travels.
+    static constexpr quint16 defaultCode = 0x1234;
+
+    // Memory names: the reply images of the read commands, the device's code, the saved factory
+    // copy, the pending delayed request and the counters of zero sets and indications.
+    static const QString modes, output, root, display, reed, shift, hold, peaks, polarity, sensor, displayState,
+        diagnostics, masks, profile, code, factoryCopy, pending, zeroSets, squawks;
+
+    static SimulatedDevice device(int pollingAddress, quint32 deviceId);
+    static QHash<int, SimHandler> handlers();
+
+    static constexpr quint8 invalidPassword = 9;
+    static constexpr quint8 delayedResponse = 33;
+};
