@@ -444,11 +444,10 @@ void HartHandler::discardDevices()
     emit signalDeviceListUpdate();
 }
 
-bool HartHandler::search()
+bool HartHandler::search(const HartSearchOptions &options)
 {
-    const Settings *settings = Settings::instance();
-    const int limit = settings ? qBound(0, settings->searchAddressLimit(), 63) : 0;
-    const bool singleDevice = settings && settings->isSearchSingleDevice();
+    const int limit = qBound(0, options.addressLimit, 63);
+    const bool singleDevice = options.singleDevice;
 
     {
         QMutexLocker execution(&m_executionMutex);

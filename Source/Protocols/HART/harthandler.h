@@ -3,6 +3,7 @@
 #include "hartactioninput.h"
 #include "hartactiontarget.h"
 #include "hartrequest.h"
+#include "hartsearchoptions.h"
 #include "hartresponse.h"
 
 #include <QList>
@@ -130,7 +131,9 @@ public:
 
     // Port action 1: discards the port's devices and tasks, probes the polling addresses with
     // command 0 and builds a device object for every answer. True when a device was found.
-    bool search();
+    bool search(const HartSearchOptions &options);
+    // With the settings as they stand: for a caller whose settings thread waits meanwhile.
+    bool search() { return search(HartSearchOptions::fromSettings()); }
     // One pass over the next device: a full read when requested, else a poll and the task at
     // the head of the queue when it belongs to that device. False when the port has no device.
     bool serviceStep();

@@ -172,6 +172,11 @@ void PortHandler::updateThreadState()
 
 bool PortHandler::setAction(int action)
 {
+    if (action == ActionSearch) {
+        const HartSearchOptions options = HartSearchOptions::fromSettings();
+        QMutexLocker lock(&m_mutex);
+        m_searchOptions = options;
+    }
     m_requestedAction.store(action);
     return true;
 }
@@ -313,7 +318,12 @@ bool PortHandler::runOperation(int action)
 {
     switch (action) {
     case ActionSearch: {
-        const bool ok = m_hartHandler->search();
+        HartSearchOptions options;
+        {
+            QMutexLocker lock(&m_mutex);
+            options = m_searchOptions;
+        }
+        const bool ok = m_hartHandler->search(options);
         bool logging;
         {
             QMutexLocker lock(&m_mutex);

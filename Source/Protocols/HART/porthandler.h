@@ -2,6 +2,7 @@
 
 #include "externaldevicehandler.h"
 #include "hartactioninput.h"
+#include "hartsearchoptions.h"
 #include "portsettings.h"
 
 #include <QList>
@@ -18,9 +19,9 @@ class UART;
 // requested, runs it, reports the result, and otherwise runs the service step.
 //
 // Threads: the GUI thread owns the handler and calls everything public; the worker runs process().
-// `m_mutex` guards the worker's objects, `m_workerAlive` and the settings the worker reads; it is
-// taken after the port model's mutex and before the HartHandler's device list, and never together
-// with the base class's mutex. QSerialPort is touched only by the worker: new settings are handed
+// `m_mutex` guards the worker's objects, `m_workerAlive`, the settings the worker reads and the
+// search settings; it is taken after the port model's mutex and before the HartHandler's device
+// list, and never together with the base class's mutex. QSerialPort is touched only by the worker: new settings are handed
 // over as pending and applied at the top of the worker loop, between exchanges.
 class PortHandler : public ExternalDeviceHandler
 {
@@ -80,6 +81,7 @@ public:
     // Starts or stops the worker to follow the switched-on flag. A port switched off is
     // interrupted before the wait, so that an action in progress ends at its next step.
     void updateThreadState();
+    // GUI thread: a search takes the search settings as they are now.
     bool setAction(int action);
     // Any thread: ends the current action early; nothing without a live worker.
     void interrupt();
@@ -127,6 +129,8 @@ private:
     std::atomic<bool> m_interruptRequested{false};
     bool m_workerAlive = false;
     bool m_settingsPending = false;
+    // The search settings of the last search asked for.
+    HartSearchOptions m_searchOptions;
     std::atomic<int> m_handlerIndex{-1};
     UART *m_uart = nullptr;
     HartHandler *m_hartHandler = nullptr;

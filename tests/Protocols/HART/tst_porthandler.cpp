@@ -381,6 +381,30 @@ private slots:
         QCOMPARE(port.requestedAction(), 0);
     }
 
+    // The port thread searches with the settings chosen when the search was asked for: the GUI
+    // thread may change them meanwhile, and reading them there would be a race.
+    void searchKeepsTheSettingsItWasAskedWith()
+    {
+        Settings::instance()->prSearchMode.setValue(1); // every device within the limit
+        HartSimulator simulator;
+        simulator.addDevice(SimulatedDevice::maker(0, 0x1234, 0x10203));
+        simulator.addDevice(SimulatedDevice::maker(1, 0x1234, 0x10204));
+        PortHandler port(simulatorPort(simulator));
+        ResultRecorder recorder(&port);
+        port.setAction(PortHandler::ActionSearch);
+        Settings::instance()->prSearchLimit.setValue(1); // 0 ... 15, too late for this search
+        port.updateThreadState();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), 1, 10000);
+        QCOMPARE(recorder.results.first(), qMakePair(1, 0));
+        int found = -1;
+        QVERIFY(port.withHartHandler([&](HartHandler *h) {
+            h->lock();
+            found = h->devices().size();
+            h->unlock();
+        }));
+        QCOMPARE(found, 1);
+    }
+
     void interruptedSearchReportsTwoAndClearsTheFlags()
     {
         Settings::instance()->prSearchLimit.setValue(2); // 0 ... 63, all silent: a long search
