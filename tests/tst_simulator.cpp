@@ -26,6 +26,8 @@ private slots:
     void ignoresBadRequests();
     void extendedCommandAndOwnHandler();
     void writesChangeState();
+    void pollingAddressByRevision_data();
+    void pollingAddressByRevision();
     void unknownCommandNotImplemented();
     void twoModelsOnOneLine();
     void handlerPrecedence_data();
@@ -248,6 +250,40 @@ void TestSimulator::writesChangeState()
         exchange(SimFrame::request(5, address, 19, QByteArray::fromHex("000102"))).toHex(),
         SimFrame::reply(5, address, 19, SimCommands::writeProtected, SimCommands::configChanged).toHex());
     QCOMPARE(m_sim->device(0).finalAssembly, 0u);
+}
+
+void TestSimulator::pollingAddressByRevision_data()
+{
+    QTest::addColumn<bool>("hart5");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("code"); // response code; 0 takes the address and echoes the data
+    QTest::newRow("HART 5, address alone") << true << QByteArray::fromHex("05") << 0;
+    QTest::newRow("HART 5, with a loop mode") << true << QByteArray::fromHex("0501") << 5;
+    QTest::newRow("HART 5, nothing") << true << QByteArray() << 5;
+    QTest::newRow("HART 7, with a loop mode") << false << QByteArray::fromHex("0500") << 0;
+    QTest::newRow("HART 7, address alone") << false << QByteArray::fromHex("05") << 0;
+    QTest::newRow("HART 7, nothing") << false << QByteArray() << 5;
+}
+
+// Command 6 carries the loop current mode from revision 6 on; an older device counts the bytes.
+void TestSimulator::pollingAddressByRevision()
+{
+    QFETCH(bool, hart5);
+    QFETCH(QByteArray, data);
+    QFETCH(int, code);
+    m_sim->addDevice(hart5 ? SimulatedDevice::hart5(0, 0x26, 0x05, 0x010203)
+                           : SimulatedDevice::other(0, 0x26, 0x2605, 0x010203));
+    const QByteArray address = SimFrame::longAddress(0x2605, 0x010203);
+    const QByteArray reply = exchange(SimFrame::request(5, address, 6, data));
+    if (code != 0) {
+        QCOMPARE(reply.toHex(), SimFrame::reply(5, address, 6, quint8(code), 0).toHex());
+        QCOMPARE(m_sim->device(0).pollingAddress, 0);
+        return;
+    }
+    QCOMPARE(reply.toHex(), SimFrame::reply(5, address, 6, 0, SimCommands::configChanged, data).toHex());
+    QCOMPARE(m_sim->device(0).pollingAddress, 5);
+    // The mode byte is taken where it came; the device starts with the loop current on.
+    QCOMPARE(m_sim->device(0).loopCurrentMode, data.size() > 1 ? quint8(data[1]) : quint8(1));
 }
 
 void TestSimulator::unknownCommandNotImplemented()

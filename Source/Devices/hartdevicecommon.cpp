@@ -330,6 +330,18 @@ void HartDeviceCommon::buildParameters()
         infoCommon.info_device_type_text->readState = infoCommon.info_device_type->readState;
     });
     addReferenceRule(info.info_manufacture_id, [this] {
+        // Before revision 7 the reply ends ahead of the two-byte maker code: the maker is the
+        // one-byte code in byte 1, the high byte of the expanded device type.
+        ParameterInt *code = infoCommon.info_manufacture_id;
+        const HartIdentity id = identity();
+        if (code->readState == HParameter::StateFailed && id.universalRevision() != 0 &&
+            id.universalRevision() < 7) {
+            code->setDeviceValue(id.bytes[1]);
+            code->commit();
+            code->setInitialized(true);
+            code->setHidden(false);
+            code->readState = HParameter::StateRead;
+        }
         infoCommon.info_manufacture_id_text->setText(makerName);
         infoCommon.info_manufacture_id_text->readState = infoCommon.info_manufacture_id->readState;
     });
@@ -614,10 +626,20 @@ void HartDeviceCommon::buildCommands()
             F::reply(meas.prUnitsTV, WireUnsigned, 112, 8), F::reply(meas.prValueTV, WireFloat, 120, 32),
             F::reply(meas.prUnitsQV, WireUnsigned, 152, 8), F::reply(meas.prValueQV, WireFloat, 160, 32)});
     // The loop-current mode byte goes to the value to write and to the value shown.
-    const QVector<CommandField> pollingAddress = {F::both(info.device_address, WireUnsigned, 0, 8),
+    const QVector<CommandField> addressAndMode = {F::both(info.device_address, WireUnsigned, 0, 8),
                                                   F::both(info.conf_out_current_mode, WireInteger, 8, 8),
                                                   F::reply(info.info_out_current_mode, WireInteger, 8, 8)};
-    addWriteCommand(6, pollingAddress);
+    // Before revision 6 the command carries the address alone, and no read gives the address
+    // back: it is the one the device answered at.
+    if (universalRevision() != 0 && universalRevision() < 6) {
+        addWriteCommand(6, {F::both(info.device_address, WireUnsigned, 0, 8)});
+        info.device_address->setDeviceValue(HartDevice::pollingAddress());
+        info.device_address->commit();
+        info.device_address->setInitialized(true);
+        info.device_address->readState = HParameter::StateRead;
+    } else {
+        addWriteCommand(6, addressAndMode);
+    }
     addReadCommand(7, {F::reply(info.device_address, WireUnsigned, 0, 8),
                        F::reply(info.conf_out_current_mode, WireInteger, 8, 8),
                        F::reply(info.info_out_current_mode, WireInteger, 8, 8)});

@@ -332,10 +332,17 @@ void TestDeviceUnknownE2E::hart5DeviceReadsCleanly()
     QCOMPARE(line.value(info.info_hart_version).toInt(), 5);
     QCOMPARE(line.value(info.info_device_version).toInt(), 3);
     QCOMPARE(line.value(info.info_serial_number).toInt(), int(deviceId));
-    for (const HParameter *p : QList<const HParameter *>{info.info_manufacture_id, info.info_config_change,
-                                                         info.info_long_tag, info.info_pv_class,
-                                                         info.conf_out_current_mode})
+    // The maker's code is the one byte ahead of the device type.
+    QCOMPARE(line.value(info.info_manufacture_id).toInt(), 0x26);
+    QVERIFY(!info.info_manufacture_id->isHidden());
+    QCOMPARE(int(info.info_manufacture_id_text->readState), int(HParameter::StateRead));
+    for (const HParameter *p :
+         QList<const HParameter *>{info.info_device_max_var, info.info_config_change, info.info_out_profile,
+                                   info.info_long_tag, info.info_pv_class, info.conf_out_current_mode})
         QVERIFY2(p->isHidden() && !p->isWritable(), p->key.constData());
+    // The address is the one the device answered at, and can be changed.
+    QCOMPARE(line.value(info.device_address).toInt(), address);
+    QVERIFY(info.device_address->isWritable());
     QCOMPARE(line.value(info.info_tag).toString(), d.tag);
     QVERIFY(info.info_tag->isWritable());
 

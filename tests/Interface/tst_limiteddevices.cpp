@@ -1,3 +1,4 @@
+#include "appicons.h"
 #include "appmodelparameters.h"
 #include "configurator.h"
 #include "devicemodels.h"
@@ -46,6 +47,13 @@ QList<int> sentCommands(const HartSimulator &sim)
         commands << request.command;
     return commands;
 }
+
+// Whether the named row carries the icon of a value read well.
+bool shownAsRead(const AppModelParameters *model, int row)
+{
+    const QIcon icon = model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>();
+    return icon.cacheKey() == AppIcons::instance()->icon(AppIcons::iconSuccess).cacheKey();
+}
 } // namespace
 
 // The whole program, offscreen, against field devices that leave commands out: a device whose
@@ -61,6 +69,8 @@ private slots:
     void cleanup();
     void pageReadsAndEdits_data();
     void pageReadsAndEdits();
+    void makerAndPollingAddress_data();
+    void makerAndPollingAddress();
 
 private:
     QTemporaryDir m_documents;
@@ -111,7 +121,9 @@ void TestLimitedDevices::pageReadsAndEdits_data()
                             << QList<int>{7, 8, 20, 22}
                             << QStringList{QStringLiteral("Режим токовой петли")}
                             << QStringList{QStringLiteral("Длинный Тег"), QStringLiteral("Класс"),
-                                           QStringLiteral("Код производителя")};
+                                           QStringLiteral("Кол-во переменных"),
+                                           QStringLiteral("Преамбул в ответе"),
+                                           QStringLiteral("Профиль устройства")};
 }
 
 void TestLimitedDevices::pageReadsAndEdits()
@@ -124,15 +136,8 @@ void TestLimitedDevices::pageReadsAndEdits()
 
     m_simulator->addDevice(device);
     listOnlyPort(m_simulator->portName());
-    ModelPorts *ports = SystemHandler::instance()->modelPorts;
-    QCOMPARE(ports->switchedOnCount(), 1);
-    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
-    ports->startSearch();
-    QVERIFY(finished.wait(timeoutMs));
-    // The search reads all data, which locks the window until it is done.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
-    m_window->screen()->onOpenDevice(0, 0);
-    QPointer<TabDevice> devicePage = lastPage(m_window);
+    QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
+    QPointer<TabDevice> devicePage = searchAndOpenFirst(m_window);
     QVERIFY(devicePage);
 
     // Every menu reads, and its rows stay editable: the procedure rows are buttons again.
@@ -174,6 +179,59 @@ void TestLimitedDevices::pageReadsAndEdits()
     }
     for (int command : neverSent)
         QVERIFY2(!sent.contains(command), qPrintable(QString::number(command)));
+}
+
+void TestLimitedDevices::makerAndPollingAddress_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    // The data bytes command 6 carries for the device's revision.
+    QTest::addColumn<int>("addressBytes");
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(0, 0x26, 0x05, 0x0ABCDE) << 1;
+    QTest::newRow("HART 7") << SimulatedDevice::other(0, 0x26, 0x2605, 0x0ABCDE) << 2;
+}
+
+// The maker's code comes from either layout of command 0, and the polling address is written in
+// the form the device's revision knows.
+void TestLimitedDevices::makerAndPollingAddress()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(int, addressBytes);
+
+    m_simulator->addDevice(device);
+    listOnlyPort(m_simulator->portName());
+    QPointer<TabDevice> devicePage = searchAndOpenFirst(m_window);
+    QVERIFY(devicePage);
+
+    QVERIFY(openMenu(devicePage, QStringLiteral("Информация")));
+    AppModelParameters *model = devicePage->tableModel();
+    const int code = findRow(model, QStringLiteral("Код производителя"));
+    QVERIFY(code >= 0);
+    QCOMPARE(model->data(model->index(code, 1)).toString(), QStringLiteral("0x26"));
+    QVERIFY(shownAsRead(model, code));
+    const int maker = findRow(model, QStringLiteral("Производитель"));
+    QVERIFY(maker >= 0);
+    QVERIFY(shownAsRead(model, maker));
+
+    QVERIFY(editValue(m_window, devicePage, QStringLiteral("Адрес опроса"), QStringLiteral("2")));
+    QVERIFY(devicePage->writeButton()->isEnabled());
+    QTest::mouseClick(devicePage->writeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_simulator->device(0).pollingAddress, 2, timeoutMs);
+    QVERIFY(waitForTasks());
+    int writes = 0;
+    for (const SimRequest &request : m_simulator->requests()) {
+        if (request.command == 6) {
+            ++writes;
+            QCOMPARE(request.data.size(), addressBytes);
+        }
+    }
+    QCOMPARE(writes, 1);
+    QCOMPARE(logLines(0), QStringList());
+    // The page shows the new address, and the device is served on.
+    QVERIFY(openMenu(devicePage, QStringLiteral("Информация")));
+    const int address = findRow(model, QStringLiteral("Адрес опроса"));
+    QVERIFY(address >= 0);
+    QCOMPARE(model->data(model->index(address, 1)).toString(), QStringLiteral("2"));
+    QCOMPARE(logLines(0), QStringList());
 }
 
 QTEST_MAIN(TestLimitedDevices)

@@ -56,7 +56,10 @@ SimReply dynamicVariables(SimulatedDevice &d, const QByteArray &)
 
 SimReply writePollingAddress(SimulatedDevice &d, const QByteArray &data)
 {
-    if (data.isEmpty())
+    // The loop current mode came with revision 6: an older device takes the address alone and
+    // refuses a request of another length, as it counts the bytes.
+    const bool older = d.universalRevision < 6;
+    if (data.isEmpty() || (older && data.size() != 1))
         return fail(SimCommands::tooFewBytes);
     if (d.writeProtect == 1)
         return fail(SimCommands::writeProtected);
@@ -64,8 +67,7 @@ SimReply writePollingAddress(SimulatedDevice &d, const QByteArray &data)
     if (address > 63)
         return fail(SimCommands::invalidSelection);
     d.pollingAddress = address;
-    // The loop current mode came with revision 6; an older device ignores the byte.
-    const bool withMode = data.size() > 1 && d.universalRevision >= 6;
+    const bool withMode = data.size() > 1;
     if (withMode)
         d.loopCurrentMode = quint8(data[1]);
     markChanged(d);

@@ -208,7 +208,9 @@ void HartCommand::markUnsupported(bool hide)
         if (item->itemKind != HartCommandData::ParameterItem)
             continue;
         item->optional = true;
-        if (HParameter *parameter = item->parameter) {
+        // A value the device gave otherwise (an older device's polling address) stays as it is.
+        HParameter *parameter = item->parameter;
+        if (parameter && !parameter->isInitialized()) {
             parameter->readState = HParameter::StateNotRead;
             parameter->setWritable(false);
             if (hide)

@@ -63,8 +63,8 @@ public:
     // The command is then unsupported and text names it.
     bool checkNotSupported(quint8 responseCode, QString &text);
     // The device does not implement the command (it answered 64, or its revision predates it): it
-    // is not sent again, and the values only it carries are not available: optional, unread and
-    // read-only, and hidden at once when `hide` is set (no reply will come to hide them). Call with
+    // is not sent again, and the values only it carries are not available, unless already known:
+    // optional, unread and read-only, and hidden at once when `hide` is set (no reply will come to hide them). Call with
     // the device's value lock held.
     void markUnsupported(bool hide);
     bool isUnsupported() const { return unsupported; }
