@@ -60,17 +60,18 @@ void GraphSampleStore::summarise(qint64 number, double value)
 
 void GraphSampleStore::summariseAll()
 {
+    // The numbering goes on from the first sample kept, for readers that hold their place by it.
     for (Level &level : m_levels)
         level = Level();
-    m_base = 0;
     m_firstValue = m_lastValue = -1;
     for (int i = 0; i < size(); ++i) {
         const double value = m_data[size_t(i)].value;
-        summarise(i, value);
+        const qint64 number = sequence(i);
+        summarise(number, value);
         if (!std::isnan(value)) {
             if (m_firstValue < 0)
-                m_firstValue = i;
-            m_lastValue = i;
+                m_firstValue = number;
+            m_lastValue = number;
         }
     }
 }

@@ -39,6 +39,9 @@ public:
     GraphSampleStore();
 
     int size() const { return int(m_data.size()); }
+    // Samples are numbered as they arrive: the number of the sample at index 0. A reader that
+    // lets go of the lock finds its place again by number.
+    qint64 firstNumber() const { return m_base; }
     bool isEmpty() const { return m_data.empty(); }
     const QCPGraphData &at(int index) const { return m_data[size_t(index)]; }
     const_iterator constBegin() const { return m_data.cbegin(); }

@@ -32,6 +32,8 @@ constexpr int deviceBackgroundColor = 3;
 // Rows are written to the file in blocks of about this size, so an export of any length needs
 // the same memory.
 constexpr int exportBlockSize = 1 << 18;
+// Samples per column copied under the mutex at a time while exporting.
+constexpr int exportChunkRows = 1024;
 const char *const variableTexts[ModelGraphicItem::kindCount] = {"Ток", "PV", "SV", "TV", "QV"};
 
 bool settingOn(int id)
@@ -555,12 +557,21 @@ bool ModelGraphic::exportData(const QString &path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
 
-    bool nothingChecked = false;
-    bool written = true;
+    // The samples go out in chunks copied under the mutex, so the port threads wait for one copy
+    // at most, not for the whole file. The file holds the samples there were when it began: the
+    // chunks follow sample numbers, and nothing is trimmed from the stores until it is written.
+    struct Column
+    {
+        const GraphSampleStore *samples;
+        qint64 next;
+        qint64 end;
+        QVector<QCPGraphData> chunk;
+    };
+    QVector<Column> columns;
+    QString header;
     {
         // Taken here unless the caller holds it already.
         GraphDataLock guard(this);
-
         QVector<ModelGraphicExportGroup> groups;
         ModelGraphicExportGroup current;
         for (const ModelGraphicItem *node : qAsConst(m_items)) {
@@ -575,72 +586,81 @@ bool ModelGraphic::exportData(const QString &path)
         }
         if (!current.kinds.isEmpty())
             groups.append(current);
-        nothingChecked = groups.isEmpty();
-
-        if (!nothingChecked) {
-            QVector<const ModelGraphicItem *> columns;
-            QString header;
-            for (const ModelGraphicExportGroup &group : qAsConst(groups)) {
-                for (const ModelGraphicItem *node : qAsConst(m_items)) {
-                    if (!group.matchesDevice(node) || !group.containsKind(node))
-                        continue;
-                    if (header.isEmpty())
-                        header = QStringLiteral("Время мс");
-                    header += QLatin1Char(';') + node->text() + QLatin1Char(' ') + node->unitsText();
-                    columns.append(node);
-                }
-            }
-            QByteArray block;
-            // Reserved, so emptying it after each write keeps the allocation.
-            block.reserve(exportBlockSize + 4096);
-            block += header.toUtf8() + "\r\n";
-
-            // One cursor per column; row r pairs the r-th oldest sample of every column.
-            QVector<GraphSampleStore::const_iterator> cursors;
-            QVector<GraphSampleStore::const_iterator> ends;
-            for (const ModelGraphicItem *node : qAsConst(columns)) {
+        for (const ModelGraphicExportGroup &group : qAsConst(groups)) {
+            for (const ModelGraphicItem *node : qAsConst(m_items)) {
+                if (!group.matchesDevice(node) || !group.containsKind(node))
+                    continue;
+                if (header.isEmpty())
+                    header = QStringLiteral("Время мс");
+                header += QLatin1Char(';') + node->text() + QLatin1Char(' ') + node->unitsText();
                 const GraphSampleStore *samples = node->samples().data();
-                cursors.append(samples ? samples->constBegin() : GraphSampleStore::const_iterator());
-                ends.append(samples ? samples->constEnd() : GraphSampleStore::const_iterator());
+                const qint64 first = samples ? samples->firstNumber() : 0;
+                columns.append({samples, first, samples ? first + samples->size() : 0, {}});
             }
-            for (;;) {
-                const int rowStart = block.size();
-                bool hasData = false;
-                for (int c = 0; c < columns.size(); ++c) {
-                    if (cursors[c] != ends[c]) {
-                        if (block.size() == rowStart)
-                            appendNumber(block, cursors[c]->key * 1000.0);
-                        block += ';';
-                        appendNumber(block, cursors[c]->value);
-                        ++cursors[c];
-                        hasData = true;
-                    } else {
-                        if (block.size() == rowStart)
-                            block += '-';
-                        block += ";-";
-                    }
-                }
-                if (!hasData) {
-                    block.truncate(rowStart);
-                    break;
-                }
-                block += "\r\n";
-                if (block.size() >= exportBlockSize) {
-                    if (file.write(block) != block.size()) {
-                        written = false;
-                        break;
-                    }
-                    block.resize(0);
-                }
-            }
-            if (written && file.write(block) != block.size())
-                written = false;
         }
+        if (!columns.isEmpty())
+            m_holdTrims = true;
     }
-
-    if (nothingChecked) {
+    if (columns.isEmpty()) {
         logInfo(QStringLiteral("Список данных пуст!"));
         return false;
+    }
+
+    bool written = true;
+    QByteArray block;
+    // Reserved, so emptying it after each write keeps the allocation.
+    block.reserve(exportBlockSize + 4096);
+    block += header.toUtf8() + "\r\n";
+    // Row r pairs the r-th oldest sample of every column.
+    for (;;) {
+        int rows = 0;
+        {
+            GraphDataLock guard(this);
+            for (Column &column : columns) {
+                column.chunk.clear();
+                if (!column.samples)
+                    continue;
+                // An older sample put in its place moves the later ones on by one: never past the end.
+                const qint64 from = qMax<qint64>(0, column.next - column.samples->firstNumber());
+                const qint64 count =
+                    qMin<qint64>(qMin<qint64>(exportChunkRows, column.end - column.next), column.samples->size() - from);
+                for (int i = 0; i < count; ++i)
+                    column.chunk.append(column.samples->at(from + i));
+                column.next += qMax<qint64>(count, 0);
+                rows = qMax(rows, int(count));
+            }
+        }
+        if (rows == 0)
+            break;
+        for (int row = 0; row < rows && written; ++row) {
+            const int rowStart = block.size();
+            for (const Column &column : qAsConst(columns)) {
+                if (row < column.chunk.size()) {
+                    const QCPGraphData &sample = column.chunk.at(row);
+                    if (block.size() == rowStart)
+                        appendNumber(block, sample.key * 1000.0);
+                    block += ';';
+                    appendNumber(block, sample.value);
+                } else {
+                    if (block.size() == rowStart)
+                        block += '-';
+                    block += ";-";
+                }
+            }
+            block += "\r\n";
+            if (block.size() >= exportBlockSize) {
+                written = file.write(block) == block.size();
+                block.resize(0);
+            }
+        }
+        if (!written)
+            break;
+    }
+    if (written && file.write(block) != block.size())
+        written = false;
+    {
+        GraphDataLock guard(this);
+        m_holdTrims = false;
     }
     // Buffered bytes that do not reach the disk are a short write too.
     if (!file.flush())

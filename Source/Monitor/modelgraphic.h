@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +118,9 @@ public:
     // Mutex held: seconds on the time base of all samples.
     double elapsedSeconds() const { return m_timeBase.elapsed() / 1000.0; }
     int maxPoints() const { return m_settings.committedMaxPoint(); }
+    // Mutex held: the samples a variable may keep now. An export in progress reads the oldest
+    // ones, so until it ends the stores grow instead of being trimmed.
+    int sampleLimit() const { return m_holdTrims ? std::numeric_limits<int>::max() : maxPoints(); }
     ModelGraphicSettings *settings() { return &m_settings; }
 
     int columnWidth(int column) const { return m_columnWidths.value(column, defaultColumnWidth); }
@@ -136,8 +140,9 @@ public:
     // graphic.ini: group "COMMON" with "confCount" and the settings, then one group "G<i>" per row.
     void serialize(ConfiguratorBackend *backend);
 
-    // One text file, UTF-8, CR LF: a time column and one column per checked variable. Streams the
-    // rows, so memory does not grow with the file. False when the file cannot be opened or
+    // One text file, UTF-8, CR LF: a time column and one column per checked variable, as the
+    // samples were when it began. Streams the rows, so memory does not grow with the file, and
+    // holds the mutex only while it copies a chunk of them. False when the file cannot be opened or
     // written, or when no variable is checked.
     bool exportData(const QString &path);
 
@@ -164,6 +169,8 @@ private:
     std::atomic<bool> m_rebuildNeeded{false};
     std::atomic<bool> m_notifyPending{false};
     bool m_changed = false;
+    // Mutex held: a text export is reading the stores, which are then not trimmed.
+    bool m_holdTrims = false;
     std::mutex m_mutex;
     // The thread holding m_mutex through lock(), or none.
     std::atomic<std::thread::id> m_lockOwner{};

@@ -62,7 +62,7 @@ void ModelGraphicItem::createParameters(int colorIndex)
 
 void ModelGraphicItem::appendSample(double value, const ModelGraphic *model)
 {
-    appendSample(model->elapsedSeconds(), value, model->maxPoints());
+    appendSample(model->elapsedSeconds(), value, model->sampleLimit());
 }
 
 void ModelGraphicItem::appendSample(double key, double value, int maxPoints)
@@ -71,8 +71,9 @@ void ModelGraphicItem::appendSample(double key, double value, int maxPoints)
         m_samples->append(key, value);
         const int count = m_samples->size();
         if (maxPoints < count) {
-            // Trim a hundredth of the buffer at once rather than one sample per append.
-            const int n = qMin(qMax(maxPoints / 100, minTrim), count);
+            // Trim a hundredth of the buffer at once rather than one sample per append, and at
+            // least what an export let it grow by.
+            const int n = qMin(qMax(qMax(maxPoints / 100, minTrim), count - maxPoints), count);
             m_samples->removeOldest(n);
         }
     }

@@ -114,6 +114,7 @@ private slots:
     void exportNothingChecked();
     void exportGroupsByDevice();
     void exportUnwritablePath();
+    void exportWhilePortsAppend();
     void dataWhileLockHeld();
     void feederDuringRebuilds();
 
@@ -881,6 +882,79 @@ void TestModelGraphic::exportUnwritablePath()
     model.rebuild();
     QVERIFY(!model.exportData(m_dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
     QVERIFY(!model.exportData(m_dir.path()));
+}
+
+// The export copies the samples a chunk at a time while a port thread goes on appending to the
+// full buffer: the file holds exactly the samples there were when it began, none trimmed away
+// between chunks, and the buffer is trimmed again afterwards.
+void TestModelGraphic::exportWhilePortsAppend()
+{
+    Watchdog watchdog(30);
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    const int count = 20000;
+    model.settings()->prMaxPoint->setValue(count);
+    model.settings()->commit();
+    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    for (ModelGraphicItem *item : model.items())
+        item->setChecked(item == pv);
+    // History before the model's time base, so the port's samples follow it.
+    for (int i = 0; i < count; ++i)
+        pv->appendSample(i - count, i, count);
+
+    const QString path = m_dir.filePath(QStringLiteral("growing.csv"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+    std::thread port([&] {
+        ModelGraphic::DeviceReadings readings;
+        readings[1].present = true;
+        readings[1].value = -1.0;
+        // From the moment the export opens its file.
+        while (!stop && !QFile::exists(path))
+            std::this_thread::yield();
+        while (!stop) {
+            model.appendReadings(readings, 0, 1);
+            ++fed;
+        }
+    });
+    const int fedBefore = fed;
+    const bool saved = model.exportData(path);
+    const int fedDuring = fed - fedBefore;
+    const int fedAfterExport = fed;
+    QTRY_VERIFY(fed > fedAfterExport);
+    stop = true;
+    port.join();
+    QVERIFY(saved);
+    QVERIFY2(fedDuring > 1, "the port thread waited for the whole export");
+
+    // The oldest samples kept when it began, each once and in order, then the port's.
+    QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    rows.removeFirst();
+    QVERIFY2(rows.size() > count / 2, qPrintable(QString::number(rows.size())));
+    double previous = qQNaN();
+    bool portSamples = false;
+    for (const QByteArray &row : qAsConst(rows)) {
+        const QList<QByteArray> fields = row.trimmed().split(';');
+        QCOMPARE(fields.size(), 2);
+        const double value = fields.at(1).toDouble();
+        if (value == -1.0) {
+            portSamples = true;
+            continue;
+        }
+        QVERIFY2(!portSamples, "history after the port's samples");
+        if (!qIsNaN(previous))
+            QCOMPARE(value, previous + 1);
+        previous = value;
+    }
+    QCOMPARE(previous, double(count - 1));
+    model.lock();
+    const int kept = pv->sampleCount();
+    model.unlock();
+    QVERIFY2(kept <= count, qPrintable(QString::number(kept)));
 }
 
 // A view may paint while the GUI thread holds the model's lock (a plot redraw, an export); data()

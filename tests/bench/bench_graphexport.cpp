@@ -1,6 +1,7 @@
 // Export of a long recording: 16 variables of 1,000,000 samples each written as CSV. Reports the
 // time and the memory the export itself adds (the peak resident size is reset after filling the
-// samples), so that it shows whether the export streams.
+// samples), so that it shows whether the export streams, and the longest time a port thread that
+// goes on feeding one device every millisecond waits in one feed meanwhile.
 //
 // Usage: bench_graphexport [output file]   (default: a file in the system's temporary folder)
 
@@ -16,9 +17,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +71,8 @@ int main(int argc, char **argv)
     ModelGraphic model;
     model.setPortWalker([&list](const ModelGraphic::PortVisitor &visit) { visit(0, list); });
     model.rebuild();
+    model.settings()->prMaxPoint->setValue(samplesPerVariable);
+    model.settings()->commit();
 
     QElapsedTimer timer;
     timer.start();
@@ -76,10 +82,11 @@ int main(int argc, char **argv)
             item->setChecked(true);
             item->setUnitsText(QStringLiteral("мА"));
             for (int s = 0; s < samplesPerVariable; ++s) {
-                // A poll a second, values as a transmitter gives them, a failed poll now and then.
+                // A poll a second before the model began, values as a transmitter gives them, a
+                // failed poll now and then.
                 const double value =
                     (s % 997 == 0) ? std::nan("") : 4.0 + 16.0 * ((s * 7919 + kind) % 10007) / 10007.0;
-                item->appendSample(s * 1.001, value, samplesPerVariable);
+                item->appendSample((s - samplesPerVariable) * 1.001, value, samplesPerVariable);
             }
         }
     }
@@ -87,9 +94,30 @@ int main(int argc, char **argv)
     const long rssBefore = procStatus("VmRSS:");
     resetPeak();
 
+    std::atomic<bool> stop{false};
+    qint64 longestFeed = 0;
+    int feeds = 0;
+    std::thread port([&] {
+        ModelGraphic::DeviceReadings readings;
+        for (int kind = 0; kind < kindsPerDevice; ++kind) {
+            readings[size_t(kind)].present = true;
+            readings[size_t(kind)].value = 12.0;
+        }
+        while (!stop) {
+            const auto start = std::chrono::steady_clock::now();
+            model.appendReadings(readings, 0, 1);
+            longestFeed = qMax<qint64>(longestFeed, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                        std::chrono::steady_clock::now() - start)
+                                                        .count());
+            ++feeds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     timer.restart();
     const bool ok = model.exportData(path);
     const qint64 exportMs = timer.elapsed();
+    stop = true;
+    port.join();
     const long peakDuring = procStatus("VmHWM:");
     const qint64 size = QFileInfo(path).size();
 
@@ -97,6 +125,8 @@ int main(int argc, char **argv)
                 samplesPerVariable, static_cast<long long>(fillMs));
     std::printf("export:                %s, %lld ms, %.1f MiB written\n", ok ? "ok" : "FAILED",
                 static_cast<long long>(exportMs), size / 1048576.0);
+    std::printf("port thread meanwhile:  %d feeds, the longest %.2f ms (goal: under 5 ms)\n", feeds,
+                longestFeed / 1000.0);
     std::printf("resident before export: %ld KiB\n", rssBefore);
     std::printf("peak during export:     %ld KiB (+%ld KiB)\n", peakDuring, peakDuring - rssBefore);
     if (argc <= 1)
