@@ -5,6 +5,7 @@
 #include "simostraa1.h"
 #include "simostraa2.h"
 #include "simtrelb.h"
+#include "simzild.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ void setUpMoldR(SimulatedDevice &d)
     d.handlers = SimMoldR::handlers(d.expandedDeviceType);
 }
 
+template <quint16 deviceType> void setUpZild(SimulatedDevice &d)
+{
+    d = SimZild::device(d.pollingAddress, deviceType, d.deviceId);
+    d.handlers = SimZild::handlers();
+}
+
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
@@ -48,6 +55,8 @@ const QList<SimModel> &table()
         {SimFennA::deviceType, QStringLiteral("DeviceFennA"), setUpFennA},
         {SimMoldR::dalmType, QStringLiteral("DeviceDalm"), setUpMoldR},
         {SimMoldR::teskType, QStringLiteral("DeviceTesk"), setUpMoldR},
+        {SimZild::deviceTypeA, QStringLiteral("DeviceZildA"), setUpZild<SimZild::deviceTypeA>},
+        {SimZild::deviceTypeB, QStringLiteral("DeviceZildB"), setUpZild<SimZild::deviceTypeB>},
     };
     return models;
 }

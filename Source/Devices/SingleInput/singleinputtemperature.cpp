@@ -185,7 +185,7 @@ void SingleInputTemperature::addFactoryCommand(HartDeviceCommon &device, quint16
 }
 
 bool SingleInputTemperature::runDeviceIdWrite(HartDeviceCommon &device, HartAction &action,
-                                              ParameterInt *identifier)
+                                              ParameterInt *identifier, bool showPause)
 {
     HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
     // The group write has stored this device's new number already.
@@ -198,7 +198,9 @@ bool SingleInputTemperature::runDeviceIdWrite(HartDeviceCommon &device, HartActi
     if (!device.ask(input))
         return false;
     int progress = 0;
-    if (!device.send(124, &progress, 30) || !device.pause(300))
+    if (!device.send(124, &progress, 30))
+        return false;
+    if (!(showPause ? device.wait(300, &progress, 40) : device.pause(300)))
         return false;
     // The long address holds the identifier: find the device again by its polling address, then
     // talk to it in the long frame. Neither answer changes the outcome.
@@ -208,16 +210,24 @@ bool SingleInputTemperature::runDeviceIdWrite(HartDeviceCommon &device, HartActi
     return true;
 }
 
-bool SingleInputTemperature::runSensorSerialWrite(HartDeviceCommon &device, HartAction &action, HParameter *serial)
+bool SingleInputTemperature::runSensorSerialWrite(HartDeviceCommon &device, HartAction &action, HParameter *serial,
+                                                  bool commitProposal)
 {
     HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
     {
         std::lock_guard<std::mutex> values(device.valueMutex);
         const int lastRead = device.infoCommon.info_pv_serial_num->value();
-        if (serial->type() == HParameter::TypeFloat)
-            static_cast<ParameterFloat *>(serial)->setValue(float(lastRead));
-        else
-            static_cast<ParameterInt *>(serial)->setValue(lastRead);
+        if (serial->type() == HParameter::TypeFloat) {
+            auto *asFloat = static_cast<ParameterFloat *>(serial);
+            asFloat->setValue(float(lastRead));
+            if (commitProposal)
+                asFloat->commit();
+        } else {
+            auto *asInt = static_cast<ParameterInt *>(serial);
+            asInt->setValue(lastRead);
+            if (commitProposal)
+                asInt->commit();
+        }
     }
     input->addParameter(serial);
     if (!device.ask(input))
@@ -255,6 +265,31 @@ bool SingleInputTemperature::runFactoryRestore(HartDeviceCommon &device, HartAct
     if (!device.send(136, &progress, 100))
         return false;
     device.setMenuInitState(false);
+    return true;
+}
+
+bool SingleInputTemperature::runFactoryTwoSteps(HartDeviceCommon &device, HartAction &action, quint16 number,
+                                                ParameterInt *mode)
+{
+    const bool restore = number == 136;
+    HartActionInputPtr input = HartDeviceCommon::newInput(restore ? 7 : 6, action);
+    input->addParameter(device.infoCommon.info_device_type_text);
+    if (!device.ask(input))
+        return false;
+    auto setMode = [&](int value) {
+        std::lock_guard<std::mutex> values(device.valueMutex);
+        mode->setValue(value);
+        mode->commit();
+    };
+    int progress = 0;
+    setMode(0);
+    if (!device.send(number, &progress, restore ? 30 : 10) || !device.wait(1000, &progress, 50))
+        return false;
+    setMode(1);
+    if (!device.send(number, &progress, 70) || !device.wait(1000, &progress, 90) || !device.send(0, &progress, 100))
+        return false;
+    if (restore)
+        device.setMenuInitState(false);
     return true;
 }
 
@@ -302,11 +337,14 @@ QVector<MenuEntry> SingleInputTemperature::informationMenu(HartDeviceCommon &dev
 
 MenuEntry SingleInputTemperature::mainVariablesSubmenu(HartDeviceCommon &device, DeviceParameterVariable &pv,
                                                        DeviceParameterVariable &loopCurrent,
-                                                       DeviceParameterVariable &percent, HartAction *zero)
+                                                       DeviceParameterVariable &percent, HartAction *zero,
+                                                       bool withClass)
 {
     using E = MenuEntry;
     const DeviceParameterInfoCommon &info = device.infoCommon;
-    QVector<MenuEntry> entries{E::group("PV"), pv.prValue, pv.prUnits, pv.prPdq, pv.prLs, pv.prClass};
+    QVector<MenuEntry> entries{E::group("PV"), pv.prValue, pv.prUnits, pv.prPdq, pv.prLs};
+    if (withClass)
+        entries.append(pv.prClass);
     if (zero)
         entries.append(zero);
     entries.append({E::group("Токовый выход"), loopCurrent.prValue, percent.prValue, info.info_pv_range_val_lo,

@@ -76,18 +76,27 @@ public:
     // A factory command (136 restore, 137 save) with its mode byte, or with no data at all.
     static void addFactoryCommand(HartDeviceCommon &device, quint16 number, ParameterInt *mode);
 
-    // "Запись серийного номера": command 124, a pause, the device found again by its polling
-    // address, the menus read anew. In the group write the number the batch stored goes out.
-    static bool runDeviceIdWrite(HartDeviceCommon &device, HartAction &action, ParameterInt *identifier);
-    // "Записать серийный номер сенсора": proposes the serial number command 14 read last, sends
-    // command 141, reads command 14 again.
-    static bool runSensorSerialWrite(HartDeviceCommon &device, HartAction &action, HParameter *serial);
+    // "Запись серийного номера": command 124, a pause (shown in the progress when asked for), the
+    // device found again by its polling address, the menus read anew. In the group write the
+    // number the batch stored goes out.
+    static bool runDeviceIdWrite(HartDeviceCommon &device, HartAction &action, ParameterInt *identifier,
+                                 bool showPause = false);
+    // "Записать серийный номер сенсора": proposes the serial number command 14 read last (as the
+    // held value when committed, so it is not marked as an edit), sends command 141, reads
+    // command 14 again.
+    static bool runSensorSerialWrite(HartDeviceCommon &device, HartAction &action, HParameter *serial,
+                                     bool commitProposal = false);
     // "Сохранить заводскую конфигурацию": command 137 with mode 0, the device's second to store it,
     // command 0.
     static bool runFactorySave(HartDeviceCommon &device, HartAction &action, ParameterInt *mode);
     // "Восстановить заводскую конфигурацию": command 136 (with mode 0 when it carries one), then
     // the menus are read anew.
     static bool runFactoryRestore(HartDeviceCommon &device, HartAction &action, ParameterInt *mode);
+    // Factory save (137) or restore (136) for devices that take it in two steps: the command with
+    // mode 0, a second, the command with mode 1, a second, then command 0. A restore has the menus
+    // read anew.
+    static bool runFactoryTwoSteps(HartDeviceCommon &device, HartAction &action, quint16 number,
+                                   ParameterInt *mode);
 
     // Menu rows the family shares. The three groups that open "Конфигурация": the sensor, its
     // description with the factory restore and the sensor serial procedures, the PV's range.
@@ -98,11 +107,11 @@ public:
     MenuEntry currentOutputSubmenu(HartDeviceCommon &device, bool withTrim) const;
     // The menu "Информация".
     static QVector<MenuEntry> informationMenu(HartDeviceCommon &device);
-    // The submenu "Основные" of "Переменные": the PV record and the current output; the zero set
-    // after the PV when the model has one.
+    // The submenu "Основные" of "Переменные": the PV record (its class unless left out) and the
+    // current output; the zero set after the PV when the model has one.
     static MenuEntry mainVariablesSubmenu(HartDeviceCommon &device, DeviceParameterVariable &pv,
                                           DeviceParameterVariable &loopCurrent, DeviceParameterVariable &percent,
-                                          HartAction *zero);
+                                          HartAction *zero, bool withClass = true);
 
     // The texts of commands 129, 131, 136 and 137; a model adds its own commands' rows.
     static DeviceResponseTable responseTable();
