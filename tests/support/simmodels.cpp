@@ -4,6 +4,7 @@
 #include "simmoldr.h"
 #include "simostraa1.h"
 #include "simostraa2.h"
+#include "simtrelax.h"
 #include "simtrelb.h"
 #include "simzild.h"
 
@@ -45,6 +46,12 @@ template <quint16 deviceType> void setUpZild(SimulatedDevice &d)
     d.handlers = SimZild::handlers();
 }
 
+template <quint16 deviceType> void setUpTrelAX(SimulatedDevice &d)
+{
+    d = SimTrelAX::device(d.pollingAddress, deviceType, d.deviceId);
+    d.handlers = SimTrelAX::handlers();
+}
+
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
@@ -57,6 +64,8 @@ const QList<SimModel> &table()
         {SimMoldR::teskType, QStringLiteral("DeviceTesk"), setUpMoldR},
         {SimZild::deviceTypeA, QStringLiteral("DeviceZildA"), setUpZild<SimZild::deviceTypeA>},
         {SimZild::deviceTypeB, QStringLiteral("DeviceZildB"), setUpZild<SimZild::deviceTypeB>},
+        {SimTrelAX::deviceTypeA, QStringLiteral("DeviceTrelA"), setUpTrelAX<SimTrelAX::deviceTypeA>},
+        {SimTrelAX::deviceTypeK, QStringLiteral("DeviceTrelK"), setUpTrelAX<SimTrelAX::deviceTypeK>},
     };
     return models;
 }

@@ -34,9 +34,19 @@ void SingleInputTemperature::fillLists(HartDeviceCommon &device)
     listCharacteristic = {{"Cu28", 0}, {"Cu26", 1}, {"Pt", 2}, {"П", 3},   {"K", 4},
                           {"J", 5},    {"L", 6},    {"S", 7},  {"B", 8},   {"A1", 9},
                           {"N", 10},   {"Pt комп.", 11},       {"Нет", 12}};
-    listOutputDirection = {{"4...20 мА", 1}, {"20...4 мА", 3}};
-    listAlarmLevel = {{"Высокий", 0}, {"Низкий", 1}, {"Выключен", 240}};
+    listOutputDirection = outputDirections();
+    listAlarmLevel = alarmLevels();
     device.listTransferFunction = {{"Линейная", 0}, {"Квадратный корень", 1}};
+}
+
+QList<ListItem> SingleInputTemperature::outputDirections()
+{
+    return {{"4...20 мА", 1}, {"20...4 мА", 3}};
+}
+
+QList<ListItem> SingleInputTemperature::alarmLevels()
+{
+    return {{"Высокий", 0}, {"Низкий", 1}, {"Выключен", 240}};
 }
 
 void SingleInputTemperature::formatVariables(HartDeviceCommon &device, DeviceParameterVariable *records,
@@ -119,9 +129,7 @@ void SingleInputTemperature::addPvUnitsWrite(HartDeviceCommon &device, DevicePar
 void SingleInputTemperature::addOutputCommands(HartDeviceCommon &device)
 {
     using F = CommandField;
-    const QVector<F> output{F::both(iout_type, WireUnsigned, 0, 8), F::both(loop_alarm_code, WireUnsigned, 8, 8),
-                            F::both(info_out_alarm_value_lo, WireFloat, 16, 32),
-                            F::both(info_out_alarm_value_hi, WireFloat, 48, 32)};
+    addOutputBlock(device, iout_type, loop_alarm_code, info_out_alarm_value_lo, info_out_alarm_value_hi);
     const QVector<F> root{F::both(conf_root_linearization, WireFloat, 0, 32),
                           F::both(conf_root_cutoff, WireFloat, 32, 32),
                           F::both(conf_root_hysteresis, WireFloat, 64, 32)};
@@ -131,10 +139,22 @@ void SingleInputTemperature::addOutputCommands(HartDeviceCommon &device)
             field.place = F::Reply;
         return fields;
     };
-    device.addReadCommand(128, replies(output));
-    device.addWriteCommand(129, output);
     device.addReadCommand(130, replies(root));
     device.addWriteCommand(131, root);
+}
+
+void SingleInputTemperature::addOutputBlock(HartDeviceCommon &device, ParameterEnum *direction, ParameterEnum *alarm,
+                                            ParameterFloat *low, ParameterFloat *high)
+{
+    using F = CommandField;
+    const QVector<F> output{F::both(direction, WireUnsigned, 0, 8), F::both(alarm, WireUnsigned, 8, 8),
+                            F::both(low, WireFloat, 16, 32), F::both(high, WireFloat, 48, 32)};
+    QVector<F> replies = output;
+    // The read carries the values in its reply only.
+    for (F &field : replies)
+        field.place = F::Reply;
+    device.addReadCommand(128, replies);
+    device.addWriteCommand(129, output);
 }
 
 void SingleInputTemperature::addSensorCommands(HartDeviceCommon &device)

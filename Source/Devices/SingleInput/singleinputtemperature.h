@@ -46,6 +46,10 @@ public:
     // device's transfer functions cut down to linear and square root.
     void fillLists(HartDeviceCommon &device);
 
+    // The output direction (codes 1 and 3) and alarm level items, shared with the ТРЕЛ А-H family.
+    static QList<ListItem> outputDirections();
+    static QList<ListItem> alarmLevels();
+
     // The device-variable records with their codes: "Т1" for 0, "Процент от диапазона" (244),
     // "Ток петли" (245), "PV" (246), "SV" (247), "TV" (248); every precision but that of code 0
     // editable, no damping writable.
@@ -65,6 +69,9 @@ public:
     static void addPvUnitsWrite(HartDeviceCommon &device, DeviceParameterVariable &pv);
     // 128, 129, 130, 131.
     void addOutputCommands(HartDeviceCommon &device);
+    // 128 and 129 alone: output direction, alarm level, low and high alarm currents.
+    static void addOutputBlock(HartDeviceCommon &device, ParameterEnum *direction, ParameterEnum *alarm,
+                               ParameterFloat *low, ParameterFloat *high);
     // 138, 139, 140.
     void addSensorCommands(HartDeviceCommon &device);
     // 125, 126.
