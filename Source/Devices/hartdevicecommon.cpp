@@ -757,15 +757,7 @@ bool HartDeviceCommon::pause(qint64 ms)
 
 bool HartDeviceCommon::reidentify(int *progress, int progressEnd)
 {
-    // Put back on every way out: a device left in the short frame would answer its next command
-    // under the old address only.
-    struct FrameModeBack
-    {
-        HartProtocol &protocol;
-        const int mode = protocol.addressMode;
-        ~FrameModeBack() { protocol.addressMode = mode; }
-    } back{*protocol};
-    protocol->addressMode = HartProtocol::ShortAddress;
+    const FrameModeScope shortFrame(*protocol, HartProtocol::ShortAddress);
     return send(0, progress, progressEnd);
 }
 
@@ -790,7 +782,7 @@ bool HartDeviceCommon::runRestart(HartAction &action)
         return false;
     // The device is silent while it starts again.
     int progress = 0;
-    if (!send(42, &progress, 5) || !wait(restartDelayMs, &progress, 100))
+    if (!send(42, &progress, restartCommandProgress) || !wait(restartDelayMs, &progress, 100))
         return false;
     setMenuInitState(false);
     return true;

@@ -8,6 +8,7 @@
 #include "deviceparametervariable.h"
 #include "hartactioninput.h"
 #include "hartdevice.h"
+#include "hartprotocol.h"
 #include "listitem.h"
 #include "menuentry.h"
 #include "statusbit.h"
@@ -180,6 +181,24 @@ public:
     // short frame, so the long address follows the new identity; the frame mode the device had is
     // back on every way out.
     bool reidentify(int *progress, int progressEnd);
+    // Holds the device's frame mode (HartProtocol::addressMode) for the exchanges of a scope and
+    // puts back the mode it found on every way out: a device left in the short frame would be
+    // addressed by its polling address only.
+    class FrameModeScope
+    {
+    public:
+        FrameModeScope(HartProtocol &protocol, int mode) : m_protocol(protocol), m_mode(protocol.addressMode)
+        {
+            protocol.addressMode = mode;
+        }
+        ~FrameModeScope() { m_protocol.addressMode = m_mode; }
+        FrameModeScope(const FrameModeScope &) = delete;
+        FrameModeScope &operator=(const FrameModeScope &) = delete;
+
+    private:
+        HartProtocol &m_protocol;
+        const int m_mode;
+    };
     // The way back from a fixed loop current: command 40 with 0, the mode off. Arm it when the
     // current is fixed; a failure marks the two parameters as erroneous and fails the procedure.
     std::unique_ptr<HartModeHold> fixedCurrentHold();
@@ -298,8 +317,10 @@ public:
     quint8 fixedCurrentSyncAlways = 0;
     quint8 fixedCurrentSyncPending = 0;
     quint8 buildFlags = 0;
-    // How long the device stays silent after command 42 while it starts again.
+    // How long the device stays silent after command 42 while it starts again, and the progress
+    // the restart shows once command 42 went out.
     int restartDelayMs = 21000;
+    int restartCommandProgress = 5;
 
 protected:
     void buildListItems() override;

@@ -7,6 +7,7 @@
 #include "simtrelax.h"
 #include "simtrelb.h"
 #include "simzild.h"
+#include "simzolt.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ template <quint16 deviceType> void setUpTrelAX(SimulatedDevice &d)
     d.handlers = SimTrelAX::handlers();
 }
 
+void setUpZolt(SimulatedDevice &d)
+{
+    d = SimZolt::device(d.pollingAddress, d.expandedDeviceType, d.deviceId);
+    d.handlers = SimZolt::handlers();
+}
+
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
@@ -66,6 +73,8 @@ const QList<SimModel> &table()
         {SimZild::deviceTypeB, QStringLiteral("DeviceZildB"), setUpZild<SimZild::deviceTypeB>},
         {SimTrelAX::deviceTypeA, QStringLiteral("DeviceTrelA"), setUpTrelAX<SimTrelAX::deviceTypeA>},
         {SimTrelAX::deviceTypeK, QStringLiteral("DeviceTrelK"), setUpTrelAX<SimTrelAX::deviceTypeK>},
+        {SimZolt::deviceTypeA, QStringLiteral("DeviceZoltA"), setUpZolt},
+        {SimZolt::deviceTypeB, QStringLiteral("DeviceZoltB"), setUpZolt},
     };
     return models;
 }

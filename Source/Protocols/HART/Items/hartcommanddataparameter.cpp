@@ -71,6 +71,9 @@ bool HartCommandDataParameter::integerRange(quint8 wireType, int bitLength, qint
         return false;
     minimum = wireType == WireInteger ? -(qint64(1) << (bitLength - 1)) : 0;
     maximum = (qint64(1) << bitLength) - 1;
+    // A 9- to 16-bit integer field comes back signed: 40000 sent there would read as -25536.
+    if (wireType == WireInteger && bitLength > 8 && bitLength <= 16)
+        maximum = (qint64(1) << (bitLength - 1)) - 1;
     return true;
 }
 
