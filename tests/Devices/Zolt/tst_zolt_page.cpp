@@ -1,16 +1,9 @@
 // The whole program, offscreen, with a ЗОЛТ-А on a simulated line: its device page shows the
 // gauge's menus, reads them, and shows the values the gauge holds, the password masked.
 #include "appmodelparameters.h"
-#include "configurator.h"
-#include "devicemodels.h"
-#include "hartmenu.h"
-#include "harttaskhandler.h"
-#include "htreeview.h"
 #include "mainwindow.h"
 #include "modelmenu.h"
 #include "modelports.h"
-#include "screen.h"
-#include "settings.h"
 #include "systemhandler.h"
 #include "tabdevice.h"
 
@@ -51,18 +44,11 @@ private:
 
 void TestZoltPage::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_documents.isValid());
-    Configurator::setDocumentsFolder(m_documents.path());
-    DeviceModels::registerAll();
-    m_window = new MainWindow;
-    m_window->resize(1000, 700);
-    m_window->show();
-
     m_simulator = std::make_unique<HartSimulator>();
     QVERIFY(m_simulator->isOpen());
     m_simulator->addDevice(SimModels::make(SimZolt::deviceTypeA, 0, 0x000321));
-    listOnlyPort(m_simulator->portName());
+    m_window = startProgram(m_documents.path(), m_simulator->portName());
     QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
 }
 
@@ -74,13 +60,7 @@ void TestZoltPage::cleanupTestCase()
 
 void TestZoltPage::menusOfTheDevicePage()
 {
-    ModelPorts *ports = SystemHandler::instance()->modelPorts;
-    QSignalSpy finished(ports, &ModelPorts::signalActionFinish);
-    ports->startSearch();
-    QVERIFY(finished.wait(timeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
-    m_window->screen()->onOpenDevice(0, 0);
-    QPointer<TabDevice> page = lastPage(m_window);
+    QPointer<TabDevice> page = searchAndOpenFirst(m_window);
     QVERIFY(page);
 
     QStringList topLevel;
