@@ -96,7 +96,7 @@ class TestZoltEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void initTestCase() { ModelLine::setUpProgram(); }
 
     void readAll_data();
     void readAll();
@@ -119,13 +119,6 @@ private slots:
     void universalTestPutsTagsBack_data();
     void universalTestPutsTagsBack();
 };
-
-void TestZoltEndToEnd::initTestCase()
-{
-    ModelLine::setUpProgram();
-    // The gauge's 10 s waits take 100 ms here.
-    HartDeviceCommon::setProcedureTimePercent(1);
-}
 
 void TestZoltEndToEnd::readAll_data()
 {
