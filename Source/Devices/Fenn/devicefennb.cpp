@@ -6,14 +6,28 @@ DeviceFennB::DeviceFennB()
     makerName = QStringLiteral("КАВТОН");
 }
 
+DeviceParameterVariable &DeviceFennB::findVariable(int code)
+{
+    return *variableByCode(variables, code);
+}
+
+bool DeviceFennB::checkTolerance(long double value, long double nominal, long double tolerance)
+{
+    const long double lower = nominal - tolerance;
+    const long double upper = nominal + tolerance;
+    return !(lower > value) && !(value > upper);
+}
+
 void DeviceFennB::buildListItems()
 {
     HartDeviceCommon::buildListItems();
+    DualInputFamily::buildLists(*this, lists, DualInputModel::FennB);
 }
 
 void DeviceFennB::buildParameters()
 {
     HartDeviceCommon::buildParameters();
+    DualInputFamily::buildParameters(*this, lists, dual, variables.data(), variables.size(), DualInputModel::FennB);
 }
 
 void DeviceFennB::buildCommands()

@@ -6,14 +6,21 @@ DeviceGaldV::DeviceGaldV()
     makerName = QStringLiteral("КАВТОН");
 }
 
+DeviceParameterVariable &DeviceGaldV::findVariable(int code)
+{
+    return *variableByCode(variables, code);
+}
+
 void DeviceGaldV::buildListItems()
 {
     HartDeviceCommon::buildListItems();
+    DualInputFamily::buildLists(*this, lists, DualInputModel::GaldV);
 }
 
 void DeviceGaldV::buildParameters()
 {
     HartDeviceCommon::buildParameters();
+    DualInputFamily::buildParameters(*this, lists, dual, variables.data(), variables.size(), DualInputModel::GaldV);
 }
 
 void DeviceGaldV::buildCommands()

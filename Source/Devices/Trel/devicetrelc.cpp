@@ -6,14 +6,21 @@ DeviceTrelC::DeviceTrelC()
     makerName = QStringLiteral("КАВТОН");
 }
 
+DeviceParameterVariable &DeviceTrelC::findVariable(int code)
+{
+    return *variableByCode(variables, code);
+}
+
 void DeviceTrelC::buildListItems()
 {
     HartDeviceCommon::buildListItems();
+    DualInputFamily::buildLists(*this, lists, DualInputModel::TrelC);
 }
 
 void DeviceTrelC::buildParameters()
 {
     HartDeviceCommon::buildParameters();
+    DualInputFamily::buildParameters(*this, lists, dual, variables.data(), variables.size(), DualInputModel::TrelC);
 }
 
 void DeviceTrelC::buildCommands()
