@@ -1,5 +1,6 @@
 #include "simmodels.h"
 
+#include "simdualinput.h"
 #include "simfenna.h"
 #include "simmoldr.h"
 #include "simostraa1.h"
@@ -59,6 +60,13 @@ void setUpZolt(SimulatedDevice &d)
     d.handlers = SimZolt::handlers();
 }
 
+void setUpDualInput(SimulatedDevice &d)
+{
+    const quint16 type = d.expandedDeviceType;
+    d = SimDualInput::device(type, d.pollingAddress, d.deviceId);
+    d.handlers = SimDualInput::handlers(type);
+}
+
 // One line per simulated model: {device type, model class, set-up function}.
 const QList<SimModel> &table()
 {
@@ -75,6 +83,9 @@ const QList<SimModel> &table()
         {SimTrelAX::deviceTypeK, QStringLiteral("DeviceTrelK"), setUpTrelAX<SimTrelAX::deviceTypeK>},
         {SimZolt::deviceTypeA, QStringLiteral("DeviceZoltA"), setUpZolt},
         {SimZolt::deviceTypeB, QStringLiteral("DeviceZoltB"), setUpZolt},
+        {SimDualInput::trelC, QStringLiteral("DeviceTrelC"), setUpDualInput},
+        {SimDualInput::galdV, QStringLiteral("DeviceGaldV"), setUpDualInput},
+        {SimDualInput::fennB, QStringLiteral("DeviceFennB"), setUpDualInput},
     };
     return models;
 }

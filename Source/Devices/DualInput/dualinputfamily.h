@@ -2,6 +2,7 @@
 
 #include "dualinputlists.h"
 #include "dualinputparameters.h"
+#include "hartresponsecode.h"
 #include "statusbit.h"
 
 #include <QVector>
@@ -47,6 +48,13 @@ void buildLists(HartDeviceCommon &device, DualInputLists &lists, DualInputModel 
 // trim table, service lock, calibration block and procedure inputs, then the read-together entries.
 void buildParameters(HartDeviceCommon &device, DualInputLists &lists, DualInputParameters &parameters,
                      DeviceParameterVariable *variables, std::size_t variableCount, DualInputModel model);
+
+// Registers the model's commands after the common ones, command 34 removed, in the model's order.
+void buildCommands(HartDeviceCommon &device, DualInputParameters &parameters, DeviceParameterVariable *variables,
+                   std::size_t variableCount, DualInputModel model);
+
+// The model's own response-code texts of the command; empty for a command it has none for.
+QList<HartResponseCode> responseCodes(quint16 command, DualInputModel model);
 
 // The status bits of command 48 that the model shows, in reply order.
 QVector<StatusBit> statusBits(DualInputParameters &parameters, DualInputModel model);

@@ -1,5 +1,7 @@
 #include "devicefennb.h"
 
+#include "hartcommand.h"
+
 DeviceFennB::DeviceFennB()
 {
     modelName = QStringLiteral("КАВТОН-ФЕНН Б-Ex");
@@ -33,6 +35,12 @@ void DeviceFennB::buildParameters()
 void DeviceFennB::buildCommands()
 {
     HartDeviceCommon::buildCommands();
+    DualInputFamily::buildCommands(*this, dual, variables.data(), variables.size(), DualInputModel::FennB);
+}
+
+QList<HartResponseCode> DeviceFennB::deviceResponseCodes(const HartCommand &command) const
+{
+    return DualInputFamily::responseCodes(command.number, DualInputModel::FennB);
 }
 
 void DeviceFennB::buildActions()

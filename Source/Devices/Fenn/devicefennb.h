@@ -13,6 +13,8 @@ class DeviceFennB : public HartDeviceCommon
 public:
     DeviceFennB();
 
+    QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const override;
+
     // The record of the device variable with the code; the first record (T1) when none has it.
     DeviceParameterVariable &findVariable(int code);
 

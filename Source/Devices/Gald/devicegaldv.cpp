@@ -1,5 +1,7 @@
 #include "devicegaldv.h"
 
+#include "hartcommand.h"
+
 DeviceGaldV::DeviceGaldV()
 {
     modelName = QStringLiteral("ГАЛД В");
@@ -26,6 +28,12 @@ void DeviceGaldV::buildParameters()
 void DeviceGaldV::buildCommands()
 {
     HartDeviceCommon::buildCommands();
+    DualInputFamily::buildCommands(*this, dual, variables.data(), variables.size(), DualInputModel::GaldV);
+}
+
+QList<HartResponseCode> DeviceGaldV::deviceResponseCodes(const HartCommand &command) const
+{
+    return DualInputFamily::responseCodes(command.number, DualInputModel::GaldV);
 }
 
 void DeviceGaldV::buildActions()

@@ -1,5 +1,7 @@
 #include "devicetrelc.h"
 
+#include "hartcommand.h"
+
 DeviceTrelC::DeviceTrelC()
 {
     modelName = QStringLiteral("ТРЕЛ В-H");
@@ -26,6 +28,12 @@ void DeviceTrelC::buildParameters()
 void DeviceTrelC::buildCommands()
 {
     HartDeviceCommon::buildCommands();
+    DualInputFamily::buildCommands(*this, dual, variables.data(), variables.size(), DualInputModel::TrelC);
+}
+
+QList<HartResponseCode> DeviceTrelC::deviceResponseCodes(const HartCommand &command) const
+{
+    return DualInputFamily::responseCodes(command.number, DualInputModel::TrelC);
 }
 
 void DeviceTrelC::buildActions()
