@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dualinputactions.h"
 #include "dualinputlists.h"
 #include "dualinputparameters.h"
 #include "hartresponsecode.h"
@@ -52,6 +53,16 @@ void buildParameters(HartDeviceCommon &device, DualInputLists &lists, DualInputP
 // Registers the model's commands after the common ones, command 34 removed, in the model's order.
 void buildCommands(HartDeviceCommon &device, DualInputParameters &parameters, DeviceParameterVariable *variables,
                    std::size_t variableCount, DualInputModel model);
+
+// Registers the model's procedures after the common ones, in the model's order, and hands the
+// serial-number procedure and its number to the batch write.
+void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, DualInputActions &actions,
+                  DualInputModel model);
+
+// The four menus "Конфигурация", "Информация", "Переменные" and "Статусы" with their submenus; the
+// factory and metrology procedures only in the extended mode.
+void buildMenus(HartDeviceCommon &device, DualInputParameters &parameters, DualInputActions &actions,
+                DeviceParameterVariable *variables, std::size_t variableCount, DualInputModel model);
 
 // The model's own response-code texts of the command; empty for a command it has none for.
 QList<HartResponseCode> responseCodes(quint16 command, DualInputModel model);

@@ -46,9 +46,11 @@ QList<HartResponseCode> DeviceFennB::deviceResponseCodes(const HartCommand &comm
 void DeviceFennB::buildActions()
 {
     HartDeviceCommon::buildActions();
+    DualInputFamily::buildActions(*this, dual, actions, DualInputModel::FennB);
 }
 
 void DeviceFennB::buildMenuList()
 {
     HartDeviceCommon::buildMenuList();
+    DualInputFamily::buildMenus(*this, dual, actions, variables.data(), variables.size(), DualInputModel::FennB);
 }

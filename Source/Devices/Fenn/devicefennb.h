@@ -26,6 +26,7 @@ public:
     // Codes 0 to 9, then 244 to 249, ascending.
     std::array<DeviceParameterVariable, 16> variables;
     DualInputParameters dual;
+    DualInputActions actions;
 
 protected:
     void buildListItems() override;

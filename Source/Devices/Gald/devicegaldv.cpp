@@ -39,9 +39,11 @@ QList<HartResponseCode> DeviceGaldV::deviceResponseCodes(const HartCommand &comm
 void DeviceGaldV::buildActions()
 {
     HartDeviceCommon::buildActions();
+    DualInputFamily::buildActions(*this, dual, actions, DualInputModel::GaldV);
 }
 
 void DeviceGaldV::buildMenuList()
 {
     HartDeviceCommon::buildMenuList();
+    DualInputFamily::buildMenus(*this, dual, actions, variables.data(), variables.size(), DualInputModel::GaldV);
 }

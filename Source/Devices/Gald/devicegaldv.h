@@ -22,6 +22,7 @@ public:
     // Codes 0 to 11, then 244 to 249, ascending.
     std::array<DeviceParameterVariable, 18> variables;
     DualInputParameters dual;
+    DualInputActions actions;
 
 protected:
     void buildListItems() override;

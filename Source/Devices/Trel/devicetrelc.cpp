@@ -39,9 +39,11 @@ QList<HartResponseCode> DeviceTrelC::deviceResponseCodes(const HartCommand &comm
 void DeviceTrelC::buildActions()
 {
     HartDeviceCommon::buildActions();
+    DualInputFamily::buildActions(*this, dual, actions, DualInputModel::TrelC);
 }
 
 void DeviceTrelC::buildMenuList()
 {
     HartDeviceCommon::buildMenuList();
+    DualInputFamily::buildMenus(*this, dual, actions, variables.data(), variables.size(), DualInputModel::TrelC);
 }
