@@ -119,6 +119,8 @@ private slots:
     void variableGroups();
     void requests_data();
     void requests();
+    void dateOutsideItsField_data();
+    void dateOutsideItsField();
     void replies_data();
     void replies();
     void secretPasswords();
@@ -274,6 +276,31 @@ void TestDualInputCommands::requests()
     found->buildRequest(frame);
     device->protocol->writeFrame(frame, *device, *found);
     QCOMPARE(frame.bytes.mid(frame.bytes.size() - 1 - expected.size(), expected.size()).toHex(), expected.toHex());
+}
+
+// A date the three bytes cannot hold is refused with the parameter named, never wrapped.
+void TestDualInputCommands::dateOutsideItsField_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("1900") << QDate(1900, 1, 1) << true;
+    QTest::newRow("2155") << QDate(2155, 12, 31) << true;
+    QTest::newRow("2156") << QDate(2156, 1, 1) << false;
+    QTest::newRow("1899") << QDate(1899, 12, 31) << false;
+}
+
+void TestDualInputCommands::dateOutsideItsField()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, sent);
+    auto device = make("FennB");
+    dual(*device).action_profile_date_write->setValue(date);
+    HartCommand *command = device->findCommand(124);
+    HartRequest request;
+    QCOMPARE(command->buildRequest(request), sent);
+    QCOMPARE(command->isRequestRefused(), !sent);
+    if (!sent)
+        QVERIFY(command->message.contains(QStringLiteral("«Дата производства»")));
 }
 
 void TestDualInputCommands::replies_data()

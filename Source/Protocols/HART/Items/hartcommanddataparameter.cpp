@@ -157,6 +157,9 @@ bool HartCommandDataParameter::write(HartRequest &request)
     }
     case HParameter::TypeDate: {
         const QDate &date = static_cast<ParameterDate *>(parameter)->value();
+        // The year byte counts from 1900: a date it cannot hold would reach the device as another.
+        if (date.isValid() && (date.year() < 1900 || date.year() > 1900 + 255))
+            return false;
         const quint8 storage[3] = {quint8(date.day()), quint8(date.month()), quint8(date.year() - 1900)};
         writeBits(data, storage, 3);
         return true;
