@@ -368,10 +368,13 @@ void TestTabDevice::tickedValueJoinsUserMenu()
     AppModelParameters *model = m_page->tableModel();
     QVERIFY(model->isCheckable());
     const int row = findRow(model, QStringLiteral("Тег"));
+    QVERIFY(row >= 0);
+    // The table may be rebuilt once the user menu appears: keep the parameter, not the row.
+    const HParameter *ticked = model->row(row)->parameter;
     QVERIFY(model->setData(model->index(row, 0), int(Qt::Checked), Qt::CheckStateRole));
     QTRY_VERIFY(findMenu(m_page->menuModel(), QStringLiteral("Пользовательское")).isValid());
     QCOMPARE(ModelMenu::userMenu()->items.size(), 1);
-    QCOMPARE(ModelMenu::userMenu()->items.first().parameter()->name(), model->row(row)->parameter->name());
+    QCOMPARE(static_cast<const HParameter *>(ModelMenu::userMenu()->items.first().parameter()), ticked);
 
     // Cleared again in the user menu itself.
     QVERIFY(openMenu(QStringLiteral("Пользовательское")));
