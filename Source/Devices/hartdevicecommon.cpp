@@ -761,6 +761,18 @@ bool HartDeviceCommon::reidentify(int *progress, int progressEnd)
     return send(0, progress, progressEnd);
 }
 
+bool HartDeviceCommon::writeIdentifier(int *progress, bool showPause)
+{
+    if (!send(124, progress, 30))
+        return false;
+    if (!(showPause ? wait(300, progress, 40) : pause(300)))
+        return false;
+    reidentify(progress, 60);
+    send(0, progress, 100);
+    setMenuInitState(false);
+    return true;
+}
+
 bool HartDeviceCommon::runResetConfigChanged(HartAction &action)
 {
     HartActionInputPtr input = newInput(5, action);

@@ -181,6 +181,11 @@ public:
     // short frame, so the long address follows the new identity; the frame mode the device had is
     // back on every way out.
     bool reidentify(int *progress, int progressEnd);
+    // Writes a new device identifier with command 124 (its values already committed), waits the 300 ms
+    // the device takes to store it (with progress when showPause) and finds the device again under
+    // the long address the identifier gives. Only the write decides the outcome: the answers after
+    // it may come under either address. The menus are read anew.
+    bool writeIdentifier(int *progress, bool showPause = false);
     // Holds the device's frame mode (HartProtocol::addressMode) for the exchanges of a scope and
     // puts back the mode it found on every way out: a device left in the short frame would be
     // addressed by its polling address only.

@@ -142,14 +142,7 @@ struct Procedures
         if (!device.ask(input))
             return false;
         int progress = 0;
-        if (!device.send(124, &progress, 30) || !device.pause(300))
-            return false;
-        // The long address is built from the identifier: find the device by its polling address,
-        // then once more under the new long address. Neither answer changes the outcome.
-        device.reidentify(&progress, 60);
-        device.send(0, &progress, 100);
-        device.setMenuInitState(false);
-        return true;
+        return device.writeIdentifier(&progress);
     }
 
     bool calibration(HartAction &action) const

@@ -444,14 +444,7 @@ bool DeviceMoldR::runSerialNumber(HartAction &action)
             return refuseDate();
     }
     progress = 0;
-    if (!send(124, &progress, 30) || !pause(300))
-        return false;
-    // The long address follows the new identifier: short frame first, then the long one. Neither
-    // answer changes the outcome.
-    reidentify(&progress, 60);
-    send(0, &progress, 100);
-    setMenuInitState(false);
-    return true;
+    return writeIdentifier(&progress);
 }
 
 bool DeviceMoldR::runOutputTest(HartAction &action, DeviceMoldRDigitalOutput &o)

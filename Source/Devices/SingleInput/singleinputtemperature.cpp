@@ -218,16 +218,7 @@ bool SingleInputTemperature::runDeviceIdWrite(HartDeviceCommon &device, HartActi
     if (!device.ask(input))
         return false;
     int progress = 0;
-    if (!device.send(124, &progress, 30))
-        return false;
-    if (!(showPause ? device.wait(300, &progress, 40) : device.pause(300)))
-        return false;
-    // The long address holds the identifier: find the device again by its polling address, then
-    // talk to it in the long frame. Neither answer changes the outcome.
-    device.reidentify(&progress, 60);
-    device.send(0, &progress, 100);
-    device.setMenuInitState(false);
-    return true;
+    return device.writeIdentifier(&progress, showPause);
 }
 
 bool SingleInputTemperature::runSensorSerialWrite(HartDeviceCommon &device, HartAction &action, HParameter *serial,
