@@ -13,7 +13,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QScopeGuard>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace {
@@ -348,6 +351,11 @@ void TestUart::hangUpClosesTheLine()
     QByteArray reply;
     QVERIFY(m_uart->transfer(reply));
     const quint64 opens = m_uart->openAttempts();
+    // Holding the line's name keeps a test running beside this one from being given the same
+    // pseudo-terminal number, which the reopen below would reach.
+    const int hold = ::open(qPrintable(m_sim->portName()), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(hold >= 0);
+    const auto release = qScopeGuard([hold] { ::close(hold); });
     m_sim.reset();
 
     const quint64 waits = m_uart->inputWaits();
