@@ -1,5 +1,6 @@
 #include "simmodels.h"
 
+#include "simbolka.h"
 #include "simdualinput.h"
 #include "simfenna.h"
 #include "simmoldr.h"
@@ -60,6 +61,12 @@ void setUpZolt(SimulatedDevice &d)
     d.handlers = SimZolt::handlers();
 }
 
+void setUpBolkA(SimulatedDevice &d)
+{
+    d = SimBolkA::device(d.pollingAddress, d.deviceId);
+    d.handlers = SimBolkA::handlers();
+}
+
 void setUpDualInput(SimulatedDevice &d)
 {
     const quint16 type = d.expandedDeviceType;
@@ -86,6 +93,7 @@ const QList<SimModel> &table()
         {SimDualInput::trelC, QStringLiteral("DeviceTrelC"), setUpDualInput},
         {SimDualInput::galdV, QStringLiteral("DeviceGaldV"), setUpDualInput},
         {SimDualInput::fennB, QStringLiteral("DeviceFennB"), setUpDualInput},
+        {SimBolkA::deviceType, QStringLiteral("DeviceBolkA"), setUpBolkA},
     };
     return models;
 }
