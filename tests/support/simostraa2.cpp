@@ -216,6 +216,26 @@ SimulatedDevice SimOstraA2::device(int pollingAddress, quint32 deviceId)
     return d;
 }
 
+QByteArray SimOstraA2::floatBytes(float value)
+{
+    return ::floatBytes(value);
+}
+
+SimHandler SimOstraA2::readImage(const QString &name)
+{
+    return ::readImage(name);
+}
+
+SimHandler SimOstraA2::writeImage(const QString &name, int offset, int length)
+{
+    return ::writeImage(name, offset, length);
+}
+
+bool SimOstraA2::codeMatches(const SimulatedDevice &device, const QByteArray &data)
+{
+    return ::codeMatches(device, data);
+}
+
 QHash<int, SimHandler> SimOstraA2::handlers()
 {
     const QHash<int, SimHandler> blocks = SimOstraA1::handlers();

@@ -25,6 +25,14 @@ public:
     static SimulatedDevice device(int pollingAddress, quint32 deviceId);
     static QHash<int, SimHandler> handlers();
 
+    // Helpers for the models that build on this one: a float as it travels (high byte first), a
+    // read of a memory image, a write of `length` bytes into it from `offset` on (read back), a
+    // code check against the device's code at the request's first two bytes.
+    static QByteArray floatBytes(float value);
+    static SimHandler readImage(const QString &name);
+    static SimHandler writeImage(const QString &name, int offset, int length);
+    static bool codeMatches(const SimulatedDevice &device, const QByteArray &data);
+
     static constexpr quint8 invalidPassword = 9;
     static constexpr quint8 delayedResponse = 33;
 };

@@ -217,40 +217,12 @@ void DeviceOstraA2::buildActions()
         addAction(QStringLiteral("Запись сервисных параметров"),
                   [this](HartAction &action) { return handler && runServiceParameters(action); });
     actionCalibration = addAction(QStringLiteral("Запись калибровочных коэффициентов"),
-                                  [this](HartAction &action) { return handler && runCalibration(action); });
+                                  [this](HartAction &action) { return handler && blocks.writeCalibration(*this, action); });
 }
 
 bool DeviceOstraA2::runServiceParameters(HartAction &action)
 {
     return blocks.writeServiceParameters(*this, action);
-}
-
-bool DeviceOstraA2::runCalibration(HartAction &action)
-{
-    OstraMemoryBlocks &b = blocks;
-    int progress = 0;
-    // Coefficients that were not just read from this device would be written back as they stand,
-    // over its calibration.
-    if (!b.readCalibration(*this, &progress, 50, 100, QStringLiteral("Ошибка чтения  калибровочных коэффициентов!")))
-        return false;
-
-    HartActionInputPtr input = b.calibrationInput(action, false);
-    if (!ask(input))
-        return false;
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        b.splitB2();
-    }
-
-    progress = 0;
-    if (!send(b.calib1Write(*this), &progress, 20) || !send(b.calib2Write(*this), &progress, 40))
-        return false;
-    wait(100, &progress, 60);
-    // Written, but not confirmed by the device read back: a failure.
-    if (!b.readCalibration(*this, &progress, 75, 100, QStringLiteral("Ошибка записи калибровочных коэффициентов!")))
-        return false;
-    setMenuInitState(false);
-    return true;
 }
 
 void DeviceOstraA2::buildMenuList()

@@ -97,7 +97,6 @@ protected:
 
 private:
     bool runServiceParameters(HartAction &action);
-    bool runCalibration(HartAction &action);
 
     QVector<StatusBit> statusBits();
     QList<ParameterEnum *> alarmMasks() const;

@@ -305,6 +305,32 @@ bool OstraMemoryBlocks::writeServiceParameters(HartDeviceCommon &device, HartAct
     return found;
 }
 
+bool OstraMemoryBlocks::writeCalibration(HartDeviceCommon &device, HartAction &action)
+{
+    int progress = 0;
+    // Coefficients that were not just read from this device would be written back as they stand,
+    // over its calibration.
+    if (!readCalibration(device, &progress, 50, 100, QStringLiteral("Ошибка чтения  калибровочных коэффициентов!")))
+        return false;
+
+    if (!device.ask(calibrationInput(action, false)))
+        return false;
+    {
+        std::lock_guard<std::mutex> values(device.valueMutex);
+        splitB2();
+    }
+
+    progress = 0;
+    if (!device.send(calib1Write(device), &progress, 20) || !device.send(calib2Write(device), &progress, 40))
+        return false;
+    device.wait(100, &progress, 60);
+    // Written, but not confirmed by the device read back: a failure.
+    if (!readCalibration(device, &progress, 75, 100, QStringLiteral("Ошибка записи калибровочных коэффициентов!")))
+        return false;
+    device.setMenuInitState(false);
+    return true;
+}
+
 void OstraMemoryBlocks::joinB2()
 {
     const quint32 word =

@@ -73,6 +73,9 @@ struct OstraMemoryBlocks
     // The service procedure of the PAR block: read it, let the user edit it, write it, find the
     // device again under the serial number the block holds, and read the block back.
     bool writeServiceParameters(HartDeviceCommon &device, HartAction &action);
+    // The calibration procedure: read both CALIB parts, let the user edit the coefficients, write
+    // both parts and read them back; a part not read before or not confirmed after fails it.
+    bool writeCalibration(HartDeviceCommon &device, HartAction &action);
 
     // B2 from its two halves as read: P0 high, P1 low, the word's bytes reversed are the float.
     void joinB2();

@@ -97,12 +97,16 @@ const QString *OstraPressureCommon::itemText(const QList<ListItem> &list, int co
     return &list.first().text;
 }
 
-void OstraPressureCommon::createPeaks(HartDeviceCommon &device)
+void OstraPressureCommon::createPeaks(HartDeviceCommon &device, bool userPvPeaks)
 {
     device.createFloat(peak_p_lo_abs, "peak_p_lo_abs", "P абсолютный минимум", none, none, ro);
     device.createFloat(peak_p_hi_abs, "peak_p_hi_abs", "P абсолютный максимум", none, none, ro);
     device.createFloat(peak_p_lo, "peak_p_lo", "P пользовательский минимум", none, none, ro);
     device.createFloat(peak_p_hi, "peak_p_hi", "P пользовательский максимум", none, none, ro);
+    if (userPvPeaks) {
+        device.createFloat(peak_pv_lo_user, "peak_pv_lo_user", "PV пользовательский минимум", none, none, ro);
+        device.createFloat(peak_pv_hi_user, "peak_pv_hi_user", "PV пользовательский максимум", none, none, ro);
+    }
     device.createFloat(peak_tsens_low, "peak_tsens_low", "Т сенсора абсолютный минимум", none, none, ro);
     device.createFloat(peak_tsens_up, "peak_tsens_up", "Т сенсора абсолютный максимум", none, none, ro);
     device.createFloat(peak_tdev_up, "peak_tdev_up", "Т устройства абсолютный максимум", none, none, ro);
@@ -251,8 +255,10 @@ HartCommand *OstraPressureCommon::addCommand(HartDeviceCommon &device, quint16 n
     case 176: {
         QVector<F> peaks;
         int byte = 0;
-        for (ParameterFloat *peak :
-             {peak_p_lo_abs, peak_p_hi_abs, peak_p_lo, peak_p_hi, peak_tsens_low, peak_tsens_up, peak_tdev_up}) {
+        for (ParameterFloat *peak : {peak_p_lo_abs, peak_p_hi_abs, peak_p_lo, peak_p_hi, peak_pv_lo_user,
+                                     peak_pv_hi_user, peak_tsens_low, peak_tsens_up, peak_tdev_up}) {
+            if (!peak)
+                continue;
             peaks.append(F::reply(peak, WireFloat, 8 * byte, 32));
             byte += 4;
         }
@@ -354,6 +360,13 @@ bool OstraPressureCommon::runRestoreFactory(HartDeviceCommon &device, HartAction
     input->addParameter(action_password);
     if (!device.ask(input))
         return false;
+    if (confirmRestoreTwice) {
+        // A fresh record: the first one holds the answer already given.
+        HartActionInputPtr again = HartDeviceCommon::newInput(7, action);
+        again->addParameter(action_password);
+        if (!device.ask(again))
+            return false;
+    }
     code.convert();
     HartCommand *restore = device.findCommand(136);
     int progress = 0;

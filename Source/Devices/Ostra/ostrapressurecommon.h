@@ -35,8 +35,9 @@ struct OstraPressureCommon
 
     void fillLists();
 
-    // Parameter groups, each in its own order.
-    void createPeaks(HartDeviceCommon &device);
+    // Parameter groups, each in its own order. With userPvPeaks the user peaks of the PV follow
+    // the pressure peaks (and command 176 carries them there).
+    void createPeaks(HartDeviceCommon &device, bool userPvPeaks = false);
     void createSensorInfo(HartDeviceCommon &device);
     void createMeasureModes(HartDeviceCommon &device);
     // "iout_type" to "info_out_alarm_value_hi", with the output's initial values and units.
@@ -84,6 +85,8 @@ struct OstraPressureCommon
     ParameterFloat *peak_p_hi_abs = nullptr;
     ParameterFloat *peak_p_lo = nullptr;
     ParameterFloat *peak_p_hi = nullptr;
+    ParameterFloat *peak_pv_lo_user = nullptr;
+    ParameterFloat *peak_pv_hi_user = nullptr;
     ParameterFloat *peak_tsens_low = nullptr;
     ParameterFloat *peak_tsens_up = nullptr;
     ParameterFloat *peak_tdev_up = nullptr;
@@ -134,6 +137,9 @@ struct OstraPressureCommon
     // The response code that starts a factory save or restore: the device answers the first
     // request so, works, and answers the same request again when done.
     static constexpr quint8 delayedResponse = 33;
+    // Set by a transmitter that asks for the factory restore a second time, in a window of its own,
+    // before anything is sent.
+    bool confirmRestoreTwice = false;
     static constexpr int factoryDelayMs = 1000;
     static constexpr int squawkWaitMs = 3000;
 
