@@ -6,6 +6,7 @@
 #include "simmoldr.h"
 #include "simostraa1.h"
 #include "simostraa2.h"
+#include "simostrac.h"
 #include "simtrelax.h"
 #include "simtrelb.h"
 #include "simzild.h"
@@ -23,6 +24,12 @@ void setUpOstraA2(SimulatedDevice &d)
 {
     d = SimOstraA2::device(d.pollingAddress, d.deviceId);
     d.handlers = SimOstraA2::handlers();
+}
+
+void setUpOstraC(SimulatedDevice &d)
+{
+    d = SimOstraC::device(d.pollingAddress, d.deviceId);
+    d.handlers = SimOstraC::handlers();
 }
 
 void setUpFennA(SimulatedDevice &d)
@@ -80,6 +87,7 @@ const QList<SimModel> &table()
     static const QList<SimModel> models{
         {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
         {SimOstraA2::deviceType, QStringLiteral("DeviceOstraA2"), setUpOstraA2},
+        {SimOstraC::deviceType, QStringLiteral("DeviceOstraC"), setUpOstraC},
         {SimTrelB::deviceType, QStringLiteral("DeviceTrelB"), setUpTrelB},
         {SimFennA::deviceType, QStringLiteral("DeviceFennA"), setUpFennA},
         {SimMoldR::dalmType, QStringLiteral("DeviceDalm"), setUpMoldR},

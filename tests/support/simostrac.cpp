@@ -1,0 +1,144 @@
+#include "simostrac.h"
+
+#include "simostraa2.h"
+
+const QString SimOstraC::relay0 = QStringLiteral("c.relay0");
+const QString SimOstraC::relay1 = QStringLiteral("c.relay1");
+const QString SimOstraC::relayStatus = QStringLiteral("c.relayStatus");
+const QString SimOstraC::profile = QStringLiteral("c.profile");
+const QString SimOstraC::cutoff = QStringLiteral("c.cutoff");
+const QString SimOstraC::outputUnits = QStringLiteral("c.outputUnits");
+
+namespace {
+
+QByteArray floatBytes(float value)
+{
+    return SimOstraA2::floatBytes(value);
+}
+
+const QString &relayImage(int channel)
+{
+    return channel == 0 ? SimOstraC::relay0 : SimOstraC::relay1;
+}
+
+// A relay command: the channel byte, then `length` bytes that a write puts at `offset` of the
+// relay's settings; the answer repeats the channel.
+SimHandler relay(int offset, int length)
+{
+    return [offset, length](SimulatedDevice &d, const QByteArray &data) {
+        if (data.size() < 1 + length)
+            return SimReply::fail(SimCommands::tooFewBytes);
+        const int channel = quint8(data[0]);
+        if (channel > 1)
+            return SimReply::fail(SimCommands::invalidSelection);
+        QByteArray image = d.memory.value(relayImage(channel));
+        if (length == 0)
+            return SimReply::ok(data.left(1) + image);
+        if (d.writeProtect == 1)
+            return SimReply::fail(SimCommands::writeProtected);
+        image.replace(offset, length, data.mid(1, length));
+        d.memory.insert(relayImage(channel), image);
+        ++d.configChangeCounter;
+        return SimReply::ok(data.left(1 + length));
+    };
+}
+
+SimReply resetPeaks(SimulatedDevice &d, const QByteArray &data)
+{
+    if (!SimOstraA2::codeMatches(d, data))
+        return SimReply::fail(SimOstraC::invalidPassword);
+    // The user peaks of the pressure and of the PV start again at the present pressure.
+    QByteArray image = d.memory.value(SimOstraA2::peaks);
+    for (int byte : {8, 12, 16, 20})
+        image.replace(byte, 4, floatBytes(d.values[0]));
+    d.memory.insert(SimOstraA2::peaks, image);
+    return SimReply::ok(data.left(2));
+}
+
+SimReply writeProtection(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 3)
+        return SimReply::fail(SimCommands::tooFewBytes);
+    if (!SimOstraA2::codeMatches(d, data.mid(1)))
+        return SimReply::fail(SimOstraC::invalidPassword);
+    if (quint8(data[0]) > 1)
+        return SimReply::fail(SimCommands::invalidSelection);
+    d.writeProtect = quint8(data[0]);
+    return SimReply::ok(data.left(3));
+}
+
+SimReply changeCode(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 4)
+        return SimReply::fail(SimCommands::tooFewBytes);
+    if (!SimOstraA2::codeMatches(d, data))
+        return SimReply::fail(SimOstraC::invalidPassword);
+    d.memory.insert(SimOstraA2::code, data.mid(2, 2));
+    return SimReply::ok(data.left(4));
+}
+
+} // namespace
+
+SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
+{
+    SimulatedDevice d = SimOstraA2::device(pollingAddress, deviceId);
+    d.expandedDeviceType = deviceType;
+    d.deviceVariables = 5;
+    // Pressure in kPa (the four dynamic values' first), flow in %, level in mm, two temperatures.
+    d.variables.insert(1, {0, 57, 42.5f, 0xC0});
+    d.variables.insert(2, {0, 49, 1200.0f, 0xC0});
+    d.variables.insert(3, {64, 32, 21.25f, 0xC0});
+    d.variables.insert(4, {64, 32, 22.5f, 0xC0});
+    d.units[1] = d.units[2] = 32;
+    d.units[3] = 57;
+    d.values[3] = 42.5f;
+    // Specific bits: output unstable, PV out of range; extended status bit 1; write-protected flag.
+    d.additionalStatus = QByteArray::fromHex("0101010000000200" "80");
+
+    d.memory.insert(SimOstraA2::modes, QByteArray::fromHex("00030401"));
+    d.memory.insert(SimOstraA2::output, QByteArray::fromHex("0101") + floatBytes(3.75f) + floatBytes(22.5f) +
+                                            QByteArray::fromHex("02"));
+    d.memory.insert(SimOstraA2::display, QByteArray::fromHex("010203"));
+    d.memory.insert(SimOstraA2::peaks, floatBytes(-1.0f) + floatBytes(120.0f) + floatBytes(0.5f) +
+                                           floatBytes(99.0f) + floatBytes(0.25f) + floatBytes(98.0f) +
+                                           floatBytes(-20.0f) + floatBytes(60.0f) + floatBytes(45.0f));
+    for (const QString &name : {SimOstraA2::root, SimOstraA2::displayState, SimOstraA2::diagnostics,
+                                SimOstraA2::masks, SimOstraA2::profile})
+        d.memory.remove(name);
+    d.memory.insert(relay0, QByteArray::fromHex("01") + floatBytes(50.0f) + floatBytes(2.0f) + floatBytes(1.5f) +
+                                QByteArray::fromHex("010100"));
+    d.memory.insert(relay1, QByteArray::fromHex("02") + floatBytes(80.0f) + floatBytes(5.0f) + floatBytes(0.0f) +
+                                QByteArray::fromHex("020001"));
+    d.memory.insert(relayStatus, QByteArray::fromHex("0502"));
+    d.memory.insert(profile, floatBytes(100.0f) + floatBytes(0.0f) + floatBytes(250.0f) + floatBytes(2000.0f) +
+                                 floatBytes(100.0f));
+    d.memory.insert(cutoff, floatBytes(1.5f) + floatBytes(0.5f));
+    d.memory.insert(outputUnits, QByteArray::fromHex("27"));
+    return d;
+}
+
+QHash<int, SimHandler> SimOstraC::handlers()
+{
+    QHash<int, SimHandler> h = SimOstraA2::handlers();
+    for (int number : {47, 130, 131, 184, 185, 186, 187, 188, 189, 190, 191})
+        h.remove(number);
+    h.insert(51, SimOstraA2::writeImage(SimOstraA2::modes, 0, 4));
+    h.insert(72, SimOstraA2::handlers().value(189));
+    h.insert(129, SimOstraA2::writeImage(SimOstraA2::output, 0, 1));
+    h.insert(173, SimOstraA2::writeImage(SimOstraA2::output, 1, 9));
+    h.insert(133, SimOstraA2::writeImage(SimOstraA2::display, 0, 3));
+    h.insert(162, writeProtection);
+    h.insert(163, changeCode);
+    h.insert(164, relay(0, 0));
+    h.insert(165, relay(0, 5));
+    h.insert(166, relay(5, 8));
+    h.insert(167, relay(13, 2));
+    h.insert(168, SimOstraA2::readImage(profile));
+    h.insert(169, SimOstraA2::writeImage(profile, 0, 20));
+    h.insert(170, SimOstraA2::readImage(cutoff));
+    h.insert(171, SimOstraA2::writeImage(cutoff, 0, 8));
+    h.insert(172, SimOstraA2::readImage(relayStatus));
+    h.insert(177, resetPeaks);
+    h.insert(182, SimOstraA2::readImage(outputUnits));
+    return h;
+}
