@@ -77,6 +77,22 @@ SimReply changeCode(SimulatedDevice &d, const QByteArray &data)
     return SimReply::ok(data.left(4));
 }
 
+// Commands 80 to 83 for the pressure, flow and level variables: one set of trim points serves all
+// three, the answer carries the code asked for.
+SimHandler trimOfVariables(int command)
+{
+    return [command](SimulatedDevice &d, const QByteArray &data) {
+        if (data.isEmpty() || quint8(data[0]) > 2)
+            return SimReply::fail(SimCommands::invalidSelection);
+        QByteArray asPressure = data;
+        asPressure[0] = '\0';
+        SimReply reply = SimCommands::builtIn(command)(d, asPressure);
+        if (!reply.data.isEmpty())
+            reply.data[0] = data[0];
+        return reply;
+    };
+}
+
 } // namespace
 
 SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
@@ -140,5 +156,7 @@ QHash<int, SimHandler> SimOstraC::handlers()
     h.insert(172, SimOstraA2::readImage(relayStatus));
     h.insert(177, resetPeaks);
     h.insert(182, SimOstraA2::readImage(outputUnits));
+    for (int number : {80, 81, 82, 83})
+        h.insert(number, trimOfVariables(number));
     return h;
 }

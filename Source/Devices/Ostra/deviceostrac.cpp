@@ -199,7 +199,9 @@ void DeviceOstraC::buildParameters()
 void DeviceOstraC::registerUnitRules()
 {
     OstraPressureCommon &s = shared;
-    // The user peaks of the PV are in the PV's own unit.
+    // The user peaks of the PV are in the PV's own unit, read with them while it is unread.
+    for (HParameter *peak : std::initializer_list<HParameter *>{s.peak_pv_lo_user, s.peak_pv_hi_user})
+        addEnsureInitList(peak, variableByCode(246).prUnits);
     addReferenceRule(variableByCode(246).prUnits, [this] {
         ParameterEnum *pvUnit = variableByCode(246).prUnits;
         showUnit({shared.peak_pv_lo_user, shared.peak_pv_hi_user}, *pvUnit->items(), pvUnit->value());
