@@ -431,17 +431,7 @@ void DeviceOstraC::buildMenuList()
              E::extended({E::group("Калибровка"), commonActions[ActionLoadFactoryConfig], s.actionSaveFactory,
                           s.actionSerialNumber})});
 
-    addMenu("Информация",
-            {E::group("Устройство"), info.info_device_type, info.info_manufacture_id, info.info_device_type_text,
-             info.info_manufacture_id_text, info.info_device_max_var, info.info_prb_request,
-             info.info_prb_response, info.device_address, info.conf_out_current_mode, E::group("Сенсор"),
-             info.info_pv_serial_num, info.info_pv_class, info.info_pv_limit_utl, info.info_pv_limit_ltl,
-             info.info_pv_min_spawn, info.info_pv_limit_units, E::group("Версия"), info.info_serial_number,
-             info.info_device_version, info.info_soft_version, info.info_hard_version, info.info_hart_version,
-             E::group("Идентификация"), info.info_tag, info.info_long_tag, info.info_asm_number, info.info_date,
-             info.info_descriptor, info.info_message, E::group("Токовый выход"), info.info_out_profile,
-             info.info_phys_signal, info.info_out_current_mode, info.info_pv_transf_func, info.info_pv_alarm_code,
-             E::group("Дисплей"), display_lang, s.display_precision, s.display_type});
+    addMenu("Информация", OstraPressureCommon::informationMenu(*this, {display_lang, s.display_precision, s.display_type}));
 
     QVector<MenuEntry> statuses{E::group("Статус устройства")};
     for (ParameterEnum *bit : fieldDeviceStatus)

@@ -6,6 +6,7 @@
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
+#include "parameterdate.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
@@ -84,6 +85,25 @@ void OstraPressureCommon::fillLists()
                       {"DIV - Избыточно-вакуумметрическое", 3},
                       {"DV - Вакуумметрическое", 4},
                       {"DG - Гидростатическое давление", 5}};
+}
+
+QVector<MenuEntry> OstraPressureCommon::informationMenu(HartDeviceCommon &device, const QVector<MenuEntry> &display)
+{
+    using E = MenuEntry;
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    return QVector<MenuEntry>{E::group("Устройство"), info.info_device_type, info.info_manufacture_id,
+                              info.info_device_type_text, info.info_manufacture_id_text, info.info_device_max_var,
+                              info.info_prb_request, info.info_prb_response, info.device_address,
+                              info.conf_out_current_mode, E::group("Сенсор"), info.info_pv_serial_num,
+                              info.info_pv_class, info.info_pv_limit_utl, info.info_pv_limit_ltl,
+                              info.info_pv_min_spawn, info.info_pv_limit_units, E::group("Версия"),
+                              info.info_serial_number, info.info_device_version, info.info_soft_version,
+                              info.info_hard_version, info.info_hart_version, E::group("Идентификация"),
+                              info.info_tag, info.info_long_tag, info.info_asm_number, info.info_date,
+                              info.info_descriptor, info.info_message, E::group("Токовый выход"),
+                              info.info_out_profile, info.info_phys_signal, info.info_out_current_mode,
+                              info.info_pv_transf_func, info.info_pv_alarm_code, E::group("Дисплей")} +
+           display;
 }
 
 const QString *OstraPressureCommon::itemText(const QList<ListItem> &list, int code)

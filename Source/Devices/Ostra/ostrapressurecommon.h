@@ -2,6 +2,7 @@
 
 #include "commandfield.h"
 #include "listitem.h"
+#include "menuentry.h"
 
 #include <QList>
 #include <QString>
@@ -66,6 +67,10 @@ struct OstraPressureCommon
     void addProcedures(HartDeviceCommon &device, quint16 squawkCommand);
     // Write protection (162) and the code change (163).
     void addProtectionProcedures(HartDeviceCommon &device);
+
+    // The menu "Информация" of these transmitters: device, sensor, version, identification and
+    // output groups of the common parameters, then the group "Дисплей" with the display's rows.
+    static QVector<MenuEntry> informationMenu(HartDeviceCommon &device, const QVector<MenuEntry> &display);
 
     // The rows a write sends and reads back, as the reply of the read that goes with it.
     static QVector<CommandField> replyOf(QVector<CommandField> rows);
