@@ -11,6 +11,7 @@
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
+#include "passwordscope.h"
 
 #include <initializer_list>
 
@@ -21,39 +22,6 @@ using F = CommandField;
 constexpr quint16 rw = HParameter::AccessReadWrite;
 constexpr quint16 ro = HParameter::AccessReadOnly;
 constexpr float none = HartDeviceCommon::unbounded;
-
-// Codes typed for a procedure are forgotten on every way out, sent or not.
-class PasswordScope
-{
-public:
-    PasswordScope(HartDeviceCommon &device, std::initializer_list<ParameterInt **> codes)
-        : m_device(device), m_codes(codes)
-    {
-        std::lock_guard<std::mutex> values(m_device.valueMutex);
-        for (ParameterInt **code : m_codes)
-            HartDeviceCommon::preparePasswordInput(*code);
-    }
-    ~PasswordScope()
-    {
-        std::lock_guard<std::mutex> values(m_device.valueMutex);
-        for (ParameterInt **code : m_codes)
-            HartDeviceCommon::clearPasswordInput(*code);
-    }
-    PasswordScope(const PasswordScope &) = delete;
-    PasswordScope &operator=(const PasswordScope &) = delete;
-
-    // The typed digits into the two bytes the command carries.
-    void convert()
-    {
-        std::lock_guard<std::mutex> values(m_device.valueMutex);
-        for (ParameterInt **code : m_codes)
-            HartDeviceCommon::convertPasswordInput(*code);
-    }
-
-private:
-    HartDeviceCommon &m_device;
-    QList<ParameterInt **> m_codes;
-};
 
 } // namespace
 

@@ -438,8 +438,17 @@ void TestBolkAEndToEnd::levelTrim()
     line.addModel(SimBolkA::deviceType);
     QVERIFY(line.search());
     auto *device = line.device<DeviceBolkA>();
-    QVERIFY(line.readAll());
-    QCOMPARE(line.value(device->trims[1].prArchUnitsPoint), QVariant(49));
+    const quint8 lowerPoint = 99;
+    line.user().add(User::press(lowerPoint));
+    line.user().add(User::edit([device] { device->trims[1].prTrimPointValue->setValue(0.5f); }));
+    line.user().add(User::press(HartActionInput::KeyTrim));
+    line.user().add(User::press(HartActionInput::KeyClose));
+    QVERIFY(line.run(QStringLiteral("Подстройка переменной «Уровень 2»")));
+    QCOMPARE(line.commands().last(), 82);
+    // Device variable 1, level 2, is trimmed, in millimetres.
+    QCOMPARE(line.sent().last().data.left(3), QByteArray::fromHex("010131"));
+    QCOMPARE(line.sim.device(0).trimLowerPoint, 0.5f);
+    QCOMPARE(line.value(device->trims[1].prTrimPointUnits), QVariant(49));
 }
 
 void TestBolkAEndToEnd::cancelSendsNothing_data()
