@@ -14,6 +14,7 @@ const QString SimMoldR::simulation = QStringLiteral("moldr.simulation");
 const QString SimMoldR::calibration = QStringLiteral("moldr.calibration");
 const QString SimMoldR::password = QStringLiteral("moldr.password");
 const QString SimMoldR::precisions = QStringLiteral("moldr.precisions");
+const QString SimMoldR::dampings = QStringLiteral("moldr.dampings");
 const QString SimMoldR::temperatureUnits = QStringLiteral("moldr.temperatureUnits");
 const QString SimMoldR::pressureUnits = QStringLiteral("moldr.pressureUnits");
 const QString SimMoldR::totalizerResets = QStringLiteral("moldr.totalizerResets");
@@ -288,21 +289,51 @@ SimReply variableInfo(SimulatedDevice &d, const QByteArray &data)
     if (!d.variable(quint8(data[0]), &v))
         return fail(SimCommands::invalidSelection);
     QByteArray b = data.left(1) + SimFrame::uintBytes(0, 3) + QByteArray(1, char(v.units));
-    for (float f : {1000.0f, -1000.0f, 0.0f, 1.0f})
-        b += SimFrame::floatBytes(f);
+    b += SimFrame::floatBytes(1000.0f) + SimFrame::floatBytes(-1000.0f) +
+         d.memory.value(SimMoldR::dampings).mid(4 * quint8(data[0]), 4) + SimFrame::floatBytes(1.0f);
     return SimReply::ok(b + QByteArray(1, char(v.classification)) + QByteArray(1, char(250)) +
                         SimFrame::uintBytes(0, 4));
+}
+
+SimReply writeDamping(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 5)
+        return fail(SimCommands::tooFewBytes);
+    SimVariable v;
+    if (!d.variable(quint8(data[0]), &v))
+        return fail(SimCommands::invalidSelection);
+    patch(d, SimMoldR::dampings, 4 * quint8(data[0]), data.mid(1, 4));
+    markChanged(d);
+    return SimReply::ok(data.left(5));
+}
+
+// PV to QV are the variables the mapping block names: their units and values.
+void followMapping(SimulatedDevice &d)
+{
+    const QByteArray mapping = d.memory.value(SimMoldR::mapping);
+    for (int i = 0; i < 4 && i < mapping.size(); ++i) {
+        const auto mapped = d.variables.constFind(quint8(mapping[i]));
+        if (mapped == d.variables.constEnd())
+            continue;
+        d.units[i] = mapped->units;
+        d.values[i] = mapped->value;
+    }
 }
 
 SimReply writeVariableUnits(SimulatedDevice &d, const QByteArray &data)
 {
     if (data.size() < 2)
         return fail(SimCommands::tooFewBytes);
+    int code = quint8(data[0]);
+    // The units of PV to QV are those of the variables mapped to them.
+    if (code >= 246 && code <= 249)
+        code = quint8(d.memory.value(SimMoldR::mapping).at(code - 246));
     SimVariable v;
-    if (!d.variable(quint8(data[0]), &v))
+    if (!d.variable(code, &v))
         return fail(SimCommands::invalidSelection);
     v.units = quint8(data[1]);
-    d.variables.insert(quint8(data[0]), v);
+    d.variables.insert(code, v);
+    followMapping(d);
     markChanged(d);
     return SimReply::ok(data.left(2));
 }
@@ -319,13 +350,6 @@ SimulatedDevice SimMoldR::device(quint16 deviceType, int pollingAddress, quint32
     SimulatedDevice d = SimulatedDevice::maker(pollingAddress, deviceType, deviceId);
     const bool dalm = deviceType == dalmType;
     d.deviceVariables = dalm ? 19 : 22;
-    // Volume flow, forward volume, accumulation time, electronics temperature.
-    const quint8 units[4] = {19, 43, 52, 32};
-    const float values[4] = {12.5f, 1500.0f, 36.0f, 24.5f};
-    for (int i = 0; i < 4; ++i) {
-        d.units[i] = units[i];
-        d.values[i] = values[i];
-    }
     d.rangeUnits = d.transducerLimitUnits = 19;
     const QList<int> variableUnits =
         dalm ? QList<int>{19, 19, 43, 43, 43, 52, 32, 52, 32, 32, 21, 38, 38}
@@ -373,12 +397,15 @@ SimulatedDevice SimMoldR::device(quint16 deviceType, int pollingAddress, quint32
                               SimFrame::floatBytes(dalm ? 48.0f : 350.0f));
     d.memory.insert(cleaning, QByteArray(1, char(2)) + SimFrame::floatBytes(30.0f) + SimFrame::floatBytes(7.0f) +
                                   SimFrame::floatBytes(1.0f));
+    // PV volume flow, SV forward volume, TV accumulation time, QV electronics temperature.
     d.memory.insert(mapping, QByteArray::fromHex("00020506"));
+    followMapping(d);
     d.memory.insert(counters, SimFrame::uintBytes(120, 2) + SimFrame::uintBytes(118, 2) + SimFrame::uintBytes(2, 2));
     d.memory.insert(simulation, QByteArray(1, '\0') + SimFrame::floatBytes(0.0f));
     d.memory.insert(calibration, SimFrame::floatBytes(1.25f) + SimFrame::floatBytes(-0.5f) + QByteArray::fromHex("0203"));
     d.memory.insert(password, SimFrame::uintBytes(defaultPassword, 2));
     d.memory.insert(precisions, QByteArray(256, char(3)));
+    d.memory.insert(dampings, QByteArray(4 * 256, '\0'));
     d.memory.insert(temperatureUnits, QByteArray(1, char(32)));
     d.memory.insert(pressureUnits, QByteArray(1, char(12)));
     d.memory.insert(cleaningRunning, QByteArray("0"));
@@ -414,9 +441,14 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
     QHash<int, SimHandler> h{
         {48, additionalStatus},
         {50, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, mapping); }},
-        {51, [](SimulatedDevice &d, const QByteArray &data) { return writeBlock(d, mapping, data, 0, {{0, 4}}); }},
+        {51, [](SimulatedDevice &d, const QByteArray &data) {
+             const SimReply r = writeBlock(d, mapping, data, 0, {{0, 4}});
+             followMapping(d);
+             return r;
+         }},
         {53, writeVariableUnits},
         {54, variableInfo},
+        {55, writeDamping},
         {95, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, counters); }},
         {128, precision},
         {129, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, current); }},
@@ -506,8 +538,11 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
     h.insert({
         {172, [](SimulatedDevice &d, const QByteArray &data) {
              const SimReply r = writeBlock(d, SimMoldR::sensor, data, 1, {{SimMoldR::SensorPressure, 4}});
-             if (r.responseCode == 0)
+             if (r.responseCode == 0) {
+                 // The pressure is variable 11: its units are the ones written.
                  d.memory.insert(SimMoldR::pressureUnits, data.left(1));
+                 d.variables[11].units = quint8(data[0]);
+             }
              return r;
          }},
         {176, [](SimulatedDevice &d, const QByteArray &data) {

@@ -19,9 +19,10 @@ public:
     static constexpr quint16 defaultPassword = 0x1234;
 
     // Blocks: sensor (132), current (129), info (133), cleaning (134), mapping (50), counters (95),
-    // simulation (161), calibration (125), the password, the variable precisions (128, by code).
+    // simulation (161), calibration (125), the password, the variable precisions (128, by code) and
+    // dampings (54 and 55, a float by code).
     static const QString sensor, current, info, cleaning, mapping, counters, simulation, calibration, password,
-        precisions, temperatureUnits, pressureUnits;
+        precisions, dampings, temperatureUnits, pressureUnits;
     // Counters and states the procedures leave: totalizer resets, alarm-flag resets, operating
     // time resets, factory saves, factory restores, electrode cleaning running (1) or not (0).
     static const QString totalizerResets, alarmResets, operatingResets, factorySaves, restores, cleaningRunning;

@@ -243,6 +243,10 @@ void DeviceMoldR::buildParameters()
                &listUnitsTemperature, borrowed)
         ->setValue(32);
     conf_write_only_units_temperature->setInitialized(true);
+    // The units only go along with their value: as a change of their own they would send 160 with
+    // every write, and with it a fixed temperature never read.
+    conf_write_only_units_pressure->commit();
+    conf_write_only_units_temperature->commit();
 
     conf_temperature_value->unitText = unitOf(listUnits, 32);
     for (ParameterFloat *p : {conf_sensor_cutoff_value, conf_sensor_cutoff_hysteresis, conf_sensor_min_low_cutoff,

@@ -4,6 +4,7 @@
 
 #include <QVector>
 #include <array>
+#include <initializer_list>
 
 class HartDeviceCommonActionSlots;
 
@@ -250,6 +251,35 @@ protected:
     void buildCommands() override;
     void buildActions() override;
     void buildMenuList() override;
+
+    // One device variable of a model: code, name, whether its format and its damping are editable,
+    // and its unit list and access (no list: the units stay as formatted).
+    struct VariableRow
+    {
+        quint8 code;
+        const char *name;
+        bool precisionEditable;
+        bool dampingEditable;
+        QList<ListItem> DeviceMoldR::*units;
+        bool unitsWritable;
+    };
+    // Formats the records in vector order: the variables 0 to 10 both models have, the model's own
+    // from 11 on, then 244 to 249. Starts with the mapping PV 0, SV 2, TV 5, QV 6 and registers the
+    // mapping rules and the read-together entries of the shown values.
+    void formatModelVariables(const QVector<VariableRow> &own);
+    // The five variable-name lists: the choices both models offer, then the model's own (its
+    // variables from 11 on, and those of them PV, a relay and a frequency output may follow).
+    void setVariableNameLists(const QList<ListItem> &own, const QList<ListItem> &ownPv,
+                              const QList<ListItem> &ownRelay, const QList<ListItem> &ownFrequency);
+    // The flow simulation value shows the flow unit the device reports for variable 0.
+    void addFlowSimulationUnitRule();
+    // One command 9 per group, reading the records of the codes in the order given.
+    void addVariableReadCommands(std::initializer_list<std::initializer_list<quint8>> groups);
+    // The record's units take the list and the access (the first record when no record has the code).
+    void setVariableUnits(int code, QList<ListItem> *list, bool writable);
+    // The dynamic variable and the common parameters that show it take the unit list and the
+    // access of the variable now mapped to it.
+    void updateDynamicVariableUnits(int dynamicCode, quint8 variableCode);
 
 private:
     void createStatusMask(DeviceMoldRStatusMask &mask);

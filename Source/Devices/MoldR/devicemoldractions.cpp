@@ -14,7 +14,6 @@
 #include "parameterint.h"
 #include "parameterstring.h"
 
-#include <QDebug>
 #include <QEventLoop>
 #include <cmath>
 
@@ -130,7 +129,6 @@ bool DeviceMoldR::applyDigitalOutputTestValue(DeviceMoldRDigitalOutput &o, int t
     }
     if (!wait(500, &progress, progressEnd))
         result = false;
-    qDebug() << Q_FUNC_INFO << progress << progressEnd;
     return result;
 }
 

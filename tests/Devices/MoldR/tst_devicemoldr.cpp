@@ -6,6 +6,7 @@
 #include "hartaction.h"
 #include "hartcommand.h"
 #include "hartdevicecommonactionslots.h"
+#include "hartensureentry.h"
 #include "hartmenu.h"
 #include "hartrequest.h"
 #include "hartresponse.h"
@@ -45,6 +46,12 @@ bool load(DeviceMoldR &device, HartCommand *command, const QByteArray &data)
     return ok;
 }
 
+// The family base alone, without a model's variables and lists.
+struct BareMoldR : DeviceMoldR
+{
+    BareMoldR() : DeviceMoldR(Variant::Tesk) {}
+};
+
 QByteArray request(HartCommand *command)
 {
     HartRequest request;
@@ -66,6 +73,40 @@ QStringList names(const QList<ListItem> &list)
     for (const ListItem &item : list)
         texts << QStringLiteral("%1 %2").arg(item.code).arg(item.text);
     return texts;
+}
+
+// The unit list of a parameter by the name of the device's list.
+QString listName(const DeviceMoldR &d, const QList<ListItem> *list)
+{
+    const std::pair<const QList<ListItem> *, const char *> known[] = {
+        {&d.listUnitsFlow, "flow"},       {&d.listUnitsVolume, "volume"},     {&d.listUnitsTime, "time"},
+        {&d.listUnitsTemperature, "temperature"}, {&d.listUnitsVelocity, "velocity"},
+        {&d.listUnitsPressure, "pressure"}, {&d.listUnitsOther, "other"},     {&d.listUnits, "common"}};
+    for (const auto &entry : known) {
+        if (entry.first == list)
+            return entry.second;
+    }
+    return "?";
+}
+
+// A command-9 reply: the status byte, then per variable its code, class, units, value and status.
+QByteArray variableReply(const QList<QPair<int, int>> &codesAndUnits)
+{
+    QByteArray reply(1, '\0');
+    for (const auto &variable : codesAndUnits)
+        reply += QByteArray(1, char(variable.first)) + QByteArray(1, '\0') + QByteArray(1, char(variable.second)) +
+                 QByteArray::fromHex("41480000C0");
+    return reply;
+}
+
+HartCommand *commandNine(const DeviceMoldR &device, int index)
+{
+    QList<HartCommand *> nines;
+    for (HartCommand *c : device.commands) {
+        if (c->number == 9)
+            nines << c;
+    }
+    return nines.value(index);
 }
 
 } // namespace
@@ -101,6 +142,21 @@ private slots:
     void menus();
     void responseTexts_data();
     void responseTexts();
+
+    void variables_data();
+    void variables();
+    void variableNameLists();
+    void mappingRules_data();
+    void mappingRules();
+    void flowSimulationUnit_data();
+    void flowSimulationUnit();
+    void pressureUnits_data();
+    void pressureUnits();
+    void variableReadCommands_data();
+    void variableReadCommands();
+    void readTogether();
+    void outputAssignments_data();
+    void outputAssignments();
 };
 
 void TestDeviceMoldR::initTestCase()
@@ -139,10 +195,12 @@ void TestDeviceMoldR::unknownVariantRefused()
 
 void TestDeviceMoldR::lists()
 {
-    const std::unique_ptr<DeviceMoldR> device = built(0);
-    for (const QList<ListItem> *list :
-         {&device->listVariableRelay, &device->listVariablePulse, &device->listVariableFrequency})
+    BareMoldR bare;
+    bare.build();
+    for (const QList<ListItem> *list : {&bare.listVariableRelay, &bare.listVariablePulse, &bare.listVariableFrequency})
         QCOMPARE(names(*list), QStringList{"0 -"});
+    QVERIFY(bare.listVariable.isEmpty());
+    const std::unique_ptr<DeviceMoldR> device = built(0);
     QCOMPARE(names(device->listUnitsPressure),
              (QStringList{"11 Па", "12 кПа", "237 МПа", "7 бар", "8 мбар", "14 атм", "10 кгс/см²", "176 кгс/м²",
                           "5 мм рт. ст.", "239 мм вод. ст."}));
@@ -171,6 +229,9 @@ void TestDeviceMoldR::parameters()
     QCOMPARE(d.conf_write_only_units_pressure->value(), qint16(12));
     QVERIFY(!d.conf_write_only_units_pressure->isInitialized());
     QVERIFY(d.conf_write_only_units_temperature->isInitialized());
+    // Neither is a change to write of its own.
+    QVERIFY(!d.conf_write_only_units_pressure->isChanged());
+    QVERIFY(!d.conf_write_only_units_temperature->isChanged());
     QVERIFY(!d.test_flow_volume_mode->isChanged());
     QVERIFY(!d.test_flow_volume_value->isChanged());
     QCOMPARE(d.prCalibCoeffA->format, quint8(5));
@@ -230,11 +291,20 @@ void TestDeviceMoldR::commandsByVariant()
     // Own commands after the common table, in registration order; each output has 21 of its own.
     const QList<int> all = numbers(*device);
     const int first = all.indexOf(48);
-    QCOMPARE(all.mid(first, 5), (QList<int>{48, 48, 50, 51, 95}));
+    QCOMPARE(all.mid(first, 4), (QList<int>{48, 48, 50, 51}));
+    // Then each variable's 54 and 128, with 53 and 55 where its units and damping are writable.
+    const QList<int> perVariable = all.mid(first + 4, all.indexOf(95) - first - 4);
+    QCOMPARE(perVariable.count(54), device->variables.size());
+    QCOMPARE(perVariable.count(128), device->variables.size());
+    QCOMPARE(perVariable.count(53), variant == 0 ? 10 : 11);
+    QCOMPARE(perVariable.count(55), variant == 0 ? 6 : 8);
+    QCOMPARE(perVariable.mid(0, 4), (QList<int>{54, 128, 53, 55}));
     QCOMPARE(all.count(130), 2);
     QCOMPARE(all.count(157), 2);
     QCOMPARE(all.mid(all.lastIndexOf(157) + 1, 3), (QList<int>{132, 133, variant == 0 ? 134 : 135}));
-    QCOMPARE(all.mid(all.size() - 5), (QList<int>{122, 123, 124, 125, 126}));
+    // ДАЛМ's three commands 9 close the list.
+    const int end = variant == 0 ? all.size() - 3 : all.size();
+    QCOMPARE(all.mid(end - 5, 5), (QList<int>{122, 123, 124, 125, 126}));
 }
 
 void TestDeviceMoldR::outputCommandsByChannel()
@@ -371,7 +441,6 @@ void TestDeviceMoldR::outputTypeRule()
 {
     const std::unique_ptr<DeviceMoldR> device = built(0);
     DeviceMoldR &d = *device;
-    d.listVariablePulse = {{"Объем прямого потока", 2}, {"Объем обратного потока", 3}};
     DeviceMoldRDigitalOutput &o = d.outputs[0];
     QCOMPARE(o.variable_index->items(), &d.listVariable);
 
@@ -382,16 +451,16 @@ void TestDeviceMoldR::outputTypeRule()
     QCOMPARE(o.variable_index->value(), qint16(3));
 
     // Changed by the user: a code the new list lacks becomes its first item.
-    o.output_type->setValue(0);
+    o.output_type->setValue(2);
     d.runUserChangeRules(o.output_type);
-    QCOMPARE(o.variable_index->items(), &d.listVariableRelay);
+    QCOMPARE(o.variable_index->items(), &d.listVariableFrequency);
     QCOMPARE(o.variable_index->value(), qint16(0));
 }
 
 void TestDeviceMoldR::rulesOnEmptyListsDoNothing()
 {
-    const std::unique_ptr<DeviceMoldR> device = built(1);
-    DeviceMoldR &d = *device;
+    BareMoldR d;
+    d.build();
     DeviceMoldRDigitalOutput &o = d.outputs[1];
     d.listVariableFrequency.clear();
     o.output_type->setValue(2);
@@ -399,7 +468,7 @@ void TestDeviceMoldR::rulesOnEmptyListsDoNothing()
     d.runUserChangeRules(o.output_type);
     QCOMPARE(o.variable_index->items(), &d.listVariable);
     QCOMPARE(o.variable_index->value(), qint16(7));
-    // The records of this device have no unit lists: the units keep theirs.
+    // The records of the bare base have no unit lists: the units keep theirs.
     d.runUserChangeRules(o.variable_index);
     QCOMPARE(o.variable_units->items(), &d.listUnits);
     QVERIFY(!o.set_point_value->unitText);
@@ -623,6 +692,331 @@ void TestDeviceMoldR::responseTexts()
     QCOMPARE(found->text, text);
     QCOMPARE(device->deviceResponseCodes(HartCommand{152}).size(), 15);
     QCOMPARE(device->deviceResponseCodes(HartCommand{129}).size(), 3);
+}
+
+void TestDeviceMoldR::variables_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QStringList>("rows"); // code, name, unit list, access, damping writable
+
+    const QStringList first{"0 Объемный расход flow rw damping",
+                            "1 Модуль объемного расхода flow rw damping",
+                            "2 Объем прямого потока volume rw",
+                            "3 Объем обратного потока volume rw",
+                            "4 Суммарный объем volume rw",
+                            "5 Время накопления time rw",
+                            "6 Температура электронного блока ТЕСК temperature ro damping",
+                            "7 Время наработки time ro",
+                            "8 Температура измеряемой среды temperature ro damping",
+                            "9 Температура электронного блока БИ temperature ro damping",
+                            "10 Скорость потока velocity rw damping"};
+    const QStringList dynamic{"244 Процент от диапазона common ro", "245 Ток петли common ro", "246 PV flow rw",
+                              "247 SV volume rw", "248 TV time rw", "249 QV temperature ro"};
+    QTest::newRow("ДАЛМ") << 0
+                          << first + QStringList{"11 Частота дискретного канала 1 other ro",
+                                                 "12 Частота дискретного канала 2 other ro"} +
+                                 dynamic;
+    QTest::newRow("ТЕСК") << 1
+                          << first + QStringList{"11 Давление среды pressure rw damping",
+                                                 "12 Число Рейнольдса other ro",
+                                                 "13 Частота вихреобразования other ro damping",
+                                                 "14 Частота дискретного канала 1 other ro",
+                                                 "15 Частота дискретного канала 2 other ro"} +
+                                 dynamic;
+}
+
+void TestDeviceMoldR::variables()
+{
+    QFETCH(int, variant);
+    QFETCH(QStringList, rows);
+    const std::unique_ptr<DeviceMoldR> device = built(variant);
+    QStringList found;
+    for (const DeviceParameterVariable &v : qAsConst(device->variables)) {
+        found << QStringLiteral("%1 %2 %3 %4%5")
+                     .arg(v.code)
+                     .arg(*v.prValue->name(), listName(*device, v.prUnits->items()),
+                          QString(v.prUnits->isWritable() ? "rw" : "ro"),
+                          QString(v.prDamping->isWritable() ? " damping" : ""));
+    }
+    QCOMPARE(found, rows);
+    QCOMPARE(*device->findVariable(246)->prPresicion->name(), QString("Формат «PV»"));
+    QVERIFY(device->findVariable(246)->prPresicion->isWritable());
+    QCOMPARE(*device->findVariable(10)->prPresicion->name(), QString("Формат"));
+    QCOMPARE(device->findVariable(247)->prUnits->key, QByteArray("247varData.prUnits"));
+    // A code no record has: the first record.
+    QCOMPARE(device->findVariable(200), &device->variables[0]);
+    // The initial mapping: PV volume flow, SV forward volume, TV accumulation time, QV temperature.
+    QCOMPARE(device->measure_pv_mode->value(), qint16(0));
+    QCOMPARE(device->measure_sv_mode->value(), qint16(2));
+    QCOMPARE(device->measure_tv_mode->value(), qint16(5));
+    QCOMPARE(device->measure_qv_mode->value(), qint16(6));
+}
+
+void TestDeviceMoldR::variableNameLists()
+{
+    const std::unique_ptr<DeviceMoldR> dalm = built(0);
+    QCOMPARE(names(dalm->listVariablePv),
+             (QStringList{"0 Объемный расход", "1 Модуль объемного расхода", "8 Температура измеряемой среды",
+                          "10 Скорость потока"}));
+    QCOMPARE(names(dalm->listVariable).mid(5, 5),
+             (QStringList{"5 Время накопления", "6 Температура электронного блока МОЛД", "7 Время наработки",
+                          "8 Температура измеряемой среды", "9 Температура электронного блока ППР"}));
+    QCOMPARE(dalm->listVariable.size(), 13);
+    QCOMPARE(names(dalm->listVariablePulse),
+             (QStringList{"2 Объем прямого потока", "3 Объем обратного потока", "4 Суммарный объем"}));
+    QCOMPARE(names(dalm->listVariableRelay).last(), QString("10 Скорость потока"));
+    QCOMPARE(dalm->listVariableRelay.size(), 9);
+    QCOMPARE(dalm->listVariableFrequency.size(), 6);
+
+    const std::unique_ptr<DeviceMoldR> tesk = built(1);
+    QCOMPARE(names(tesk->listVariablePv).last(), QString("11 Давление"));
+    QCOMPARE(names(tesk->listVariable).mid(11),
+             (QStringList{"11 Давление среды", "12 Число Рейнольдса", "13 Частота вихреобразования",
+                          "14 Частота дискретного канала 1", "15 Частота дискретного канала 2"}));
+    QCOMPARE(names(tesk->listVariableRelay).last(), QString("11 Давление среды"));
+    QCOMPARE(names(tesk->listVariableFrequency).mid(6),
+             (QStringList{"11 Давление среды", "13 Частота вихреобразования"}));
+}
+
+void TestDeviceMoldR::mappingRules_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("slot"); // 0 PV, 1 SV, 2 TV, 3 QV
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("byUser"); // else read with command 50
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("SV velocity, read") << 0 << 1 << 10 << false << "velocity" << true;
+    QTest::newRow("SV velocity, typed") << 0 << 1 << 10 << true << "velocity" << true;
+    QTest::newRow("QV operating time") << 0 << 3 << 7 << false << "time" << false;
+    QTest::newRow("PV medium temperature") << 0 << 0 << 8 << false << "temperature" << false;
+    QTest::newRow("TV volume") << 0 << 2 << 4 << true << "volume" << true;
+    QTest::newRow("PV code of no record") << 0 << 0 << 200 << false << "flow" << true;
+    QTest::newRow("QV 256 is 0") << 0 << 3 << 256 << true << "flow" << true;
+    QTest::newRow("ТЕСК PV pressure") << 1 << 0 << 11 << false << "pressure" << true;
+    QTest::newRow("ТЕСК QV Reynolds number") << 1 << 3 << 12 << true << "other" << false;
+}
+
+void TestDeviceMoldR::mappingRules()
+{
+    QFETCH(int, variant);
+    QFETCH(int, slot);
+    QFETCH(int, value);
+    QFETCH(bool, byUser);
+    QFETCH(QString, list);
+    QFETCH(bool, writable);
+
+    const std::unique_ptr<DeviceMoldR> device = built(variant);
+    DeviceMoldR &d = *device;
+    ParameterEnum *mappings[] = {d.measure_pv_mode, d.measure_sv_mode, d.measure_tv_mode, d.measure_qv_mode};
+    DeviceParameterMeasCommon &meas = d.measCommon;
+    const QList<QList<ParameterEnum *>> shown{
+        {meas.prUnitsPV, d.infoCommon.info_pv_range_units, d.infoCommon.info_pv_limit_units},
+        {meas.prUnitsSV},
+        {meas.prUnitsTV},
+        {meas.prUnitsQV}};
+    QList<bool> shownWritable;
+    for (ParameterEnum *p : shown[slot])
+        shownWritable << p->isWritable();
+    // A unit code the new list lacks becomes the list's first code.
+    for (ParameterEnum *p : shown[slot])
+        p->setValue(57);
+
+    if (byUser) {
+        mappings[slot]->setValue(qint16(value));
+        d.runUserChangeRules(mappings[slot]);
+    } else {
+        QByteArray reply = QByteArray::fromHex("00020506");
+        reply[slot] = char(value);
+        QVERIFY(load(d, d.findCommand(50), reply));
+    }
+
+    const ParameterEnum *units = d.findVariable(quint8(246 + slot))->prUnits;
+    QCOMPARE(listName(d, units->items()), list);
+    QCOMPARE(units->isWritable(), writable);
+    QVERIFY(units->hasValidValue());
+    for (int i = 0; i < shown[slot].size(); ++i) {
+        ParameterEnum *p = shown[slot][i];
+        QCOMPARE(listName(d, p->items()), list);
+        QCOMPARE(p->isWritable(), shownWritable[i]);
+        QCOMPARE(p->value(), p->items()->first().code);
+        // A placeholder until read, not a change to write.
+        QVERIFY(!p->isChanged());
+        QCOMPARE(p->readState, quint8(HParameter::StateNotRead));
+    }
+    // The other dynamic variables keep their lists.
+    const int other = slot == 1 ? 248 : 247;
+    QCOMPARE(listName(d, d.findVariable(quint8(other))->prUnits->items()), QString(other == 247 ? "volume" : "time"));
+}
+
+void TestDeviceMoldR::flowSimulationUnit_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ДАЛМ m³/min") << 0 << 131 << "м³/мин";
+    QTest::newRow("ДАЛМ not a flow unit") << 0 << 43 << "л/мин";
+    QTest::newRow("ТЕСК l/h") << 1 << 138 << "л/ч";
+}
+
+void TestDeviceMoldR::flowSimulationUnit()
+{
+    QFETCH(int, variant);
+    QFETCH(int, units);
+    QFETCH(QString, shown);
+    const std::unique_ptr<DeviceMoldR> device = built(variant);
+    // Variable 0 is the first of the second group.
+    QList<QPair<int, int>> group{{0, units}};
+    for (int code = 1; code < (variant == 0 ? 7 : 8); ++code)
+        group << qMakePair(code, 43);
+    QVERIFY(load(*device, commandNine(*device, 1), variableReply(group)));
+    QCOMPARE(device->findVariable(0)->prUnits->value(), qint16(units));
+    QCOMPARE(*device->test_flow_volume_value->unitText, shown);
+}
+
+void TestDeviceMoldR::pressureUnits_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("MPa") << 237 << "МПа";
+    QTest::newRow("bar") << 7 << "бар";
+    QTest::newRow("not a pressure unit") << 6 << "Па";
+}
+
+// ТЕСК: the pressure units read with variable 11 are the units the fixed pressure is written in.
+void TestDeviceMoldR::pressureUnits()
+{
+    QFETCH(int, units);
+    QFETCH(QString, shown);
+    const std::unique_ptr<DeviceMoldR> device = built(1);
+    DeviceMoldR &d = *device;
+    QList<QPair<int, int>> group;
+    for (int code = 8; code <= 15; ++code)
+        group << qMakePair(code, code == 11 ? units : 38);
+    QVERIFY(load(d, commandNine(d, 2), variableReply(group)));
+    QCOMPARE(d.conf_write_only_units_pressure->value(), qint16(units));
+    QVERIFY(d.conf_write_only_units_pressure->isInitialized());
+    QVERIFY(!d.conf_write_only_units_pressure->isChanged());
+    QCOMPARE(*d.conf_pressure_value->unitText, shown);
+    // The fixed pressure goes out in those units.
+    d.conf_pressure_value->setValue(1.5f);
+    QCOMPARE(request(d.findCommand(172)), QByteArray(1, char(units)) + QByteArray::fromHex("3FC00000"));
+
+    // ДАЛМ's variable 11 is a channel frequency: nothing follows it.
+    const std::unique_ptr<DeviceMoldR> dalm = built(0);
+    QList<QPair<int, int>> dalmGroup;
+    for (int code = 7; code <= 12; ++code)
+        dalmGroup << qMakePair(code, code == 11 ? 237 : 38);
+    QVERIFY(load(*dalm, commandNine(*dalm, 2), variableReply(dalmGroup)));
+    QCOMPARE(dalm->conf_write_only_units_pressure->value(), qint16(12));
+    QVERIFY(!dalm->conf_pressure_value->unitText);
+}
+
+void TestDeviceMoldR::variableReadCommands_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("position"); // of the first command 9 in the command list
+    QTest::addColumn<QList<QByteArray>>("requests");
+    QTest::newRow("ДАЛМ at the end") << 0 << -3
+                                     << QList<QByteArray>{QByteArray::fromHex("F4F5F6F7F8F9"),
+                                                          QByteArray::fromHex("00010203040506"),
+                                                          QByteArray::fromHex("0708090A0B0C")};
+    QTest::newRow("ТЕСК at the head") << 1 << 0
+                                      << QList<QByteArray>{QByteArray::fromHex("F4F5F6F7F8F9"),
+                                                           QByteArray::fromHex("0001020304050607"),
+                                                           QByteArray::fromHex("08090A0B0C0D0E0F")};
+}
+
+void TestDeviceMoldR::variableReadCommands()
+{
+    QFETCH(int, variant);
+    QFETCH(int, position);
+    QFETCH(QList<QByteArray>, requests);
+    const std::unique_ptr<DeviceMoldR> device = built(variant);
+    const QList<int> all = numbers(*device);
+    QCOMPARE(all.count(9), 3);
+    const int first = position < 0 ? all.size() + position : position;
+    QCOMPARE(all.mid(first, 3), (QList<int>{9, 9, 9}));
+    QCOMPARE(all.indexOf(0), variant == 0 ? 0 : 3);
+    QCOMPARE(device->findCommand(9), commandNine(*device, 0));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(request(commandNine(*device, i)), requests[i]);
+
+    // Every variable is read by exactly one of them, into its own record.
+    QList<QPair<int, int>> group;
+    for (char code : requests[2])
+        group << qMakePair(int(quint8(code)), 38);
+    QByteArray reply = variableReply(group);
+    reply[8] = char(0x90); // first variable: quality 2 (fixed), limit status 1 (low)
+    QVERIFY(load(*device, commandNine(*device, 2), reply));
+    const DeviceParameterVariable *v = device->findVariable(quint8(requests[2][0]));
+    QCOMPARE(v->prValue->value(), 12.5);
+    QCOMPARE(v->prUnits->value(), qint16(38));
+    QCOMPARE(v->prPdq->value(), qint16(2));
+    QCOMPARE(v->prLs->value(), qint16(1));
+    // Each record also has its own 54 and 128; the writable units their 53.
+    int records54 = 0;
+    for (int n : all)
+        records54 += n == 54;
+    QCOMPARE(records54, device->variables.size());
+}
+
+void TestDeviceMoldR::readTogether()
+{
+    const std::unique_ptr<DeviceMoldR> device = built(1);
+    DeviceMoldR &d = *device;
+    auto companions = [&d](const QList<HartEnsureEntry *> &entries, HParameter *p) {
+        QList<HParameter *> found;
+        for (const HartEnsureEntry *entry : entries) {
+            if (entry->parameter == p)
+                found += entry->parameters;
+        }
+        return found;
+    };
+    QCOMPARE(companions(d.ensureInitEntries, d.measCommon.prValueSV),
+             (QList<HParameter *>{d.findVariable(247)->prPresicion, d.measure_sv_mode}));
+    QCOMPARE(companions(d.ensureInitEntries, d.measCommon.prValueVI),
+             (QList<HParameter *>{d.findVariable(245)->prPresicion}));
+    QVERIFY(companions(d.ensureInitEntries, d.infoCommon.info_pv_limit_units).contains(d.measure_pv_mode));
+    QCOMPARE(companions(d.ensureInitEntries, d.conf_pressure_value),
+             (QList<HParameter *>{d.findVariable(11)->prUnits}));
+    QCOMPARE(companions(d.ensureReadOnWriteEntries, d.findVariable(11)->prUnits),
+             (QList<HParameter *>{d.conf_pressure_value}));
+}
+
+void TestDeviceMoldR::outputAssignments_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("variable");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("units");
+    QTest::newRow("ТЕСК frequency on the vortex frequency") << 1 << 2 << 13 << true << "other";
+    QTest::newRow("ТЕСК relay on the vortex frequency") << 1 << 0 << 13 << false << "flow";
+    QTest::newRow("ТЕСК relay on the pressure") << 1 << 0 << 11 << true << "pressure";
+    QTest::newRow("ДАЛМ pulse on the total volume") << 0 << 1 << 4 << true << "volume";
+    QTest::newRow("ДАЛМ pulse on the flow") << 0 << 1 << 0 << false << "volume";
+}
+
+// An output offers the variables of its type, and its units follow the chosen variable.
+void TestDeviceMoldR::outputAssignments()
+{
+    QFETCH(int, variant);
+    QFETCH(int, type);
+    QFETCH(int, variable);
+    QFETCH(bool, offered);
+    QFETCH(QString, units);
+    const std::unique_ptr<DeviceMoldR> device = built(variant);
+    DeviceMoldR &d = *device;
+    DeviceMoldRDigitalOutput &o = d.outputs[0];
+    o.output_type->setValue(qint16(type));
+    o.variable_index->setValue(qint16(variable));
+    d.runUserChangeRules(o.output_type);
+    QCOMPARE(o.variable_index->value() == variable, offered);
+    d.runUserChangeRules(o.variable_index);
+    QCOMPARE(listName(d, o.variable_units->items()), units);
+    QVERIFY(o.set_point_value->unitText);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceMoldR)

@@ -1,6 +1,6 @@
-// КАВТОН-ДАЛМ and КАВТОН-ТЕСК end to end: found by a search on a simulated line, read, written,
-// and their procedures run to the end and left by every way out, each time with the simulated
-// flowmeter as it should be.
+// КАВТОН-ДАЛМ and КАВТОН-ТЕСК end to end: their procedures found by a search on a simulated line,
+// run to the end and left by every way out, each time with the simulated flowmeter as it should be.
+// Reads and writes are in tst_moldr_values_e2e.
 #include "MoldR/devicedalm.h"
 #include "MoldR/devicetesk.h"
 #include "hartaction.h"
@@ -55,11 +55,6 @@ User::Step change(HParameter *parameter, const std::function<void()> &set)
     };
 }
 
-int countOf(const QList<int> &list, int value)
-{
-    return int(std::count(list.begin(), list.end(), value));
-}
-
 } // namespace
 
 class TestMoldREndToEnd : public QObject
@@ -69,10 +64,6 @@ class TestMoldREndToEnd : public QObject
 private slots:
     void initTestCase() { ModelLine::setUpProgram(); }
 
-    void readAll_data();
-    void readAll();
-    void writeAndReadBack_data();
-    void writeAndReadBack();
     void guardedProcedures_data();
     void guardedProcedures();
     void wrongPasswordFails();
@@ -90,132 +81,6 @@ private slots:
     void cancelSendsNothing_data();
     void cancelSendsNothing();
 };
-
-void TestMoldREndToEnd::readAll_data()
-{
-    QTest::addColumn<quint16>("type");
-    QTest::newRow("ДАЛМ") << SimMoldR::dalmType;
-    QTest::newRow("ТЕСК") << SimMoldR::teskType;
-}
-
-void TestMoldREndToEnd::readAll()
-{
-    QFETCH(quint16, type);
-    ModelLine line;
-    line.addModel(type);
-    line.sim.updateDevice(0, [](SimulatedDevice &d) {
-        d.additionalStatus = QByteArray::fromHex("1102000000000100A0");
-    });
-    QVERIFY(line.search());
-    auto *device = line.device<DeviceMoldR>();
-    QVERIFY(device);
-    QVERIFY(line.readAll());
-
-    QCOMPARE(line.value(device->conf_sensor_flowmeter_type), QVariant(512));
-    QCOMPARE(line.value(device->conf_sensor_flange_type), QVariant(1));
-    QCOMPARE(line.value(device->conf_sensor_pipe_in_diameter), QVariant(double(100.0f)));
-    QCOMPARE(line.value(device->conf_sensor_device_date), QVariant(QDate(2023, 7, 1)));
-    QCOMPARE(line.value(device->conf_sensor_display), QVariant(2));
-    QCOMPARE(line.value(device->info_voltage), QVariant(double(24.1f)));
-    QCOMPARE(line.value(device->info_out_saturation_hi), QVariant(double(20.5f)));
-    QCOMPARE(line.value(device->alarmMaskHigh.members[0]), QVariant(1));
-    QCOMPARE(line.value(device->alarmMaskHigh.members[2]), QVariant(1));
-    QCOMPARE(line.value(device->alarmMaskLow.members[1]), QVariant(1));
-    QCOMPARE(line.value(device->statistic_count_stx), QVariant(120));
-    QCOMPARE(line.value(device->measure_tv_mode), QVariant(5));
-    QCOMPARE(line.value(device->status_sensor_not_ready), QVariant(1));
-    QCOMPARE(line.value(device->status_sensor_flow_cutoff), QVariant(1));
-    QCOMPARE(line.value(device->status_addtn_jumper_lockout), QVariant(1));
-    QCOMPARE(line.value(device->statusExpand.status_expand_maintenance), QVariant(1));
-    QCOMPARE(line.value(device->status_deff_cond_rng), QVariant(1));
-    const DeviceMoldRDigitalOutput &second = device->outputs[1];
-    QCOMPARE(line.value(second.output_type), QVariant(1));
-    QCOMPARE(line.value(second.pulse_width), QVariant(double(50.0f)));
-    QCOMPARE(line.value(second.frequencyMask.members[1]), QVariant(1));
-    QCOMPARE(line.value(device->outputs[0].relayMask.members[0]), QVariant(1));
-    if (type == SimMoldR::dalmType) {
-        QCOMPARE(line.value(device->conf_version_metrological), QVariant("V1.02 "));
-        QCOMPARE(line.value(device->conf_clear_mode), QVariant(2));
-        QCOMPARE(line.value(device->info_time_to_clean), QVariant(double(48.0f)));
-        QVERIFY(!line.read<bool>([&] { return device->conf_reverse_mode->isHidden(); }));
-    } else {
-        QCOMPARE(line.value(device->conf_kfactor_probe), QVariant(double(3.5f)));
-        QCOMPARE(line.value(device->conf_amplitude_cutoff), QVariant(double(15.0f)));
-        QCOMPARE(line.value(device->conf_amplitude_value), QVariant(double(350.0f)));
-        QVERIFY(!line.commands().contains(134));
-    }
-    for (int number : {48, 50, 95, 129, 130, 131, 132, 133})
-        QVERIFY2(line.commands().contains(number), qPrintable(QString::number(number)));
-    QCOMPARE(countOf(line.commands(), 130), 2);
-}
-
-void TestMoldREndToEnd::writeAndReadBack_data()
-{
-    QTest::addColumn<quint16>("type");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<int>("command");
-
-    const quint16 dalm = SimMoldR::dalmType;
-    const quint16 tesk = SimMoldR::teskType;
-    QTest::newRow("51 mapping") << dalm << "measure_sv_mode" << QVariant(3) << 51;
-    QTest::newRow("135 alarm delay") << dalm << "info_out_alarm_delay" << QVariant(5.5) << 135;
-    QTest::newRow("136 saturation") << dalm << "info_out_saturation_lo" << QVariant(3.75) << 136;
-    QTest::newRow("137 alarm current") << tesk << "info_out_alarm_value_hi" << QVariant(22.0) << 137;
-    QTest::newRow("138 mask") << dalm << "1status_mask.alarm_mask_sens_err" << QVariant(1) << 138;
-    QTest::newRow("158 display") << dalm << "conf_sensor_display" << QVariant(1) << 158;
-    QTest::newRow("159 cutoff") << tesk << "conf_sensor_cutoff_hysteresis" << QVariant(1.5) << 159;
-    QTest::newRow("160 temperature") << dalm << "conf_temperature_value" << QVariant(45.0) << 160;
-    QTest::newRow("139 lock") << dalm << "1digitalOut.output_lock_code" << QVariant(2) << 139;
-    QTest::newRow("140 type") << dalm << "0digitalOut.output_type" << QVariant(2) << 140;
-    QTest::newRow("141 default state") << dalm << "1digitalOut.default_state" << QVariant(1) << 141;
-    QTest::newRow("142 alarm function") << dalm << "1digitalOut.alarm_func" << QVariant(2) << 142;
-    QTest::newRow("143 set-point function") << dalm << "1digitalOut.setpoint_func" << QVariant(3) << 143;
-    QTest::newRow("144 set point") << dalm << "1digitalOut.set_point_value" << QVariant(12.5) << 144;
-    QTest::newRow("145 hysteresis") << tesk << "0digitalOut.hysteresis_value" << QVariant(2.5) << 145;
-    QTest::newRow("146 delay on") << dalm << "1digitalOut.delay_on" << QVariant(1.5) << 146;
-    QTest::newRow("147 delay off") << dalm << "1digitalOut.delay_off" << QVariant(2.0) << 147;
-    QTest::newRow("148 relay mask") << dalm << "1fstatus_mask.alarm_mask_simulation" << QVariant(1) << 148;
-    QTest::newRow("149 pulse value") << dalm << "1digitalOut.pulse_kfactor" << QVariant(0.25) << 149;
-    QTest::newRow("150 pulse width") << dalm << "1digitalOut.pulse_width" << QVariant(100.0) << 150;
-    QTest::newRow("151 frequency limit") << dalm << "1digitalOut.frq_llv" << QVariant(100.0) << 151;
-    QTest::newRow("152 upper range") << dalm << "1digitalOut.urv" << QVariant(250.0) << 152;
-    QTest::newRow("152 lower range") << tesk << "0digitalOut.lrv" << QVariant(-5.0) << 152;
-    QTest::newRow("153 alarm frequency") << dalm << "1digitalOut.alarm_freq" << QVariant(11000.0) << 153;
-    QTest::newRow("154 frequency mask") << dalm << "1rstatus_mask.alarm_mask_not_ready" << QVariant(1) << 154;
-    QTest::newRow("167 cleaning mode") << dalm << "conf_clear_mode" << QVariant(1) << 167;
-    QTest::newRow("168 cleaning time") << dalm << "conf_clear_duration" << QVariant(45.0) << 168;
-    QTest::newRow("169 cleaning period") << dalm << "conf_clear_period" << QVariant(3.0) << 169;
-    QTest::newRow("170 first cleaning") << dalm << "conf_clear_delay" << QVariant(4.0) << 170;
-    QTest::newRow("172 fixed pressure") << tesk << "conf_pressure_value" << QVariant(200.0) << 172;
-    QTest::newRow("176 amplitude cutoff") << tesk << "conf_amplitude_cutoff" << QVariant(20.0) << 176;
-}
-
-void TestMoldREndToEnd::writeAndReadBack()
-{
-    QFETCH(quint16, type);
-    QFETCH(QString, key);
-    QFETCH(QVariant, value);
-    QFETCH(int, command);
-
-    ModelLine line;
-    line.addModel(type);
-    QVERIFY(line.search());
-    auto *device = line.device<DeviceMoldR>();
-    QVERIFY(line.readAll());
-    HParameter *parameter = nullptr;
-    for (HartCommand *c : device->commands) {
-        for (const HartCommandData *item : c->requestItems) {
-            if (item->parameter && item->parameter->key == key.toLatin1())
-                parameter = item->parameter;
-        }
-    }
-    QVERIFY2(parameter, qPrintable(key));
-    line.clear();
-    QVERIFY(line.write(parameter, value));
-    QVERIFY(line.commands().contains(command));
-    QCOMPARE(line.readBack(parameter), value);
-}
 
 void TestMoldREndToEnd::guardedProcedures_data()
 {
