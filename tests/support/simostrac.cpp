@@ -109,7 +109,8 @@ SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
     d.units[3] = 57;
     d.values[3] = 42.5f;
     // Specific bits: output unstable, PV out of range; extended status bit 1; write-protected flag.
-    d.additionalStatus = QByteArray::fromHex("0101010000000200" "80");
+    d.additionalStatus = QByteArray::fromHex("0101010000000200"
+                                             "80");
 
     d.memory.insert(SimOstraA2::modes, QByteArray::fromHex("00030401"));
     d.memory.insert(SimOstraA2::output, QByteArray::fromHex("0101") + floatBytes(3.75f) + floatBytes(22.5f) +
@@ -121,13 +122,13 @@ SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
     for (const QString &name : {SimOstraA2::root, SimOstraA2::displayState, SimOstraA2::diagnostics,
                                 SimOstraA2::masks, SimOstraA2::profile})
         d.memory.remove(name);
-    d.memory.insert(relay0, QByteArray::fromHex("01") + floatBytes(50.0f) + floatBytes(2.0f) + floatBytes(1.5f) +
-                                QByteArray::fromHex("010100"));
-    d.memory.insert(relay1, QByteArray::fromHex("02") + floatBytes(80.0f) + floatBytes(5.0f) + floatBytes(0.0f) +
-                                QByteArray::fromHex("020001"));
+    d.memory.insert(relay0, QByteArray::fromHex("01") + floatBytes(50.0f) + floatBytes(2.0f) +
+                                floatBytes(1.5f) + QByteArray::fromHex("010100"));
+    d.memory.insert(relay1, QByteArray::fromHex("02") + floatBytes(80.0f) + floatBytes(5.0f) +
+                                floatBytes(0.0f) + QByteArray::fromHex("020001"));
     d.memory.insert(relayStatus, QByteArray::fromHex("0502"));
-    d.memory.insert(profile, floatBytes(100.0f) + floatBytes(0.0f) + floatBytes(250.0f) + floatBytes(2000.0f) +
-                                 floatBytes(100.0f));
+    d.memory.insert(profile, floatBytes(100.0f) + floatBytes(0.0f) + floatBytes(250.0f) +
+                                 floatBytes(2000.0f) + floatBytes(100.0f));
     d.memory.insert(cutoff, floatBytes(1.5f) + floatBytes(0.5f));
     d.memory.insert(outputUnits, QByteArray::fromHex("27"));
     return d;

@@ -166,12 +166,12 @@ void TestDeviceOstraC::commandTable()
 {
     DeviceOstraC device;
     device.build();
-    const QList<int> numbers{9,   9,   48,  43,  44,  50,  51,  54,  54,  54,  54,  54,  72,  0,   3,   6,   7,
-                             8,   12,  13,  14,  15,  16,  17,  18,  19,  20,  22,  38,  59,  34,  35,  40,  42,
-                             45,  46,  128, 129, 132, 133, 134, 135, 136, 145, 146, 162, 163, 164, 165, 166, 167,
-                             164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180,
-                             182, 123, 124, 125, 125, 125, 126, 126, 126, 80,  81,  82,  83,  80,  81,  82,  83,
-                             80,  81,  82,  83};
+    const QList<int> numbers{9,   9,   48,  43,  44,  50,  51,  54,  54,  54,  54,  54,  72,  0,   3,
+                             6,   7,   8,   12,  13,  14,  15,  16,  17,  18,  19,  20,  22,  38,  59,
+                             34,  35,  40,  42,  45,  46,  128, 129, 132, 133, 134, 135, 136, 145, 146,
+                             162, 163, 164, 165, 166, 167, 164, 165, 166, 167, 168, 169, 170, 171, 172,
+                             173, 174, 175, 176, 177, 178, 179, 180, 182, 123, 124, 125, 125, 125, 126,
+                             126, 126, 80,  81,  82,  83,  80,  81,  82,  83,  80,  81,  82,  83};
     QList<int> registered;
     for (const HartCommand *command : device.commands)
         registered << command->number;
@@ -204,26 +204,38 @@ void TestDeviceOstraC::requests_data()
         d.shared.measure_sv_mode->setValue(3);
         d.shared.measure_tv_mode->setValue(4);
         d.measure_qv_mode->setValue(2);
-    }) << QByteArray::fromHex("01030402") << false;
+    }) << QByteArray::fromHex("01030402")
+                                     << false;
     QTest::newRow("W44 PV unit") << 44 << QByteArray("246varData.prUnits")
                                  << Set([](DeviceOstraC &d) { d.variableByCode(246).prUnits->setValue(237); })
                                  << QByteArray::fromHex("ED") << false;
-    QTest::newRow("W129 output type") << 129 << QByteArray("iout_type")
-                                      << Set([](DeviceOstraC &d) { d.shared.iout_type->setValue(12); })
-                                      << QByteArray::fromHex("0C") << false;
+    QTest::newRow("W129 output type")
+        << 129 << QByteArray("iout_type") << Set([](DeviceOstraC &d) { d.shared.iout_type->setValue(12); })
+        << QByteArray::fromHex("0C") << false;
     QTest::newRow("W133 display") << 133 << QByteArray("display_lang") << Set([](DeviceOstraC &d) {
         d.display_lang->setValue(1);
         d.shared.display_precision->setValue(3);
         d.shared.display_type->setValue(4);
-    }) << QByteArray::fromHex("010304") << false;
-    QTest::newRow("W165 relay 2 set point") << 165 << QByteArray("1relay.set_point_value") << Set([](DeviceOstraC &d) {
-        d.relays[1].setpointFunc->setValue(2);
-        d.relays[1].setPointValue->setValue(50.0f);
-    }) << QByteArray::fromHex("010242480000") << false;
-    QTest::newRow("W166 delay 120 clamped") << 166 << QByteArray("0relay.delay_relay") << Set([](DeviceOstraC &d) {
-        d.relays[0].hysteresisValue->setValue(2.0f);
-        d.relays[0].delayRelay->setValue(120.0f);
-    }) << QByteArray::fromHex("00" "40000000" "42C7CCCD") << false;
+    }) << QByteArray::fromHex("010304")
+                                  << false;
+    QTest::newRow("R164 relay 2 asks with its channel")
+        << 164 << QByteArray("1relay.setpoint_func") << Set([](DeviceOstraC &) {})
+        << QByteArray::fromHex("01") << false;
+    QTest::newRow("W165 relay 2 set point")
+        << 165 << QByteArray("1relay.set_point_value") << Set([](DeviceOstraC &d) {
+               d.relays[1].setpointFunc->setValue(2);
+               d.relays[1].setPointValue->setValue(50.0f);
+           })
+        << QByteArray::fromHex("010242480000") << false;
+    QTest::newRow("W166 delay 120 clamped")
+        << 166 << QByteArray("0relay.delay_relay") << Set([](DeviceOstraC &d) {
+               d.relays[0].hysteresisValue->setValue(2.0f);
+               d.relays[0].delayRelay->setValue(120.0f);
+           })
+        << QByteArray::fromHex("00"
+                               "40000000"
+                               "42C7CCCD")
+        << false;
     QTest::newRow("W167 relay 2 alarm") << 167 << QByteArray("1relay.alarm_func") << Set([](DeviceOstraC &d) {
         d.relays[1].alarmFunc->setValue(2);
         d.relays[1].powerupState->setValue(1);
@@ -234,26 +246,39 @@ void TestDeviceOstraC::requests_data()
         d.cmp_float_hi->setValue(1.0f);
         d.cmp_level_lo->setValue(-2.0f);
         d.cmp_level_hi->setValue(10.0f);
-    }) << QByteArray::fromHex("42C80000" "00000000" "3F800000" "C0000000" "41200000") << false;
+    })
+                                  << QByteArray::fromHex("42C80000"
+                                                         "00000000"
+                                                         "3F800000"
+                                                         "C0000000"
+                                                         "41200000")
+                                  << false;
     QTest::newRow("W173 alarm levels") << 173 << QByteArray("loop_alarm_code") << Set([](DeviceOstraC &d) {
         d.shared.loop_alarm_code->setValue(241);
         d.shared.info_out_alarm_value_lo->setValue(3.75f);
         d.shared.info_out_alarm_value_hi->setValue(22.5f);
-    }) << QByteArray::fromHex("F1" "40700000" "41B40000") << false;
-    QTest::newRow("C72 squawk") << 72 << QByteArray() << Set([](DeviceOstraC &) {}) << QByteArray::fromHex("02")
-                                << false;
+    })
+                                       << QByteArray::fromHex("F1"
+                                                              "40700000"
+                                                              "41B40000")
+                                       << false;
+    QTest::newRow("C72 squawk") << 72 << QByteArray() << Set([](DeviceOstraC &) {})
+                                << QByteArray::fromHex("02") << false;
     QTest::newRow("C162 protection") << 162 << QByteArray() << Set([](DeviceOstraC &d) {
         d.infoCommon.info_write_protect_write->setValue(1);
         d.shared.action_password->setValue(1234);
         HartDeviceCommon::convertPasswordInput(d.shared.action_password);
-    }) << QByteArray::fromHex("011234") << true;
+    }) << QByteArray::fromHex("011234")
+                                     << true;
     QTest::newRow("C163 code change") << 163 << QByteArray() << Set([](DeviceOstraC &d) {
         d.shared.action_password_old->setValue(0x1234);
         d.shared.action_password_new->setValue(0x0042);
-    }) << QByteArray::fromHex("12340042") << true;
+    }) << QByteArray::fromHex("12340042")
+                                      << true;
     QTest::newRow("C124 identifier") << 124 << QByteArray() << Set([](DeviceOstraC &d) {
         d.shared.action_info_serial_number_write->setValue(0xABCDEF);
-    }) << QByteArray::fromHex("ABCDEF") << false;
+    }) << QByteArray::fromHex("ABCDEF")
+                                     << false;
 }
 
 void TestDeviceOstraC::requests()
@@ -267,7 +292,8 @@ void TestDeviceOstraC::requests()
     DeviceOstraC device;
     device.build();
     set(device);
-    HartCommand *found = key.isEmpty() ? device.findCommand(quint16(command)) : carrying(device, command, key);
+    HartCommand *found =
+        key.isEmpty() ? device.findCommand(quint16(command)) : carrying(device, command, key);
     QVERIFY(found);
     QCOMPARE(request(found), bytes);
     QCOMPARE(found->secretRequestBytes().count(true) > 0, secret);
@@ -283,10 +309,15 @@ void TestDeviceOstraC::replies_data()
 
     using Keys = QList<QByteArray>;
     QTest::newRow("R50 quantities") << 50 << QByteArray() << QByteArray::fromHex("02030401")
-                                    << Keys{"measure_pv_mode", "measure_sv_mode", "measure_tv_mode", "measure_qv_mode"}
-                                    << QStringList{"Уровень", "Температура сенсора", "Температура устройства", "Поток"};
+                                    << Keys{"measure_pv_mode", "measure_sv_mode", "measure_tv_mode",
+                                            "measure_qv_mode"}
+                                    << QStringList{"Уровень", "Температура сенсора", "Температура устройства",
+                                                   "Поток"};
     QTest::newRow("R128 output") << 128 << QByteArray()
-                                 << QByteArray::fromHex("0A00" "40700000" "41B40000" "01")
+                                 << QByteArray::fromHex("0A00"
+                                                        "40700000"
+                                                        "41B40000"
+                                                        "01")
                                  << Keys{"iout_type", "loop_alarm_code", "info_out_alarm_value_hi",
                                          "conf_connection_scheme"}
                                  << QStringList{"3,2...0,8 В", "Высокий", "22.5", "3х проводная"};
@@ -294,30 +325,49 @@ void TestDeviceOstraC::replies_data()
                                   << Keys{"display_lang", "display_type"}
                                   << QStringList{"Английский", "Проценты от диапзона"};
     QTest::newRow("R164 relay 2") << 164 << QByteArray("1relay.setpoint_func")
-                                  << QByteArray::fromHex("01" "01" "42480000" "40000000" "3FC00000" "02" "01" "01")
-                                  << Keys{"1relay.setpoint_func", "1relay.set_point_value", "1relay.delay_relay",
-                                          "1relay.alarm_func", "1relay.powerup_state", "1relay.relay_type"}
-                                  << QStringList{"На повышение вкл.", "50", "1.5", "Выкл. при ошибке", "вкл",
-                                                 "Оптоэлектронное реле"};
-    QTest::newRow("R172 relay status") << 172 << QByteArray() << QByteArray::fromHex("0502")
-                                       << Keys{"0relay.status_setpoint", "0relay.status_error", "0relay.status_active",
-                                               "0relay.status_delay", "1relay.status_setpoint", "1relay.status_error"}
-                                       << QStringList{"вкл", "выкл", "вкл", "выкл", "выкл", "вкл"};
+                                  << QByteArray::fromHex("01"
+                                                         "01"
+                                                         "42480000"
+                                                         "40000000"
+                                                         "3FC00000"
+                                                         "02"
+                                                         "01"
+                                                         "01")
+                                  << Keys{"1relay.setpoint_func", "1relay.set_point_value",
+                                          "1relay.delay_relay",   "1relay.alarm_func",
+                                          "1relay.powerup_state", "1relay.relay_type"}
+                                  << QStringList{"На повышение вкл.", "50",  "1.5",
+                                                 "Выкл. при ошибке",  "вкл", "Оптоэлектронное реле"};
+    QTest::newRow("R172 relay status")
+        << 172 << QByteArray() << QByteArray::fromHex("0502")
+        << Keys{"0relay.status_setpoint", "0relay.status_error",    "0relay.status_active",
+                "0relay.status_delay",    "1relay.status_setpoint", "1relay.status_error"}
+        << QStringList{"вкл", "выкл", "вкл", "выкл", "выкл", "вкл"};
     QTest::newRow("R176 peaks") << 176 << QByteArray()
-                                << QByteArray::fromHex("BF800000" "42C80000" "00000000" "41200000" "3E800000"
-                                                       "42C40000" "C1A00000" "42480000" "42700000")
-                                << Keys{"peak_p_lo_abs", "peak_pv_lo_user", "peak_pv_hi_user", "peak_tsens_low",
-                                        "peak_tdev_up"}
+                                << QByteArray::fromHex("BF800000"
+                                                       "42C80000"
+                                                       "00000000"
+                                                       "41200000"
+                                                       "3E800000"
+                                                       "42C40000"
+                                                       "C1A00000"
+                                                       "42480000"
+                                                       "42700000")
+                                << Keys{"peak_p_lo_abs", "peak_pv_lo_user", "peak_pv_hi_user",
+                                        "peak_tsens_low", "peak_tdev_up"}
                                 << QStringList{"-1", "0.25", "98", "-20", "60"};
-    QTest::newRow("R182 output unit") << 182 << QByteArray() << QByteArray::fromHex("3A") << Keys{"iout_units"}
-                                      << QStringList{"В"};
-    QTest::newRow("R170 cut-off") << 170 << QByteArray() << QByteArray::fromHex("3FC00000" "3F000000")
-                                  << Keys{"cmp_float_cutoff", "cmp_float_hysteresis"} << QStringList{"1.5", "0.5"};
+    QTest::newRow("R182 output unit")
+        << 182 << QByteArray() << QByteArray::fromHex("3A") << Keys{"iout_units"} << QStringList{"В"};
+    QTest::newRow("R170 cut-off") << 170 << QByteArray()
+                                  << QByteArray::fromHex("3FC00000"
+                                                         "3F000000")
+                                  << Keys{"cmp_float_cutoff", "cmp_float_hysteresis"}
+                                  << QStringList{"1.5", "0.5"};
     // Byte 1 bits 1 and 4, byte 2 bit 0, extended status bit 49, device-specific bit 71.
     QTest::newRow("R48 status") << 48 << QByteArray() << QByteArray::fromHex("001201000000020080")
-                                << Keys{"status_snr_adc_failure", "status_snr_wrong_output", "status_spec_pv_range",
-                                        "statusExpand.status_expand_var_alert", "status_deff_conf_lock",
-                                        "status_snr_break"}
+                                << Keys{"status_snr_adc_failure", "status_snr_wrong_output",
+                                        "status_spec_pv_range",   "statusExpand.status_expand_var_alert",
+                                        "status_deff_conf_lock",  "status_snr_break"}
                                 << QStringList{"вкл", "вкл", "вкл", "вкл", "вкл", "выкл"};
 }
 
@@ -331,7 +381,8 @@ void TestDeviceOstraC::replies()
 
     DeviceOstraC device;
     device.build();
-    HartCommand *found = key.isEmpty() ? device.findCommand(quint16(command)) : carrying(device, command, key);
+    HartCommand *found =
+        key.isEmpty() ? device.findCommand(quint16(command)) : carrying(device, command, key);
     QVERIFY(found);
     QVERIFY(load(device, found, reply));
     for (int i = 0; i < keys.size(); ++i) {
@@ -348,11 +399,19 @@ void TestDeviceOstraC::answerForAnotherChannelCommitsNothing_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("reply");
 
-    QTest::newRow("R164 relay 1 answered for relay 2")
-        << 164 << QByteArray("0relay.set_point_value")
-        << QByteArray::fromHex("01" "01" "42480000" "40000000" "3FC00000" "02" "01" "01");
+    QTest::newRow("R164 relay 1 answered for relay 2") << 164 << QByteArray("0relay.set_point_value")
+                                                       << QByteArray::fromHex("01"
+                                                                              "01"
+                                                                              "42480000"
+                                                                              "40000000"
+                                                                              "3FC00000"
+                                                                              "02"
+                                                                              "01"
+                                                                              "01");
     QTest::newRow("W165 relay 2 answered for relay 1") << 165 << QByteArray("1relay.set_point_value")
-                                                       << QByteArray::fromHex("00" "01" "42480000");
+                                                       << QByteArray::fromHex("00"
+                                                                              "01"
+                                                                              "42480000");
     QTest::newRow("C125 block 1 answered for block 2")
         << 125 << QByteArray("calib_b1_fM0") << QByteArray::fromHex("02") + QByteArray(64, '\x11');
 }
@@ -399,9 +458,9 @@ void TestDeviceOstraC::unitListsFollowQuantity()
     device.build();
     QVERIFY(load(device, device.findCommand(50), modes));
     const QHash<QString, QList<ListItem> *> lists{{"pressure", &device.pressureUnitList},
-                                                   {"flow", &device.flowUnitList},
-                                                   {"level", &device.levelUnitList},
-                                                   {"common", &device.listUnits}};
+                                                  {"flow", &device.flowUnitList},
+                                                  {"level", &device.levelUnitList},
+                                                  {"common", &device.listUnits}};
     QCOMPARE(device.variableByCode(code).prUnits->items(), lists.value(list));
     if (code == 246) {
         for (ParameterEnum *units : {device.measCommon.prUnitsPV, device.infoCommon.info_pv_limit_units,
@@ -477,7 +536,12 @@ void TestDeviceOstraC::rangeConversionOnlyForPressure()
     device.build();
     QVERIFY(load(device, device.findCommand(50), QByteArray(1, char(quantity)) + QByteArray(3, '\0')));
     // Range 0..100 kPa.
-    QVERIFY(load(device, device.findCommand(15), QByteArray::fromHex("00000C42C8000000000000" "3F800000" "00" "FA" "00")));
+    QVERIFY(load(device, device.findCommand(15),
+                 QByteArray::fromHex("00000C42C8000000000000"
+                                     "3F800000"
+                                     "00"
+                                     "FA"
+                                     "00")));
     device.variableByCode(246).prUnits->setValue(quantity == 0 ? 237 : 240);
     device.runUserChangeRules(device.variableByCode(246).prUnits);
     QCOMPARE(device.infoCommon.info_pv_range_val_hi->value, float(upper));
@@ -515,11 +579,11 @@ void TestDeviceOstraC::procedures()
     QCOMPARE(names.mid(HartDeviceCommon::CommonActionCount),
              (QStringList{"Установка нуля", "Сбросить пользовательские пиковые значения",
                           "Восстановить заводскую конфигурацию", "Запись серийного номера",
-                          "Сохранить заводскую конфигурацию", "Задать полярность датчика дифференциального давления",
-                          "Визуальный поиск", "Установка защиты от записи", "Смена пароля",
-                          "Подстройка переменной «Давление»", "Подстройка переменной «Поток»",
-                          "Подстройка переменной «Уровень»", "Запись сервисных параметров",
-                          "Запись калибровочных коэффициентов"}));
+                          "Сохранить заводскую конфигурацию",
+                          "Задать полярность датчика дифференциального давления", "Визуальный поиск",
+                          "Установка защиты от записи", "Смена пароля", "Подстройка переменной «Давление»",
+                          "Подстройка переменной «Поток»", "Подстройка переменной «Уровень»",
+                          "Запись сервисных параметров", "Запись калибровочных коэффициентов"}));
     QCOMPARE(device.serialNumberAction, device.shared.actionSerialNumber);
     QCOMPARE(device.serialNumberParameter, device.shared.action_info_serial_number_write);
 }
@@ -542,47 +606,54 @@ void TestDeviceOstraC::menus()
     QStringList names;
     for (const HartMenu *menu : device.menus)
         names << menu->name;
-    QCOMPARE(names, (QStringList{"Конфигурация", "Сервисные функции", "Информация", "Статусы", "Пиковые значения",
-                                 "Переменные"}));
+    QCOMPARE(names, (QStringList{"Конфигурация", "Сервисные функции", "Информация", "Статусы",
+                                 "Пиковые значения", "Переменные"}));
     const QString info = "infoCommon.";
 
     const QStringList configuration = menuLines(device.menus[0]);
     QCOMPARE(configuration.mid(0, 8),
              (QStringList{"#Общие параметры", "infoCommon.info_write_protect", "measure_pv_mode",
-                          "infoCommon.info_pv_damping", "246varData.prUnits", "infoCommon.info_pv_range_val_hi",
-                          "infoCommon.info_pv_range_val_lo", "#Сенсор"}));
+                          "infoCommon.info_pv_damping", "246varData.prUnits",
+                          "infoCommon.info_pv_range_val_hi", "infoCommon.info_pv_range_val_lo", "#Сенсор"}));
     QCOMPARE(configuration[19], QString("info_accuracy_class"));
-    QCOMPARE(configuration.mid(20), (QStringList{">Расчёт профиля", ">Аналоговый выход", ">Реле 1", ">Реле 2"}));
+    QCOMPARE(configuration.mid(20),
+             (QStringList{">Расчёт профиля", ">Аналоговый выход", ">Реле 1", ">Реле 2"}));
     const HartMenu *top = device.menus[0];
     QCOMPARE(menuLines(submenu(top, "Расчёт профиля")),
-             (QStringList{"#Расчёт профиля", "cmp_pressure_hi", "cmp_pressure_lo", "cmp_float_hi", "cmp_float_cutoff",
-                          "cmp_float_hysteresis", "cmp_level_lo", "cmp_level_hi"}));
-    QCOMPARE(menuLines(submenu(top, "Аналоговый выход")),
-             (QStringList{"#Аналоговый выход"} +
-                 prefixed(info, {"info_pv_range_val_hi", "info_pv_range_val_lo", "info_pv_range_units",
-                                 "info_pv_transf_func"}) +
-                 QStringList{"iout_type", "loop_alarm_code", "info_out_alarm_value_lo", "info_out_alarm_value_hi",
-                             "conf_connection_scheme", "loop_alarm_hold_type", "loop_alarm_hold_duration",
-                             "!Подстройка тока", "!Восстановить заводскую конфигурацию", "#Фиксированный ток",
-                             "!Меню режима фиксированного тока", "dataCommonActions.prFixedCurrentMode",
-                             "dataCommonActions.prFixedCurrentValue"}));
+             (QStringList{"#Расчёт профиля", "cmp_pressure_hi", "cmp_pressure_lo", "cmp_float_hi",
+                          "cmp_float_cutoff", "cmp_float_hysteresis", "cmp_level_lo", "cmp_level_hi"}));
+    QCOMPARE(
+        menuLines(submenu(top, "Аналоговый выход")),
+        (QStringList{"#Аналоговый выход"} +
+         prefixed(info, {"info_pv_range_val_hi", "info_pv_range_val_lo", "info_pv_range_units",
+                         "info_pv_transf_func"}) +
+         QStringList{"iout_type", "loop_alarm_code", "info_out_alarm_value_lo", "info_out_alarm_value_hi",
+                     "conf_connection_scheme", "loop_alarm_hold_type", "loop_alarm_hold_duration",
+                     "!Подстройка тока", "!Восстановить заводскую конфигурацию", "#Фиксированный ток",
+                     "!Меню режима фиксированного тока", "dataCommonActions.prFixedCurrentMode",
+                     "dataCommonActions.prFixedCurrentValue"}));
     for (const QString number : {"1", "2"}) {
         const QString channel = QString::number(number.toInt() - 1);
         QCOMPARE(menuLines(submenu(top, "Реле " + number)),
                  (QStringList{"#Реле " + number} +
-                     prefixed(channel + "relay.", {"setpoint_func", "set_point_value", "hysteresis_value",
-                                                   "delay_relay", "alarm_func", "powerup_state", "relay_type"}) +
-                     QStringList{"#Статус реле " + number} +
-                     prefixed(channel + "relay.", {"status_setpoint", "status_error", "status_active", "status_delay"})));
+                  prefixed(channel + "relay.", {"setpoint_func", "set_point_value", "hysteresis_value",
+                                                "delay_relay", "alarm_func", "powerup_state", "relay_type"}) +
+                  QStringList{"#Статус реле " + number} +
+                  prefixed(channel + "relay.",
+                           {"status_setpoint", "status_error", "status_active", "status_delay"})));
     }
 
     QStringList service = QStringList{"#Сервисные функции"} +
                           prefixed(info, {"info_write_protect", "info_hart_version"}) +
-                          QStringList{"!Перезагрузить устройство", "!Восстановить заводскую конфигурацию",
-                                      "!Подстройка переменной «Давление»", "!Подстройка переменной «Поток»",
+                          QStringList{"!Перезагрузить устройство",
+                                      "!Восстановить заводскую конфигурацию",
+                                      "!Подстройка переменной «Давление»",
+                                      "!Подстройка переменной «Поток»",
                                       "!Подстройка переменной «Уровень»",
-                                      "!Задать полярность датчика дифференциального давления", "!Визуальный поиск",
-                                      "!Установка защиты от записи", "!Смена пароля"};
+                                      "!Задать полярность датчика дифференциального давления",
+                                      "!Визуальный поиск",
+                                      "!Установка защиты от записи",
+                                      "!Смена пароля"};
     if (extended)
         service << "#Калибровка"
                 << "!Записать заводские параметры из файла"
@@ -600,25 +671,26 @@ void TestDeviceOstraC::menus()
     QCOMPARE(statuses.mid(18, 2), (QStringList{"#Специфичные статусы", "status_i_output_not_stable"}));
     QCOMPARE(statuses.mid(27),
              (QStringList{"status_spec_t_sensor", "status_spec_t_device", "#Расширенный статус",
-                          "statusExpand.status_expand_var_alert", "#Статистика", "infoCommon.info_config_change",
-                          "!Сброс флага изменения настроек"}));
+                          "statusExpand.status_expand_var_alert", "#Статистика",
+                          "infoCommon.info_config_change", "!Сброс флага изменения настроек"}));
 
     QCOMPARE(menuLines(device.menus[4]),
              (QStringList{"#Пиковые значения", "peak_p_lo_abs", "peak_p_hi_abs", "peak_p_lo", "peak_p_hi",
-                          "peak_pv_lo_user", "peak_pv_hi_user", "peak_tsens_low", "peak_tsens_up", "peak_tdev_up",
-                          "!Сбросить пользовательские пиковые значения"}));
+                          "peak_pv_lo_user", "peak_pv_hi_user", "peak_tsens_low", "peak_tsens_up",
+                          "peak_tdev_up", "!Сбросить пользовательские пиковые значения"}));
 
     const QStringList variables = menuLines(device.menus[5]);
     QCOMPARE(variables,
              (QStringList{"#Значения", "measCommon.prValueVI", "measCommon.prValuePV", "measCommon.prValueSV",
-                          "measCommon.prValueTV", "measCommon.prValueQV", "!Установка нуля", "246varData.prPresicion",
-                          "247varData.prPresicion", "248varData.prPresicion", "249varData.prPresicion",
-                          ">Основные", ">Дополнительные"}));
+                          "measCommon.prValueTV", "measCommon.prValueQV", "!Установка нуля",
+                          "246varData.prPresicion", "247varData.prPresicion", "248varData.prPresicion",
+                          "249varData.prPresicion", ">Основные", ">Дополнительные"}));
     const QStringList main = menuLines(submenu(device.menus[5], "Основные"));
     QCOMPARE(main.size(), 7 + 7 + 3 * 6);
     QCOMPARE(main.mid(7, 3), (QStringList{"#Токовый выход", "245varData.prValue", "244varData.prValue"}));
-    QCOMPARE(main.mid(main.size() - 6), (QStringList{"#QV", "measure_qv_mode", "249varData.prValue",
-                                                     "249varData.prUnits", "249varData.prPdq", "249varData.prLs"}));
+    QCOMPARE(main.mid(main.size() - 6),
+             (QStringList{"#QV", "measure_qv_mode", "249varData.prValue", "249varData.prUnits",
+                          "249varData.prPdq", "249varData.prLs"}));
     const QStringList more = menuLines(submenu(device.menus[5], "Дополнительные"));
     QCOMPARE(more.size(), 5 * 12);
     QCOMPARE(more.mid(12, 2), (QStringList{"#Поток", "1varData.prValue"}));

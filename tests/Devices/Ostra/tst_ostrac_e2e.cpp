@@ -157,7 +157,8 @@ void TestOstraCEndToEnd::readWithoutVariableInformation()
     auto *device = line.device<DeviceOstraC>();
     QVERIFY(line.readAll());
     QCOMPARE(line.value(device->relays[1].setPointValue), QVariant(80.0));
-    QVERIFY(line.log.count(QStringLiteral("Команда 54 - в текущей версии прошивки устройства команда не поддерживается!")) > 0);
+    QVERIFY(line.log.count(QStringLiteral(
+                "Команда 54 - в текущей версии прошивки устройства команда не поддерживается!")) > 0);
 }
 
 // An answer for the other relay commits nothing to this one.
@@ -171,7 +172,8 @@ void TestOstraCEndToEnd::relayAnsweredForTheOtherChannel()
         return SimReply::ok(QByteArray::fromHex("01") + d.memory.value(SimOstraC::relay1));
     });
     QVERIFY(!line.readMenu(QStringLiteral("Реле 1")));
-    QVERIFY(line.read<bool>([&] { return device->relays[0].setPointValue->readState != HParameter::StateRead; }));
+    QVERIFY(
+        line.read<bool>([&] { return device->relays[0].setPointValue->readState != HParameter::StateRead; }));
     QVERIFY(line.read<bool>([&] { return qIsNaN(device->relays[0].setPointValue->value); }));
     QVERIFY(line.readMenu(QStringLiteral("Реле 2")));
     QCOMPARE(line.value(device->relays[1].setPointValue), QVariant(80.0));
@@ -233,7 +235,9 @@ void TestOstraCEndToEnd::relayWriteSendsItsChannelOnly()
     QVERIFY(!line.commands().contains(167));
     for (const ModelLine::Sent &sent : line.sent()) {
         if (sent.command == 165)
-            QCOMPARE(sent.data, QByteArray::fromHex("01" "02" "42700000"));
+            QCOMPARE(sent.data, QByteArray::fromHex("01"
+                                                    "02"
+                                                    "42700000"));
     }
     QCOMPARE(state(line, SimOstraC::relay1).mid(1, 4), QByteArray::fromHex("42700000"));
     QCOMPARE(state(line, SimOstraC::relay0).mid(1, 4), QByteArray::fromHex("42480000"));
@@ -499,7 +503,8 @@ void TestOstraCEndToEnd::cancelLeavesDeviceAsItWas_data()
     QTest::newRow("restore") << "Восстановить заводскую конфигурацию" << QList<int>() << 1;
     QTest::newRow("serial number") << "Запись серийного номера" << QList<int>() << 0;
     QTest::newRow("save") << "Сохранить заводскую конфигурацию" << QList<int>() << 1;
-    QTest::newRow("polarity") << "Задать полярность датчика дифференциального давления" << QList<int>{178} << 0;
+    QTest::newRow("polarity") << "Задать полярность датчика дифференциального давления" << QList<int>{178}
+                              << 0;
     QTest::newRow("protection") << "Установка защиты от записи" << QList<int>() << 1;
     QTest::newRow("password") << "Смена пароля" << QList<int>() << 2;
     QTest::newRow("level trim") << "Подстройка переменной «Уровень»" << QList<int>{80, 81} << 0;

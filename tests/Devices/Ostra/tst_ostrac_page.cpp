@@ -71,15 +71,20 @@ void TestOstraCPage::menusOfTheDevicePage()
     // The relays' own submenus; the profile values in the units of their variables.
     QVERIFY(openMenu(page, QStringLiteral("Реле 2")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Уставка")), QStringLiteral("80"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип реле")), QStringLiteral("Оптоэлектронное реле"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип реле")),
+             QStringLiteral("Оптоэлектронное реле"));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Ошибка активна")), QStringLiteral("вкл"));
     QVERIFY(openMenu(page, QStringLiteral("Расчёт профиля")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Нижнее значение уровня")), QStringLiteral("100 мм"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Верхнее значение давления")), QStringLiteral("100 кПа"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Нижнее значение уровня")),
+             QStringLiteral("100 мм"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Верхнее значение давления")),
+             QStringLiteral("100 кПа"));
 
     QVERIFY(openMenu(page, QStringLiteral("Пиковые значения")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("PV пользовательский максимум")), QStringLiteral("98 кПа"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Т устройства абсолютный максимум")), QStringLiteral("45 °C"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("PV пользовательский максимум")),
+             QStringLiteral("98 кПа"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Т устройства абсолютный максимум")),
+             QStringLiteral("45 °C"));
 }
 
 QTEST_MAIN(TestOstraCPage)
