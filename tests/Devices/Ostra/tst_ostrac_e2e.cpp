@@ -70,6 +70,7 @@ private slots:
     void writeAndReadBack_data();
     void writeAndReadBack();
     void relayWriteSendsItsChannelOnly();
+    void holdSetToNearestValue();
     void zeroSetAndPeakReset();
     void factoryConfiguration();
     void restoreAskedTwice();
@@ -245,6 +246,22 @@ void TestOstraCEndToEnd::relayWriteSendsItsChannelOnly()
     line.clear();
     QVERIFY(line.write(device->relays[1].delayRelay, 120.0));
     QCOMPARE(state(line, SimOstraC::relay1).mid(9, 4), QByteArray::fromHex("42C7CCCD"));
+}
+
+// Code 8 to command 175 is a warning: the write counts as done and the value the device took stays.
+void TestOstraCEndToEnd::holdSetToNearestValue()
+{
+    ModelLine line;
+    line.addModel(SimOstraC::deviceType);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceOstraC>();
+    QVERIFY(line.readMenu(QStringLiteral("Аналоговый выход")));
+    line.sim.setDeviceHandler(0, 175, [](SimulatedDevice &, const QByteArray &data) {
+        return SimReply{8, data.left(1) + SimOstraA2::floatBytes(3.0f), false};
+    });
+    QVERIFY(line.write(device->shared.loop_alarm_hold_duration, 3.3));
+    QCOMPARE(line.value(device->shared.loop_alarm_hold_duration), QVariant(3.0));
+    QCOMPARE(line.log.count(QStringLiteral("Команда 175 - ошибка 8 «Set to Nearest Possible Value»!")), 1);
 }
 
 void TestOstraCEndToEnd::zeroSetAndPeakReset()
