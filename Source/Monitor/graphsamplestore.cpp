@@ -132,7 +132,40 @@ int GraphSampleStore::findEnd(double key) const
 
 int GraphSampleStore::lowerBound(double key, int from) const
 {
-    const auto found = std::lower_bound(m_data.begin() + from, m_data.end(), key,
+    const int count = size();
+    if (from >= count || !(m_data[size_t(from)].key < key))
+        return qMin(from, count);
+    // Polls come at a steady pace: the place is guessed from the average spacing and then found
+    // by galloping from the guess. A binary search over a million samples would miss the cache
+    // on nearly every step, once per pixel column of every redraw.
+    int guess = from + 1;
+    const double spacing = count > 1 ? (m_data.back().key - m_data.front().key) / (count - 1) : 0.0;
+    if (spacing > 0) {
+        const double ahead = (key - m_data[size_t(from)].key) / spacing;
+        guess = int(qBound(double(from + 1), from + ahead, double(count - 1)));
+    }
+    // Keys at `low` lie below the key; `high` is the end or a key at or above it.
+    int low = from;
+    int high = guess;
+    if (guess < count && m_data[size_t(guess)].key < key) {
+        low = guess;
+        for (int step = 1;; step *= 2) {
+            high = low + step < count ? low + step : count;
+            if (high == count || !(m_data[size_t(high)].key < key))
+                break;
+            low = high;
+        }
+    } else {
+        for (int step = 1;; step *= 2) {
+            const int probe = high - step > from ? high - step : from;
+            if (probe == from || m_data[size_t(probe)].key < key) {
+                low = probe;
+                break;
+            }
+            high = probe;
+        }
+    }
+    const auto found = std::lower_bound(m_data.begin() + low + 1, m_data.begin() + high, key,
                                         [](const QCPGraphData &sample, double k) { return sample.key < k; });
     return int(found - m_data.begin());
 }

@@ -34,6 +34,8 @@ constexpr int deviceBackgroundColor = 3;
 constexpr int exportBlockSize = 1 << 18;
 // Samples per column copied under the mutex at a time while exporting.
 constexpr int exportChunkRows = 1024;
+// Shortest time between two repaints of the values in the variables' names.
+constexpr int namesInterval = 250;
 const char *const variableTexts[ModelGraphicItem::kindCount] = {"Ток", "PV", "SV", "TV", "QV"};
 
 bool settingOn(int id)
@@ -88,6 +90,8 @@ ModelGraphic::ModelGraphic(QObject *parent) : HTreeModel(parent)
     m_rootItem->setType(ModelGraphicItem::TypeRoot);
     m_rootItem->setText(tr("Список переменных"));
     m_timeBase.start();
+    m_namesTimer.setSingleShot(true);
+    connect(&m_namesTimer, &QTimer::timeout, this, &ModelGraphic::showFedNames);
 }
 
 ModelGraphic::~ModelGraphic()
@@ -394,6 +398,7 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
             }
             if (!node)
                 continue;
+            m_fedDevices.insert(ModelGraphicItem::sourceKey(portIndex, address, ModelGraphicItem::kindDevice));
             double value = reading.value;
             if (reading.readState == HParameter::StateFailed) {
                 // A failed poll is a gap in the graph, or nothing at all.
@@ -419,9 +424,34 @@ void ModelGraphic::deliverFeeds()
 {
     m_notifyPending = false;
     emit signalDataChanged();
-    emit dataChanged(QModelIndex(), QModelIndex());
+    const qint64 since = m_namesShown.isValid() ? m_namesShown.elapsed() : namesInterval;
+    if (since >= namesInterval)
+        showFedNames();
+    else if (!m_namesTimer.isActive())
+        m_namesTimer.start(int(namesInterval - since));
     if (m_rebuildNeeded)
         rebuild();
+}
+
+void ModelGraphic::showFedNames()
+{
+    m_namesTimer.stop();
+    m_namesShown.start();
+    QSet<int> fed;
+    {
+        GraphDataLock guard(this);
+        fed.swap(m_fedDevices);
+    }
+    // Only the variables' names show what a feed changed: their values and units.
+    const ModelGraphicItem *root = rootItem();
+    for (int row = 0; row < root->childCount() && !fed.isEmpty(); ++row) {
+        const auto *device = static_cast<const ModelGraphicItem *>(root->child(row));
+        if (device->childCount() == 0 || !fed.remove(device->key()))
+            continue;
+        const QModelIndex parent = index(row, ColumnName);
+        emit dataChanged(index(0, ColumnName, parent), index(device->childCount() - 1, ColumnName, parent),
+                         {Qt::DisplayRole});
+    }
 }
 
 void ModelGraphic::clearSamples()

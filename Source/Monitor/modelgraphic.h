@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
+#include <QTimer>
 #include <QVector>
 #include <array>
 #include <atomic>
@@ -161,6 +163,9 @@ private:
     QString nodeText(const ModelGraphicItem *node) const;
     // Runs in the GUI thread after feeds: one notification covers every feed since the last one.
     void deliverFeeds();
+    // The names of the variables of the devices fed since the last call, which show their last
+    // values: the views repaint those rows only, a few times a second however often ports poll.
+    void showFedNames();
     template <typename Visit> void walkConfigRows(Visit visit);
     static ModelGraphicConfigEntry configOf(const ModelGraphicItem *node);
     static void applyConfig(ModelGraphicItem *node, const ModelGraphicConfigEntry &entry);
@@ -171,6 +176,10 @@ private:
     bool m_changed = false;
     // Mutex held: a text export is reading the stores, which are then not trimmed.
     bool m_holdTrims = false;
+    // Mutex held: keys of the device nodes fed since their names were last shown.
+    QSet<int> m_fedDevices;
+    QElapsedTimer m_namesShown;
+    QTimer m_namesTimer;
     std::mutex m_mutex;
     // The thread holding m_mutex through lock(), or none.
     std::atomic<std::thread::id> m_lockOwner{};

@@ -95,6 +95,7 @@ private slots:
     void deviceTextFollowsSettings();
     void checkState();
     void feedLandsInItsVariables();
+    void feedRepaintsOnlyItsDevicesNames();
     void feedFailedPoll_data();
     void feedFailedPoll();
     void feedWithoutRowsChangesNothing();
@@ -439,6 +440,49 @@ void TestModelGraphic::feedLandsInItsVariables()
     QCOMPARE(pv->unitsText(), QString());
     // Keys are seconds on the model's time base, in order.
     QVERIFY(pv->samples()->constBegin()->key <= (pv->samples()->constEnd() - 1)->key);
+}
+
+// A feed tells the views which names changed: the variables of the devices fed, column 0, and
+// nothing of the devices that were not, so a view does not repaint the whole tree on every poll.
+// Feeds that follow soon after are shown together a moment later.
+void TestModelGraphic::feedRepaintsOnlyItsDevicesNames()
+{
+    auto a = makeDevice(1, true);
+    auto b = makeDevice(2, true);
+    auto c = makeDevice(1, true);
+    m_ports = {{0, {a.get(), b.get()}}, {1, {c.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    QSignalSpy fed(&model, &ModelGraphic::signalDataChanged);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    setPoll(a->measCommon, 4.0, 1.25);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    model.appendDeviceValues(c->measCommon, 1, 1);
+    QTRY_COMPARE(fed.count(), 1);
+
+    QSet<int> devices;
+    for (const QList<QVariant> &signal : qAsConst(changed)) {
+        const QModelIndex first = signal.at(0).value<QModelIndex>();
+        const QModelIndex last = signal.at(1).value<QModelIndex>();
+        QVERIFY(first.isValid() && last.isValid());
+        QCOMPARE(first.parent(), last.parent());
+        QCOMPARE(first.row(), 0);
+        QCOMPARE(last.row(), model.rowCount(first.parent()) - 1);
+        QCOMPARE(first.column(), int(ModelGraphic::ColumnName));
+        QCOMPARE(last.column(), int(ModelGraphic::ColumnName));
+        devices.insert(first.parent().data(HTreeModel::KeyRole).toInt());
+    }
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(devices, (QSet<int>{key(0, 1, ModelGraphicItem::kindDevice), key(1, 1, ModelGraphicItem::kindDevice)}));
+
+    setPoll(a->measCommon, 4.5, 1.5);
+    model.appendDeviceValues(a->measCommon, 0, 1);
+    QTRY_COMPARE(changed.count(), 3);
+    const QModelIndex shown = changed.last().at(0).value<QModelIndex>();
+    QCOMPARE(shown.parent().data(HTreeModel::KeyRole).toInt(), key(0, 1, ModelGraphicItem::kindDevice));
+    QVERIFY(shown.siblingAtRow(1).data().toString().contains(QStringLiteral("1.5")));
 }
 
 void TestModelGraphic::feedFailedPoll_data()

@@ -40,6 +40,8 @@ private slots:
     void mean();
     void storeSummaries_data();
     void storeSummaries();
+    void storeLowerBound_data();
+    void storeLowerBound();
     void clearKeepsLastValue();
     void lineStyle();
     void settingsDefaults();
@@ -321,6 +323,50 @@ void TestModelGraphicItem::storeSummaries()
     QVERIFY(!store.keyRangeOfValues(lower, upper));
     store.append(1.0, 2.0);
     QCOMPARE(store.mean(), 2.0);
+}
+
+// The place of a key, guessed from the average spacing of the keys: the same as a binary search
+// whatever the spacing, from any starting sample.
+void TestModelGraphicItem::storeLowerBound_data()
+{
+    QTest::addColumn<int>("pattern");
+    QTest::newRow("steady polls") << 0;
+    QTest::newRow("a long pause in the middle") << 1;
+    QTest::newRow("bursts within one millisecond") << 2;
+    QTest::newRow("uneven spacing") << 3;
+    QTest::newRow("one key") << 4;
+}
+
+void TestModelGraphicItem::storeLowerBound()
+{
+    QFETCH(int, pattern);
+    GraphSampleStore store;
+    std::vector<double> keys;
+    double key = -100.0;
+    for (int i = 0; i < 5000; ++i) {
+        if (pattern == 0 || (pattern == 1 && i != 2500))
+            key += 0.5;
+        else if (pattern == 1)
+            key += 100000.0;
+        else if (pattern == 2)
+            key += i % 40 == 0 ? 1.0 : 0.0;
+        else if (pattern == 3)
+            key += (i * 7919) % 13 * 0.1;
+        store.append(key, 1.0);
+        keys.push_back(key);
+    }
+    store.removeOldest(70);
+    keys.erase(keys.begin(), keys.begin() + 70);
+    quint32 seed = 99;
+    for (int probe = 0; probe < 4000; ++probe) {
+        seed = seed * 1664525u + 1013904223u;
+        const int from = int(seed % quint32(keys.size() + 1));
+        seed = seed * 1664525u + 1013904223u;
+        // Keys of the store, between them and beyond either end.
+        const double wanted = keys[seed % keys.size()] + (probe % 3 - 1) * (probe % 7 == 0 ? 1e6 : 0.25);
+        const int expected = int(std::lower_bound(keys.begin() + from, keys.end(), wanted) - keys.begin());
+        QCOMPARE(store.lowerBound(wanted, from), expected);
+    }
 }
 
 void TestModelGraphicItem::clearKeepsLastValue()
