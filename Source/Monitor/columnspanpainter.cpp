@@ -7,9 +7,11 @@
 #include <limits>
 
 namespace {
-// Columns composed onto the painter at a time, each strip only as tall as what it holds: a flat
-// curve costs its own height, not the plot's.
-constexpr int stripWidth = 32;
+// Columns are composed onto the painter in strips as tall as what they hold. A strip grows while
+// its area stays within twice the pixels written plus this many, so a flat curve goes in a few
+// wide strips and a steep one in narrow ones: the composing costs about the line's own pixels,
+// and few calls.
+constexpr qint64 stripSlack = 4096;
 
 // The canvas is kept cleared between uses, so a redraw clears only what it wrote.
 QImage &canvas(int width, int height)
@@ -80,67 +82,77 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
     const QPointF &right = a.x() <= b.x() ? b : a;
     const double dx = right.x() - left.x();
     const double dy = right.y() - left.y();
-    const double length = std::hypot(dx, dy);
+    // std::hypot only where the squares overflow (a sample far off the axis): it is much slower.
+    double length = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(length))
+        length = std::hypot(dx, dy);
     const double sine = length > 0 ? qAbs(dy) / length : 0.0;
     const double cosine = length > 0 ? dx / length : 1.0;
     const double sideways = m_half * sine;
     const double upDown = m_half * cosine;
-    auto heightAt = [&](double x) { return dx > 0 ? left.y() + dy * (x - left.x()) / dx : left.y(); };
+    const double slope = dx > 0 ? dy / dx : 0.0;
 
     // A column is covered where its centre lies within the reach, and half covered (the
     // smoothed side of the line) where only some of it does.
     const int first = qMax(0, int(std::ceil(left.x() - sideways - 1.0)));
     const int last = qMin(m_width - 1, int(std::floor(right.x() + sideways)));
+    if (first > last)
+        return;
+    // Only what lies in the clip, and a row beyond it for the smoothed edge.
+    const double lowest = -1.0;
+    const double highest = double(m_height) + 1.0;
+    auto reach = [&](Span &span, double low, double high) {
+        if (low > high)
+            std::swap(low, high);
+        low = qMax(low - upDown, lowest);
+        high = qMin(high + upDown, highest);
+        if (low > high)
+            return;
+        span.low = qMin(span.low, float(low));
+        span.high = qMax(span.high, float(high));
+    };
+    Span *const covered = m_reach.data();
+    Span *const sides = m_side.data();
     for (int column = first; column <= last; ++column) {
         const double centre = column + 0.5;
-        for (const double margin : {0.0, 0.5}) {
-            double low = left.y();
-            double high = right.y();
-            if (dx > 0) {
-                const double from = qMax(left.x(), centre - sideways - margin);
-                const double to = qMin(right.x(), centre + sideways + margin);
-                if (from > to)
-                    continue;
-                low = heightAt(from);
-                high = heightAt(to);
-            } else if (qAbs(left.x() - centre) > sideways + margin) {
+        if (dx > 0) {
+            // The side's reach holds the covered one: nothing for the side, nothing at all.
+            const double sideStart = qMax(left.x(), centre - sideways - 0.5);
+            const double sideEnd = qMin(right.x(), centre + sideways + 0.5);
+            if (sideStart > sideEnd)
                 continue;
-            }
-            if (low > high)
-                std::swap(low, high);
-            reach(margin > 0 ? m_side : m_reach, column, low - upDown, high + upDown);
+            reach(sides[column], left.y() + slope * (sideStart - left.x()), left.y() + slope * (sideEnd - left.x()));
+            const double start = qMax(left.x(), centre - sideways);
+            const double end = qMin(right.x(), centre + sideways);
+            if (start <= end)
+                reach(covered[column], left.y() + slope * (start - left.x()), left.y() + slope * (end - left.x()));
+        } else {
+            const double distance = qAbs(left.x() - centre);
+            if (distance > sideways + 0.5)
+                continue;
+            reach(sides[column], left.y(), right.y());
+            if (distance <= sideways)
+                reach(covered[column], left.y(), right.y());
         }
     }
-}
-
-void ColumnSpanPainter::reach(QVector<Span> &spans, int column, double low, double high)
-{
-    // Only what lies in the clip, and a row beyond it for the smoothed edge.
-    low = qMax(low, -1.0);
-    high = qMin(high, double(m_height) + 1.0);
-    if (low > high)
-        return;
-    Span &span = spans[column];
-    span.low = qMin(span.low, float(low));
-    span.high = qMax(span.high, float(high));
+    // Columns in this range that nothing reached are skipped when painting.
     if (m_firstTouched > m_lastTouched) {
-        m_firstTouched = m_lastTouched = column;
+        m_firstTouched = first;
+        m_lastTouched = last;
     } else {
-        m_firstTouched = qMin(m_firstTouched, column);
-        m_lastTouched = qMax(m_lastTouched, column);
+        m_firstTouched = qMin(m_firstTouched, first);
+        m_lastTouched = qMax(m_lastTouched, last);
     }
 }
 
-void ColumnSpanPainter::writeRows(int column, const Span &span, quint32 colour, bool smooth, int *top, int *bottom)
+void ColumnSpanPainter::writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth,
+                                  int *top, int *bottom) const
 {
     const double low = qMax(0.0, double(span.low));
     const double high = qMin(double(m_height), double(span.high));
     if (!(low < high))
         return;
-    QImage &image = canvas(m_width, m_height);
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    auto pixel = [&](int row) -> quint32 & { return reinterpret_cast<quint32 *>(bits + stride * row)[column]; };
+    auto pixel = [&](int row) -> quint32 & { return column[stride * row]; };
     // The ends may meet what the other span of the column wrote: the stronger stays.
     auto blend = [&](int row, double share) {
         const quint32 value = scaled(colour, coverage(share));
@@ -185,33 +197,63 @@ void ColumnSpanPainter::paint()
     const quint32 sideColour = scaled(colour, 128);
     QImage &image = canvas(m_width, m_height);
     image.setDevicePixelRatio(m_scale);
+    // 32-bit pixels: the stride in pixels.
+    const qsizetype stride = image.bytesPerLine() / 4;
+    quint32 *const bits = reinterpret_cast<quint32 *>(image.bits());
     m_painter->save();
     m_painter->resetTransform();
-    for (int strip = m_firstTouched; strip <= m_lastTouched; strip += stripWidth) {
-        const int end = qMin(strip + stripWidth, m_lastTouched + 1);
-        int top = m_height;
-        int bottom = -1;
-        for (int column = strip; column < end; ++column) {
-            const Span &full = m_reach.at(column);
-            if (smooth) {
-                // The half-covered rows above and below the covered ones.
-                const Span &side = m_side.at(column);
-                if (full.low < full.high) {
-                    writeRows(column, Span{side.low, full.low + 1.0f}, sideColour, true, &top, &bottom);
-                    writeRows(column, Span{full.high - 1.0f, side.high}, sideColour, true, &top, &bottom);
-                } else {
-                    writeRows(column, side, sideColour, true, &top, &bottom);
-                }
-            }
-            writeRows(column, full, colour, smooth, &top, &bottom);
-        }
+    // The strip being gathered: columns [strip, column), rows [top, bottom], `written` pixels.
+    int strip = m_firstTouched;
+    int top = m_height;
+    int bottom = -1;
+    qint64 written = 0;
+    auto compose = [&](int end) {
         if (top > bottom)
+            return;
+        const QRect area(strip, top, end - strip, bottom - top + 1);
+        m_painter->drawImage(QPointF((m_left + area.left()) / m_scale, (m_top + area.top()) / m_scale), image,
+                             QRectF(area));
+        for (int row = area.top(); row <= area.bottom(); ++row)
+            std::fill_n(bits + stride * row + area.left(), area.width(), 0u);
+    };
+    for (int column = m_firstTouched; column <= m_lastTouched; ++column) {
+        int columnTop = m_height;
+        int columnBottom = -1;
+        quint32 *pixels = bits + column;
+        const Span &full = m_reach.at(column);
+        if (smooth) {
+            // The half-covered rows above and below the covered ones.
+            const Span &side = m_side.at(column);
+            if (full.low < full.high) {
+                writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, &columnTop,
+                          &columnBottom);
+                writeRows(pixels, stride, Span{full.high - 1.0f, side.high}, sideColour, true, &columnTop,
+                          &columnBottom);
+            } else {
+                writeRows(pixels, stride, side, sideColour, true, &columnTop, &columnBottom);
+            }
+        }
+        writeRows(pixels, stride, full, colour, smooth, &columnTop, &columnBottom);
+        if (columnTop > columnBottom)
             continue;
-        const QRect written(strip, top, end - strip, bottom - top + 1);
-        m_painter->drawImage(QPointF((m_left + written.left()) / m_scale, (m_top + written.top()) / m_scale), image,
-                             QRectF(written));
-        for (int row = written.top(); row <= written.bottom(); ++row)
-            std::fill_n(reinterpret_cast<quint32 *>(image.scanLine(row)) + written.left(), written.width(), 0u);
+        const int height = columnBottom - columnTop + 1;
+        const int newTop = qMin(top, columnTop);
+        const int newBottom = qMax(bottom, columnBottom);
+        const qint64 area = qint64(column + 1 - strip) * (newBottom - newTop + 1);
+        if (top <= bottom && area > 2 * (written + height) + stripSlack) {
+            compose(column);
+            strip = column;
+            top = columnTop;
+            bottom = columnBottom;
+            written = height;
+        } else {
+            if (top > bottom)
+                strip = column;
+            top = newTop;
+            bottom = newBottom;
+            written += height;
+        }
     }
+    compose(m_lastTouched + 1);
     m_painter->restore();
 }

@@ -41,10 +41,10 @@ private:
         float low;
         float high;
     };
-    void reach(QVector<Span> &spans, int column, double low, double high);
-    // Writes the rows of one column that the span covers into the canvas, widening [top, bottom]
-    // to them.
-    void writeRows(int column, const Span &span, quint32 colour, bool smooth, int *top, int *bottom);
+    // Writes the rows that the span covers into one column of the canvas (its first pixel and the
+    // stride in pixels), widening [top, bottom] to them.
+    void writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth, int *top,
+                   int *bottom) const;
 
     QPainter *m_painter;
     // Device pixels per pixel of the paint device (high-resolution screens).

@@ -13,6 +13,10 @@ constexpr int legendPointSize = 10;
 HCustomPlot::HCustomPlot(QWidget *parent, ModelGraphic *dataModel)
     : QCustomPlot(parent), m_dataModel(dataModel)
 {
+    // One paint buffer for all layers: the overlay layer has a buffer of its own only for a
+    // selection rectangle, which these plots do not offer, and every further buffer is cleared
+    // and composed over the whole plot on each replot.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
 #ifdef QCUSTOMPLOT_USE_OPENGL
     // QCustomPlot draws in software when OpenGL cannot be enabled. A library built without
     // OpenGL only says so on every plot.
