@@ -87,20 +87,7 @@ void DeviceOstraA2::buildParameters()
     s.createSensorInfo(*this);
     s.createMeasureModes(*this);
 
-    static const QString captions[] = {
-        QStringLiteral("Давление"), QStringLiteral("Температура сенсора"), QStringLiteral("Температура устройства"),
-        QStringLiteral("Проценты от диапзона"), QStringLiteral("Ток"), QStringLiteral("PV"), QStringLiteral("SV"),
-        QStringLiteral("TV")};
-    const quint8 codes[] = {0, 1, 2, 244, 245, 246, 247, 248};
-    for (size_t i = 0; i < variables.size(); ++i)
-        formatVariableParameters(&variables[i], codes[i], &captions[i], codes[i] >= 245, false);
-
-    ParameterEnum *pvUnit = variableByCode(246).prUnits;
-    ParameterEnum *pressureUnit = variableByCode(0).prUnits;
-    pvUnit->setItems(&pressureUnitList);
-    pvUnit->setWritable(true);
-    for (ParameterEnum *units : {pressureUnit, measCommon.prUnitsPV, info.info_pv_limit_units, info.info_pv_range_units})
-        units->setItems(&pressureUnitList);
+    OstraPressureCommon::createVariables(*this, variables, &pressureUnitList);
 
     StatusBit::createAll(*this, statusBits());
     s.createOutput(*this);
@@ -144,8 +131,7 @@ void DeviceOstraA2::buildParameters()
     createInt(diag_diagnostic3, "diag_diagnostic3", "Diagnostic 3", 0, 255, ro);
     createInt(diag_diagnostic4, "diag_diagnostic4", "Diagnostic 4", 0, 255, ro);
 
-    s.addPeakUnitRules(*this, pressureUnit, &pressureUnitList);
-    addUserChangeRule(pvUnit, [this] { applyPressureUnitChange(*this, variableByCode(246).prUnits); });
+    s.addPressureUnitRules(*this, variables, &pressureUnitList);
 }
 
 void DeviceOstraA2::buildCommands()
@@ -230,11 +216,8 @@ void DeviceOstraA2::buildMenuList()
     HartDeviceCommon::buildMenuList();
     DeviceParameterInfoCommon &info = infoCommon;
     DeviceParameterCommonActions &act = dataCommonActions;
-    const DeviceParameterMeasCommon &meas = measCommon;
     OstraPressureCommon &s = shared;
     DeviceParameterVariable &pv = variableByCode(246);
-    DeviceParameterVariable &sv = variableByCode(247);
-    DeviceParameterVariable &tv = variableByCode(248);
     using E = MenuEntry;
 
     QVector<MenuEntry> configuration{
@@ -263,7 +246,8 @@ void DeviceOstraA2::buildMenuList()
              E::extended({E::group("Калибровка"), commonActions[ActionLoadFactoryConfig], s.actionSaveFactory,
                           s.actionSerialNumber})});
 
-    addMenu("Информация", OstraPressureCommon::informationMenu(*this, {conf_display_state, s.display_precision, s.display_type}));
+    addMenu("Информация", OstraPressureCommon::informationMenu(
+                              *this, {conf_display_state, s.display_precision, s.display_type}));
 
     QVector<MenuEntry> statuses{E::group("Статус устройства")};
     for (ParameterEnum *bit : fieldDeviceStatus)
@@ -285,27 +269,8 @@ void DeviceOstraA2::buildMenuList()
     statuses.append({E::group("Статистика"), info.info_config_change, commonActions[ActionResetConfigChanged]});
     addMenu("Статусы", statuses);
 
-    addMenu("Пиковые значения", {E::group("Пиковые значения"), s.peak_p_lo_abs, s.peak_p_hi_abs, s.peak_p_lo,
-                                 s.peak_p_hi, s.peak_tsens_low, s.peak_tsens_up, s.peak_tdev_up, s.actionPeakReset});
-
-    QVector<MenuEntry> more;
-    for (DeviceParameterVariable &v : variables) {
-        if (v.code >= 244 && v.code <= 249)
-            continue;
-        more += QVector<MenuEntry>{E::group(*v.prValue->name()), v.prValue, v.prUnits, v.prPdq, v.prLs, v.prClass, v.prDamping,
-                     v.prLtl, v.prUtl, v.prMinSpan, v.prFamily, v.prPeriod};
-    }
-    addMenu("Переменные",
-            {E::group("Значения"), meas.prValueVI, meas.prValuePV, meas.prValueSV, meas.prValueTV, meas.prValueQV,
-             s.actionZero, pv.prPresicion, sv.prPresicion, tv.prPresicion,
-             E::submenu("Основные",
-                        {E::group("PV"), s.measure_pv_mode, info.info_pv_damping, pv.prValue, pv.prUnits, pv.prPdq,
-                         pv.prLs, E::group("Токовый выход"), variableByCode(245).prValue,
-                         variableByCode(244).prValue, info.info_pv_range_val_hi, info.info_pv_range_val_lo,
-                         info.info_pv_range_units, info.info_pv_transf_func, E::group("SV"), s.measure_sv_mode,
-                         sv.prValue, sv.prUnits, sv.prPdq, sv.prLs, E::group("TV"), s.measure_tv_mode, tv.prValue,
-                         tv.prUnits, tv.prPdq, tv.prLs}),
-             E::submenu("Дополнительные", more)});
+    addMenu("Пиковые значения", s.peaksMenu());
+    addMenu("Переменные", s.variablesMenu(*this, variables));
 }
 
 QList<HartResponseCode> DeviceOstraA2::deviceResponseCodes(const HartCommand &command) const

@@ -7,11 +7,14 @@
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
 #include "parameterdate.h"
+#include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
+#include "parametertime.h"
 #include "passwordscope.h"
+#include "pressureunits.h"
 
 #include <initializer_list>
 
@@ -193,6 +196,71 @@ void OstraPressureCommon::addPeakUnitRules(HartDeviceCommon &device, ParameterEn
     });
     for (HParameter *parameter : shown)
         device.addEnsureInitList(parameter, pressureUnit);
+}
+
+void OstraPressureCommon::createVariables(HartDeviceCommon &device, Variables &variables,
+                                          QList<ListItem> *pressureUnits)
+{
+    static const QString captions[] = {
+        QStringLiteral("Давление"), QStringLiteral("Температура сенсора"), QStringLiteral("Температура устройства"),
+        QStringLiteral("Проценты от диапзона"), QStringLiteral("Ток"), QStringLiteral("PV"), QStringLiteral("SV"),
+        QStringLiteral("TV")};
+    const quint8 codes[] = {0, 1, 2, 244, 245, 246, 247, 248};
+    for (size_t i = 0; i < variables.size(); ++i)
+        device.formatVariableParameters(&variables[i], codes[i], &captions[i], codes[i] >= 245, false);
+
+    ParameterEnum *pvUnit = HartDeviceCommon::variableByCode(variables, 246)->prUnits;
+    pvUnit->setItems(pressureUnits);
+    pvUnit->setWritable(true);
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    for (ParameterEnum *units : {HartDeviceCommon::variableByCode(variables, 0)->prUnits, device.measCommon.prUnitsPV,
+                                 info.info_pv_limit_units, info.info_pv_range_units})
+        units->setItems(pressureUnits);
+}
+
+void OstraPressureCommon::addPressureUnitRules(HartDeviceCommon &device, Variables &variables,
+                                               const QList<ListItem> *pressureUnits)
+{
+    addPeakUnitRules(device, HartDeviceCommon::variableByCode(variables, 0)->prUnits, pressureUnits);
+    ParameterEnum *pvUnit = HartDeviceCommon::variableByCode(variables, 246)->prUnits;
+    device.addUserChangeRule(pvUnit, [&device, pvUnit] { applyPressureUnitChange(device, pvUnit); });
+}
+
+QVector<MenuEntry> OstraPressureCommon::peaksMenu() const
+{
+    return {MenuEntry::group("Пиковые значения"), peak_p_lo_abs, peak_p_hi_abs, peak_p_lo, peak_p_hi, peak_tsens_low,
+            peak_tsens_up, peak_tdev_up, actionPeakReset};
+}
+
+QVector<MenuEntry> OstraPressureCommon::variablesMenu(HartDeviceCommon &device, Variables &variables) const
+{
+    const DeviceParameterInfoCommon &info = device.infoCommon;
+    const DeviceParameterMeasCommon &meas = device.measCommon;
+    const auto record = [&variables](int code) -> DeviceParameterVariable & {
+        return *HartDeviceCommon::variableByCode(variables, code);
+    };
+    DeviceParameterVariable &pv = record(246);
+    DeviceParameterVariable &sv = record(247);
+    DeviceParameterVariable &tv = record(248);
+    using E = MenuEntry;
+
+    // The device's own variables with all they tell of themselves.
+    QVector<MenuEntry> more;
+    for (DeviceParameterVariable &v : variables) {
+        if (v.code >= 244 && v.code <= 249)
+            continue;
+        more += QVector<MenuEntry>{E::group(*v.prValue->name()), v.prValue, v.prUnits, v.prPdq, v.prLs, v.prClass,
+                                   v.prDamping, v.prLtl, v.prUtl, v.prMinSpan, v.prFamily, v.prPeriod};
+    }
+    return {E::group("Значения"), meas.prValueVI, meas.prValuePV, meas.prValueSV, meas.prValueTV, meas.prValueQV,
+            actionZero, pv.prPresicion, sv.prPresicion, tv.prPresicion,
+            E::submenu("Основные",
+                       {E::group("PV"), measure_pv_mode, info.info_pv_damping, pv.prValue, pv.prUnits, pv.prPdq,
+                        pv.prLs, E::group("Токовый выход"), record(245).prValue, record(244).prValue,
+                        info.info_pv_range_val_hi, info.info_pv_range_val_lo, info.info_pv_range_units,
+                        info.info_pv_transf_func, E::group("SV"), measure_sv_mode, sv.prValue, sv.prUnits, sv.prPdq,
+                        sv.prLs, E::group("TV"), measure_tv_mode, tv.prValue, tv.prUnits, tv.prPdq, tv.prLs}),
+            E::submenu("Дополнительные", more)};
 }
 
 HartCommand *OstraPressureCommon::addCommand(HartDeviceCommon &device, quint16 number)

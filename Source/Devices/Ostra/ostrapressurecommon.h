@@ -1,12 +1,14 @@
 #pragma once
 
 #include "commandfield.h"
+#include "deviceparametervariable.h"
 #include "listitem.h"
 #include "menuentry.h"
 
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <array>
 
 class HartAction;
 class HartCommand;
@@ -56,6 +58,20 @@ struct OstraPressureCommon
     // read of that unit, and a menu read of them reads the unit too while it is unread.
     void addPeakUnitRules(HartDeviceCommon &device, ParameterEnum *pressureUnit,
                           const QList<ListItem> *pressureUnits);
+
+    // The device variables of ОСТРА-А2 and the ОСТРА-Б family, in this order: pressure (0), sensor
+    // temperature (1), device temperature (2), percent of range (244), loop current (245), PV, SV
+    // and TV (246 to 248).
+    using Variables = std::array<DeviceParameterVariable, 8>;
+    // Creates their parameters; the pressure units go to the pressure and PV variables, the range
+    // and limit units and the PV shown by command 3, and the PV unit becomes the user's to choose.
+    static void createVariables(HartDeviceCommon &device, Variables &variables, QList<ListItem> *pressureUnits);
+    // The peaks' unit rules, and the range converted into a PV unit the user chooses.
+    void addPressureUnitRules(HartDeviceCommon &device, Variables &variables, const QList<ListItem> *pressureUnits);
+
+    // The menus "Пиковые значения" and "Переменные" of ОСТРА-А2 and the ОСТРА-Б family.
+    QVector<MenuEntry> peaksMenu() const;
+    QVector<MenuEntry> variablesMenu(HartDeviceCommon &device, Variables &variables) const;
 
     // Registers the shared command of that number with its rows: 50, 123, 124, 128 to 136, 145,
     // 146, 162, 163 and 174 to 180. Null for another number.

@@ -12,6 +12,7 @@
 #include "parameterstring.h"
 
 #include "modelline.h"
+#include "procedurechecks.h"
 #include "simostraa1.h"
 #include "simostraa2.h"
 
@@ -20,30 +21,11 @@
 namespace {
 
 using User = ScriptedActionWindow;
+using namespace ProcedureChecks;
 
 QByteArray state(const ModelLine &line, const QString &name)
 {
     return line.sim.device(0).memory.value(name);
-}
-
-// The marks appear in this order among the progress the port reported.
-bool inOrder(const QList<int> &progress, const QList<int> &marks)
-{
-    int at = 0;
-    for (int mark : progress) {
-        if (at < marks.size() && mark == marks[at])
-            ++at;
-    }
-    return at == marks.size();
-}
-
-// Entries at the error level, which open the log window.
-int errors(const ModelLine &line)
-{
-    int count = 0;
-    for (const LogRecorder::Entry &entry : line.log.entries())
-        count += entry.level == 0;
-    return count;
 }
 
 User::Step typeCode(ParameterInt *code, int digits)
@@ -195,7 +177,7 @@ void TestOstraA2EndToEnd::factoryConfiguration()
         line.log.withText(QStringLiteral("Команда 123 - ошибка 33 «Delayed Response Initiated»!"));
     QCOMPARE(delayed.size(), 1);
     QCOMPARE(delayed.first().level, 4);
-    QCOMPARE(errors(line), 0);
+    QCOMPARE(logErrors(line), 0);
 
     QVERIFY(line.readAll());
     QVERIFY(line.write(device->shared.conf_sealed_contact, 1));
@@ -209,7 +191,7 @@ void TestOstraA2EndToEnd::factoryConfiguration()
     QCOMPARE(line.sent().last().data, QByteArray::fromHex("1234"));
     QCOMPARE(state(line, SimOstraA2::reed), QByteArray::fromHex("00"));
     QCOMPARE(line.progress().last(), 100);
-    QCOMPARE(errors(line), 0);
+    QCOMPARE(logErrors(line), 0);
 }
 
 // A device that restores nothing and says so with a plain success fails the restore at once.
@@ -281,7 +263,7 @@ void TestOstraA2EndToEnd::visualSearch()
     QCOMPARE(line.commands(), (QList<int>{189, 189, 189, 189, 189}));
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("02"));
     QCOMPARE(state(line, SimOstraA2::squawks), QByteArray("5"));
-    QVERIFY(inOrder(line.progress(), {2, 20, 22, 40, 42, 60, 62, 80, 82, 100}));
+    QVERIFY(progressedThrough(line, {2, 20, 22, 40, 42, 60, 62, 80, 82, 100}));
     QCOMPARE(line.user().opens(), 2);
 
     // The stop button while the device indicates fails it.
