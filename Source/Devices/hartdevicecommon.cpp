@@ -1092,6 +1092,8 @@ void HartDeviceCommon::preparePasswordInput(ParameterInt *&parameter)
     parameter->commit();
     parameter->readState = HParameter::StateNotRead;
     parameter->setFlag(HParameter::FlagMasked);
+    // Typed whatever the device said of a command that carries it (code 64 makes its values read-only).
+    parameter->setWritable(true);
 }
 
 void HartDeviceCommon::convertPasswordInput(ParameterInt *&parameter)

@@ -954,8 +954,11 @@ void TestDeviceCommon::passwordInput()
     ParameterInt *password = &storage;
     password->setValue(77);
     password->readState = HParameter::StateFailed;
+    // As a command the device lacks (code 64) leaves it.
+    password->setWritable(false);
 
     HartDeviceCommon::preparePasswordInput(password);
+    QVERIFY(password->isWritable());
     QCOMPARE(password->value(), 0);
     QVERIFY(!password->isChanged());
     QCOMPARE(int(password->readState), 0);
