@@ -6,6 +6,7 @@
 #include "simmoldr.h"
 #include "simostraa1.h"
 #include "simostraa2.h"
+#include "simostrab.h"
 #include "simostrac.h"
 #include "simtrelax.h"
 #include "simtrelb.h"
@@ -30,6 +31,12 @@ void setUpOstraC(SimulatedDevice &d)
 {
     d = SimOstraC::device(d.pollingAddress, d.deviceId);
     d.handlers = SimOstraC::handlers();
+}
+
+void setUpOstraB(SimulatedDevice &d)
+{
+    d = SimOstraB::device(d.expandedDeviceType, d.pollingAddress, d.deviceId);
+    d.handlers = SimOstraB::handlers();
 }
 
 void setUpFennA(SimulatedDevice &d)
@@ -88,6 +95,8 @@ const QList<SimModel> &table()
         {SimOstraA1::deviceType, QStringLiteral("DeviceOstraA1"), setUpOstraA1},
         {SimOstraA2::deviceType, QStringLiteral("DeviceOstraA2"), setUpOstraA2},
         {SimOstraC::deviceType, QStringLiteral("DeviceOstraC"), setUpOstraC},
+        {SimOstraB::deviceTypeB2, QStringLiteral("DeviceOstraB2"), setUpOstraB},
+        {SimOstraB::deviceTypeK, QStringLiteral("DeviceVexorK"), setUpOstraB},
         {SimTrelB::deviceType, QStringLiteral("DeviceTrelB"), setUpTrelB},
         {SimFennA::deviceType, QStringLiteral("DeviceFennA"), setUpFennA},
         {SimMoldR::dalmType, QStringLiteral("DeviceDalm"), setUpMoldR},

@@ -154,6 +154,32 @@ SimReply resetPeaks(SimulatedDevice &d, const QByteArray &data)
     return SimReply::ok(data.left(2));
 }
 
+// The protection state at byte 0, the device's code at bytes 1-2.
+SimReply writeProtection(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 3)
+        return SimReply::fail(SimCommands::tooFewBytes);
+    if (!codeMatches(d, data.mid(1)))
+        return SimReply::fail(SimOstraA2::invalidPassword);
+    if (quint8(data[0]) > 1)
+        return SimReply::fail(SimCommands::invalidSelection);
+    d.writeProtect = quint8(data[0]);
+    return SimReply::ok(data.left(3));
+}
+
+// The present code at bytes 0-1, the new one at bytes 2-3; not while the device is protected.
+SimReply changeCode(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 4)
+        return SimReply::fail(SimCommands::tooFewBytes);
+    if (d.writeProtect == 1)
+        return SimReply::fail(SimCommands::writeProtected);
+    if (!codeMatches(d, data))
+        return SimReply::fail(SimOstraA2::invalidPassword);
+    d.memory.insert(SimOstraA2::code, data.mid(2, 2));
+    return SimReply::ok(data.left(4));
+}
+
 SimReply writePolarity(SimulatedDevice &d, const QByteArray &data)
 {
     if (data.isEmpty())
@@ -262,6 +288,8 @@ QHash<int, SimHandler> SimOstraA2::handlers()
         {177, resetPeaks},
         {178, readImage(polarity)},
         {179, writePolarity},
+        {162, writeProtection},
+        {163, changeCode},
         {180, readImage(sensor)},
         {184, readImage(displayState)},
         {185, readImage(diagnostics)},

@@ -8,13 +8,13 @@
 // device's memory table (the reply of each read command as it stands), peak values with a reset,
 // the factory copy saved by command 123 and restored by command 136 (each first answered with a
 // delayed response, done on the repeated request, both guarded by the device's code), the device
-// identifier written by command 124, the visual search, and the PAR and CALIB memory blocks as
-// ОСТРА-А1 keeps them.
+// identifier written by command 124, write protection (162) and the code change (163), the visual
+// search, and the PAR and CALIB memory blocks as ОСТРА-А1 keeps them.
 class SimOstraA2
 {
 public:
     static constexpr quint16 deviceType = 0xEB09;
-    // The code the device expects with commands 123, 136 and 177, as it travels.
+    // The code the device expects with commands 123, 136, 162, 163 and 177, as it travels.
     static constexpr quint16 defaultCode = 0x1234;
 
     // Memory names: the reply images of the read commands, the device's code, the saved factory

@@ -55,28 +55,6 @@ SimReply resetPeaks(SimulatedDevice &d, const QByteArray &data)
     return SimReply::ok(data.left(2));
 }
 
-SimReply writeProtection(SimulatedDevice &d, const QByteArray &data)
-{
-    if (data.size() < 3)
-        return SimReply::fail(SimCommands::tooFewBytes);
-    if (!SimOstraA2::codeMatches(d, data.mid(1)))
-        return SimReply::fail(SimOstraC::invalidPassword);
-    if (quint8(data[0]) > 1)
-        return SimReply::fail(SimCommands::invalidSelection);
-    d.writeProtect = quint8(data[0]);
-    return SimReply::ok(data.left(3));
-}
-
-SimReply changeCode(SimulatedDevice &d, const QByteArray &data)
-{
-    if (data.size() < 4)
-        return SimReply::fail(SimCommands::tooFewBytes);
-    if (!SimOstraA2::codeMatches(d, data))
-        return SimReply::fail(SimOstraC::invalidPassword);
-    d.memory.insert(SimOstraA2::code, data.mid(2, 2));
-    return SimReply::ok(data.left(4));
-}
-
 // Commands 80 to 83 for the pressure, flow and level variables: one set of trim points serves all
 // three, the answer carries the code asked for.
 SimHandler trimOfVariables(int command)
@@ -144,8 +122,6 @@ QHash<int, SimHandler> SimOstraC::handlers()
     h.insert(129, SimOstraA2::writeImage(SimOstraA2::output, 0, 1));
     h.insert(173, SimOstraA2::writeImage(SimOstraA2::output, 1, 9));
     h.insert(133, SimOstraA2::writeImage(SimOstraA2::display, 0, 3));
-    h.insert(162, writeProtection);
-    h.insert(163, changeCode);
     h.insert(164, relay(0, 0));
     h.insert(165, relay(0, 5));
     h.insert(166, relay(5, 8));

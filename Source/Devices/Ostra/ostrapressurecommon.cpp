@@ -402,8 +402,10 @@ bool OstraPressureCommon::runPeakReset(HartDeviceCommon &device, HartAction &act
     if (!device.ask(input))
         return false;
     code.convert();
+    HartCommand *reset = device.findCommand(177);
     int progress = 0;
-    if (!device.send(177, &progress, 100))
+    // A firmware without the reset answers "not implemented": nothing was reset.
+    if (!device.send(reset, &progress, 100) || reset->isUnsupported())
         return false;
     device.setMenuInitState(false);
     return true;
