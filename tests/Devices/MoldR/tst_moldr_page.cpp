@@ -72,6 +72,23 @@ void TestMoldRPage::menusOfTheDevicePage()
     QVERIFY(openMenu(page, QStringLiteral("Очистка электродов")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Режим очистки")), QStringLiteral("Автоматический"));
 
+    // The variables with their names, and PV to QV with the names of the variables mapped to them.
+    QVERIFY(openMenu(page, QStringLiteral("Основные")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Выбор SV")), QStringLiteral("Объем прямого потока"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Выбор QV")),
+             QStringLiteral("Температура электронного блока МОЛД"));
+    QVERIFY(openMenu(page, QStringLiteral("Дополнительные")));
+    // Each variable's group carries its name, and so does the value's row right under it; three
+    // decimals are the precision the flowmeter reports.
+    const auto value = [&page](const QString &name) {
+        const AppModelParameters *table = page->tableModel();
+        const int row = findRow(table, name) + 1;
+        return table->data(table->index(row, 0)).toString() == name ? table->data(table->index(row, 1)).toString()
+                                                                     : QStringLiteral("<missing>");
+    };
+    QCOMPARE(value(QStringLiteral("Скорость потока")), QStringLiteral("16.500 м/с"));
+    QCOMPARE(value(QStringLiteral("Температура электронного блока БИ")), QStringLiteral("15.000 ºC"));
+
     QVERIFY(openMenu(page, QStringLiteral("Информация")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("КАВТОН-ДАЛМ"));
 }
