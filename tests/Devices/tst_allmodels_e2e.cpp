@@ -38,7 +38,8 @@ void TestAllModels::oneLineOfEveryModel()
         HartDevice *device = found[i];
         const quint16 type = keys[size_t(i)].deviceType;
         const QString label = QStringLiteral("0x%1").arg(type, 0, 16);
-        const std::unique_ptr<HartDevice> expected(HartDeviceBuilder::createDevice(SimulatedDevice::makerCode, type));
+        const std::unique_ptr<HartDevice> expected(
+            HartDeviceBuilder::createDevice(SimulatedDevice::makerCode, type));
         QVERIFY2(typeid(*device) == typeid(*expected), qPrintable(label));
         QCOMPARE(device->modelName, expected->modelName);
         QCOMPARE(device->expandedDeviceType(), type);

@@ -111,11 +111,10 @@ SimReply writeBlock(SimulatedDevice &d, const QString &name, const QByteArray &d
 QVector<Placement> outputPlaces(int command)
 {
     static const QHash<int, QVector<Placement>> places{
-        {139, {{0, 1}}},           {140, {{1, 2}}},           {141, {{4, 1}}},  {142, {{5, 1}}},
-        {143, {{6, 1}}},           {144, {{3, 1}, {7, 4}}},   {145, {{3, 1}, {11, 4}}},
-        {146, {{15, 4}}},          {147, {{19, 4}}},          {148, {{23, 1}}},
-        {149, {{3, 1}, {24, 4}}},  {150, {{28, 4}}},          {151, {{32, 8}}},
-        {152, {{3, 1}, {40, 8}}},  {153, {{48, 4}}},          {154, {{52, 1}}},
+        {139, {{0, 1}}},  {140, {{1, 2}}},          {141, {{4, 1}}},          {142, {{5, 1}}},
+        {143, {{6, 1}}},  {144, {{3, 1}, {7, 4}}},  {145, {{3, 1}, {11, 4}}}, {146, {{15, 4}}},
+        {147, {{19, 4}}}, {148, {{23, 1}}},         {149, {{3, 1}, {24, 4}}}, {150, {{28, 4}}},
+        {151, {{32, 8}}}, {152, {{3, 1}, {40, 8}}}, {153, {{48, 4}}},         {154, {{52, 1}}},
     };
     return places.value(command);
 }
@@ -190,7 +189,8 @@ SimReply additionalStatus(SimulatedDevice &d, const QByteArray &data)
     return SimReply::ok(d.additionalStatus);
 }
 
-SimReply guarded(SimulatedDevice &d, const QByteArray &data, int passwordAt, const std::function<SimReply()> &act)
+SimReply guarded(SimulatedDevice &d, const QByteArray &data, int passwordAt,
+                 const std::function<SimReply()> &act)
 {
     if (data.size() < passwordAt + 2)
         return fail(SimCommands::tooFewBytes);
@@ -362,47 +362,49 @@ SimulatedDevice SimMoldR::device(quint16 deviceType, int pollingAddress, quint32
     }
 
     QByteArray s;
-    s += SimFrame::uintBytes(512, 2);      // magnetic flow
-    s += char(1);                          // sandwich flange
-    s += SimFrame::floatBytes(100.0f);     // inner pipe diameter
-    s += SimFrame::floatBytes(100.0f);     // line size
-    s += char(0);                          // water
-    s += char(3);                          // module version
-    s += char(7);                          // software version
-    s += QByteArray::fromHex("0F067B");    // sensor date 15.06.2023
-    s += QByteArray::fromHex("01077B");    // device date 01.07.2023
-    s += SimFrame::floatBytes(250.0f);     // update interval
-    s += char(0);                          // technological plug
-    s += char(2);                          // display: total volume
-    s += SimFrame::floatBytes(0.5f);       // minimum cutoff
-    s += SimFrame::floatBytes(10.0f);      // maximum cutoff
-    s += SimFrame::floatBytes(2.0f);       // cutoff
-    s += SimFrame::floatBytes(0.5f);       // cutoff hysteresis
-    s += char(1);                          // temperature measured
-    s += SimFrame::floatBytes(20.0f);      // fixed temperature
+    s += SimFrame::uintBytes(512, 2);   // magnetic flow
+    s += char(1);                       // sandwich flange
+    s += SimFrame::floatBytes(100.0f);  // inner pipe diameter
+    s += SimFrame::floatBytes(100.0f);  // line size
+    s += char(0);                       // water
+    s += char(3);                       // module version
+    s += char(7);                       // software version
+    s += QByteArray::fromHex("0F067B"); // sensor date 15.06.2023
+    s += QByteArray::fromHex("01077B"); // device date 01.07.2023
+    s += SimFrame::floatBytes(250.0f);  // update interval
+    s += char(0);                       // technological plug
+    s += char(2);                       // display: total volume
+    s += SimFrame::floatBytes(0.5f);    // minimum cutoff
+    s += SimFrame::floatBytes(10.0f);   // maximum cutoff
+    s += SimFrame::floatBytes(2.0f);    // cutoff
+    s += SimFrame::floatBytes(0.5f);    // cutoff hysteresis
+    s += char(1);                       // temperature measured
+    s += SimFrame::floatBytes(20.0f);   // fixed temperature
     if (dalm) {
-        s += QByteArray("V1.02 ");         // metrological version
-        s += char(0);                      // reverse off
+        s += QByteArray("V1.02 "); // metrological version
+        s += char(0);              // reverse off
     } else {
         s += char(0);                      // pressure fixed
         s += SimFrame::floatBytes(101.3f); // fixed pressure
         s += SimFrame::floatBytes(2.5f);   // k-factor
         s += SimFrame::floatBytes(3.5f);   // probe k-factor
         s += QByteArray("V2.01 ");
-        s += SimFrame::floatBytes(15.0f);  // amplitude cutoff
+        s += SimFrame::floatBytes(15.0f); // amplitude cutoff
     }
     d.memory.insert(sensor, s);
     d.memory.insert(current, defaultCurrent());
     d.memory.insert(info, SimFrame::floatBytes(24.1f) + SimFrame::floatBytes(12.2f) +
                               SimFrame::floatBytes(dalm ? 48.0f : 350.0f));
-    d.memory.insert(cleaning, QByteArray(1, char(2)) + SimFrame::floatBytes(30.0f) + SimFrame::floatBytes(7.0f) +
-                                  SimFrame::floatBytes(1.0f));
+    d.memory.insert(cleaning, QByteArray(1, char(2)) + SimFrame::floatBytes(30.0f) +
+                                  SimFrame::floatBytes(7.0f) + SimFrame::floatBytes(1.0f));
     // PV volume flow, SV forward volume, TV accumulation time, QV electronics temperature.
     d.memory.insert(mapping, QByteArray::fromHex("00020506"));
     followMapping(d);
-    d.memory.insert(counters, SimFrame::uintBytes(120, 2) + SimFrame::uintBytes(118, 2) + SimFrame::uintBytes(2, 2));
+    d.memory.insert(counters,
+                    SimFrame::uintBytes(120, 2) + SimFrame::uintBytes(118, 2) + SimFrame::uintBytes(2, 2));
     d.memory.insert(simulation, QByteArray(1, '\0') + SimFrame::floatBytes(0.0f));
-    d.memory.insert(calibration, SimFrame::floatBytes(1.25f) + SimFrame::floatBytes(-0.5f) + QByteArray::fromHex("0203"));
+    d.memory.insert(calibration,
+                    SimFrame::floatBytes(1.25f) + SimFrame::floatBytes(-0.5f) + QByteArray::fromHex("0203"));
     d.memory.insert(password, SimFrame::uintBytes(defaultPassword, 2));
     d.memory.insert(precisions, QByteArray(256, char(3)));
     d.memory.insert(dampings, QByteArray(4 * 256, '\0'));
@@ -441,7 +443,8 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
     QHash<int, SimHandler> h{
         {48, additionalStatus},
         {50, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, mapping); }},
-        {51, [](SimulatedDevice &d, const QByteArray &data) {
+        {51,
+         [](SimulatedDevice &d, const QByteArray &data) {
              const SimReply r = writeBlock(d, mapping, data, 0, {{0, 4}});
              followMapping(d);
              return r;
@@ -456,29 +459,43 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
         {131, [](SimulatedDevice &d, const QByteArray &data) { return readOutput(d, data, true); }},
         {132, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, sensor); }},
         {133, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, info); }},
-        {135, [](SimulatedDevice &d, const QByteArray &data) {
+        {135,
+         [](SimulatedDevice &d, const QByteArray &data) {
              if (data.size() >= 4 && SimFrame::toFloat(data, 0) > 99.0f)
                  return fail(3);
              return writeBlock(d, current, data, 0, {{0, 4}});
          }},
-        {136, [](SimulatedDevice &d, const QByteArray &data) { return writeBlock(d, current, data, 0, {{4, 8}}); }},
-        {137, [](SimulatedDevice &d, const QByteArray &data) { return writeBlock(d, current, data, 0, {{12, 8}}); }},
-        {138, [](SimulatedDevice &d, const QByteArray &data) { return writeBlock(d, current, data, 0, {{20, 2}}); }},
-        {158, [](SimulatedDevice &d, const QByteArray &data) {
+        {136,
+         [](SimulatedDevice &d, const QByteArray &data) {
+             return writeBlock(d, current, data, 0, {{4, 8}});
+         }},
+        {137,
+         [](SimulatedDevice &d, const QByteArray &data) {
+             return writeBlock(d, current, data, 0, {{12, 8}});
+         }},
+        {138,
+         [](SimulatedDevice &d, const QByteArray &data) {
+             return writeBlock(d, current, data, 0, {{20, 2}});
+         }},
+        {158,
+         [](SimulatedDevice &d, const QByteArray &data) {
              return writeBlock(d, sensor, data, 0, {{SensorDisplay, 1}});
          }},
-        {159, [](SimulatedDevice &d, const QByteArray &data) {
+        {159,
+         [](SimulatedDevice &d, const QByteArray &data) {
              if (data.size() >= 4 && SimFrame::toFloat(data, 0) > 25.0f)
                  return fail(9); // Cutoff Value was too high
              return writeBlock(d, sensor, data, 0, {{SensorCutoff, 8}});
          }},
-        {160, [](SimulatedDevice &d, const QByteArray &data) {
+        {160,
+         [](SimulatedDevice &d, const QByteArray &data) {
              const SimReply r = writeBlock(d, sensor, data, 1, {{SensorTemperature, 4}});
              if (r.responseCode == 0)
                  d.memory.insert(temperatureUnits, data.left(1));
              return r;
          }},
-        {161, [](SimulatedDevice &d, const QByteArray &data) {
+        {161,
+         [](SimulatedDevice &d, const QByteArray &data) {
              return writeBlock(d, simulation, data, 0, {{0, 5}}, true);
          }},
         {162, writeProtect},
@@ -486,7 +503,8 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
         {164, restoreFactory},
         {165, countGuarded(totalizerResets)},
         {166, countGuarded(alarmResets)},
-        {175, [](SimulatedDevice &d, const QByteArray &data) {
+        {175,
+         [](SimulatedDevice &d, const QByteArray &data) {
              return guarded(d, data, 1, [&] {
                  patch(d, sensor, SensorTechPlug, data.left(1));
                  return SimReply::ok(data.left(3));
@@ -496,7 +514,8 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
         {123, saveFactory},
         {124, writeSerial},
         {125, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, calibration); }},
-        {126, [](SimulatedDevice &d, const QByteArray &data) {
+        {126,
+         [](SimulatedDevice &d, const QByteArray &data) {
              return writeBlock(d, calibration, data, 0, {{0, 8}}, true);
          }},
     };
@@ -508,25 +527,31 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
     if (deviceType == dalmType) {
         h.insert({
             {134, [](SimulatedDevice &d, const QByteArray &) { return readBlock(d, SimMoldR::cleaning); }},
-            {167, [](SimulatedDevice &d, const QByteArray &data) {
+            {167,
+             [](SimulatedDevice &d, const QByteArray &data) {
                  return writeBlock(d, SimMoldR::cleaning, data, 0, {{0, 1}});
              }},
-            {168, [](SimulatedDevice &d, const QByteArray &data) {
+            {168,
+             [](SimulatedDevice &d, const QByteArray &data) {
                  return writeBlock(d, SimMoldR::cleaning, data, 0, {{1, 4}});
              }},
-            {169, [](SimulatedDevice &d, const QByteArray &data) {
+            {169,
+             [](SimulatedDevice &d, const QByteArray &data) {
                  return writeBlock(d, SimMoldR::cleaning, data, 0, {{5, 4}});
              }},
-            {170, [](SimulatedDevice &d, const QByteArray &data) {
+            {170,
+             [](SimulatedDevice &d, const QByteArray &data) {
                  return writeBlock(d, SimMoldR::cleaning, data, 0, {{9, 4}});
              }},
-            {171, [](SimulatedDevice &d, const QByteArray &data) {
+            {171,
+             [](SimulatedDevice &d, const QByteArray &data) {
                  if (data.isEmpty())
                      return fail(SimCommands::tooFewBytes);
                  d.memory.insert(SimMoldR::cleaningRunning, QByteArray::number(quint8(data[0])));
                  return SimReply::ok(data.left(1));
              }},
-            {177, [](SimulatedDevice &d, const QByteArray &data) {
+            {177,
+             [](SimulatedDevice &d, const QByteArray &data) {
                  return guarded(d, data, 1, [&] {
                      patch(d, SimMoldR::sensor, SimMoldR::SensorReverse, data.left(1));
                      return SimReply::ok(data.left(3));
@@ -536,7 +561,8 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
         return h;
     }
     h.insert({
-        {172, [](SimulatedDevice &d, const QByteArray &data) {
+        {172,
+         [](SimulatedDevice &d, const QByteArray &data) {
              const SimReply r = writeBlock(d, SimMoldR::sensor, data, 1, {{SimMoldR::SensorPressure, 4}});
              if (r.responseCode == 0) {
                  // The pressure is variable 11: its units are the ones written.
@@ -545,7 +571,8 @@ QHash<int, SimHandler> SimMoldR::handlers(quint16 deviceType)
              }
              return r;
          }},
-        {176, [](SimulatedDevice &d, const QByteArray &data) {
+        {176,
+         [](SimulatedDevice &d, const QByteArray &data) {
              return writeBlock(d, SimMoldR::sensor, data, 0, {{SimMoldR::SensorAmplitudeCutoff, 4}});
          }},
     });

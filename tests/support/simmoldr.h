@@ -21,11 +21,12 @@ public:
     // Blocks: sensor (132), current (129), info (133), cleaning (134), mapping (50), counters (95),
     // simulation (161), calibration (125), the password, the variable precisions (128, by code) and
     // dampings (54 and 55, a float by code).
-    static const QString sensor, current, info, cleaning, mapping, counters, simulation, calibration, password,
-        precisions, dampings, temperatureUnits, pressureUnits;
+    static const QString sensor, current, info, cleaning, mapping, counters, simulation, calibration,
+        password, precisions, dampings, temperatureUnits, pressureUnits;
     // Counters and states the procedures leave: totalizer resets, alarm-flag resets, operating
     // time resets, factory saves, factory restores, electrode cleaning running (1) or not (0).
-    static const QString totalizerResets, alarmResets, operatingResets, factorySaves, restores, cleaningRunning;
+    static const QString totalizerResets, alarmResets, operatingResets, factorySaves, restores,
+        cleaningRunning;
     // The configuration block of an output (130 after the channel byte), its state (131) and its
     // running test: the test command's offset from 155 and its value, empty when none runs.
     static QString output(int channel);
@@ -40,9 +41,9 @@ public:
         SensorDisplay = 25,
         SensorCutoff = 34,
         SensorTemperature = 43,
-        SensorReverse = 53,          // ДАЛМ
-        SensorPressure = 48,         // ТЕСК
-        SensorAmplitudeCutoff = 66,  // ТЕСК
+        SensorReverse = 53,         // ДАЛМ
+        SensorPressure = 48,        // ТЕСК
+        SensorAmplitudeCutoff = 66, // ТЕСК
     };
     enum OutputByte
     {

@@ -9,7 +9,8 @@ DeviceDalm::DeviceDalm() : DeviceMoldR(Variant::Dalm)
 void DeviceDalm::buildListItems()
 {
     DeviceMoldR::buildListItems();
-    setVariableNameLists({{"Частота дискретного канала 1", 11}, {"Частота дискретного канала 2", 12}}, {}, {}, {});
+    setVariableNameLists({{"Частота дискретного канала 1", 11}, {"Частота дискретного канала 2", 12}}, {}, {},
+                         {});
 }
 
 void DeviceDalm::buildParameters()

@@ -19,13 +19,16 @@ const quint16 ro = HParameter::AccessReadOnly;
 const quint16 borrowed = 0x02;
 
 const char *const maskKeys[7] = {
-    "status_mask.alarm_mask_not_ready",    "status_mask.alarm_mask_var_range_lo",
-    "status_mask.alarm_mask_var_range_hi", "status_mask.alarm_mask_sens_err",
-    "status_mask.alarm_mask_simulation",   "status_mask.alarm_mask_system_fault",
+    "status_mask.alarm_mask_not_ready",     "status_mask.alarm_mask_var_range_lo",
+    "status_mask.alarm_mask_var_range_hi",  "status_mask.alarm_mask_sens_err",
+    "status_mask.alarm_mask_simulation",    "status_mask.alarm_mask_system_fault",
     "status_mask.alarm_mask_system_warning"};
-const char *const maskCaptions[7] = {"Измерения не готовы/диагностика", "Значение меньше минимума",
-                                     "Значение больше максимума",       "Ошибка сенсора",
-                                     "Симуляция",                       "Систмемная ошибка",
+const char *const maskCaptions[7] = {"Измерения не готовы/диагностика",
+                                     "Значение меньше минимума",
+                                     "Значение больше максимума",
+                                     "Ошибка сенсора",
+                                     "Симуляция",
+                                     "Систмемная ошибка",
                                      "Систмемное предупреждение"};
 
 const QString *unitOf(const QList<ListItem> &list, int code)
@@ -94,7 +97,8 @@ void DeviceMoldR::buildListItems()
                       {"Врезной по типу «сэндвич»", 1},
                       {"Зондовый", 2},
                       {"Зондовый с лубрикатором", 3}};
-    listProcessFluid = {{"Вода", 0}, {"Газ", 1}, {"Пар", 2}, {"Кислород", 3}, {"Технологическая жидкость", 4}};
+    listProcessFluid = {
+        {"Вода", 0}, {"Газ", 1}, {"Пар", 2}, {"Кислород", 3}, {"Технологическая жидкость", 4}};
     listSwitch = {{"Выкл", 0}, {"Вкл", 1}};
     listDisplayVolume = {{"Объем прямого потока", 0}, {"Объем обратного потока", 1}, {"Суммарный объем", 2}};
     listFixedMeasured = {{"Фиксированное", 0}, {"Измеряется", 1}};
@@ -103,15 +107,16 @@ void DeviceMoldR::buildListItems()
     listFreqTestSelect = {{"100 Гц", 0},   {"5000 Гц", 1}, {"10000 Гц", 2},
                           {"12500 Гц", 3}, {"Другое", 4},  {"Из канала", 5}};
     listClearMode = {{"Выкл", 0}, {"Ручной", 1}, {"Автоматический", 2}};
-    listUnitsFlow = {{"л/мин", 17}, {"м³/ч", 19},      {"л/с", 24}, {"м³/с", 28},
+    listUnitsFlow = {{"л/мин", 17},    {"м³/ч", 19},    {"л/с", 24}, {"м³/с", 28},
                      {"м³/сутки", 29}, {"м³/мин", 131}, {"л/ч", 138}};
     listUnitsVolume = {{"л", 41}, {"м³", 43}};
     listUnitsTime = {{"мин", 50}, {"с", 51}, {"ч", 52}, {"сутки", 53}};
     listUnitsTemperature = {{"ºC", 32}, {"ºF", 33}, {"ºR", 34}, {"K", 35}};
-    listUnitsVelocity = {{"фут/с", 20},    {"м/с", 21},     {"дюйм/с", 114},
+    listUnitsVelocity = {{"фут/с", 20},     {"м/с", 21},      {"дюйм/с", 114},
                          {"дюйм/мин", 115}, {"фут/мин", 116}, {"м/ч", 120}};
-    listUnitsPressure = {{"Па", 11}, {"кПа", 12},   {"МПа", 237},    {"бар", 7},         {"мбар", 8},
-                         {"атм", 14}, {"кгс/см²", 10}, {"кгс/м²", 176}, {"мм рт. ст.", 5}, {"мм вод. ст.", 239}};
+    listUnitsPressure = {{"Па", 11},        {"кПа", 12},         {"МПа", 237},    {"бар", 7},
+                         {"мбар", 8},       {"атм", 14},         {"кгс/см²", 10}, {"кгс/м²", 176},
+                         {"мм рт. ст.", 5}, {"мм вод. ст.", 239}};
     listUnitsOther = {{"Гц", 38}, {"", 251}, {"мс", 170}, {"с", 51}, {"мм", 49}, {"имп./л", 255}};
     listVariableRelay = {{"-", 0}};
     listVariablePulse = {{"-", 0}};
@@ -207,37 +212,44 @@ void DeviceMoldR::buildParameters()
     createDigitalOutput(outputs[1], ChannelSecond);
     keyPrefix.clear();
 
-    createEnum(conf_sensor_flowmeter_type, "conf_sensor_flowmeter_type", "Тип расходомера", &listFlowmeterType, ro);
+    createEnum(conf_sensor_flowmeter_type, "conf_sensor_flowmeter_type", "Тип расходомера",
+               &listFlowmeterType, ro);
     createEnum(conf_sensor_flange_type, "conf_sensor_flange_type", "Тип фланца", &listFlangeType, ro);
-    createFloat(conf_sensor_pipe_in_diameter, "conf_sensor_pipe_in_diameter", "Внутренний диметр трубы", 10, 400,
-                ro);
+    createFloat(conf_sensor_pipe_in_diameter, "conf_sensor_pipe_in_diameter", "Внутренний диметр трубы", 10,
+                400, ro);
     createFloat(conf_sensor_line_size, "conf_sensor_line_size", "Диаметр условного прохода", 25, 2000, ro);
     createEnum(conf_sensor_process_fluid, "conf_sensor_process_fluid", "Тип среды", &listProcessFluid, ro);
     createInt(conf_sensor_version_hard, "conf_sensor_version_hard", "Версия модуля БИ", 0, 255, ro);
     createInt(conf_sensor_version_soft, "conf_sensor_version_soft", "Версия ПО БИ", 0, 255, ro);
     createDate(conf_sensor_date, "conf_sensor_date", "Дата сенсора", ro);
     createDate(conf_sensor_device_date, "conf_sensor_device_date", "Дата устройства", ro);
-    createFloat(conf_sensor_update_interval, "conf_sensor_update_interval", "Период обновления", 0, 60000, ro);
-    createEnum(conf_sensor_tech_plug, "conf_sensor_tech_plug", "Состояние технологического разъёма ", &listSwitch,
-               rw);
-    createEnum(conf_sensor_display, "conf_sensor_display", "Индикатор", &listDisplayVolume, rw);
-    createFloat(conf_sensor_min_low_cutoff, "conf_sensor_min_low_cutoff", "Минимальное значение отсечки", 0, 25, ro);
-    createFloat(conf_sensor_max_low_cutoff, "conf_sensor_max_low_cutoff", "Максимальное значение отсечки", 0, 25,
+    createFloat(conf_sensor_update_interval, "conf_sensor_update_interval", "Период обновления", 0, 60000,
                 ro);
+    createEnum(conf_sensor_tech_plug, "conf_sensor_tech_plug", "Состояние технологического разъёма ",
+               &listSwitch, rw);
+    createEnum(conf_sensor_display, "conf_sensor_display", "Индикатор", &listDisplayVolume, rw);
+    createFloat(conf_sensor_min_low_cutoff, "conf_sensor_min_low_cutoff", "Минимальное значение отсечки", 0,
+                25, ro);
+    createFloat(conf_sensor_max_low_cutoff, "conf_sensor_max_low_cutoff", "Максимальное значение отсечки", 0,
+                25, ro);
     createFloat(conf_sensor_cutoff_value, "conf_sensor_cutoff_value", "Отсечка расхода ", 0, 25, rw);
-    createFloat(conf_sensor_cutoff_hysteresis, "conf_sensor_cutoff_hysteresis", "Гистерезис отсечки", 0, 25, rw);
-    createEnum(conf_temperature_mode, "conf_temperature_mode", "Режим измерения температуры", &listFixedMeasured,
-               ro);
-    createFloat(conf_temperature_value, "conf_temperature_value", "Значение фикс. температуры", -200, 600, rw);
+    createFloat(conf_sensor_cutoff_hysteresis, "conf_sensor_cutoff_hysteresis", "Гистерезис отсечки", 0, 25,
+                rw);
+    createEnum(conf_temperature_mode, "conf_temperature_mode", "Режим измерения температуры",
+               &listFixedMeasured, ro);
+    createFloat(conf_temperature_value, "conf_temperature_value", "Значение фикс. температуры", -200, 600,
+                rw);
     createEnum(conf_pressure_mode, "conf_pressure_mode", "Режим измерения давления", &listFixedMeasured, ro);
-    createFloat(conf_pressure_value, "conf_pressure_value", "Значение фикс. давления", unbounded, unbounded, rw);
+    createFloat(conf_pressure_value, "conf_pressure_value", "Значение фикс. давления", unbounded, unbounded,
+                rw);
     createFloat(conf_kfactor_reff, "conf_kfactor_reff", "К-фактор", unbounded, unbounded, ro);
     createFloat(conf_kfactor_probe, "conf_kfactor_probe", "К-фактор зондовый", unbounded, unbounded, ro);
     createString(conf_version_metrological, "conf_version_metrological", "Метрологическая версия ПО", 6, ro);
     createFloat(conf_amplitude_cutoff, "conf_amplitude_cutoff", "Отсечка амплитуды", 0, unbounded, rw);
     createFloat(conf_amplitude_value, "conf_amplitude_value", "Амплитуда сигнала", unbounded, unbounded, ro);
     const QString &empty = *texts->text(1);
-    createEnum(conf_write_only_units_pressure, "conf_write_only_units_pressure", empty, &listUnitsPressure, borrowed)
+    createEnum(conf_write_only_units_pressure, "conf_write_only_units_pressure", empty, &listUnitsPressure,
+               borrowed)
         ->setValue(12);
     createEnum(conf_write_only_units_temperature, "conf_write_only_units_temperature", empty,
                &listUnitsTemperature, borrowed)
@@ -249,8 +261,8 @@ void DeviceMoldR::buildParameters()
     conf_write_only_units_temperature->commit();
 
     conf_temperature_value->unitText = unitOf(listUnits, 32);
-    for (ParameterFloat *p : {conf_sensor_cutoff_value, conf_sensor_cutoff_hysteresis, conf_sensor_min_low_cutoff,
-                              conf_sensor_max_low_cutoff})
+    for (ParameterFloat *p : {conf_sensor_cutoff_value, conf_sensor_cutoff_hysteresis,
+                              conf_sensor_min_low_cutoff, conf_sensor_max_low_cutoff})
         p->unitText = unitOf(listUnits, 57);
     conf_sensor_update_interval->unitText = unitOf(listUnitsOther, 170);
     conf_sensor_pipe_in_diameter->unitText = unitOf(listUnitsOther, 49);
@@ -261,8 +273,8 @@ void DeviceMoldR::buildParameters()
     conf_kfactor_probe->unitText = unitOf(listUnitsOther, 255);
 
     createEnum(test_flow_volume_mode, "test_flow_volume_mode", "Режим симуляции расхода", &listSwitch, rw);
-    createFloat(test_flow_volume_value, "test_flow_volume_value", "Значение симуляции расхода", unbounded, unbounded,
-                rw);
+    createFloat(test_flow_volume_value, "test_flow_volume_value", "Значение симуляции расхода", unbounded,
+                unbounded, rw);
     test_flow_volume_mode->setValue(0);
     test_flow_volume_mode->commit();
     test_flow_volume_value->setValue(0.0f);
@@ -282,8 +294,8 @@ void DeviceMoldR::buildParameters()
     createInt(action_password, "action_password", "Пароль", 0, 65535, rw);
     createInt(action_password_old, "action_password_old", "Текущий пароль", 0, 65535, rw);
     createInt(action_password_new, "action_password_new", "Новый пароль", 0, 65535, rw);
-    createInt(action_info_serial_number_write, "action_info_serial_number_write", "Идентификатор устройства", 0,
-              16777215, rw);
+    createInt(action_info_serial_number_write, "action_info_serial_number_write", "Идентификатор устройства",
+              0, 16777215, rw);
     createDate(action_profile_date_write, "action_profile_date_write", "Дата производства", rw);
     createInt(action_factory_set_mode, "action_factory_set_mode", "Режим", 0, 1, rw);
     createFloat(prCalibCoeffA, "prCalibCoeffA", "A", unbounded, unbounded, rw)->format = 5;
@@ -297,21 +309,24 @@ void DeviceMoldR::createDigitalOutput(DeviceMoldRDigitalOutput &o, enumChannelCo
     QList<ListItem> *offOn = CommonTexts::instance()->list(4);
     o.channel = channel;
     keyPrefix = QByteArray::number(channel);
-    createEnum(o.output_lock_code, prefixedKey("digitalOut.output_lock_code"), "Блокировка", &listOutputLock, rw);
+    createEnum(o.output_lock_code, prefixedKey("digitalOut.output_lock_code"), "Блокировка", &listOutputLock,
+               rw);
     createEnum(o.output_type, prefixedKey("digitalOut.output_type"), "Тип", &listOutputType, rw);
     createEnum(o.variable_index, prefixedKey("digitalOut.variable_index"), "Назначение", &listVariable, rw);
     createEnum(o.variable_units, prefixedKey("digitalOut.variable_units"), "Единицы", &listUnits, rw);
     createEnum(o.default_state, prefixedKey("digitalOut.default_state"), "Стандартное состояние", offOn, rw);
-    createEnum(o.alarm_func, prefixedKey("digitalOut.alarm_func"), "Реакция на ошибку", &listOutputAlarmFunc, rw);
-    createEnum(o.setpoint_func, prefixedKey("digitalOut.setpoint_func"), "Тип уставки", &listOutputSetpointFunc,
+    createEnum(o.alarm_func, prefixedKey("digitalOut.alarm_func"), "Реакция на ошибку", &listOutputAlarmFunc,
                rw);
-    createFloat(o.set_point_value, prefixedKey("digitalOut.set_point_value"), "Уставка", unbounded, unbounded, rw);
-    createFloat(o.hysteresis_value, prefixedKey("digitalOut.hysteresis_value"), "Гистерезис уставки", unbounded,
-                unbounded, rw);
+    createEnum(o.setpoint_func, prefixedKey("digitalOut.setpoint_func"), "Тип уставки",
+               &listOutputSetpointFunc, rw);
+    createFloat(o.set_point_value, prefixedKey("digitalOut.set_point_value"), "Уставка", unbounded, unbounded,
+                rw);
+    createFloat(o.hysteresis_value, prefixedKey("digitalOut.hysteresis_value"), "Гистерезис уставки",
+                unbounded, unbounded, rw);
     createFloat(o.delay_on, prefixedKey("digitalOut.delay_on"), "Задержка включения реле", 0, 99.9f, rw);
     createFloat(o.delay_off, prefixedKey("digitalOut.delay_off"), "Задержка выключения реле", 0, 99.9f, rw);
-    createFloat(o.pulse_kfactor, prefixedKey("digitalOut.pulse_kfactor"), "Цена импульса", unbounded, unbounded,
-                rw);
+    createFloat(o.pulse_kfactor, prefixedKey("digitalOut.pulse_kfactor"), "Цена импульса", unbounded,
+                unbounded, rw);
     createFloat(o.pulse_width, prefixedKey("digitalOut.pulse_width"), "Ширина импульса", 10, 255, rw);
     createFloat(o.frq_ulv, prefixedKey("digitalOut.frq_ulv"), "Верхний предел частоты", 0, 12500, rw);
     createFloat(o.frq_llv, prefixedKey("digitalOut.frq_llv"), "Нижний предел частоты", 0, 12500, rw);
@@ -319,17 +334,17 @@ void DeviceMoldR::createDigitalOutput(DeviceMoldRDigitalOutput &o, enumChannelCo
     createFloat(o.lrv, prefixedKey("digitalOut.lrv"), "Нижний предел переменной", unbounded, unbounded, rw);
     createFloat(o.alarm_freq, prefixedKey("digitalOut.alarm_freq"), "Частота сигнализации", 0, 12500, rw);
     createEnum(o.curr_sate, prefixedKey("digitalOut.curr_sate"), "Состояние", offOn, ro);
-    createFloat(o.curr_impulse_left, prefixedKey("digitalOut.curr_impulse_left"), "Количество оставшихся импульсов",
-                unbounded, unbounded, ro);
-    createEnum(o.act_relay_test, prefixedKey("digitalOut.act_relay_test"), "Состояиние реле", &listRelayTestState,
-               rw);
-    createFloat(o.act_pulse_test, prefixedKey("digitalOut.act_pulse_test"), "Кол-во выдаваемых импульсов", 0, 10000,
-                rw);
+    createFloat(o.curr_impulse_left, prefixedKey("digitalOut.curr_impulse_left"),
+                "Количество оставшихся импульсов", unbounded, unbounded, ro);
+    createEnum(o.act_relay_test, prefixedKey("digitalOut.act_relay_test"), "Состояиние реле",
+               &listRelayTestState, rw);
+    createFloat(o.act_pulse_test, prefixedKey("digitalOut.act_pulse_test"), "Кол-во выдаваемых импульсов", 0,
+                10000, rw);
     createFloat(o.act_freq_test, prefixedKey("digitalOut.act_freq_test"), "Частота", -1, 100000, rw);
     createEnum(o.act_pulse_test_select, prefixedKey("digitalOut.act_pulse_test_select"), "Режим",
                &listPulseTestSelect, rw);
-    createEnum(o.act_freq_test_select, prefixedKey("digitalOut.act_freq_test_select"), "Режим", &listFreqTestSelect,
-               rw);
+    createEnum(o.act_freq_test_select, prefixedKey("digitalOut.act_freq_test_select"), "Режим",
+               &listFreqTestSelect, rw);
 
     keyPrefix = QByteArray::number(channel) + 'f';
     createStatusMask(o.relayMask);
@@ -479,19 +494,20 @@ void DeviceMoldR::buildCommands()
                    F::reply(conf_amplitude_cutoff, WireFloat, 528).optional()};
     }
     addReadCommand(132, sensor);
-    addReadCommand(133, {F::reply(info_voltage, WireFloat, 0), F::reply(info_voltage_bus12, WireFloat, 32),
-                         F::reply(variant == Variant::Dalm ? info_time_to_clean : conf_amplitude_value, WireFloat,
-                                  64)});
+    addReadCommand(
+        133, {F::reply(info_voltage, WireFloat, 0), F::reply(info_voltage_bus12, WireFloat, 32),
+              F::reply(variant == Variant::Dalm ? info_time_to_clean : conf_amplitude_value, WireFloat, 64)});
     if (variant == Variant::Dalm) {
-        addReadCommand(134, {F::reply(conf_clear_mode, WireUnsigned, 0, 8),
-                             F::reply(conf_clear_duration, WireFloat, 8), F::reply(conf_clear_period, WireFloat, 40),
-                             F::reply(conf_clear_delay, WireFloat, 72)});
+        addReadCommand(
+            134, {F::reply(conf_clear_mode, WireUnsigned, 0, 8), F::reply(conf_clear_duration, WireFloat, 8),
+                  F::reply(conf_clear_period, WireFloat, 40), F::reply(conf_clear_delay, WireFloat, 72)});
     }
 
     addWriteCommand(135, {F::both(info_out_alarm_delay, WireFloat, 0)});
-    addWriteCommand(136, {F::both(info_out_saturation_hi, WireFloat, 0), F::both(info_out_saturation_lo, WireFloat, 32)});
-    addWriteCommand(137,
-                    {F::both(info_out_alarm_value_hi, WireFloat, 0), F::both(info_out_alarm_value_lo, WireFloat, 32)});
+    addWriteCommand(
+        136, {F::both(info_out_saturation_hi, WireFloat, 0), F::both(info_out_saturation_lo, WireFloat, 32)});
+    addWriteCommand(137, {F::both(info_out_alarm_value_hi, WireFloat, 0),
+                          F::both(info_out_alarm_value_lo, WireFloat, 32)});
     addWriteCommand(138, maskFields(alarmMaskHigh, 0, CommandField::RequestAndReply) +
                              maskFields(alarmMaskLow, 8, CommandField::RequestAndReply));
     addWriteCommand(158, {F::both(conf_sensor_display, WireUnsigned, 0, 8)});
@@ -535,7 +551,8 @@ void DeviceMoldR::buildCommands()
     addActionCommand(124, {F::both(action_info_serial_number_write, WireUnsigned, 0, 24),
                            F::both(action_profile_date_write, WireDate, 24, 24)});
     addActionCommand(125, {F::reply(prCalibCoeffA, WireFloat, 0), F::reply(prCalibCoeffB, WireFloat, 32),
-                           F::reply(prCalibVerHi, WireUnsigned, 64, 8), F::reply(prCalibVerLo, WireUnsigned, 72, 8)});
+                           F::reply(prCalibVerHi, WireUnsigned, 64, 8),
+                           F::reply(prCalibVerLo, WireUnsigned, 72, 8)});
     addActionCommand(126, {F::both(prCalibCoeffA, WireFloat, 0), F::both(prCalibCoeffB, WireFloat, 32)});
 }
 
@@ -578,18 +595,23 @@ void DeviceMoldR::addDigitalOutputCommands(DeviceMoldRDigitalOutput &o)
                                   F::reply(o.alarm_freq, WireFloat, 392),
                               } +
                               maskFields(o.frequencyMask, 424, CommandField::Reply)));
-    addReadCommand(131, reply({F::reply(o.curr_sate, WireUnsigned, 8, 8), F::reply(o.curr_impulse_left, WireFloat, 16)}));
+    addReadCommand(131, reply({F::reply(o.curr_sate, WireUnsigned, 8, 8),
+                               F::reply(o.curr_impulse_left, WireFloat, 16)}));
     addWriteCommand(139, both({F::reply(o.output_lock_code, WireUnsigned, 8, 8)}));
-    addWriteCommand(140, both({F::reply(o.output_type, WireUnsigned, 8, 8), F::reply(o.variable_index, WireUnsigned, 16, 8)}));
+    addWriteCommand(140, both({F::reply(o.output_type, WireUnsigned, 8, 8),
+                               F::reply(o.variable_index, WireUnsigned, 16, 8)}));
     addWriteCommand(141, both({F::reply(o.default_state, WireUnsigned, 8, 8)}));
     addWriteCommand(142, both({F::reply(o.alarm_func, WireUnsigned, 8, 8)}));
     addWriteCommand(143, both({F::reply(o.setpoint_func, WireUnsigned, 8, 8)}));
-    addWriteCommand(144, both({F::reply(o.variable_units, WireUnsigned, 8, 8), F::reply(o.set_point_value, WireFloat, 16)}));
-    addWriteCommand(145, both({F::reply(o.variable_units, WireUnsigned, 8, 8), F::reply(o.hysteresis_value, WireFloat, 16)}));
+    addWriteCommand(144, both({F::reply(o.variable_units, WireUnsigned, 8, 8),
+                               F::reply(o.set_point_value, WireFloat, 16)}));
+    addWriteCommand(145, both({F::reply(o.variable_units, WireUnsigned, 8, 8),
+                               F::reply(o.hysteresis_value, WireFloat, 16)}));
     addWriteCommand(146, both({F::reply(o.delay_on, WireFloat, 8)}));
     addWriteCommand(147, both({F::reply(o.delay_off, WireFloat, 8)}));
     addWriteCommand(148, both(maskFields(o.relayMask, 8, CommandField::Reply)));
-    addWriteCommand(149, both({F::reply(o.variable_units, WireUnsigned, 8, 8), F::reply(o.pulse_kfactor, WireFloat, 16)}));
+    addWriteCommand(149, both({F::reply(o.variable_units, WireUnsigned, 8, 8),
+                               F::reply(o.pulse_kfactor, WireFloat, 16)}));
     addWriteCommand(150, both({F::reply(o.pulse_width, WireFloat, 8)}));
     addWriteCommand(151, both({F::reply(o.frq_ulv, WireFloat, 8), F::reply(o.frq_llv, WireFloat, 40)}));
     // The unit code in a byte of its own, as in 144, 145 and 149: the range values after it never

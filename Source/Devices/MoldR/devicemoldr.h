@@ -100,8 +100,8 @@ public:
     bool applyDigitalOutputTestValue(DeviceMoldRDigitalOutput &output, int type, int progressEnd);
     // Turns the chosen preset into the pulse or frequency test value and shows the test inputs of
     // the output's type; with notify the open window rebuilds its rows. Caller holds the value lock.
-    static void applyDigitalOutputTestPreset(DeviceMoldRDigitalOutput &output, HartDeviceCommonActionSlots *actionSlots,
-                                             bool notify);
+    static void applyDigitalOutputTestPreset(DeviceMoldRDigitalOutput &output,
+                                             HartDeviceCommonActionSlots *actionSlots, bool notify);
     // The pulse count and the frequency of a preset code; codes outside 0..4 take the channel's
     // own value (0 pulses, -1 Hz).
     static float pulseTestPreset(int code);

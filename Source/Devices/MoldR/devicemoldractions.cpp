@@ -62,8 +62,8 @@ float DeviceMoldR::frequencyTestPreset(int code)
     return code >= 0 && code <= 4 ? presets[code] : -1.0f;
 }
 
-void DeviceMoldR::applyDigitalOutputTestPreset(DeviceMoldRDigitalOutput &o, HartDeviceCommonActionSlots *actionSlots,
-                                               bool notify)
+void DeviceMoldR::applyDigitalOutputTestPreset(DeviceMoldRDigitalOutput &o,
+                                               HartDeviceCommonActionSlots *actionSlots, bool notify)
 {
     bool relay = false, pulse = false, pulseSelect = false, frequency = false, frequencySelect = false;
     switch (o.output_type->value()) {
@@ -172,7 +172,8 @@ bool DeviceMoldR::stopOutputTest(DeviceMoldRDigitalOutput &o, int type, int prog
     return ok;
 }
 
-void DeviceMoldR::addProcedure(HartAction *&handle, const QString &name, bool (DeviceMoldR::*run)(HartAction &))
+void DeviceMoldR::addProcedure(HartAction *&handle, const QString &name,
+                               bool (DeviceMoldR::*run)(HartAction &))
 {
     handle = addAction(name, [this, run](HartAction &action) {
         // Without a port there is nobody to ask and nothing to send.
@@ -185,17 +186,21 @@ void DeviceMoldR::buildActions()
     HartDeviceCommon::buildActions();
     addProcedure(actionResetOperatingTime, QStringLiteral("Сбросить время наработки"),
                  &DeviceMoldR::runResetOperatingTime);
-    addProcedure(actionSerialNumber, QStringLiteral("Запись серийного номера"), &DeviceMoldR::runSerialNumber);
+    addProcedure(actionSerialNumber, QStringLiteral("Запись серийного номера"),
+                 &DeviceMoldR::runSerialNumber);
     serialNumberAction = actionSerialNumber;
     serialNumberParameter = action_info_serial_number_write;
-    addProcedure(actionSaveFactory, QStringLiteral("Сохранить заводскую конфигурацию"), &DeviceMoldR::runSaveFactory);
+    addProcedure(actionSaveFactory, QStringLiteral("Сохранить заводскую конфигурацию"),
+                 &DeviceMoldR::runSaveFactory);
     addProcedure(actionCalibration, QStringLiteral("Запись калибровочных коэффициентов"),
                  &DeviceMoldR::runCalibration);
-    addProcedure(actionWriteProtect, QStringLiteral("Установка защиты от записи"), &DeviceMoldR::runWriteProtect);
+    addProcedure(actionWriteProtect, QStringLiteral("Установка защиты от записи"),
+                 &DeviceMoldR::runWriteProtect);
     addProcedure(actionChangePassword, QStringLiteral("Смена пароля"), &DeviceMoldR::runChangePassword);
     actionRestoreFactory = addAction(QStringLiteral("Восстановить заводскую конфигурацию"),
                                      [this](HartAction &a) { return handler && runGuarded(a, 7, 164); });
-    addProcedure(actionTechPlug, QStringLiteral("Установка состояния тех. разъема"), &DeviceMoldR::runTechPlug);
+    addProcedure(actionTechPlug, QStringLiteral("Установка состояния тех. разъема"),
+                 &DeviceMoldR::runTechPlug);
     actionResetTotalizers = addAction(QStringLiteral("Сбросить все сумматоры"),
                                       [this](HartAction &a) { return handler && runGuarded(a, 5, 165); });
     actionResetAlarmFlags = addAction(QStringLiteral("Сбросить флаги сигнализации"),
@@ -210,8 +215,9 @@ void DeviceMoldR::buildActions()
         const QString number = QString::number(i + 1);
         o.actionTest = addAction(QStringLiteral("Тест дискретного выхода ") + number,
                                  [this, &o](HartAction &a) { return handler && runOutputTest(a, o); });
-        o.actionConfiguration = addAction(QStringLiteral("Конфигурация дискретного выхода ") + number,
-                                          [this, &o](HartAction &a) { return handler && runOutputConfiguration(a, o); });
+        o.actionConfiguration =
+            addAction(QStringLiteral("Конфигурация дискретного выхода ") + number,
+                      [this, &o](HartAction &a) { return handler && runOutputConfiguration(a, o); });
         o.actionCheck = addAction(QStringLiteral("Проверка дискретного выхода ") + number,
                                   [this, &o](HartAction &a) { return handler && runOutputCheck(a, o); });
     }
@@ -564,7 +570,7 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
     QEventLoop loop;
     HartDeviceCommonActionSlots actionSlots(this);
     HartActionInputPtr input = newInput(0, action);
-    const QList<HParameter *> inputs{o.output_type,    o.act_relay_test,        o.act_pulse_test_select,
+    const QList<HParameter *> inputs{o.output_type,    o.act_relay_test,       o.act_pulse_test_select,
                                      o.act_pulse_test, o.act_freq_test_select, o.act_freq_test};
     for (HParameter *p : inputs) {
         input->addParameter(p);

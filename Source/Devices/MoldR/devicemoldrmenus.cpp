@@ -3,8 +3,8 @@
 
 #include "deviceresponsetable.h"
 #include "hartcommand.h"
-#include "parameterdouble.h"
 #include "parameterdate.h"
+#include "parameterdouble.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
@@ -34,12 +34,31 @@ void appendMask(QVector<MenuEntry> &entries, const DeviceMoldRStatusMask &mask)
 
 QVector<MenuEntry> DeviceMoldR::digitalOutputMenu(DeviceMoldRDigitalOutput &o)
 {
-    QVector<MenuEntry> entries{E::group("Состояние выхода"), o.output_lock_code, o.output_type, o.variable_index,
-                               o.variable_units, o.actionCheck, E::group("Состояние релейного режима"),
-                               o.default_state, o.alarm_func, E::group("Режим реле"), o.curr_sate, o.setpoint_func,
-                               o.set_point_value, o.hysteresis_value, o.delay_on, o.delay_off,
-                               E::group("Частотный режим"), o.pulse_kfactor, o.pulse_width, o.frq_ulv, o.frq_llv,
-                               o.urv, o.lrv, o.alarm_freq, E::group("Маска сигнализации реле")};
+    QVector<MenuEntry> entries{E::group("Состояние выхода"),
+                               o.output_lock_code,
+                               o.output_type,
+                               o.variable_index,
+                               o.variable_units,
+                               o.actionCheck,
+                               E::group("Состояние релейного режима"),
+                               o.default_state,
+                               o.alarm_func,
+                               E::group("Режим реле"),
+                               o.curr_sate,
+                               o.setpoint_func,
+                               o.set_point_value,
+                               o.hysteresis_value,
+                               o.delay_on,
+                               o.delay_off,
+                               E::group("Частотный режим"),
+                               o.pulse_kfactor,
+                               o.pulse_width,
+                               o.frq_ulv,
+                               o.frq_llv,
+                               o.urv,
+                               o.lrv,
+                               o.alarm_freq,
+                               E::group("Маска сигнализации реле")};
     appendMask(entries, o.relayMask);
     entries.append(E::group("Маска сигнализации частотного режима"));
     appendMask(entries, o.frequencyMask);
@@ -53,13 +72,14 @@ void DeviceMoldR::buildMenuList()
     DeviceParameterCommonActions &act = dataCommonActions;
     const bool dalm = variant == Variant::Dalm;
 
-    QVector<MenuEntry> sensor{E::group("Сенсор"),           conf_sensor_flowmeter_type, conf_sensor_process_fluid,
-                              conf_sensor_flange_type,      conf_sensor_pipe_in_diameter, conf_sensor_line_size,
-                              conf_sensor_date,             conf_sensor_version_hard,     conf_sensor_version_soft};
+    QVector<MenuEntry> sensor{
+        E::group("Сенсор"),      conf_sensor_flowmeter_type,   conf_sensor_process_fluid,
+        conf_sensor_flange_type, conf_sensor_pipe_in_diameter, conf_sensor_line_size,
+        conf_sensor_date,        conf_sensor_version_hard,     conf_sensor_version_soft};
     if (!dalm)
         sensor += {conf_kfactor_reff, conf_kfactor_probe};
-    sensor += {conf_sensor_cutoff_value,      conf_sensor_cutoff_hysteresis, conf_sensor_max_low_cutoff,
-               conf_sensor_min_low_cutoff,    conf_sensor_update_interval,   conf_temperature_mode,
+    sensor += {conf_sensor_cutoff_value,   conf_sensor_cutoff_hysteresis, conf_sensor_max_low_cutoff,
+               conf_sensor_min_low_cutoff, conf_sensor_update_interval,   conf_temperature_mode,
                conf_temperature_value};
     if (dalm)
         sensor += {conf_sensor_tech_plug, conf_reverse_mode, actionReverse};
@@ -82,41 +102,68 @@ void DeviceMoldR::buildMenuList()
     appendMask(current, alarmMaskLow);
     current.append(E::group("Маска тока ошибки верхнего уровня"));
     appendMask(current, alarmMaskHigh);
-    current += {commonActions[ActionTrimCurrent], E::group("Фиксированный ток"), commonActions[ActionFixedCurrentMenu],
-                act.prFixedCurrentMode, act.prFixedCurrentValue};
+    current += {commonActions[ActionTrimCurrent], E::group("Фиксированный ток"),
+                commonActions[ActionFixedCurrentMenu], act.prFixedCurrentMode, act.prFixedCurrentValue};
 
     QVector<MenuEntry> configuration = sensor;
-    configuration += {E::submenu("Токовый выход", current),
-                      E::submenu("Дискретный выход 1", digitalOutputMenu(outputs[0])),
-                      E::submenu("Дискретный выход 2", digitalOutputMenu(outputs[1])),
-                      E::submenu("Сервисные функции",
-                                 {E::group("Сервисные функции"), info.info_write_protect, info.info_hart_version,
-                                  actionWriteProtect, actionChangePassword, actionRestoreFactory,
-                                  actionResetTotalizers, actionResetAlarmFlags, actionTechPlug,
-                                  commonActions[ActionResetConfigChanged], actionResetAdditionalStatus,
-                                  actionFlowSimulation,
-                                  E::extended({E::group("Служебные"), actionResetOperatingTime, actionSerialNumber,
-                                               commonActions[ActionLoadFactoryConfig], actionSaveFactory,
-                                               E::group("Метрология"), actionCalibration})})};
+    configuration += {
+        E::submenu("Токовый выход", current), E::submenu("Дискретный выход 1", digitalOutputMenu(outputs[0])),
+        E::submenu("Дискретный выход 2", digitalOutputMenu(outputs[1])),
+        E::submenu("Сервисные функции",
+                   {E::group("Сервисные функции"), info.info_write_protect, info.info_hart_version,
+                    actionWriteProtect, actionChangePassword, actionRestoreFactory, actionResetTotalizers,
+                    actionResetAlarmFlags, actionTechPlug, commonActions[ActionResetConfigChanged],
+                    actionResetAdditionalStatus, actionFlowSimulation,
+                    E::extended({E::group("Служебные"), actionResetOperatingTime, actionSerialNumber,
+                                 commonActions[ActionLoadFactoryConfig], actionSaveFactory,
+                                 E::group("Метрология"), actionCalibration})})};
     if (dalm) {
-        configuration.append(E::submenu("Очистка электродов",
-                                        {E::group("Очистка электродов"), info_time_to_clean, conf_clear_mode,
-                                         conf_clear_duration, conf_clear_period, conf_clear_delay,
-                                         actionCleaningStart, actionCleaningStop}));
+        configuration.append(
+            E::submenu("Очистка электродов", {E::group("Очистка электродов"), info_time_to_clean,
+                                              conf_clear_mode, conf_clear_duration, conf_clear_period,
+                                              conf_clear_delay, actionCleaningStart, actionCleaningStop}));
     }
     addMenu("Конфигурация", configuration);
 
-    addMenu("Информация",
-            {E::group("Устройство"), info.info_device_type, info.info_manufacture_id, info.info_device_type_text,
-             info.info_manufacture_id_text, info.info_device_max_var, info.info_prb_request, info.info_prb_response,
-             info.device_address, info.conf_out_current_mode, conf_sensor_display, E::group("Сенсор"),
-             info.info_pv_serial_num, info.info_pv_class, info.info_pv_limit_utl, info.info_pv_limit_ltl,
-             info.info_pv_min_spawn, info.info_pv_limit_units, E::group("Версия"), info.info_serial_number,
-             conf_sensor_device_date, info.info_device_version, info.info_soft_version, info.info_hard_version,
-             info.info_hart_version, conf_version_metrological, E::group("Идентификация"), info.info_tag,
-             info.info_long_tag, info.info_asm_number, info.info_date, info.info_descriptor, info.info_message,
-             E::group("Токовый выход"), info.info_out_profile, info.info_phys_signal, info.info_out_current_mode,
-             info.info_pv_transf_func, info.info_pv_alarm_code});
+    addMenu("Информация", {E::group("Устройство"),
+                           info.info_device_type,
+                           info.info_manufacture_id,
+                           info.info_device_type_text,
+                           info.info_manufacture_id_text,
+                           info.info_device_max_var,
+                           info.info_prb_request,
+                           info.info_prb_response,
+                           info.device_address,
+                           info.conf_out_current_mode,
+                           conf_sensor_display,
+                           E::group("Сенсор"),
+                           info.info_pv_serial_num,
+                           info.info_pv_class,
+                           info.info_pv_limit_utl,
+                           info.info_pv_limit_ltl,
+                           info.info_pv_min_spawn,
+                           info.info_pv_limit_units,
+                           E::group("Версия"),
+                           info.info_serial_number,
+                           conf_sensor_device_date,
+                           info.info_device_version,
+                           info.info_soft_version,
+                           info.info_hard_version,
+                           info.info_hart_version,
+                           conf_version_metrological,
+                           E::group("Идентификация"),
+                           info.info_tag,
+                           info.info_long_tag,
+                           info.info_asm_number,
+                           info.info_date,
+                           info.info_descriptor,
+                           info.info_message,
+                           E::group("Токовый выход"),
+                           info.info_out_profile,
+                           info.info_phys_signal,
+                           info.info_out_current_mode,
+                           info.info_pv_transf_func,
+                           info.info_pv_alarm_code});
 
     const DeviceParameterMeasCommon &meas = measCommon;
     const auto record = [this](quint8 code) {
@@ -124,8 +171,8 @@ void DeviceMoldR::buildMenuList()
         return found ? *found : DeviceParameterVariable();
     };
     const DeviceParameterVariable pv = record(246), sv = record(247), tv = record(248), qv = record(249);
-    QVector<MenuEntry> values{E::group("Значения"), meas.prValueVI, meas.prValuePV, meas.prValueSV, meas.prValueTV,
-                              meas.prValueQV};
+    QVector<MenuEntry> values{E::group("Значения"), meas.prValueVI, meas.prValuePV,
+                              meas.prValueSV,       meas.prValueTV, meas.prValueQV};
     append(values, {record(245).prPresicion, pv.prPresicion, sv.prPresicion, tv.prPresicion, qv.prPresicion});
 
     QVector<MenuEntry> main{E::group("PV"), measure_pv_mode};
@@ -133,8 +180,8 @@ void DeviceMoldR::buildMenuList()
     main.append(E::group("PV информация"));
     append(main, {pv.prPeriod, info.info_pv_damping, pv.prLtl, pv.prUtl, pv.prMinSpan, pv.prFamily});
     main.append(E::group("Токовый выход"));
-    append(main, {record(245).prValue, record(244).prValue, info.info_pv_range_val_hi, info.info_pv_range_val_lo,
-                  info.info_pv_range_units, info.info_pv_transf_func});
+    append(main, {record(245).prValue, record(244).prValue, info.info_pv_range_val_hi,
+                  info.info_pv_range_val_lo, info.info_pv_range_units, info.info_pv_transf_func});
     const struct
     {
         const char *caption;
@@ -152,8 +199,8 @@ void DeviceMoldR::buildMenuList()
         if ((v.code >= 244 && v.code <= 249) || !v.prValue)
             continue;
         more.append(E::group(*v.prValue->name()));
-        append(more, {v.prValue, v.prUnits, v.prPdq, v.prLs, v.prClass, v.prDamping, v.prLtl, v.prUtl, v.prMinSpan,
-                      v.prFamily, v.prPeriod, v.prPresicion});
+        append(more, {v.prValue, v.prUnits, v.prPdq, v.prLs, v.prClass, v.prDamping, v.prLtl, v.prUtl,
+                      v.prMinSpan, v.prFamily, v.prPeriod, v.prPresicion});
     }
     values += {E::submenu("Основные", main), E::submenu("Дополнительные", more)};
     addMenu("Переменные", values);
@@ -197,18 +244,23 @@ QList<HartResponseCode> DeviceMoldR::deviceResponseCodes(const HartCommand &comm
 {
     static const DeviceResponseTable table = [] {
         using Entry = DeviceResponseTable::Entry;
-        const auto error = [](int code, const char *text) { return Entry(code, HartResponseCode::Error, text); };
-        const auto warning = [](int code, const char *text) { return Entry(code, HartResponseCode::Warning, text); };
-        DeviceResponseTable t({{2, HartResponseCode::Error, QStringLiteral("Invalid Selection")},
-                               {3, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Large")},
-                               {4, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Small")},
-                               {5, HartResponseCode::Error, QStringLiteral("Too Few Data Bytes Received")},
-                               {6, HartResponseCode::Error, QStringLiteral("Device-Specific Command Error")},
-                               {7, HartResponseCode::Error, QStringLiteral("Устройство в режиме защиты от записи")},
-                               {8, HartResponseCode::Warning, QStringLiteral("Ошибка обновления")},
-                               {16, HartResponseCode::Error, QStringLiteral("Доступ ограничен")},
-                               {18, HartResponseCode::Error, QStringLiteral("Неверный код единиц")},
-                               {32, HartResponseCode::Error, QStringLiteral("Устройство занято")}});
+        const auto error = [](int code, const char *text) {
+            return Entry(code, HartResponseCode::Error, text);
+        };
+        const auto warning = [](int code, const char *text) {
+            return Entry(code, HartResponseCode::Warning, text);
+        };
+        DeviceResponseTable t(
+            {{2, HartResponseCode::Error, QStringLiteral("Invalid Selection")},
+             {3, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Large")},
+             {4, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Small")},
+             {5, HartResponseCode::Error, QStringLiteral("Too Few Data Bytes Received")},
+             {6, HartResponseCode::Error, QStringLiteral("Device-Specific Command Error")},
+             {7, HartResponseCode::Error, QStringLiteral("Устройство в режиме защиты от записи")},
+             {8, HartResponseCode::Warning, QStringLiteral("Ошибка обновления")},
+             {16, HartResponseCode::Error, QStringLiteral("Доступ ограничен")},
+             {18, HartResponseCode::Error, QStringLiteral("Неверный код единиц")},
+             {32, HartResponseCode::Error, QStringLiteral("Устройство занято")}});
         const QVector<Entry> range{warning(8, "Set To Nearest Possible Value (Upper or Lower Range Pushed)"),
                                    error(9, "Lower Range Value Too High"),
                                    error(10, "Lower Range Value Too Low"),
@@ -244,9 +296,10 @@ QList<HartResponseCode> DeviceMoldR::deviceResponseCodes(const HartCommand &comm
         t.add({156}, {2, 3, 4, 5, 6, 7, nearest, 16});
         t.add({157, 161}, {2, 3, 4, 5, 6, 7, 8, 16});
         t.add({158, 167, 174}, {2, 5, 6, 7, 8, 16, 32});
-        t.add({159}, {5, 6, 7, 8, error(9, "Cutoff Value was too high"), error(10, "Cutoff Value was too low"),
-                      error(11, "Cutoff Hysteresis was too high"), error(12, "Cutoff Hysteresis was too low"),
-                      error(13, "Cutoff value and Hysteresis value out of limits"), 16, 32});
+        t.add({159},
+              {5, 6, 7, 8, error(9, "Cutoff Value was too high"), error(10, "Cutoff Value was too low"),
+               error(11, "Cutoff Hysteresis was too high"), error(12, "Cutoff Hysteresis was too low"),
+               error(13, "Cutoff value and Hysteresis value out of limits"), 16, 32});
         t.add({162}, {2, tooFew, 6, 8, invalidPassword, error(10, "Device is locked"), 16, 32});
         t.add({163}, {tooFew, 6, 7, 8, error(9, "Invalid Current Password"), 16, 32});
         t.add({164}, {tooFew, 6, 7, 8, invalidPassword, error(10, "Parameters restore error"), 16, 32,

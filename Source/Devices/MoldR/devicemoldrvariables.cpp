@@ -16,12 +16,12 @@ void DeviceMoldR::setVariableNameLists(const QList<ListItem> &own, const QList<L
         operating{"Время наработки", 7}, medium{"Температура измеряемой среды", 8},
         sensorElectronics{"Температура электронного блока ППР", 9}, velocity{"Скорость потока", 10};
     listVariablePv = QList<ListItem>{flow, flowModule, medium, velocity} + ownPv;
-    listVariable = QList<ListItem>{flow,      flowModule, forward, reverse,           total,   accumulation,
-                                   electronics, operating, medium, sensorElectronics, velocity} +
+    listVariable = QList<ListItem>{flow,        flowModule, forward, reverse,           total,   accumulation,
+                                   electronics, operating,  medium,  sensorElectronics, velocity} +
                    own;
-    listVariableRelay =
-        QList<ListItem>{flow, flowModule, forward, reverse, total, electronics, medium, sensorElectronics, velocity} +
-        ownRelay;
+    listVariableRelay = QList<ListItem>{flow,        flowModule, forward,           reverse, total,
+                                        electronics, medium,     sensorElectronics, velocity} +
+                        ownRelay;
     listVariablePulse = {forward, reverse, total};
     listVariableFrequency =
         QList<ListItem>{flow, flowModule, electronics, medium, sensorElectronics, velocity} + ownFrequency;
@@ -64,7 +64,8 @@ void DeviceMoldR::formatModelVariables(const QVector<VariableRow> &own)
     for (int i = 0; i < rows.size() && i < variables.size(); ++i) {
         const VariableRow &row = rows[i];
         const QString caption = QString::fromUtf8(row.name);
-        formatVariableParameters(&variables[i], row.code, &caption, row.precisionEditable, row.dampingEditable);
+        formatVariableParameters(&variables[i], row.code, &caption, row.precisionEditable,
+                                 row.dampingEditable);
     }
     for (const VariableRow &row : rows) {
         if (row.units)
@@ -87,10 +88,10 @@ void DeviceMoldR::formatModelVariables(const QVector<VariableRow> &own)
 
     DeviceParameterMeasCommon &meas = measCommon;
     const std::pair<HParameter *, int> shown[] = {{meas.prValueVI, 245},
-                                                   {meas.prValuePV, 246},
-                                                   {meas.prValueSV, 247},
-                                                   {meas.prValueTV, 248},
-                                                   {meas.prValueQV, 249}};
+                                                  {meas.prValuePV, 246},
+                                                  {meas.prValueSV, 247},
+                                                  {meas.prValueTV, 248},
+                                                  {meas.prValueQV, 249}};
     for (const auto &value : shown)
         addEnsureInitList(value.first, findVariable(quint8(value.second))->prPresicion);
     for (int i = 0; i < 4; ++i)

@@ -79,9 +79,10 @@ QStringList names(const QList<ListItem> &list)
 QString listName(const DeviceMoldR &d, const QList<ListItem> *list)
 {
     const std::pair<const QList<ListItem> *, const char *> known[] = {
-        {&d.listUnitsFlow, "flow"},       {&d.listUnitsVolume, "volume"},     {&d.listUnitsTime, "time"},
-        {&d.listUnitsTemperature, "temperature"}, {&d.listUnitsVelocity, "velocity"},
-        {&d.listUnitsPressure, "pressure"}, {&d.listUnitsOther, "other"},     {&d.listUnits, "common"}};
+        {&d.listUnitsFlow, "flow"},         {&d.listUnitsVolume, "volume"},
+        {&d.listUnitsTime, "time"},         {&d.listUnitsTemperature, "temperature"},
+        {&d.listUnitsVelocity, "velocity"}, {&d.listUnitsPressure, "pressure"},
+        {&d.listUnitsOther, "other"},       {&d.listUnits, "common"}};
     for (const auto &entry : known) {
         if (entry.first == list)
             return entry.second;
@@ -94,8 +95,8 @@ QByteArray variableReply(const QList<QPair<int, int>> &codesAndUnits)
 {
     QByteArray reply(1, '\0');
     for (const auto &variable : codesAndUnits)
-        reply += QByteArray(1, char(variable.first)) + QByteArray(1, '\0') + QByteArray(1, char(variable.second)) +
-                 QByteArray::fromHex("41480000C0");
+        reply += QByteArray(1, char(variable.first)) + QByteArray(1, '\0') +
+                 QByteArray(1, char(variable.second)) + QByteArray::fromHex("41480000C0");
     return reply;
 }
 
@@ -197,18 +198,20 @@ void TestDeviceMoldR::lists()
 {
     BareMoldR bare;
     bare.build();
-    for (const QList<ListItem> *list : {&bare.listVariableRelay, &bare.listVariablePulse, &bare.listVariableFrequency})
+    for (const QList<ListItem> *list :
+         {&bare.listVariableRelay, &bare.listVariablePulse, &bare.listVariableFrequency})
         QCOMPARE(names(*list), QStringList{"0 -"});
     QVERIFY(bare.listVariable.isEmpty());
     const std::unique_ptr<DeviceMoldR> device = built(0);
     QCOMPARE(names(device->listUnitsPressure),
-             (QStringList{"11 Па", "12 кПа", "237 МПа", "7 бар", "8 мбар", "14 атм", "10 кгс/см²", "176 кгс/м²",
-                          "5 мм рт. ст.", "239 мм вод. ст."}));
+             (QStringList{"11 Па", "12 кПа", "237 МПа", "7 бар", "8 мбар", "14 атм", "10 кгс/см²",
+                          "176 кгс/м²", "5 мм рт. ст.", "239 мм вод. ст."}));
     QCOMPARE(names(device->listFlowmeterType),
              (QStringList{"0 Вихревой", "256 Ультразвуковой", "512 Магнитный поток",
                           "513 Магнитный поток (без очистки)", "768 Кориолисов поток"}));
     QCOMPARE(names(device->listUnitsTemperature), (QStringList{"32 ºC", "33 ºF", "34 ºR", "35 K"}));
-    QCOMPARE(names(device->listUnitsOther), (QStringList{"38 Гц", "251 ", "170 мс", "51 с", "49 мм", "255 имп./л"}));
+    QCOMPARE(names(device->listUnitsOther),
+             (QStringList{"38 Гц", "251 ", "170 мс", "51 с", "49 мм", "255 имп./л"}));
     QCOMPARE(names(device->listFreqTestSelect),
              (QStringList{"0 100 Гц", "1 5000 Гц", "2 10000 Гц", "3 12500 Гц", "4 Другое", "5 Из канала"}));
 }
@@ -273,8 +276,10 @@ void TestDeviceMoldR::commandsByVariant_data()
     QTest::addColumn<int>("variant");
     QTest::addColumn<QList<int>>("present");
     QTest::addColumn<QList<int>>("absent");
-    QTest::newRow("ДАЛМ") << 0 << QList<int>{134, 167, 168, 169, 170, 171, 177} << QList<int>{172, 173, 174, 176};
-    QTest::newRow("ТЕСК") << 1 << QList<int>{172, 176} << QList<int>{134, 167, 168, 169, 170, 171, 173, 174, 177};
+    QTest::newRow("ДАЛМ") << 0 << QList<int>{134, 167, 168, 169, 170, 171, 177}
+                          << QList<int>{172, 173, 174, 176};
+    QTest::newRow("ТЕСК") << 1 << QList<int>{172, 176}
+                          << QList<int>{134, 167, 168, 169, 170, 171, 173, 174, 177};
 }
 
 void TestDeviceMoldR::commandsByVariant()
@@ -432,8 +437,10 @@ void TestDeviceMoldR::replyOfOtherChannelFails()
     const std::unique_ptr<DeviceMoldR> device = built(0);
     DeviceMoldRDigitalOutput &second = device->outputs[1];
     HartCommand *command = device->findReadCommand(131, second.curr_sate);
-    QVERIFY(!load(*device, command, QByteArray::fromHex("00") + QByteArray::fromHex("01") + QByteArray(4, '\0')));
-    QVERIFY(load(*device, command, QByteArray::fromHex("01") + QByteArray::fromHex("01") + QByteArray(4, '\0')));
+    QVERIFY(
+        !load(*device, command, QByteArray::fromHex("00") + QByteArray::fromHex("01") + QByteArray(4, '\0')));
+    QVERIFY(
+        load(*device, command, QByteArray::fromHex("01") + QByteArray::fromHex("01") + QByteArray(4, '\0')));
     QCOMPARE(second.curr_sate->value(), qint16(1));
 }
 
@@ -517,7 +524,8 @@ void TestDeviceMoldR::testPresets()
         QCOMPARE(o.act_freq_test->value, value);
     QString visible;
     for (const HParameter *p : std::initializer_list<const HParameter *>{
-             o.act_relay_test, o.act_pulse_test, o.act_pulse_test_select, o.act_freq_test, o.act_freq_test_select})
+             o.act_relay_test, o.act_pulse_test, o.act_pulse_test_select, o.act_freq_test,
+             o.act_freq_test_select})
         visible += p->isHidden() ? '0' : '1';
     QCOMPARE(visible, shown);
 }
@@ -589,26 +597,37 @@ void TestDeviceMoldR::menus()
     QCOMPARE(top, (QStringList{"Конфигурация", "Информация", "Переменные", "Статусы"}));
 
     const HartMenu *configuration = device->menus[0];
-    QStringList sensor = QStringList{"#Сенсор"} +
-                         prefixed("conf_sensor_", {"flowmeter_type", "process_fluid", "flange_type", "pipe_in_diameter",
-                                                   "line_size", "date", "version_hard", "version_soft"});
+    QStringList sensor =
+        QStringList{"#Сенсор"} +
+        prefixed("conf_sensor_", {"flowmeter_type", "process_fluid", "flange_type", "pipe_in_diameter",
+                                  "line_size", "date", "version_hard", "version_soft"});
     if (variant == 1)
-        sensor << "conf_kfactor_reff" << "conf_kfactor_probe";
-    sensor << prefixed("conf_sensor_",
-                       {"cutoff_value", "cutoff_hysteresis", "max_low_cutoff", "min_low_cutoff", "update_interval"})
-           << "conf_temperature_mode" << "conf_temperature_value";
+        sensor << "conf_kfactor_reff"
+               << "conf_kfactor_probe";
+    sensor << prefixed("conf_sensor_", {"cutoff_value", "cutoff_hysteresis", "max_low_cutoff",
+                                        "min_low_cutoff", "update_interval"})
+           << "conf_temperature_mode"
+           << "conf_temperature_value";
     if (variant == 0)
-        sensor << "conf_sensor_tech_plug" << "conf_reverse_mode" << "!Задать состояние реверса расхода";
+        sensor << "conf_sensor_tech_plug"
+               << "conf_reverse_mode"
+               << "!Задать состояние реверса расхода";
     else
-        sensor << "conf_pressure_mode" << "conf_pressure_value" << "conf_amplitude_cutoff" << "conf_amplitude_value";
-    sensor << ">Токовый выход" << ">Дискретный выход 1" << ">Дискретный выход 2" << ">Сервисные функции";
+        sensor << "conf_pressure_mode"
+               << "conf_pressure_value"
+               << "conf_amplitude_cutoff"
+               << "conf_amplitude_value";
+    sensor << ">Токовый выход"
+           << ">Дискретный выход 1"
+           << ">Дискретный выход 2"
+           << ">Сервисные функции";
     if (variant == 0)
         sensor << ">Очистка электродов";
     QCOMPARE(menuLines(configuration), sensor);
 
-    const QStringList masks = prefixed("status_mask.alarm_mask_", {"not_ready", "var_range_lo", "var_range_hi",
-                                                                   "sens_err", "simulation", "system_fault",
-                                                                   "system_warning"});
+    const QStringList masks =
+        prefixed("status_mask.alarm_mask_", {"not_ready", "var_range_lo", "var_range_hi", "sens_err",
+                                             "simulation", "system_fault", "system_warning"});
     const QStringList current = menuLines(submenu(configuration, "Токовый выход"));
     const int low = current.indexOf("#Маска тока ошибки нижнего  уровня");
     QVERIFY(low > 0);
@@ -625,16 +644,19 @@ void TestDeviceMoldR::menus()
              (QStringList{"#Маска сигнализации частотного режима"} + prefixed("1r", masks)));
     QCOMPARE(output.filter(QRegularExpression("^!")).size(), 1);
 
-    QStringList service = QStringList{"#Сервисные функции", "infoCommon.info_write_protect",
-                                      "infoCommon.info_hart_version"} +
-                          prefixed("!", {"Установка защиты от записи", "Смена пароля",
-                                         "Восстановить заводскую конфигурацию", "Сбросить все сумматоры",
-                                         "Сбросить флаги сигнализации", "Установка состояния тех. разъема",
-                                         "Сброс флага изменения настроек", "Сброс флага дополнительного статуса",
-                                         "Симуляция объемного расхода"});
+    QStringList service =
+        QStringList{"#Сервисные функции", "infoCommon.info_write_protect", "infoCommon.info_hart_version"} +
+        prefixed("!", {"Установка защиты от записи", "Смена пароля", "Восстановить заводскую конфигурацию",
+                       "Сбросить все сумматоры", "Сбросить флаги сигнализации",
+                       "Установка состояния тех. разъема", "Сброс флага изменения настроек",
+                       "Сброс флага дополнительного статуса", "Симуляция объемного расхода"});
     if (extended)
-        service << "#Служебные" << "!Сбросить время наработки" << "!Запись серийного номера"
-                << "!Записать заводские параметры из файла" << "!Сохранить заводскую конфигурацию" << "#Метрология"
+        service << "#Служебные"
+                << "!Сбросить время наработки"
+                << "!Запись серийного номера"
+                << "!Записать заводские параметры из файла"
+                << "!Сохранить заводскую конфигурацию"
+                << "#Метрология"
                 << "!Запись калибровочных коэффициентов";
     QCOMPARE(menuLines(submenu(configuration, "Сервисные функции")), service);
 
@@ -710,18 +732,24 @@ void TestDeviceMoldR::variables_data()
                             "8 Температура измеряемой среды temperature ro damping",
                             "9 Температура электронного блока БИ temperature ro damping",
                             "10 Скорость потока velocity rw damping"};
-    const QStringList dynamic{"244 Процент от диапазона common ro", "245 Ток петли common ro", "246 PV flow rw",
-                              "247 SV volume rw", "248 TV time rw", "249 QV temperature ro"};
+    const QStringList dynamic{"244 Процент от диапазона common ro",
+                              "245 Ток петли common ro",
+                              "246 PV flow rw",
+                              "247 SV volume rw",
+                              "248 TV time rw",
+                              "249 QV temperature ro"};
     QTest::newRow("ДАЛМ") << 0
-                          << first + QStringList{"11 Частота дискретного канала 1 other ro",
-                                                 "12 Частота дискретного канала 2 other ro"} +
+                          << first +
+                                 QStringList{"11 Частота дискретного канала 1 other ro",
+                                             "12 Частота дискретного канала 2 other ro"} +
                                  dynamic;
     QTest::newRow("ТЕСК") << 1
-                          << first + QStringList{"11 Давление среды pressure rw damping",
-                                                 "12 Число Рейнольдса other ro",
-                                                 "13 Частота вихреобразования other ro damping",
-                                                 "14 Частота дискретного канала 1 other ro",
-                                                 "15 Частота дискретного канала 2 other ro"} +
+                          << first +
+                                 QStringList{"11 Давление среды pressure rw damping",
+                                             "12 Число Рейнольдса other ro",
+                                             "13 Частота вихреобразования other ro damping",
+                                             "14 Частота дискретного канала 1 other ro",
+                                             "15 Частота дискретного канала 2 other ro"} +
                                  dynamic;
 }
 
@@ -847,7 +875,8 @@ void TestDeviceMoldR::mappingRules()
     }
     // The other dynamic variables keep their lists.
     const int other = slot == 1 ? 248 : 247;
-    QCOMPARE(listName(d, d.findVariable(quint8(other))->prUnits->items()), QString(other == 247 ? "volume" : "time"));
+    QCOMPARE(listName(d, d.findVariable(quint8(other))->prUnits->items()),
+             QString(other == 247 ? "volume" : "time"));
 }
 
 void TestDeviceMoldR::flowSimulationUnit_data()
@@ -922,10 +951,10 @@ void TestDeviceMoldR::variableReadCommands_data()
                                      << QList<QByteArray>{QByteArray::fromHex("F4F5F6F7F8F9"),
                                                           QByteArray::fromHex("00010203040506"),
                                                           QByteArray::fromHex("0708090A0B0C")};
-    QTest::newRow("ТЕСК at the head") << 1 << 0
-                                      << QList<QByteArray>{QByteArray::fromHex("F4F5F6F7F8F9"),
-                                                           QByteArray::fromHex("0001020304050607"),
-                                                           QByteArray::fromHex("08090A0B0C0D0E0F")};
+    QTest::newRow("ТЕСК at the head")
+        << 1 << 0
+        << QList<QByteArray>{QByteArray::fromHex("F4F5F6F7F8F9"), QByteArray::fromHex("0001020304050607"),
+                             QByteArray::fromHex("08090A0B0C0D0E0F")};
 }
 
 void TestDeviceMoldR::variableReadCommands()

@@ -90,12 +90,13 @@ void TestMoldREndToEnd::guardedProcedures_data()
     QTest::addColumn<QString>("counter");
     QTest::addColumn<int>("lastProgress");
 
-    QTest::newRow("totalizers") << "Сбросить все сумматоры" << int(HartActionInput::KeyReset) << QList<int>{165}
-                                << SimMoldR::totalizerResets << 100;
+    QTest::newRow("totalizers") << "Сбросить все сумматоры" << int(HartActionInput::KeyReset)
+                                << QList<int>{165} << SimMoldR::totalizerResets << 100;
     QTest::newRow("alarm flags") << "Сбросить флаги сигнализации" << int(HartActionInput::KeyReset)
                                  << QList<int>{166} << SimMoldR::alarmResets << 100;
-    QTest::newRow("factory restore") << "Восстановить заводскую конфигурацию" << int(HartActionInput::KeyRestore)
-                                     << QList<int>{164} << SimMoldR::restores << 100;
+    QTest::newRow("factory restore") << "Восстановить заводскую конфигурацию"
+                                     << int(HartActionInput::KeyRestore) << QList<int>{164}
+                                     << SimMoldR::restores << 100;
     QTest::newRow("operating time") << "Сбросить время наработки" << int(HartActionInput::KeySave)
                                     << QList<int>{122, 0} << SimMoldR::operatingResets << 100;
     QTest::newRow("factory save") << "Сохранить заводскую конфигурацию" << int(HartActionInput::KeySave)
@@ -209,7 +210,8 @@ void TestMoldREndToEnd::serialNumberNeedsProductionDate()
     line.clear();
     QVERIFY(!line.run(QStringLiteral("Запись серийного номера")));
     QVERIFY(!line.commands().contains(124));
-    QCOMPARE(line.log.count(QStringLiteral("Запись серийного номера: дата производства не задана, номер не записан")),
+    QCOMPARE(line.log.count(
+                 QStringLiteral("Запись серийного номера: дата производства не задана, номер не записан")),
              1);
     QCOMPARE(line.user().opens(), 1);
 }
@@ -292,7 +294,8 @@ void TestMoldREndToEnd::outputCheckRestoresType()
     auto *device = line.device<DeviceMoldR>();
     DeviceMoldRDigitalOutput &first = device->outputs[0];
     line.user().add(change(first.output_type, [&first] { first.output_type->setValue(2); }));
-    line.user().add(change(first.act_freq_test_select, [&first] { first.act_freq_test_select->setValue(1); }));
+    line.user().add(
+        change(first.act_freq_test_select, [&first] { first.act_freq_test_select->setValue(1); }));
     line.user().add(User::press(HartActionInput::KeyClose));
     QVERIFY(line.run(QStringLiteral("Проверка дискретного выхода 1")));
     QCOMPARE(line.commands(), (QList<int>{130, 140, 157, 157, 140}));
@@ -349,7 +352,8 @@ void TestMoldREndToEnd::flowmeterProcedures()
 {
     ModelLine line;
     line.addModel(SimMoldR::dalmType);
-    line.sim.updateDevice(0, [](SimulatedDevice &d) { d.additionalStatus = QByteArray::fromHex("0300000000000000A0"); });
+    line.sim.updateDevice(
+        0, [](SimulatedDevice &d) { d.additionalStatus = QByteArray::fromHex("0300000000000000A0"); });
     QVERIFY(line.search());
     auto *device = line.device<DeviceMoldR>();
 

@@ -62,19 +62,24 @@ void TestMoldRPage::menusOfTheDevicePage()
     QCOMPARE(topLevel, (QStringList{"Конфигурация", "Информация", "Переменные", "Статусы"}));
 
     QVERIFY(openMenu(page, QStringLiteral("Конфигурация")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип расходомера")), QStringLiteral("Магнитный поток"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип фланца")), QStringLiteral("Врезной по типу «сэндвич»"));
-    QVERIFY(valueText(page->tableModel(), QStringLiteral("Внутренний диметр трубы")).endsWith(QStringLiteral(" мм")));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип расходомера")),
+             QStringLiteral("Магнитный поток"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип фланца")),
+             QStringLiteral("Врезной по типу «сэндвич»"));
+    QVERIFY(valueText(page->tableModel(), QStringLiteral("Внутренний диметр трубы"))
+                .endsWith(QStringLiteral(" мм")));
 
     QVERIFY(openMenu(page, QStringLiteral("Дискретный выход 2")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Импульсный"));
 
     QVERIFY(openMenu(page, QStringLiteral("Очистка электродов")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Режим очистки")), QStringLiteral("Автоматический"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Режим очистки")),
+             QStringLiteral("Автоматический"));
 
     // The variables with their names, and PV to QV with the names of the variables mapped to them.
     QVERIFY(openMenu(page, QStringLiteral("Основные")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Выбор SV")), QStringLiteral("Объем прямого потока"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Выбор SV")),
+             QStringLiteral("Объем прямого потока"));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Выбор QV")),
              QStringLiteral("Температура электронного блока МОЛД"));
     QVERIFY(openMenu(page, QStringLiteral("Дополнительные")));
@@ -83,8 +88,9 @@ void TestMoldRPage::menusOfTheDevicePage()
     const auto value = [&page](const QString &name) {
         const AppModelParameters *table = page->tableModel();
         const int row = findRow(table, name) + 1;
-        return table->data(table->index(row, 0)).toString() == name ? table->data(table->index(row, 1)).toString()
-                                                                     : QStringLiteral("<missing>");
+        return table->data(table->index(row, 0)).toString() == name
+                   ? table->data(table->index(row, 1)).toString()
+                   : QStringLiteral("<missing>");
     };
     QCOMPARE(value(QStringLiteral("Скорость потока")), QStringLiteral("16.500 м/с"));
     QCOMPARE(value(QStringLiteral("Температура электронного блока БИ")), QStringLiteral("15.000 ºC"));

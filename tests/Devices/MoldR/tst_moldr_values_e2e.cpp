@@ -55,9 +55,8 @@ void TestMoldRValues::readAll()
     QFETCH(quint16, type);
     ModelLine line;
     line.addModel(type);
-    line.sim.updateDevice(0, [](SimulatedDevice &d) {
-        d.additionalStatus = QByteArray::fromHex("1102000000000100A0");
-    });
+    line.sim.updateDevice(
+        0, [](SimulatedDevice &d) { d.additionalStatus = QByteArray::fromHex("1102000000000100A0"); });
     QVERIFY(line.search());
     auto *device = line.device<DeviceMoldR>();
     QVERIFY(device);
