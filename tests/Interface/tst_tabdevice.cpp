@@ -101,7 +101,12 @@ void TestTabDevice::initTestCase()
     options.resend = 0;
     m_port = std::make_unique<PortRunner>(m_sim->portName(), options);
     m_tasks->setPortWalker([this](const HartTaskHandler::PortVisitor &visit) { m_port->visit(visit); });
-    QVERIFY(m_port->run([](HartHandler &handler) { QVERIFY(handler.search()); }));
+    // The delay is the port thread's to read: set it there, before the servicing starts.
+    QVERIFY(m_port->run([](HartHandler &handler) {
+        QVERIFY(handler.search());
+        for (HartDevice *device : handler.devices())
+            device->interCommandDelay = 10;
+    }));
     QVERIFY(currentDevice());
     m_port->setServicing(true);
 }
@@ -131,8 +136,6 @@ HartDevice *TestTabDevice::currentDevice()
         handler->lock();
         const QList<HartDevice *> devices = handler->devices();
         device = devices.isEmpty() ? nullptr : devices.first();
-        if (device)
-            device->interCommandDelay = 10;
         handler->unlock();
     });
     return device;
