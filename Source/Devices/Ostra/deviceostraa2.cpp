@@ -249,25 +249,15 @@ void DeviceOstraA2::buildMenuList()
     addMenu("Информация", OstraPressureCommon::informationMenu(
                               *this, {conf_display_state, s.display_precision, s.display_type}));
 
-    QVector<MenuEntry> statuses{E::group("Статус устройства")};
-    for (ParameterEnum *bit : fieldDeviceStatus)
-        statuses.append(bit);
-    statuses.append(E::group("Стандартные статусы"));
-    for (ParameterEnum *flag : {status_deff_simulation, status_deff_nval_mem_err, status_deff_val_mem_err,
-                                status_deff_wd_reset, status_deff_voltage_rng, status_deff_cond_rng,
-                                status_deff_elect_fail, status_deff_conf_lock})
-        statuses.append(flag);
-    statuses.append(E::group("Специфичные статусы"));
-    for (ParameterEnum *flag : {status_i_output_not_stable, status_snr_adc_failure, status_snr_break,
-                                status_snr_not_ready, status_spec_p_range, status_spec_p_limit, status_spec_t_sensor,
-                                status_spec_t_device})
-        statuses.append(flag);
-    statuses.append(E::group("Расширенный статус"));
-    for (ParameterEnum *flag : {statusExpand.status_expand_var_alert, status_sequence_error, status_restore_RAM,
-                                status_factory_par_error, status_config_error})
-        statuses.append(flag);
-    statuses.append({E::group("Статистика"), info.info_config_change, commonActions[ActionResetConfigChanged]});
-    addMenu("Статусы", statuses);
+    addMenu("Статусы",
+            OstraPressureCommon::statusesMenu(
+                *this,
+                {status_deff_simulation, status_deff_nval_mem_err, status_deff_val_mem_err, status_deff_wd_reset,
+                 status_deff_voltage_rng, status_deff_cond_rng, status_deff_elect_fail, status_deff_conf_lock},
+                {status_i_output_not_stable, status_snr_adc_failure, status_snr_break, status_snr_not_ready,
+                 status_spec_p_range, status_spec_p_limit, status_spec_t_sensor, status_spec_t_device},
+                {statusExpand.status_expand_var_alert, status_sequence_error, status_restore_RAM,
+                 status_factory_par_error, status_config_error}));
 
     addMenu("Пиковые значения", s.peaksMenu());
     addMenu("Переменные", s.variablesMenu(*this, variables));
@@ -276,41 +266,13 @@ void DeviceOstraA2::buildMenuList()
 QList<HartResponseCode> DeviceOstraA2::deviceResponseCodes(const HartCommand &command) const
 {
     static const DeviceResponseTable table = [] {
-        DeviceResponseTable t({{2, HartResponseCode::Error, QStringLiteral("Invalid Selection")},
-                               {3, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Large")},
-                               {4, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Small")},
-                               {5, HartResponseCode::Error, QStringLiteral("Too few data bytes received")},
-                               {6, HartResponseCode::Error, QStringLiteral("Device-Specific Command Error")},
-                               {7, HartResponseCode::Error, QStringLiteral("In Write Protect Mode")},
-                               {33, HartResponseCode::Error, QStringLiteral("Delayed Response Initiated")},
-                               {34, HartResponseCode::Error, QStringLiteral("Delayed Response Running")},
-                               {36, HartResponseCode::Error, QStringLiteral("Delayed Response Conflict")}});
-        // A factory save or restore is answered first with a delayed response: that is the device
-        // taking the request up, worth a notice, not an error.
-        const DeviceResponseTable::Entry delayed{33, HartResponseCode::Warning, "Delayed Response Initiated"};
-        t.add({123}, {2, 6, 7, {9, "Write Error"}, delayed, 34, 36});
-        t.add({124}, {6, 7});
+        DeviceResponseTable t = OstraPressureCommon::responseTable();
         t.add({125}, {2, 6});
         t.add({126}, {2, 5, 6, 7, 33, 34, 36});
         t.add({129}, {5, 6, 7, {9, "Invalid Loop Current Mode"}, {10, "Invalid Alarm Selection"},
                       {11, "In Multi-drop Mode (Loop Current Not Active)"}, {12, "Low Level Alarm Current Too Low"},
                       {13, "Low Level Alarm Current Too High"}, {15, "High Level Alarm Current Too Low"}});
-        t.add({131}, {5, 6, 7, {9, "Linearization Too Low"}, {10, "Linearization Too High"}, {11, "Cutoff Too Low"},
-                      {12, "Cutoff Too High"}, {13, "Hysteresis Too Low"}, {15, "Hysteresis Too High"},
-                      {28, "Linearization and Cutoff Out of Range"}, {29, "Linearization and Hysteresis Out of Range"},
-                      {65, "Cutoff and Hysteresis Out of Range"},
-                      {66, "Linearization, Cutoff and Hysteresis Out of Range"}});
-        t.add({133}, {5, 6, 7, {9, "Precision Too High"}, {10, "Invalid Display Mode"},
-                      {11, "Invalid Display Mode and Precision"}});
         t.add({135}, {5, 6, 7, {9, "Invalid Sealed Contact Function State"}});
-        t.add({136}, {2, 6, 7, {9, "Restore Failed"}, delayed, 34, 36});
-        t.add({146}, {3, 4, 5, 6, 7});
-        t.add({162}, {2, 5, 6, {9, "Invalid Password"}});
-        t.add({163}, {5, 6, 7, {9, "Invalid Current Password"}});
-        t.add({175}, {2, 3, 4, 5, 6, 7, {8, HartResponseCode::Warning, "Set to Nearest Possible Value"}});
-        t.add({177}, {5, 6, 7, {9, "Invalid Password"}});
-        t.add({179}, {2, 5, 6, 7,
-                      {9, "This Parameter Valid Only With Specially Manufactured Differential Pressure Device"}});
         t.add({186}, {5, 6, 7, {9, "Saturation Current Low too Low"}, {10, "Saturation Current Low too High"},
                       {11, "Saturation Current High too Low"}, {12, "Saturation Current High too High"},
                       {13, "Low and High Saturation Currents Out of Range"}});

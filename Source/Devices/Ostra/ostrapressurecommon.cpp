@@ -226,6 +226,53 @@ void OstraPressureCommon::addPressureUnitRules(HartDeviceCommon &device, Variabl
     device.addUserChangeRule(pvUnit, [&device, pvUnit] { applyPressureUnitChange(device, pvUnit); });
 }
 
+QVector<MenuEntry> OstraPressureCommon::statusesMenu(HartDeviceCommon &device, const QVector<MenuEntry> &standard,
+                                                     const QVector<MenuEntry> &specific,
+                                                     const QVector<MenuEntry> &extended)
+{
+    using E = MenuEntry;
+    QVector<MenuEntry> statuses{E::group("Статус устройства")};
+    for (ParameterEnum *bit : device.fieldDeviceStatus)
+        statuses.append(bit);
+    return statuses + QVector<MenuEntry>{E::group("Стандартные статусы")} + standard +
+           QVector<MenuEntry>{E::group("Специфичные статусы")} + specific +
+           QVector<MenuEntry>{E::group("Расширенный статус")} + extended +
+           QVector<MenuEntry>{E::group("Статистика"), device.infoCommon.info_config_change,
+                              device.commonActions[HartDeviceCommon::ActionResetConfigChanged]};
+}
+
+DeviceResponseTable OstraPressureCommon::responseTable()
+{
+    DeviceResponseTable t({{2, HartResponseCode::Error, QStringLiteral("Invalid Selection")},
+                           {3, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Large")},
+                           {4, HartResponseCode::Error, QStringLiteral("Passed Parameter Too Small")},
+                           {5, HartResponseCode::Error, QStringLiteral("Too few data bytes received")},
+                           {6, HartResponseCode::Error, QStringLiteral("Device-Specific Command Error")},
+                           {7, HartResponseCode::Error, QStringLiteral("In Write Protect Mode")},
+                           {33, HartResponseCode::Error, QStringLiteral("Delayed Response Initiated")},
+                           {34, HartResponseCode::Error, QStringLiteral("Delayed Response Running")},
+                           {36, HartResponseCode::Error, QStringLiteral("Delayed Response Conflict")}});
+    // A factory save or restore is answered first with a delayed response: that is the device
+    // taking the request up, worth a notice, not an error that opens the log window.
+    const DeviceResponseTable::Entry delayed{33, HartResponseCode::Warning, "Delayed Response Initiated"};
+    t.add({123}, {2, 6, 7, {9, "Write Error"}, delayed, 34, 36});
+    t.add({124}, {6, 7});
+    t.add({131}, {5, 6, 7, {9, "Linearization Too Low"}, {10, "Linearization Too High"}, {11, "Cutoff Too Low"},
+                  {12, "Cutoff Too High"}, {13, "Hysteresis Too Low"}, {15, "Hysteresis Too High"},
+                  {28, "Linearization and Cutoff Out of Range"}, {29, "Linearization and Hysteresis Out of Range"},
+                  {65, "Cutoff and Hysteresis Out of Range"}, {66, "Linearization, Cutoff and Hysteresis Out of Range"}});
+    t.add({133}, {5, 6, 7, {9, "Precision Too High"}, {10, "Invalid Display Mode"},
+                  {11, "Invalid Display Mode and Precision"}});
+    t.add({136}, {2, 6, 7, {9, "Restore Failed"}, delayed, 34, 36});
+    t.add({146}, {3, 4, 5, 6, 7});
+    t.add({162}, {2, 5, 6, {9, "Invalid Password"}});
+    t.add({163}, {5, 6, 7, {9, "Invalid Current Password"}});
+    t.add({175}, {2, 3, 4, 5, 6, 7, {8, HartResponseCode::Warning, "Set to Nearest Possible Value"}});
+    t.add({177}, {5, 6, 7, {9, "Invalid Password"}});
+    t.add({179}, {2, 5, 6, 7, {9, "This Parameter Valid Only With Specially Manufactured Differential Pressure Device"}});
+    return t;
+}
+
 QVector<MenuEntry> OstraPressureCommon::peaksMenu() const
 {
     return {MenuEntry::group("Пиковые значения"), peak_p_lo_abs, peak_p_hi_abs, peak_p_lo, peak_p_hi, peak_tsens_low,

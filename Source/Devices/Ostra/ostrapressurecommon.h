@@ -2,6 +2,7 @@
 
 #include "commandfield.h"
 #include "deviceparametervariable.h"
+#include "deviceresponsetable.h"
 #include "listitem.h"
 #include "menuentry.h"
 
@@ -69,6 +70,10 @@ struct OstraPressureCommon
     // The peaks' unit rules, and the range converted into a PV unit the user chooses.
     void addPressureUnitRules(HartDeviceCommon &device, Variables &variables, const QList<ListItem> *pressureUnits);
 
+    // The menu "Статусы": the field-device status, the standard flags, the model's own flags, the
+    // extended status and the statistics of the configuration changes.
+    static QVector<MenuEntry> statusesMenu(HartDeviceCommon &device, const QVector<MenuEntry> &standard,
+                                           const QVector<MenuEntry> &specific, const QVector<MenuEntry> &extended);
     // The menus "Пиковые значения" and "Переменные" of ОСТРА-А2 and the ОСТРА-Б family.
     QVector<MenuEntry> peaksMenu() const;
     QVector<MenuEntry> variablesMenu(HartDeviceCommon &device, Variables &variables) const;
@@ -87,6 +92,10 @@ struct OstraPressureCommon
     // The menu "Информация" of these transmitters: device, sensor, version, identification and
     // output groups of the common parameters, then the group "Дисплей" with the display's rows.
     static QVector<MenuEntry> informationMenu(HartDeviceCommon &device, const QVector<MenuEntry> &display);
+
+    // The response texts of the shared commands 123, 124, 131, 133, 136, 146, 162, 163, 175, 177 and
+    // 179 as ОСТРА-А2 and the ОСТРА-Б family give them; a model adds the rows of its own commands.
+    static DeviceResponseTable responseTable();
 
     // The rows a write sends and reads back, as the reply of the read that goes with it.
     static QVector<CommandField> replyOf(QVector<CommandField> rows);
