@@ -9,12 +9,14 @@ SimulatedDevice SimOstraB::device(quint16 deviceType, int pollingAddress, quint3
 {
     SimulatedDevice d = SimOstraA2::device(pollingAddress, deviceId);
     d.expandedDeviceType = deviceType;
-    for (const QString &name : {SimOstraA1::par, SimOstraA1::calib1, SimOstraA1::calib2, SimOstraA2::displayState,
-                                SimOstraA2::diagnostics, SimOstraA2::masks, SimOstraA2::profile})
+    for (const QString &name :
+         {SimOstraA1::par, SimOstraA1::calib1, SimOstraA1::calib2, SimOstraA2::displayState,
+          SimOstraA2::diagnostics, SimOstraA2::masks, SimOstraA2::profile})
         d.memory.remove(name);
     // Pressure out of range and data not ready, the variable alert, simulation and the locked
     // configuration.
-    d.additionalStatus = QByteArray::fromHex("0028000000000200" "81");
+    d.additionalStatus = QByteArray::fromHex("0028000000000200"
+                                             "81");
     d.memory.insert(SimOstraA2::output, d.memory.value(SimOstraA2::output).left(10));
     // Reed switch off, zero set by the button on.
     d.memory.insert(SimOstraA2::reed, QByteArray::fromHex("0001"));

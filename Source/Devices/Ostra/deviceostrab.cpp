@@ -73,7 +73,8 @@ void DeviceOstraB::buildParameters()
     s.createRootFunction(*this);
     s.createDisplay(*this, &displayTypeList);
     s.createReedSwitch(*this, &offOnList);
-    createEnum(conf_button_zero, "conf_button_zero", "Установка нуля кнопкой", &offOnList, HParameter::AccessReadWrite)
+    createEnum(conf_button_zero, "conf_button_zero", "Установка нуля кнопкой", &offOnList,
+               HParameter::AccessReadWrite)
         ->setValue(0);
     s.createShift(*this);
     createFloat(conf_current_shift, "conf_current_shift", "Смещение тока", unbounded, unbounded,
@@ -114,8 +115,8 @@ void DeviceOstraB::buildCommands()
     removeCommand(49);
 
     const QVector<F> currentShift{F::both(conf_current_shift, WireFloat, 0, 32)};
-    for (quint16 number : {128, 129, 130, 131, 132, 133, 134, 135, 136, 145, 146, 147, 148, 162, 163, 174, 175, 176,
-                           177, 178, 179, 180, 123, 124}) {
+    for (quint16 number : {128, 129, 130, 131, 132, 133, 134, 135, 136, 145, 146, 147,
+                           148, 162, 163, 174, 175, 176, 177, 178, 179, 180, 123, 124}) {
         if (number == 147)
             addReadCommand(147, OstraPressureCommon::replyOf(currentShift));
         else if (number == 148)
@@ -148,22 +149,49 @@ void DeviceOstraB::buildMenuList()
     DeviceParameterVariable &pv = variableByCode(246);
     using E = MenuEntry;
 
-    addMenu("Конфигурация",
-            {E::group("Общие параметры"), info.info_write_protect, s.measure_pv_mode, info.info_pv_damping,
-             pv.prUnits, info.info_pv_range_val_hi, info.info_pv_range_val_lo, E::group("Сенсор"),
-             info.conf_pv_serial_num, s.conf_pressure_shift, s.conf_sealed_contact, conf_button_zero,
-             info.info_pv_limit_utl, info.info_pv_limit_ltl, info.info_pv_min_spawn, s.info_sensor_type,
-             s.info_sensor_code, s.info_materials_assembly, s.info_temperature_min, s.info_temperature_max,
-             s.info_accuracy_class,
-             E::submenu("Токовый выход",
-                        {E::group("Токовый выход"), info.info_pv_range_val_hi, info.info_pv_range_val_lo,
-                         info.info_pv_range_units, s.iout_type, s.loop_alarm_code, s.info_out_alarm_value_lo,
-                         s.info_out_alarm_value_hi, s.loop_alarm_hold_type, s.loop_alarm_hold_duration,
-                         conf_current_shift, E::group("Передаточная функция"), info.info_pv_transf_func,
-                         s.conf_root_linearization, s.conf_root_cutoff, s.conf_root_hysteresis,
-                         commonActions[ActionTrimCurrent], s.actionRestoreFactory, E::group("Фиксированный ток"),
-                         commonActions[ActionFixedCurrentMenu], act.prFixedCurrentMode,
-                         act.prFixedCurrentValue})});
+    addMenu("Конфигурация", {E::group("Общие параметры"),
+                             info.info_write_protect,
+                             s.measure_pv_mode,
+                             info.info_pv_damping,
+                             pv.prUnits,
+                             info.info_pv_range_val_hi,
+                             info.info_pv_range_val_lo,
+                             E::group("Сенсор"),
+                             info.conf_pv_serial_num,
+                             s.conf_pressure_shift,
+                             s.conf_sealed_contact,
+                             conf_button_zero,
+                             info.info_pv_limit_utl,
+                             info.info_pv_limit_ltl,
+                             info.info_pv_min_spawn,
+                             s.info_sensor_type,
+                             s.info_sensor_code,
+                             s.info_materials_assembly,
+                             s.info_temperature_min,
+                             s.info_temperature_max,
+                             s.info_accuracy_class,
+                             E::submenu("Токовый выход", {E::group("Токовый выход"),
+                                                          info.info_pv_range_val_hi,
+                                                          info.info_pv_range_val_lo,
+                                                          info.info_pv_range_units,
+                                                          s.iout_type,
+                                                          s.loop_alarm_code,
+                                                          s.info_out_alarm_value_lo,
+                                                          s.info_out_alarm_value_hi,
+                                                          s.loop_alarm_hold_type,
+                                                          s.loop_alarm_hold_duration,
+                                                          conf_current_shift,
+                                                          E::group("Передаточная функция"),
+                                                          info.info_pv_transf_func,
+                                                          s.conf_root_linearization,
+                                                          s.conf_root_cutoff,
+                                                          s.conf_root_hysteresis,
+                                                          commonActions[ActionTrimCurrent],
+                                                          s.actionRestoreFactory,
+                                                          E::group("Фиксированный ток"),
+                                                          commonActions[ActionFixedCurrentMenu],
+                                                          act.prFixedCurrentMode,
+                                                          act.prFixedCurrentValue})});
 
     addMenu("Сервисные функции",
             {E::group("Сервисные функции"), info.info_write_protect, info.info_hart_version,
@@ -174,14 +202,15 @@ void DeviceOstraB::buildMenuList()
 
     addMenu("Информация", OstraPressureCommon::informationMenu(*this, {s.display_precision, s.display_type}));
 
-    addMenu("Статусы",
-            OstraPressureCommon::statusesMenu(
-                *this,
-                {status_deff_simulation, status_deff_nval_mem_err, status_deff_val_mem_err, status_deff_wd_reset,
-                 status_deff_voltage_rng, status_deff_cond_rng, status_deff_elect_fail, status_deff_conf_lock},
-                {status_i_output_not_stable, status_snr_adc_failure, status_snr_break, status_snr_not_ready,
-                 status_spec_p_range, status_spec_p_limit, status_spec_t_sensor, status_spec_t_device},
-                {statusExpand.status_expand_var_alert}));
+    addMenu(
+        "Статусы",
+        OstraPressureCommon::statusesMenu(
+            *this,
+            {status_deff_simulation, status_deff_nval_mem_err, status_deff_val_mem_err, status_deff_wd_reset,
+             status_deff_voltage_rng, status_deff_cond_rng, status_deff_elect_fail, status_deff_conf_lock},
+            {status_i_output_not_stable, status_snr_adc_failure, status_snr_break, status_snr_not_ready,
+             status_spec_p_range, status_spec_p_limit, status_spec_t_sensor, status_spec_t_device},
+            {statusExpand.status_expand_var_alert}));
 
     addMenu("Пиковые значения", s.peaksMenu());
     addMenu("Переменные", s.variablesMenu(*this, variables));
@@ -191,11 +220,21 @@ QList<HartResponseCode> DeviceOstraB::deviceResponseCodes(const HartCommand &com
 {
     static const DeviceResponseTable table = [] {
         DeviceResponseTable t = OstraPressureCommon::responseTable();
-        t.add({129}, {5, 6, 7, {9, "Invalid Loop Current Mode"}, {10, "Invalid Alarm Selection"},
-                      {11, "In Multi-drop Mode (Loop Current Not Active)"}, {12, "Low Level Alarm Current Too Low"},
-                      {13, "Low Level Alarm Current Too High"}, {15, "High Level Alarm Current Too Low"},
-                      {28, "High Level Alarm Current Too High"}, {29, "Low and High Level Alarm Currents Out of Range"}});
-        t.add({135}, {5, 6, 7, {9, "Invalid Sealed Contact Function State"},
+        t.add({129}, {5,
+                      6,
+                      7,
+                      {9, "Invalid Loop Current Mode"},
+                      {10, "Invalid Alarm Selection"},
+                      {11, "In Multi-drop Mode (Loop Current Not Active)"},
+                      {12, "Low Level Alarm Current Too Low"},
+                      {13, "Low Level Alarm Current Too High"},
+                      {15, "High Level Alarm Current Too Low"},
+                      {28, "High Level Alarm Current Too High"},
+                      {29, "Low and High Level Alarm Currents Out of Range"}});
+        t.add({135}, {5,
+                      6,
+                      7,
+                      {9, "Invalid Sealed Contact Function State"},
                       {10, "Invalid Fast Zero Set Using Button State"},
                       {11, "Invalid Sealed Contact Function and Fast Zero Set State"}});
         t.add({148}, {3, 4, 5, 6, 7});

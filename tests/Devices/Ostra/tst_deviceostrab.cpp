@@ -195,7 +195,8 @@ void TestDeviceOstraB::commandTable()
         kinds += QString("RWC").at(command->kind);
     }
     const QList<int> own{9, 9, 48, 43, 44, 47, 50, 54, 54, 54, 72};
-    const QList<int> common{0, 3, 6, 7, 8, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 38, 59, 34, 35, 40, 42, 45, 46};
+    const QList<int> common{0,  3,  6,  7,  8,  12, 13, 14, 15, 16, 17, 18,
+                            19, 20, 22, 38, 59, 34, 35, 40, 42, 45, 46};
     const QList<int> later{128, 129, 130, 131, 132, 133, 134, 135, 136, 145, 146, 147, 148, 162,
                            163, 174, 175, 176, 177, 178, 179, 180, 123, 124, 80,  81,  82,  83};
     QCOMPARE(numbers, own + common + later);
@@ -230,35 +231,49 @@ void TestDeviceOstraB::requests_data()
     QTest::newRow("W129 output") << 129 << Set([](DeviceOstraB &d) {
         d.shared.info_out_alarm_value_lo->setValue(3.75f);
         d.shared.info_out_alarm_value_hi->setValue(22.5f);
-    }) << QByteArray::fromHex("0101" "40700000" "41B40000") << 0;
-    QTest::newRow("W135 reed and button") << 135 << Set([](DeviceOstraB &d) { d.conf_button_zero->setValue(1); })
-                                          << QByteArray::fromHex("0001") << 0;
-    QTest::newRow("W148 current shift") << 148 << Set([](DeviceOstraB &d) { d.conf_current_shift->setValue(-0.5f); })
-                                        << QByteArray::fromHex("BF000000") << 0;
-    QTest::newRow("W44 PV unit") << 44 << Set([](DeviceOstraB &d) { d.variableByCode(246).prUnits->setValue(237); })
+    })
+                                 << QByteArray::fromHex("0101"
+                                                        "40700000"
+                                                        "41B40000")
+                                 << 0;
+    QTest::newRow("W135 reed and button")
+        << 135 << Set([](DeviceOstraB &d) { d.conf_button_zero->setValue(1); }) << QByteArray::fromHex("0001")
+        << 0;
+    QTest::newRow("W148 current shift")
+        << 148 << Set([](DeviceOstraB &d) { d.conf_current_shift->setValue(-0.5f); })
+        << QByteArray::fromHex("BF000000") << 0;
+    QTest::newRow("W44 PV unit") << 44
+                                 << Set([](DeviceOstraB &d) { d.variableByCode(246).prUnits->setValue(237); })
                                  << QByteArray::fromHex("ED") << 0;
     QTest::newRow("C72 squawk") << 72 << Set([](DeviceOstraB &) {}) << QByteArray::fromHex("02") << 0;
     QTest::newRow("C162 protection") << 162 << Set([](DeviceOstraB &d) {
         d.infoCommon.info_write_protect_write->setValue(1);
         typeCode(d.shared.action_password, 1234);
-    }) << QByteArray::fromHex("011234") << 2;
+    }) << QByteArray::fromHex("011234")
+                                     << 2;
     QTest::newRow("C163 code change") << 163 << Set([](DeviceOstraB &d) {
         typeCode(d.shared.action_password_old, 42);
         typeCode(d.shared.action_password_new, 9876);
-    }) << QByteArray::fromHex("00429876") << 4;
-    QTest::newRow("C177 peak reset") << 177 << Set([](DeviceOstraB &d) { typeCode(d.shared.action_password, 1234); })
+    }) << QByteArray::fromHex("00429876")
+                                      << 4;
+    QTest::newRow("C177 peak reset") << 177
+                                     << Set([](DeviceOstraB &d) { typeCode(d.shared.action_password, 1234); })
                                      << QByteArray::fromHex("1234") << 2;
-    QTest::newRow("C136 restore") << 136 << Set([](DeviceOstraB &d) { typeCode(d.shared.action_password, 7); })
+    QTest::newRow("C136 restore") << 136
+                                  << Set([](DeviceOstraB &d) { typeCode(d.shared.action_password, 7); })
                                   << QByteArray::fromHex("0007") << 2;
-    QTest::newRow("C123 save") << 123 << Set([](DeviceOstraB &d) { typeCode(d.shared.action_password, 9999); })
+    QTest::newRow("C123 save") << 123
+                               << Set([](DeviceOstraB &d) { typeCode(d.shared.action_password, 9999); })
                                << QByteArray::fromHex("9999") << 2;
     QTest::newRow("C124 identifier") << 124 << Set([](DeviceOstraB &d) {
         d.shared.action_info_serial_number_write->setValue(0x0A0B0C);
-    }) << QByteArray::fromHex("0A0B0C") << 0;
+    }) << QByteArray::fromHex("0A0B0C")
+                                     << 0;
     QTest::newRow("W175 hold") << 175 << Set([](DeviceOstraB &d) {
         d.shared.loop_alarm_hold_type->setValue(3);
         d.shared.loop_alarm_hold_duration->setValue(2.0f);
-    }) << QByteArray::fromHex("0340000000") << 0;
+    }) << QByteArray::fromHex("0340000000")
+                               << 0;
 }
 
 void TestDeviceOstraB::requests()
@@ -285,34 +300,48 @@ void TestDeviceOstraB::replies_data()
     QTest::addColumn<QStringList>("texts");
 
     // Bits 11 and 13 of byte 1, the variable alert (49) and bits 64 and 71 of byte 8.
-    QTest::newRow("R48 status") << 48 << QByteArray::fromHex("0028000000000200" "81")
-                                << QByteArrayList{"status_spec_p_range", "status_snr_not_ready",
-                                                  "status_spec_p_limit", "statusExpand.status_expand_var_alert",
-                                                  "status_deff_simulation", "status_deff_conf_lock",
+    QTest::newRow("R48 status") << 48
+                                << QByteArray::fromHex("0028000000000200"
+                                                       "81")
+                                << QByteArrayList{"status_spec_p_range",
+                                                  "status_snr_not_ready",
+                                                  "status_spec_p_limit",
+                                                  "statusExpand.status_expand_var_alert",
+                                                  "status_deff_simulation",
+                                                  "status_deff_conf_lock",
                                                   "status_deff_elect_fail"}
                                 << QStringList{"вкл", "вкл", "выкл", "вкл", "вкл", "вкл", "выкл"};
-    QTest::newRow("R134 reed and button") << 134 << QByteArray::fromHex("0100")
-                                          << QByteArrayList{"conf_sealed_contact", "conf_button_zero"}
-                                          << QStringList{"вкл", "выкл"};
+    QTest::newRow("R134 reed and button")
+        << 134 << QByteArray::fromHex("0100") << QByteArrayList{"conf_sealed_contact", "conf_button_zero"}
+        << QStringList{"вкл", "выкл"};
     QTest::newRow("R132 display") << 132 << QByteArray::fromHex("0302")
                                   << QByteArrayList{"display_precision", "display_type"}
                                   << QStringList{"#X.XXX", "Значение тока"};
     QTest::newRow("R147 current shift") << 147 << QByteArray::fromHex("3E800000")
                                         << QByteArrayList{"conf_current_shift"} << QStringList{"0.25"};
     QTest::newRow("R176 peaks") << 176
-                                << QByteArray::fromHex("BF800000" "42C80000" "00000000" "41200000" "C1A00000"
-                                                       "42480000" "42700000")
-                                << QByteArrayList{"peak_p_lo_abs", "peak_p_hi", "peak_tsens_low", "peak_tdev_up"}
+                                << QByteArray::fromHex("BF800000"
+                                                       "42C80000"
+                                                       "00000000"
+                                                       "41200000"
+                                                       "C1A00000"
+                                                       "42480000"
+                                                       "42700000")
+                                << QByteArrayList{"peak_p_lo_abs", "peak_p_hi", "peak_tsens_low",
+                                                  "peak_tdev_up"}
                                 << QStringList{"-1", "10", "-20", "60"};
     // 63 bytes of material; the parameter keeps them all.
     const QByteArray material(63, 'M');
     QTest::newRow("R180 sensor") << 180
                                  << QByteArray::fromHex("020004") + material +
-                                        QByteArray::fromHex("C2200000" "42AA0000") + QByteArray("0.1%")
-                                 << QByteArrayList{"info_sensor_type", "info_sensor_code", "info_materials_assembly",
-                                                   "info_temperature_max", "info_accuracy_class"}
-                                 << QStringList{"Мультисенсорный", "DV - Вакуумметрическое", QString(material), "85",
-                                                "0.1%"};
+                                        QByteArray::fromHex("C2200000"
+                                                            "42AA0000") +
+                                        QByteArray("0.1%")
+                                 << QByteArrayList{"info_sensor_type", "info_sensor_code",
+                                                   "info_materials_assembly", "info_temperature_max",
+                                                   "info_accuracy_class"}
+                                 << QStringList{"Мультисенсорный", "DV - Вакуумметрическое",
+                                                QString(material), "85", "0.1%"};
     QTest::newRow("C178 polarity") << 178 << QByteArray::fromHex("01")
                                    << QByteArrayList{"diff_pressure_polarity"} << QStringList{"Обратная"};
 }
@@ -355,11 +384,12 @@ void TestDeviceOstraB::pressureUnits()
     device.build();
     QByteArray reply = QByteArray::fromHex("00");
     for (int code = 0; code < 3; ++code)
-        reply += QByteArray(1, char(code)) + QByteArray(1, '\0') + QByteArray(1, char(code == 0 ? unit : 32)) +
-                 QByteArray::fromHex("3F800000C0");
+        reply += QByteArray(1, char(code)) + QByteArray(1, '\0') +
+                 QByteArray(1, char(code == 0 ? unit : 32)) + QByteArray::fromHex("3F800000C0");
     QVERIFY(load(device, device.commands[1], reply));
     const OstraPressureCommon &s = device.shared;
-    for (ParameterFloat *parameter : {s.peak_p_lo_abs, s.peak_p_hi_abs, s.peak_p_lo, s.peak_p_hi, s.conf_pressure_shift})
+    for (ParameterFloat *parameter :
+         {s.peak_p_lo_abs, s.peak_p_hi_abs, s.peak_p_lo, s.peak_p_hi, s.conf_pressure_shift})
         QCOMPARE(*parameter->unitText, text);
     QCOMPARE(*s.peak_tsens_low->unitText, QString("°C"));
 }
@@ -379,7 +409,14 @@ void TestDeviceOstraB::pvUnitChangeConvertsTheRange()
 
     // Range 0..100 кПа; the user picks МПа.
     QVERIFY(load(device, device.findCommand(15),
-                 QByteArray::fromHex("0000" "0C" "42C80000" "00000000" "3F000000" "00" "FA" "00")));
+                 QByteArray::fromHex("0000"
+                                     "0C"
+                                     "42C80000"
+                                     "00000000"
+                                     "3F000000"
+                                     "00"
+                                     "FA"
+                                     "00")));
     pvUnit->setValue(12);
     pvUnit->commit();
     pvUnit->setValue(237);
@@ -400,9 +437,9 @@ void TestDeviceOstraB::procedures()
     QCOMPARE(names.mid(HartDeviceCommon::CommonActionCount),
              (QStringList{"Установка нуля", "Сбросить пользовательские пиковые значения",
                           "Восстановить заводскую конфигурацию", "Запись серийного номера",
-                          "Сохранить заводскую конфигурацию", "Задать полярность датчика дифференциального давления",
-                          "Визуальный поиск", "Подстройка переменной «Давление»", "Установка защиты от записи",
-                          "Смена пароля"}));
+                          "Сохранить заводскую конфигурацию",
+                          "Задать полярность датчика дифференциального давления", "Визуальный поиск",
+                          "Подстройка переменной «Давление»", "Установка защиты от записи", "Смена пароля"}));
     QCOMPARE(device.serialNumberAction, device.shared.actionSerialNumber);
     QCOMPARE(device.serialNumberParameter, device.shared.action_info_serial_number_write);
     QCOMPARE(int(device.pressureTrim.code), 0);
@@ -426,35 +463,60 @@ void TestDeviceOstraB::menus()
     QStringList names;
     for (const HartMenu *menu : device.menus)
         names << menu->name;
-    QCOMPARE(names, (QStringList{"Конфигурация", "Сервисные функции", "Информация", "Статусы", "Пиковые значения",
-                                 "Переменные"}));
+    QCOMPARE(names, (QStringList{"Конфигурация", "Сервисные функции", "Информация", "Статусы",
+                                 "Пиковые значения", "Переменные"}));
     const QString info = "infoCommon.";
 
     const QStringList configuration =
-        QStringList{"#Общие параметры", "infoCommon.info_write_protect", "measure_pv_mode",
-                    "infoCommon.info_pv_damping", "246varData.prUnits", "infoCommon.info_pv_range_val_hi",
-                    "infoCommon.info_pv_range_val_lo", "#Сенсор", "infoCommon.conf_pv_serial_num",
-                    "conf_pressure_shift", "conf_sealed_contact", "conf_button_zero"} +
+        QStringList{"#Общие параметры",
+                    "infoCommon.info_write_protect",
+                    "measure_pv_mode",
+                    "infoCommon.info_pv_damping",
+                    "246varData.prUnits",
+                    "infoCommon.info_pv_range_val_hi",
+                    "infoCommon.info_pv_range_val_lo",
+                    "#Сенсор",
+                    "infoCommon.conf_pv_serial_num",
+                    "conf_pressure_shift",
+                    "conf_sealed_contact",
+                    "conf_button_zero"} +
         prefixed(info, {"info_pv_limit_utl", "info_pv_limit_ltl", "info_pv_min_spawn"}) +
-        QStringList{"info_sensor_type", "info_sensor_code", "info_materials_assembly", "info_temperature_min",
-                    "info_temperature_max", "info_accuracy_class", ">Токовый выход"};
+        QStringList{"info_sensor_type",     "info_sensor_code",     "info_materials_assembly",
+                    "info_temperature_min", "info_temperature_max", "info_accuracy_class",
+                    ">Токовый выход"};
     QCOMPARE(menuLines(device.menus[0]), configuration);
     const QStringList output =
-        QStringList{"#Токовый выход"} + prefixed(info, {"info_pv_range_val_hi", "info_pv_range_val_lo", "info_pv_range_units"}) +
-        QStringList{"iout_type", "loop_alarm_code", "info_out_alarm_value_lo", "info_out_alarm_value_hi",
-                    "loop_alarm_hold_type", "loop_alarm_hold_duration", "conf_current_shift",
-                    "#Передаточная функция", "infoCommon.info_pv_transf_func", "conf_root_linearization",
-                    "conf_root_cutoff", "conf_root_hysteresis", "!Подстройка тока",
-                    "!Восстановить заводскую конфигурацию", "#Фиксированный ток",
-                    "!Меню режима фиксированного тока", "dataCommonActions.prFixedCurrentMode",
+        QStringList{"#Токовый выход"} +
+        prefixed(info, {"info_pv_range_val_hi", "info_pv_range_val_lo", "info_pv_range_units"}) +
+        QStringList{"iout_type",
+                    "loop_alarm_code",
+                    "info_out_alarm_value_lo",
+                    "info_out_alarm_value_hi",
+                    "loop_alarm_hold_type",
+                    "loop_alarm_hold_duration",
+                    "conf_current_shift",
+                    "#Передаточная функция",
+                    "infoCommon.info_pv_transf_func",
+                    "conf_root_linearization",
+                    "conf_root_cutoff",
+                    "conf_root_hysteresis",
+                    "!Подстройка тока",
+                    "!Восстановить заводскую конфигурацию",
+                    "#Фиксированный ток",
+                    "!Меню режима фиксированного тока",
+                    "dataCommonActions.prFixedCurrentMode",
                     "dataCommonActions.prFixedCurrentValue"};
     QCOMPARE(menuLines(submenu(device.menus[0], "Токовый выход")), output);
 
-    QStringList service = QStringList{"#Сервисные функции"} + prefixed(info, {"info_write_protect", "info_hart_version"}) +
-                          QStringList{"!Перезагрузить устройство", "!Восстановить заводскую конфигурацию",
+    QStringList service = QStringList{"#Сервисные функции"} +
+                          prefixed(info, {"info_write_protect", "info_hart_version"}) +
+                          QStringList{"!Перезагрузить устройство",
+                                      "!Восстановить заводскую конфигурацию",
                                       "!Подстройка переменной «Давление»",
-                                      "!Задать полярность датчика дифференциального давления", "!Визуальный поиск",
-                                      "!Установка защиты от записи", "!Смена пароля"};
+                                      "!Задать полярность датчика дифференциального давления",
+                                      "!Визуальный поиск",
+                                      "!Установка защиты от записи",
+                                      "!Смена пароля"};
     if (extended)
         service << "#Калибровка"
                 << "!Записать заводские параметры из файла"
@@ -472,10 +534,10 @@ void TestDeviceOstraB::menus()
     const QStringList statuses = menuLines(device.menus[3]);
     QCOMPARE(statuses.mid(18),
              (QStringList{"#Специфичные статусы", "status_i_output_not_stable", "status_snr_adc_failure",
-                          "status_snr_break", "status_snr_not_ready", "status_spec_p_range", "status_spec_p_limit",
-                          "status_spec_t_sensor", "status_spec_t_device", "#Расширенный статус",
-                          "statusExpand.status_expand_var_alert", "#Статистика", "infoCommon.info_config_change",
-                          "!Сброс флага изменения настроек"}));
+                          "status_snr_break", "status_snr_not_ready", "status_spec_p_range",
+                          "status_spec_p_limit", "status_spec_t_sensor", "status_spec_t_device",
+                          "#Расширенный статус", "statusExpand.status_expand_var_alert", "#Статистика",
+                          "infoCommon.info_config_change", "!Сброс флага изменения настроек"}));
     QCOMPARE(statuses.mid(9, 2), (QStringList{"#Стандартные статусы", "status_deff_simulation"}));
 
     QCOMPARE(menuLines(device.menus[4]),
@@ -486,20 +548,21 @@ void TestDeviceOstraB::menus()
     const QStringList variables = menuLines(device.menus[5]);
     QCOMPARE(variables.mid(0, 10),
              (QStringList{"#Значения", "measCommon.prValueVI", "measCommon.prValuePV", "measCommon.prValueSV",
-                          "measCommon.prValueTV", "measCommon.prValueQV", "!Установка нуля", "246varData.prPresicion",
-                          "247varData.prPresicion", "248varData.prPresicion"}));
+                          "measCommon.prValueTV", "measCommon.prValueQV", "!Установка нуля",
+                          "246varData.prPresicion", "247varData.prPresicion", "248varData.prPresicion"}));
     const QStringList basic = menuLines(submenu(device.menus[5], "Основные"));
-    QCOMPARE(basic.mid(7, 7), (QStringList{"#Токовый выход", "245varData.prValue", "244varData.prValue",
-                                           "infoCommon.info_pv_range_val_hi", "infoCommon.info_pv_range_val_lo",
-                                           "infoCommon.info_pv_range_units", "infoCommon.info_pv_transf_func"}));
+    QCOMPARE(basic.mid(7, 7),
+             (QStringList{"#Токовый выход", "245varData.prValue", "244varData.prValue",
+                          "infoCommon.info_pv_range_val_hi", "infoCommon.info_pv_range_val_lo",
+                          "infoCommon.info_pv_range_units", "infoCommon.info_pv_transf_func"}));
     QCOMPARE(basic.size(), 7 + 7 + 6 + 6);
     const QStringList more = menuLines(submenu(device.menus[5], "Дополнительные"));
     QCOMPARE(more.size(), 3 * 12);
     QCOMPARE((QStringList{more[0], more[12], more[24]}),
              (QStringList{"#Давление", "#Температура сенсора", "#Температура устройства"}));
     QCOMPARE(more.mid(1, 11),
-             prefixed("0varData.", {"prValue", "prUnits", "prPdq", "prLs", "prClass", "prDamping", "prLtl", "prUtl",
-                                    "prMinSpan", "prFamily", "prPeriod"}));
+             prefixed("0varData.", {"prValue", "prUnits", "prPdq", "prLs", "prClass", "prDamping", "prLtl",
+                                    "prUtl", "prMinSpan", "prFamily", "prPeriod"}));
 }
 
 void TestDeviceOstraB::responseTexts_data()
@@ -524,8 +587,9 @@ void TestDeviceOstraB::responseTexts_data()
     QTest::newRow("163/9") << 163 << 9 << 1 << "Invalid Current Password";
     QTest::newRow("175/8 warning") << 175 << 8 << 2 << "Set to Nearest Possible Value";
     QTest::newRow("177/9") << 177 << 9 << 1 << "Invalid Password";
-    QTest::newRow("179/9") << 179 << 9 << 1
-                           << "This Parameter Valid Only With Specially Manufactured Differential Pressure Device";
+    QTest::newRow("179/9")
+        << 179 << 9 << 1
+        << "This Parameter Valid Only With Specially Manufactured Differential Pressure Device";
     QTest::newRow("176 none") << 176 << 6 << -1 << "";
 }
 

@@ -136,7 +136,8 @@ void TestOstraBEndToEnd::writeAndReadBack_data()
     QTest::newRow("146 pressure shift") << QByteArray("conf_pressure_shift") << QVariant(-0.5) << 146;
     QTest::newRow("148 current shift") << QByteArray("conf_current_shift") << QVariant(0.125) << 148;
     QTest::newRow("175 hold") << QByteArray("loop_alarm_hold_type") << QVariant(3) << 175;
-    QTest::newRow("47 transfer function") << QByteArray("infoCommon.info_pv_transf_func") << QVariant(1) << 47;
+    QTest::newRow("47 transfer function")
+        << QByteArray("infoCommon.info_pv_transf_func") << QVariant(1) << 47;
     QTest::newRow("44 PV unit") << QByteArray("246varData.prUnits") << QVariant(237) << 44;
 }
 
@@ -173,13 +174,16 @@ void TestOstraBEndToEnd::firmwareWithoutOptionalCommands()
     QVERIFY(device);
     QVERIFY(line.readAll());
     QCOMPARE(logErrors(line), 0);
-    const QString notice = QStringLiteral("Команда 176 - в текущей версии прошивки устройства команда не поддерживается!");
+    const QString notice =
+        QStringLiteral("Команда 176 - в текущей версии прошивки устройства команда не поддерживается!");
     QCOMPARE(line.log.withText(notice).size(), 1);
     QVERIFY(line.log.withText(notice).first().level != 0);
     const OstraPressureCommon &s = device->shared;
-    for (HParameter *parameter : {static_cast<HParameter *>(s.peak_p_lo), static_cast<HParameter *>(s.loop_alarm_hold_type),
-                                  static_cast<HParameter *>(s.info_sensor_type)})
-        QVERIFY(!line.read<bool>([parameter] { return parameter->isWritable() || parameter->isInitialized(); }));
+    for (HParameter *parameter :
+         {static_cast<HParameter *>(s.peak_p_lo), static_cast<HParameter *>(s.loop_alarm_hold_type),
+          static_cast<HParameter *>(s.info_sensor_type)})
+        QVERIFY(
+            !line.read<bool>([parameter] { return parameter->isWritable() || parameter->isInitialized(); }));
     // The rest was read.
     QCOMPARE(line.value(device->conf_current_shift), QVariant(0.25));
 
@@ -273,7 +277,8 @@ void TestOstraBEndToEnd::passwordChange()
     ModelLine line;
     DeviceOstraB *device = found(line);
     QVERIFY(device);
-    line.sim.updateDevice(0, [](SimulatedDevice &d) { d.memory.insert(SimOstraA2::code, QByteArray::fromHex("0042")); });
+    line.sim.updateDevice(
+        0, [](SimulatedDevice &d) { d.memory.insert(SimOstraA2::code, QByteArray::fromHex("0042")); });
     const OstraPressureCommon &s = device->shared;
 
     line.user().add(typeCode(s.action_password_old, 42));
@@ -285,7 +290,8 @@ void TestOstraBEndToEnd::passwordChange()
     QCOMPARE(state(line, SimOstraA2::code), QByteArray::fromHex("9876"));
     QCOMPARE(line.value(s.action_password_old), QVariant(0));
     QCOMPARE(line.value(s.action_password_new), QVariant(0));
-    QVERIFY(line.read<bool>([&s] { return s.action_password_new->isMasked() && s.action_password_old->isMasked(); }));
+    QVERIFY(line.read<bool>(
+        [&s] { return s.action_password_new->isMasked() && s.action_password_old->isMasked(); }));
 
     // The old code no longer opens the device.
     line.clear();
@@ -382,7 +388,9 @@ void TestOstraBEndToEnd::polarity()
     // A device that does not answer the read: no window.
     line.clear();
     line.newUser();
-    line.sim.setDeviceHandler(0, 178, [](SimulatedDevice &, const QByteArray &) { return SimReply{0, {}, true}; });
+    line.sim.setDeviceHandler(0, 178, [](SimulatedDevice &, const QByteArray &) {
+        return SimReply{0, {}, true};
+    });
     QVERIFY(!line.run(QStringLiteral("Задать полярность датчика дифференциального давления")));
     QCOMPARE(line.user().opens(), 0);
 }
@@ -415,7 +423,8 @@ void TestOstraBEndToEnd::leavingEveryWay_data()
     QTest::newRow("serial number") << "Запись серийного номера" << QByteArrayList();
     QTest::newRow("save") << "Сохранить заводскую конфигурацию" << code;
     QTest::newRow("protection") << "Установка защиты от записи" << code;
-    QTest::newRow("code change") << "Смена пароля" << QByteArrayList{"action_password_old", "action_password_new"};
+    QTest::newRow("code change") << "Смена пароля"
+                                 << QByteArrayList{"action_password_old", "action_password_new"};
 }
 
 // Cancel, the title bar or the stop button in the first window: nothing sent, the device as it was,

@@ -70,11 +70,14 @@ void TestOstraBPage::menusOfTheDevicePage()
 
     QVERIFY(openMenu(page, QStringLiteral("Токовый выход")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Смещение тока")), QStringLiteral("0.25"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Высокий уровень сигнала ошибки")), QStringLiteral("22.5 мА"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Высокий уровень сигнала ошибки")),
+             QStringLiteral("22.5 мА"));
 
     QVERIFY(openMenu(page, QStringLiteral("Пиковые значения")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("P абсолютный максимум")), QStringLiteral("120 кПа"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Т сенсора абсолютный минимум")), QStringLiteral("-20 °C"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("P абсолютный максимум")),
+             QStringLiteral("120 кПа"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Т сенсора абсолютный минимум")),
+             QStringLiteral("-20 °C"));
 }
 
 QTEST_MAIN(TestOstraBPage)
