@@ -13,6 +13,9 @@ namespace {
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
 // of the column's value span.
 constexpr double scatterSpacing = 4.0;
+// Pixel columns thinned per hold of the graph model's mutex: a port thread appending meanwhile
+// waits for one step at most, however many samples the graph holds.
+constexpr int columnsPerStep = 96;
 
 bool breaksLine(const QPointF &point)
 {
@@ -27,14 +30,15 @@ bool breaksLine(const QPointF &point)
 class SampleGraph::Columns
 {
 public:
-    Columns(const GraphSampleStore &store, const QCPAxis *axis, int begin, int end)
+    // A walk that goes on where another stopped keeps its column width (`width`), to the last bit.
+    Columns(const GraphSampleStore &store, const QCPAxis *axis, int begin, int end, double width = qQNaN())
         : m_store(store), m_axis(axis), m_end(end), m_first(begin)
     {
         m_reversedFactor = axis->pixelOrientation();
         m_reversedRound = m_reversedFactor == -1 ? 1 : 0;
         m_variableWidth = axis->scaleType() == QCPAxis::stLogarithmic;
         m_start = startOf(m_first);
-        m_width = widthAt(m_start);
+        m_width = std::isnan(width) || m_variableWidth ? widthAt(m_start) : width;
         m_next = nextColumn();
     }
 
@@ -148,10 +152,7 @@ QCPRange SampleGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDoma
 
 void SampleGraph::draw(QCPPainter *painter)
 {
-    {
-        GraphDataLock lock(m_model.data());
-        takeScreenData();
-    }
+    takeScreenData();
     QCPGraph::draw(painter);
 }
 
@@ -159,27 +160,63 @@ void SampleGraph::takeScreenData()
 {
     QVector<QCPGraphData> lines;
     m_scatters.clear();
-    if (m_store && !m_store->isEmpty() && mKeyAxis && mValueAxis) {
-        // QCPGraph's visible bounds: the samples in the key range and one beyond either end.
-        const QCPRange keys = mKeyAxis->range();
-        const int begin = m_store->findBegin(keys.lower);
-        const int end = m_store->findEnd(keys.upper);
-        // Where there are fewer than two samples per pixel, QCustomPlot draws every one.
-        const bool thin = crowded(begin, end);
-        if (mLineStyle != lsNone) {
-            if (thin)
-                thinLine(begin, end, &lines);
-            else
-                copySamples(begin, end, &lines);
-        }
-        if (!mScatterStyle.isNone()) {
-            if (thin)
-                thinScatters(begin, end, &m_scatters);
-            else
-                copySamples(begin, end, &m_scatters);
+    qint64 begin = 0;
+    qint64 end = 0;
+    {
+        GraphDataLock lock(m_model.data());
+        if (m_store && !m_store->isEmpty() && mKeyAxis && mValueAxis) {
+            // QCPGraph's visible bounds: the samples in the key range and one beyond either end.
+            const QCPRange keys = mKeyAxis->range();
+            const int first = m_store->findBegin(keys.lower);
+            const int last = m_store->findEnd(keys.upper);
+            // Where there are fewer than two samples per pixel, QCustomPlot draws every one:
+            // few enough to copy at once.
+            if (!crowded(first, last)) {
+                if (mLineStyle != lsNone)
+                    copySamples(first, last, &lines);
+                if (!mScatterStyle.isNone())
+                    copySamples(first, last, &m_scatters);
+            } else {
+                begin = m_store->firstNumber() + first;
+                end = m_store->firstNumber() + last;
+            }
         }
     }
+    // Crowded samples are thinned a step of pixel columns at a time, the samples followed by their
+    // numbers while the mutex is free.
+    if (begin < end) {
+        if (mLineStyle != lsNone)
+            thinLine(begin, end, &lines);
+        if (!mScatterStyle.isNone())
+            thinScatters(begin, end, &m_scatters);
+    }
     mDataContainer->set(mLineStyle != lsNone ? lines : m_scatters, true);
+}
+
+template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end, Visit visit) const
+{
+    qint64 next = begin;
+    double width = qQNaN();
+    for (;;) {
+        GraphDataLock lock(m_model.data());
+        // Samples trimmed meanwhile are gone from the picture; those appended come next time.
+        const qint64 base = m_store->firstNumber();
+        const int from = int(qBound<qint64>(0, next - base, m_store->size()));
+        const int to = int(qBound<qint64>(0, end - base, m_store->size()));
+        if (from >= to)
+            return;
+        Columns column(*m_store, mKeyAxis.data(), from, to, width);
+        for (int step = 1;; ++step) {
+            visit(column);
+            if (column.isLast())
+                return;
+            if (step == columnsPerStep)
+                break;
+            column.advance();
+        }
+        next = base + column.next();
+        width = column.width();
+    }
 }
 
 bool SampleGraph::crowded(int begin, int end) const
@@ -204,16 +241,20 @@ void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) co
 // The points of QCPGraph's adaptive sampling of the line, point for point: a column of several
 // samples becomes its smallest and largest value, led by its first value when the line comes
 // from further away and closed by its last when it goes on further away; a single sample stays.
-void SampleGraph::thinLine(int begin, int end, QVector<QCPGraphData> *out) const
+void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
     const GraphSampleStore &store = *m_store;
-    Columns column(store, mKeyAxis.data(), begin, end);
-    double lastColumnEnd = column.start();
-    for (;;) {
+    bool firstColumn = true;
+    double lastColumnEnd = 0.0;
+    walkColumns(begin, end, [&](const Columns &column) {
         const int first = column.first();
         const int next = column.next();
         const double start = column.start();
         const double width = column.width();
+        if (firstColumn) {
+            lastColumnEnd = start;
+            firstColumn = false;
+        }
         if (next - first >= 2) {
             const double firstValue = store.at(first).value;
             double low = firstValue;
@@ -233,54 +274,45 @@ void SampleGraph::thinLine(int begin, int end, QVector<QCPGraphData> *out) const
         } else {
             out->append(store.at(first));
         }
-        if (column.isLast())
-            break;
         lastColumnEnd = store.at(next - 1).key;
-        column.advance();
-    }
+    });
 }
 
 // Where samples crowd, each pixel column keeps its smallest and largest value and an even share
 // of its samples, about one per few pixels of the column's height, as QCustomPlot thins
 // scatters; every mark is a real sample. Marks outside the value range are left out.
-void SampleGraph::thinScatters(int begin, int end, QVector<QCPGraphData> *out) const
+void SampleGraph::thinScatters(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
     const GraphSampleStore &store = *m_store;
     const QCPRange values = mValueAxis->range();
     auto shown = [&values](double value) { return value > values.lower && value < values.upper; };
     QVector<int> picked;
-    Columns column(store, mKeyAxis.data(), begin, end);
-    for (;;) {
+    walkColumns(begin, end, [&](const Columns &column) {
         const int first = column.first();
         const int next = column.next();
         const int count = next - first;
-        if (count >= 2) {
-            const GraphSampleStore::Summary summary = store.summary(first, next);
-            if (summary.hasValue()) {
-                const double height =
-                    qAbs(mValueAxis->coordToPixel(summary.min) - mValueAxis->coordToPixel(summary.max));
-                const int step = height >= scatterSpacing
-                                     ? qMax(1, qRound(count / (height / scatterSpacing)))
-                                     : count;
-                picked.clear();
-                for (int i = first; i < next; i += step)
-                    picked.append(i);
-                picked.append(store.indexOfMin(first, next));
-                picked.append(store.indexOfMax(first, next));
-                std::sort(picked.begin(), picked.end());
-                picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-                for (int i : qAsConst(picked)) {
-                    if (shown(store.at(i).value))
-                        out->append(store.at(i));
-                }
-            }
-        } else if (shown(store.at(first).value)) {
-            out->append(store.at(first));
+        if (count < 2) {
+            if (shown(store.at(first).value))
+                out->append(store.at(first));
+            return;
         }
-        if (column.isLast())
-            break;
-        column.advance();
-    }
+        const GraphSampleStore::Summary summary = store.summary(first, next);
+        if (!summary.hasValue())
+            return;
+        const double height = qAbs(mValueAxis->coordToPixel(summary.min) - mValueAxis->coordToPixel(summary.max));
+        const int step = height >= scatterSpacing ? qMax(1, qRound(count / (height / scatterSpacing))) : count;
+        picked.clear();
+        for (int i = first; i < next; i += step)
+            picked.append(i);
+        picked.append(store.indexOfMin(first, next));
+        picked.append(store.indexOfMax(first, next));
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        for (int i : qAsConst(picked)) {
+            if (shown(store.at(i).value))
+                out->append(store.at(i));
+        }
+    });
 }
 
 void SampleGraph::getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &,

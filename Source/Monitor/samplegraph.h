@@ -11,11 +11,12 @@ class ModelGraphic;
 // The plot graph of one graph variable, drawn from the variable's sample store.
 //
 // The store may hold a million samples that port threads keep appending to under the graph
-// model's mutex. Each time the graph is drawn it first takes, with that mutex held, what
-// QCustomPlot itself would draw of the store at the current axes (where samples crowd, the first,
-// smallest, largest and last value of each pixel column; elsewhere every sample), found through
-// the store's summaries in steps that follow the plot's width, not the samples held. The drawing,
-// the hit tests of clicks and the tooltips then use that copy, with the mutex free.
+// model's mutex. Each time the graph is drawn it first takes, with that mutex held for a few
+// dozen pixel columns at a time, what QCustomPlot itself would draw of the store at the current
+// axes (where samples crowd, the first, smallest, largest and last value of each pixel column;
+// elsewhere every sample), found through the store's summaries in steps that follow the plot's
+// width, not the samples held. The drawing, the hit tests of clicks and the tooltips then use
+// that copy, with the mutex free.
 class SampleGraph : public QCPGraph
 {
 public:
@@ -33,8 +34,9 @@ public:
     QCPRange getValueRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange &inKeyRange = QCPRange()) const override;
 
-    // Model's mutex held: what the next drawing shows of the store at the current axes and
-    // layout. Drawing calls it itself.
+    // What the next drawing shows of the store at the current axes and layout. Takes the
+    // model's mutex (unless the caller holds it) for a short step at a time. Drawing calls it
+    // itself.
     void takeScreenData();
 
 protected:
@@ -52,8 +54,12 @@ private:
     // QCustomPlot thins only where there are at least two samples per pixel on average.
     bool crowded(int begin, int end) const;
     void copySamples(int begin, int end, QVector<QCPGraphData> *out) const;
-    void thinLine(int begin, int end, QVector<QCPGraphData> *out) const;
-    void thinScatters(int begin, int end, QVector<QCPGraphData> *out) const;
+    // Calls visit for each pixel column of the samples numbered [begin, end), holding the
+    // model's mutex for a step of columns at a time.
+    template <typename Visit> void walkColumns(qint64 begin, qint64 end, Visit visit) const;
+    // The samples numbered [begin, end), crowded.
+    void thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const;
+    void thinScatters(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const;
 
     QSharedPointer<GraphSampleStore> m_store;
     QPointer<ModelGraphic> m_model;
