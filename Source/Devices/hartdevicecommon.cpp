@@ -19,6 +19,7 @@
 #include "parameterint.h"
 #include "parameterstring.h"
 #include "parametertime.h"
+#include "passwordscope.h"
 #include "samplebuffer.h"
 
 #include <QDate>
@@ -742,12 +743,151 @@ bool HartDeviceCommon::send(int number, int *progress, int progressEnd)
 
 bool HartDeviceCommon::send(HartCommand *command, int *progress, int progressEnd)
 {
-    return handler && command && handler->executeCommand(this, command, progress, progressEnd);
+    if (!handler || !command || !handler->executeCommand(this, command, progress, progressEnd))
+        return false;
+    // A write or action the device's firmware lacks (code 64 on an optional command) did nothing:
+    // the procedure that sent it has not done its work.
+    return command->kind == HartCommand::Read || !command->isUnsupported();
 }
 
 bool HartDeviceCommon::wait(qint64 ms, int *progress, int progressEnd)
 {
     return handler && handler->delayWithProgress(procedureTime(ms), progress, progressEnd);
+}
+
+bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end)
+{
+    HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
+    // The first answer is judged by its code, not by the exchange's result.
+    send(command, progress, firstEnd);
+    if (!command || command->responseCode != delayedResponseCode)
+        return false;
+    return wait(delayedResponseMs, progress, waitEnd) && send(command, progress, end);
+}
+
+bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand)
+{
+    for (;;) {
+        HartActionInputPtr input = newInput(0, action);
+        input->buttons.append({QStringLiteral("Запустить"), HartActionInput::KeySet, false});
+        input->buttons.append({HartActionInput::buttonText(HartActionInput::KeyCancel), HartActionInput::KeyCancel,
+                               false});
+        {
+            std::lock_guard<std::mutex> values(valueMutex);
+            count->commit();
+        }
+        input->addParameter(count);
+        if (!ask(input))
+            return input->finished && input->resultKey == HartActionInput::KeyCancel;
+        int times = 1;
+        {
+            std::lock_guard<std::mutex> values(valueMutex);
+            times = qBound(1, count->value(), 25);
+        }
+        int progress = 0;
+        for (int i = 0; i < times; ++i) {
+            const int base = 100 * i / times;
+            if (!send(squawkCommand, &progress, base + 10 / times) ||
+                !wait(squawkWaitMs, &progress, base + 100 / times))
+                return false;
+        }
+    }
+}
+
+bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code)
+{
+    PasswordScope typed(*this, {&code});
+    HartActionInputPtr input = newInput(6, action);
+    input->addParameter(code);
+    if (!ask(input))
+        return false;
+    typed.convert();
+    int progress = 0;
+    // The first answer is the delayed response that starts the save.
+    send(123, &progress, 10);
+    return wait(delayedResponseMs, &progress, 70) && send(123, &progress, 90) && send(0, &progress, 100);
+}
+
+bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice)
+{
+    PasswordScope typed(*this, {&code});
+    HartActionInputPtr input = newInput(7, action);
+    input->addParameter(code);
+    if (!ask(input))
+        return false;
+    if (confirmTwice) {
+        // A finished record answers at once, so the second confirmation is a window of its own.
+        // The code is still as typed there and is converted only after it.
+        HartActionInputPtr again = newInput(7, action);
+        again->addParameter(code);
+        if (!ask(again))
+            return false;
+    }
+    typed.convert();
+    int progress = 0;
+    if (!sendDelayed(136, &progress, 30, 70, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool HartDeviceCommon::runZeroSet(HartAction &action)
+{
+    if (!ask(newInput(9, action)))
+        return false;
+    int progress = 0;
+    return send(43, &progress, 50) && wait(300, &progress, 100);
+}
+
+bool HartDeviceCommon::runCodeCommand(HartAction &action, quint8 buttonSet, ParameterInt *&code, int number)
+{
+    PasswordScope typed(*this, {&code});
+    HartActionInputPtr input = newInput(buttonSet, action);
+    input->addParameter(code);
+    if (!ask(input))
+        return false;
+    typed.convert();
+    int progress = 0;
+    if (!send(number, &progress, 100))
+        return false;
+    setMenuInitState(false);
+    return true;
+}
+
+bool HartDeviceCommon::runWriteProtection(HartAction &action, ParameterInt *&code)
+{
+    DeviceParameterInfoCommon &info = infoCommon;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        info.info_write_protect_write->setValue(info.info_write_protect->value());
+        info.info_write_protect_write->commit();
+    }
+    PasswordScope typed(*this, {&code});
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(info.info_write_protect_write);
+    input->addParameter(code);
+    if (!ask(input))
+        return false;
+    typed.convert();
+    int progress = 0;
+    if (!send(162, &progress, 100))
+        return false;
+    std::lock_guard<std::mutex> values(valueMutex);
+    info.info_write_protect->assign(*info.info_write_protect_write);
+    return true;
+}
+
+bool HartDeviceCommon::runPasswordChange(HartAction &action, ParameterInt *&oldCode, ParameterInt *&newCode)
+{
+    PasswordScope typed(*this, {&oldCode, &newCode});
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(oldCode);
+    input->addParameter(newCode);
+    if (!ask(input))
+        return false;
+    typed.convert();
+    int progress = 0;
+    return send(163, &progress, 100);
 }
 
 bool HartDeviceCommon::pause(qint64 ms)
@@ -771,6 +911,23 @@ bool HartDeviceCommon::writeIdentifier(int *progress, bool showPause)
     send(0, progress, 100);
     setMenuInitState(false);
     return true;
+}
+
+bool HartDeviceCommon::runIdentifierWrite(HartAction &action, ParameterInt *identifier)
+{
+    if (!HartActionInput::isUnattended()) {
+        // The identifier of the last command 0, known since the search even before any read.
+        const int present = int(deviceId());
+        std::lock_guard<std::mutex> values(valueMutex);
+        identifier->setValue(present);
+        identifier->commit();
+    }
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(identifier);
+    if (!ask(input))
+        return false;
+    int progress = 0;
+    return writeIdentifier(&progress);
 }
 
 bool HartDeviceCommon::runResetConfigChanged(HartAction &action)

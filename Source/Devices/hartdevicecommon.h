@@ -171,7 +171,8 @@ public:
     // continue button, a marked value changed), false for Cancel, the window closed or the stop.
     bool ask(const HartActionInputPtr &input);
     // One command by number (the first registered) or by pointer, with the progress moving to
-    // progressEnd; false when the device lacks the command, is silent or answers an error.
+    // progressEnd; false when the device lacks the command, is silent or answers an error, and when
+    // its firmware lacks a write or action command (code 64).
     bool send(int number, int *progress, int progressEnd);
     bool send(HartCommand *command, int *progress, int progressEnd);
     // Waits ms (procedureTime) with the progress moving to progressEnd; pause without progress.
@@ -186,6 +187,10 @@ public:
     // the long address the identifier gives. Only the write decides the outcome: the answers after
     // it may come under either address. The menus are read anew.
     bool writeIdentifier(int *progress, bool showPause = false);
+    // The serial-number procedure of the models with command 124: proposes the device's present
+    // identifier (the group write has already put the new one there), asks with "Записать" and
+    // writes it (writeIdentifier).
+    bool runIdentifierWrite(HartAction &action, ParameterInt *identifier);
     // Holds the device's frame mode (HartProtocol::addressMode) for the exchanges of a scope and
     // puts back the mode it found on every way out: a device left in the short frame would be
     // addressed by its polling address only.
@@ -204,6 +209,30 @@ public:
         HartProtocol &m_protocol;
         const int m_mode;
     };
+    // A factory save or restore the device works through: the first request is taken up with a
+    // delayed response (code 33), the device works for delayedResponseMs, and the same request
+    // again gets the outcome. Any other first answer, a plain success too, means nothing was done.
+    bool sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end);
+    static constexpr quint8 delayedResponseCode = 33;
+    static constexpr int delayedResponseMs = 1000;
+    // The visual search: asks for the number of indications, sends the squawk command that many
+    // times with squawkWaitMs after each, and asks again. Closing the window (Cancel, the title
+    // bar) is how the user ends it, a success; the stop button or a failed exchange fails it.
+    bool runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand);
+    static constexpr int squawkWaitMs = 3000;
+    // The procedures of the models with the maker's device-specific zero, code and protection
+    // commands: the zero set (43 after "Установить", 300 ms for the device to take it); a command
+    // that carries only the typed code (the peak reset) after the button set, then the menus read
+    // anew; the write protection (162: the new state and the code); the code change (163).
+    // The factory copy guarded by the typed code: the save (123 taken up with a delayed response,
+    // the device's second, 123 again, command 0) and the restore (136 by sendDelayed, the menus
+    // read anew), which with confirmTwice asks the user a second time before anything goes out.
+    bool runFactorySave(HartAction &action, ParameterInt *&code);
+    bool runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice);
+    bool runZeroSet(HartAction &action);
+    bool runCodeCommand(HartAction &action, quint8 buttonSet, ParameterInt *&code, int number);
+    bool runWriteProtection(HartAction &action, ParameterInt *&code);
+    bool runPasswordChange(HartAction &action, ParameterInt *&oldCode, ParameterInt *&newCode);
     // The way back from a fixed loop current: command 40 with 0, the mode off. Arm it when the
     // current is fixed; a failure marks the two parameters as erroneous and fails the procedure.
     std::unique_ptr<HartModeHold> fixedCurrentHold();

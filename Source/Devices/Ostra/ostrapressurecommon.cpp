@@ -417,7 +417,7 @@ void OstraPressureCommon::addProcedures(HartDeviceCommon &device, quint16 squawk
     add(actionPolarity, "Задать полярность датчика дифференциального давления", &OstraPressureCommon::runPolarity);
     actionVisualSearch =
         device.addAction(QStringLiteral("Визуальный поиск"), [this, &device, squawkCommand](HartAction &action) {
-            return device.handler && runVisualSearch(device, action, squawkCommand);
+            return device.handler && device.runVisualSearch(action, action_squawk_count, squawkCommand);
         });
 }
 
@@ -435,88 +435,27 @@ void OstraPressureCommon::addProtectionProcedures(HartDeviceCommon &device)
 
 bool OstraPressureCommon::runZero(HartDeviceCommon &device, HartAction &action)
 {
-    if (!device.ask(HartDeviceCommon::newInput(9, action)))
-        return false;
-    int progress = 0;
-    return device.send(43, &progress, 50) && device.wait(300, &progress, 100);
+    return device.runZeroSet(action);
 }
 
 bool OstraPressureCommon::runPeakReset(HartDeviceCommon &device, HartAction &action)
 {
-    PasswordScope code(device, {&action_password});
-    HartActionInputPtr input = HartDeviceCommon::newInput(7, action);
-    input->addParameter(action_password);
-    if (!device.ask(input))
-        return false;
-    code.convert();
-    HartCommand *reset = device.findCommand(177);
-    int progress = 0;
-    // A firmware without the reset answers "not implemented": nothing was reset.
-    if (!device.send(reset, &progress, 100) || reset->isUnsupported())
-        return false;
-    device.setMenuInitState(false);
-    return true;
+    return device.runCodeCommand(action, 7, action_password, 177);
 }
 
 bool OstraPressureCommon::runRestoreFactory(HartDeviceCommon &device, HartAction &action)
 {
-    PasswordScope code(device, {&action_password});
-    HartActionInputPtr input = HartDeviceCommon::newInput(7, action);
-    input->addParameter(action_password);
-    if (!device.ask(input))
-        return false;
-    if (confirmRestoreTwice) {
-        // A fresh record: the first one holds the answer already given.
-        HartActionInputPtr again = HartDeviceCommon::newInput(7, action);
-        again->addParameter(action_password);
-        if (!device.ask(again))
-            return false;
-    }
-    code.convert();
-    HartCommand *restore = device.findCommand(136);
-    int progress = 0;
-    // Only a device that took the request up answers it with a delayed response; any other answer,
-    // a plain success too, means it restored nothing.
-    device.send(restore, &progress, 30);
-    if (!restore || restore->responseCode != delayedResponse)
-        return false;
-    if (!device.wait(factoryDelayMs, &progress, 70) || !device.send(restore, &progress, 100))
-        return false;
-    device.setMenuInitState(false);
-    return true;
+    return device.runFactoryRestore(action, action_password, confirmRestoreTwice);
 }
 
 bool OstraPressureCommon::runSerialNumber(HartDeviceCommon &device, HartAction &action)
 {
-    // The group write has put this device's new number here already.
-    if (!HartActionInput::isUnattended()) {
-        // The identifier of the last command 0, known since the search even before any read.
-        const int present = int(device.deviceId());
-        std::lock_guard<std::mutex> values(device.valueMutex);
-        action_info_serial_number_write->setValue(present);
-        action_info_serial_number_write->commit();
-    }
-    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
-    input->addParameter(action_info_serial_number_write);
-    if (!device.ask(input))
-        return false;
-    int progress = 0;
-    return device.writeIdentifier(&progress);
+    return device.runIdentifierWrite(action, action_info_serial_number_write);
 }
 
 bool OstraPressureCommon::runSaveFactory(HartDeviceCommon &device, HartAction &action)
 {
-    PasswordScope code(device, {&action_password});
-    HartActionInputPtr input = HartDeviceCommon::newInput(6, action);
-    input->addParameter(action_password);
-    if (!device.ask(input))
-        return false;
-    code.convert();
-    int progress = 0;
-    // The first answer is the delayed response that starts the save.
-    device.send(123, &progress, 10);
-    return device.wait(factoryDelayMs, &progress, 70) && device.send(123, &progress, 90) &&
-           device.send(0, &progress, 100);
+    return device.runFactorySave(action, action_password);
 }
 
 bool OstraPressureCommon::runPolarity(HartDeviceCommon &device, HartAction &action)
@@ -532,68 +471,12 @@ bool OstraPressureCommon::runPolarity(HartDeviceCommon &device, HartAction &acti
     return device.send(179, &progress, 100);
 }
 
-bool OstraPressureCommon::runVisualSearch(HartDeviceCommon &device, HartAction &action, quint16 squawkCommand)
-{
-    for (;;) {
-        HartActionInputPtr input = HartDeviceCommon::newInput(0, action);
-        input->buttons.append({QStringLiteral("Запустить"), HartActionInput::KeySet, false});
-        input->buttons.append({HartActionInput::buttonText(HartActionInput::KeyCancel), HartActionInput::KeyCancel,
-                               false});
-        {
-            std::lock_guard<std::mutex> values(device.valueMutex);
-            action_squawk_count->commit();
-        }
-        input->addParameter(action_squawk_count);
-        if (!device.ask(input)) {
-            // Closing the window is how the search ends; only the stop button fails it.
-            return input->finished && input->resultKey == HartActionInput::KeyCancel;
-        }
-        int count = 1;
-        {
-            std::lock_guard<std::mutex> values(device.valueMutex);
-            count = qBound(1, action_squawk_count->value(), 25);
-        }
-        int progress = 0;
-        for (int i = 0; i < count; ++i) {
-            if (!device.send(squawkCommand, &progress, 100 * i / count + 10 / count) ||
-                !device.wait(squawkWaitMs, &progress, 100 * i / count + 100 / count))
-                return false;
-        }
-    }
-}
-
 bool OstraPressureCommon::runWriteProtection(HartDeviceCommon &device, HartAction &action)
 {
-    DeviceParameterInfoCommon &info = device.infoCommon;
-    {
-        std::lock_guard<std::mutex> values(device.valueMutex);
-        info.info_write_protect_write->setValue(info.info_write_protect->value());
-        info.info_write_protect_write->commit();
-    }
-    PasswordScope code(device, {&action_password});
-    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
-    input->addParameter(info.info_write_protect_write);
-    input->addParameter(action_password);
-    if (!device.ask(input))
-        return false;
-    code.convert();
-    int progress = 0;
-    if (!device.send(162, &progress, 100))
-        return false;
-    std::lock_guard<std::mutex> values(device.valueMutex);
-    info.info_write_protect->assign(*info.info_write_protect_write);
-    return true;
+    return device.runWriteProtection(action, action_password);
 }
 
 bool OstraPressureCommon::runPasswordChange(HartDeviceCommon &device, HartAction &action)
 {
-    PasswordScope codes(device, {&action_password_old, &action_password_new});
-    HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
-    input->addParameter(action_password_old);
-    input->addParameter(action_password_new);
-    if (!device.ask(input))
-        return false;
-    codes.convert();
-    int progress = 0;
-    return device.send(163, &progress, 100);
+    return device.runPasswordChange(action, action_password_old, action_password_new);
 }

@@ -164,14 +164,9 @@ struct OstraPressureCommon
     HartAction *actionWriteProtection = nullptr;
     HartAction *actionPasswordChange = nullptr;
 
-    // The response code that starts a factory save or restore: the device answers the first
-    // request so, works, and answers the same request again when done.
-    static constexpr quint8 delayedResponse = 33;
     // Set by a transmitter that asks for the factory restore a second time, in a window of its own,
     // before anything is sent.
     bool confirmRestoreTwice = false;
-    static constexpr int factoryDelayMs = 1000;
-    static constexpr int squawkWaitMs = 3000;
 
 private:
     bool runZero(HartDeviceCommon &device, HartAction &action);
@@ -180,7 +175,6 @@ private:
     bool runSerialNumber(HartDeviceCommon &device, HartAction &action);
     bool runSaveFactory(HartDeviceCommon &device, HartAction &action);
     bool runPolarity(HartDeviceCommon &device, HartAction &action);
-    bool runVisualSearch(HartDeviceCommon &device, HartAction &action, quint16 squawkCommand);
     bool runWriteProtection(HartDeviceCommon &device, HartAction &action);
     bool runPasswordChange(HartDeviceCommon &device, HartAction &action);
 };
