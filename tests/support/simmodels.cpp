@@ -1,6 +1,7 @@
 #include "simmodels.h"
 
 #include "simbolka.h"
+#include "simbrek.h"
 #include "simdualinput.h"
 #include "simfenna.h"
 #include "simmoldr.h"
@@ -81,6 +82,18 @@ void setUpBolkA(SimulatedDevice &d)
     d.handlers = SimBolkA::handlers();
 }
 
+void setUpBrekA(SimulatedDevice &d)
+{
+    d = SimBrek::deviceA(d.pollingAddress, d.deviceId);
+    d.handlers = SimBrek::handlersA();
+}
+
+void setUpBrekB(SimulatedDevice &d)
+{
+    d = SimBrek::deviceB(d.pollingAddress, d.deviceId);
+    d.handlers = SimBrek::handlersB();
+}
+
 void setUpDualInput(SimulatedDevice &d)
 {
     const quint16 type = d.expandedDeviceType;
@@ -111,6 +124,10 @@ const QList<SimModel> &table()
         {SimDualInput::galdV, QStringLiteral("DeviceGaldV"), setUpDualInput},
         {SimDualInput::fennB, QStringLiteral("DeviceFennB"), setUpDualInput},
         {SimBolkA::deviceType, QStringLiteral("DeviceBolkA"), setUpBolkA},
+}
+
+        {SimBrek::deviceTypeA, QStringLiteral("DeviceBrekA"), setUpBrekA},
+        {SimBrek::deviceTypeB, QStringLiteral("DeviceBrekB"), setUpBrekB},
     };
     return models;
 }
