@@ -124,8 +124,6 @@ const QList<SimModel> &table()
         {SimDualInput::galdV, QStringLiteral("DeviceGaldV"), setUpDualInput},
         {SimDualInput::fennB, QStringLiteral("DeviceFennB"), setUpDualInput},
         {SimBolkA::deviceType, QStringLiteral("DeviceBolkA"), setUpBolkA},
-}
-
         {SimBrek::deviceTypeA, QStringLiteral("DeviceBrekA"), setUpBrekA},
         {SimBrek::deviceTypeB, QStringLiteral("DeviceBrekB"), setUpBrekB},
     };

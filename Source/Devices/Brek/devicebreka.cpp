@@ -10,6 +10,7 @@
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
+#include "passwordscope.h"
 
 namespace {
 

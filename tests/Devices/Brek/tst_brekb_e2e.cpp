@@ -12,57 +12,15 @@
 #include "parameterstring.h"
 
 #include "modelline.h"
+#include "modelsteps.h"
 #include "simbrek.h"
 #include "simmodels.h"
 #include "simostraa2.h"
 
 #include <QtTest>
 
-namespace {
-
+using namespace ModelSteps;
 using User = ScriptedActionWindow;
-
-QByteArray state(const ModelLine &line, const QString &name)
-{
-    return line.sim.device(0).memory.value(name);
-}
-
-User::Step typeCode(ParameterInt *code, int digits)
-{
-    return User::edit([code, digits] { code->setValue(digits); });
-}
-
-// The marks appear in this order among the progress the port reported.
-bool inOrder(const QList<int> &progress, const QList<int> &marks)
-{
-    int at = 0;
-    for (int mark : progress) {
-        if (at < marks.size() && mark == marks[at])
-            ++at;
-    }
-    return at == marks.size();
-}
-
-int errors(const ModelLine &line)
-{
-    int count = 0;
-    for (const LogRecorder::Entry &entry : line.log.entries())
-        count += entry.level == 0;
-    return count;
-}
-
-HParameter *requestParameter(HartDevice *device, const QByteArray &key)
-{
-    for (const HartCommand *command : device->commands) {
-        for (const HartCommandData *item : command->requestItems) {
-            if (item->parameter && item->parameter->key == key)
-                return item->parameter;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class TestBrekBEndToEnd : public QObject
 {
