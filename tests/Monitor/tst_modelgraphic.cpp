@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -126,6 +127,8 @@ private:
         QList<HartDevice *> devices;
     };
     void attach(ModelGraphic &model);
+    // Devices at addresses 1 and 2 of port 0 and at address 1 of port 1, in the model's tree.
+    std::array<DeviceUnknown *, 3> attachThreeDevices(ModelGraphic &model);
     QString iniPath() const { return m_dir.filePath(QStringLiteral("graphic.ini")); }
     bool saveIni(ModelGraphic &model);
     bool loadIni(ModelGraphic &model);
@@ -154,6 +157,21 @@ void TestModelGraphic::init()
 void TestModelGraphic::cleanup()
 {
     QFile::remove(iniPath());
+}
+
+std::array<DeviceUnknown *, 3> TestModelGraphic::attachThreeDevices(ModelGraphic &model)
+{
+    std::array<DeviceUnknown *, 3> devices{};
+    const quint8 addresses[] = {1, 2, 1};
+    for (size_t i = 0; i < devices.size(); ++i) {
+        auto device = makeDevice(addresses[i], true);
+        devices[i] = device.get();
+        m_owned.push_back(std::move(device));
+    }
+    m_ports = {{0, {devices[0], devices[1]}}, {1, {devices[2]}}};
+    attach(model);
+    model.rebuild();
+    return devices;
 }
 
 void TestModelGraphic::attach(ModelGraphic &model)
@@ -391,13 +409,8 @@ void TestModelGraphic::checkState()
 // Three devices on two ports: each poll lands in its own device's variables only.
 void TestModelGraphic::feedLandsInItsVariables()
 {
-    auto a = makeDevice(1, true);
-    auto b = makeDevice(2, true);
-    auto c = makeDevice(1, true);
-    m_ports = {{0, {a.get(), b.get()}}, {1, {c.get()}}};
     ModelGraphic model;
-    attach(model);
-    model.rebuild();
+    const auto [a, b, c] = attachThreeDevices(model);
     QSignalSpy fed(&model, &ModelGraphic::signalDataChanged);
 
     a->measCommon.prUnitsPV->setValue(12); // a listed unit code
@@ -431,7 +444,7 @@ void TestModelGraphic::feedLandsInItsVariables()
     // A device that is not a common device has nothing to feed.
     ForeignDevice foreign;
     model.appendDeviceValues(&foreign, 0, 1);
-    model.appendDeviceValues(b.get(), 0, 2);
+    model.appendDeviceValues(b, 0, 2);
     QCOMPARE(model.findItem(key(0, 2, 1))->sampleCount(), 1);
     QCOMPARE(pv->sampleCount(), 2);
     // A unit code outside the list shows no unit.
@@ -447,13 +460,8 @@ void TestModelGraphic::feedLandsInItsVariables()
 // Feeds that follow soon after are shown together a moment later.
 void TestModelGraphic::feedRepaintsOnlyItsDevicesNames()
 {
-    auto a = makeDevice(1, true);
-    auto b = makeDevice(2, true);
-    auto c = makeDevice(1, true);
-    m_ports = {{0, {a.get(), b.get()}}, {1, {c.get()}}};
     ModelGraphic model;
-    attach(model);
-    model.rebuild();
+    const auto [a, b, c] = attachThreeDevices(model);
     QSignalSpy fed(&model, &ModelGraphic::signalDataChanged);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     setPoll(a->measCommon, 4.0, 1.25);
