@@ -59,11 +59,20 @@ void ModelPortsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QString details = index.data(ModelPorts::DetailsRole).toString();
     const bool on = index.data(Qt::CheckStateRole).toInt() > 0;
 
+    AppFonts *fonts = AppFonts::instance();
+    const QFont mainFont = fonts ? fonts->mainFont() : QApplication::font();
+
     const QRect &row = option.rect;
     const int indent = m_indicatorWidth + m_margin + 5;
     const QRect nameRect(row.left() + indent, row.top(), m_nameWidth, row.height());
-    const QRect portRect(row.left() + indent + m_nameWidth + m_margin, row.top(), m_portWidth, row.height());
-    const int detailsLeft = row.left() + indent + m_nameWidth + m_portWidth + m_margin;
+    const int portLeft = row.left() + indent + m_nameWidth + m_margin;
+    // Linux device paths are longer than the column's usual width: the column grows to the whole
+    // name while it takes at most half of what the row has left before the button.
+    const int portRoom = (row.right() - portLeft - m_buttonWidth - m_margin) / 2;
+    const int portWidth =
+        qMax(m_portWidth, qMin(QFontMetrics(mainFont).horizontalAdvance(portName) + m_margin, portRoom));
+    const QRect portRect(portLeft, row.top(), portWidth, row.height());
+    const int detailsLeft = portLeft + portWidth;
     const QRect detailsRect(QPoint(detailsLeft, row.top()), QPoint(row.right(), row.bottom()));
 
     QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
@@ -74,8 +83,6 @@ void ModelPortsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         return option.palette.color(selected ? QPalette::HighlightedText : role);
     };
 
-    AppFonts *fonts = AppFonts::instance();
-    const QFont mainFont = fonts ? fonts->mainFont() : QApplication::font();
     QFont nameFont = mainFont;
     if (on) {
         nameFont = fonts ? fonts->boldFont() : mainFont;

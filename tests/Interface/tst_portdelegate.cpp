@@ -1,4 +1,5 @@
 #include "appearancesetup.h"
+#include "appfonts.h"
 #include "modellog.h"
 #include "modelports.h"
 #include "modelportsitemdelegate.h"
@@ -197,6 +198,35 @@ private slots:
         QVERIFY(names.at(1) != names.at(2));
         QVERIFY(names.at(0) != names.at(2));
         QCOMPARE(m_ports->data(m_ports->index(1, 0), Qt::ToolTipRole).toString(), available.at(1).portName);
+    }
+
+    // A usual Linux path is drawn whole when the row has room for it, not elided to the column's
+    // narrow default.
+    void devicePathReadsWhole()
+    {
+        const QString path = QStringLiteral("/dev/ttyUSB0");
+        const QList<PortSettings> available = {listed(path, QString())};
+        m_ports->setPortLister([available]() { return available; });
+        m_ports->refresh();
+        QPalette palette;
+        palette.setColor(QPalette::Link, QColor(0, 0, 200));
+        palette.setColor(QPalette::Base, Qt::white);
+        const QImage image = render(0, palette, false, false);
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == qRgb(0, 0, 200)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+            }
+        }
+        QVERIFY(right > left);
+        AppFonts *fonts = AppFonts::instance();
+        const QFont font = fonts ? fonts->mainFont() : QApplication::font();
+        const int whole = QFontMetrics(font).horizontalAdvance(path);
+        QVERIFY2(right - left + 1 >= whole - 4, qPrintable(QStringLiteral("%1 of %2 px").arg(right - left + 1).arg(whole)));
     }
 
 private:
