@@ -1495,7 +1495,8 @@ void HartDeviceCommon::formatVariableTrimAction(HartAction *&action, DeviceParam
 }
 
 bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, long double *mean,
-                                           qint64 durationMs, int capacity, int *progress, int progressEnd)
+                                           qint64 durationMs, int capacity, int *progress, int progressEnd,
+                                           double *spread)
 {
     const int port = portIndexForLog();
     if (capacity < 1 || !variable || !handler) {
@@ -1519,7 +1520,17 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
         const int target = int(qMin<qint64>(progressEnd, start + span * t / durationMs + 1));
         if (!handler->delayWithProgress(procedureTime(1000), progress, target))
             return false;
-        const bool ok = command && handler->executeCommand(this, command, progress, *progress);
+        if (command) {
+            std::lock_guard<std::mutex> values(valueMutex);
+            variable->prValue->readState = HParameter::StateNotRead;
+            variable->prPdq->readState = HParameter::StateNotRead;
+        }
+        bool ok = command && handler->executeCommand(this, command, progress, *progress);
+        if (ok) {
+            std::lock_guard<std::mutex> values(valueMutex);
+            ok = variable->prValue->readState == HParameter::StateRead &&
+                 variable->prPdq->readState == HParameter::StateRead;
+        }
         if (ok) {
             QString valueText, qualityText;
             int quality;
@@ -1551,6 +1562,8 @@ bool HartDeviceCommon::measureVariableMean(DeviceParameterVariable *variable, lo
         return false;
     }
     *mean = buffer.mean();
+    if (spread)
+        *spread = buffer.spread();
     return true;
 }
 

@@ -236,6 +236,9 @@ public:
     // The way back from a fixed loop current: command 40 with 0, the mode off. Arm it when the
     // current is fixed; a failure marks the two parameters as erroneous and fails the procedure.
     std::unique_ptr<HartModeHold> fixedCurrentHold();
+    // Mode and value of the fixed current, committed, the value's range following the mode (a
+    // manual value is clamped to what the device can drive).
+    void setFixedCurrent(int mode, float value);
     // The port argument of the log functions (-1 without a port).
     int portIndexForLog() const;
 
@@ -252,9 +255,11 @@ public:
     // The read commands to exchange after the parameter was written, in registration order.
     QList<HartCommand *> readBackCommands(HParameter *parameter) const;
     // Reads the variable with command 9 once a second for durationMs and stores the mean of the
-    // readings of good quality; false when the port was interrupted or too few readings were kept.
+    // readings of good quality (and, when asked, their spread: largest minus smallest); false when
+    // the port was interrupted or too few readings were kept. Only a reading that this exchange
+    // decoded counts: a value left from an earlier reply is never taken again.
     bool measureVariableMean(DeviceParameterVariable *variable, long double *mean, qint64 durationMs,
-                             int capacity, int *progress, int progressEnd);
+                             int capacity, int *progress, int progressEnd, double *spread = nullptr);
 
     // A password shown for entry: 0, four decimal digits with leading zeros, masked on screen.
     static void preparePasswordInput(ParameterInt *&parameter);
@@ -376,8 +381,6 @@ private:
 
     // The fixed-current write; with release the command 40 goes out as the hold's way back.
     bool writeFixedCurrent(int *progress, int progressEnd, HartModeHold *release);
-    // Mode and value of the fixed current, committed, the value's range following the mode.
-    void setFixedCurrent(int mode, float value);
 
     void markBuilt(enumBuildId id) { buildFlags |= quint8(id); }
     // The loop current and PV to QV: the values polling marks as measured.
