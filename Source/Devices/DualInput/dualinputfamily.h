@@ -6,10 +6,16 @@
 #include "hartresponsecode.h"
 #include "statusbit.h"
 
+#include "hartactioninput.h"
+
 #include <QVector>
 #include <cstddef>
+#include <functional>
+#include <memory>
 
+class HartCommand;
 class HartDeviceCommon;
+class HartModeHold;
 class HParameter;
 struct DeviceParameterVariable;
 
@@ -55,9 +61,18 @@ void buildCommands(HartDeviceCommon &device, DualInputParameters &parameters, De
                    std::size_t variableCount, DualInputModel model);
 
 // Registers the model's procedures after the common ones, in the model's order, and hands the
-// serial-number procedure and its number to the batch write.
+// serial-number procedure and its number to the batch write. ФЕНН Б adds its graduations after.
 void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, DualInputActions &actions,
-                  DualInputModel model);
+                  DeviceParameterVariable *variables, std::size_t variableCount, DualInputModel model);
+
+// True only when the user pressed the button with the key: a window left otherwise, or handed
+// back by another button, is no confirmation.
+bool confirm(HartDeviceCommon &device, const HartActionInputPtr &input, quint8 key);
+
+// The way back of a setting a procedure forces for a while: putBack restores the remembered values
+// (under the device's value lock) and the command writes them. Arm it just before the forcing write.
+std::unique_ptr<HartModeHold> settingHold(HartDeviceCommon &device, HartCommand *command,
+                                          std::function<void()> putBack, const QString &failureText);
 
 // The four menus "Конфигурация", "Информация", "Переменные" and "Статусы" with their submenus; the
 // factory and metrology procedures only in the extended mode.

@@ -3,13 +3,20 @@
 #include "hartaction.h"
 #include "hartactioninput.h"
 #include "hartdevicecommon.h"
+#include "commontexts.h"
+#include "deviceparametervariable.h"
 #include "hartmodehold.h"
 #include "modellog.h"
 #include "parameterdate.h"
+#include "parameterdouble.h"
 #include "parameterenum.h"
+#include "parameterfloat.h"
 #include "parameterint.h"
+#include "parametertime.h"
 
 #include <QDate>
+#include <QTime>
+#include <cmath>
 #include <mutex>
 
 namespace DualInputFamily {
@@ -51,6 +58,8 @@ struct Procedures
 {
     HartDeviceCommon &device;
     DualInputParameters &p;
+    DeviceParameterVariable *variables;
+    std::size_t variableCount;
     DualInputModel model;
 
     // What a procedure changes in the device's values goes under the value lock, as every port
@@ -66,7 +75,7 @@ struct Procedures
         HartActionInputPtr input = HartDeviceCommon::newInput(7, action);
         PasswordEntries code(device.valueMutex, {&p.action_password});
         input->addParameter(p.action_password);
-        if (!device.ask(input))
+        if (!confirm(device, input, HartActionInput::KeyRestore))
             return false;
         code.convert();
         int progress = 0;
@@ -81,7 +90,7 @@ struct Procedures
         HartActionInputPtr input = HartDeviceCommon::newInput(6, action);
         PasswordEntries code(device.valueMutex, {&p.action_password});
         input->addParameter(p.action_password);
-        if (!device.ask(input))
+        if (!confirm(device, input, HartActionInput::KeySave))
             return false;
         code.convert();
         withValues([&] { p.action_factory_set_mode->setValue(0); });
@@ -99,7 +108,7 @@ struct Procedures
         PasswordEntries code(device.valueMutex, {&p.action_password});
         input->addParameter(wanted);
         input->addParameter(p.action_password);
-        if (!device.ask(input))
+        if (!confirm(device, input, HartActionInput::KeyWrite))
             return false;
         code.convert();
         int progress = 0;
@@ -115,7 +124,7 @@ struct Procedures
         PasswordEntries codes(device.valueMutex, {&p.action_password_old, &p.action_password_new});
         input->addParameter(p.action_password_old);
         input->addParameter(p.action_password_new);
-        if (!device.ask(input))
+        if (!confirm(device, input, HartActionInput::KeyWrite))
             return false;
         codes.convert();
         int progress = 0;
@@ -139,7 +148,7 @@ struct Procedures
         HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
         input->addParameter(serial);
         input->addParameter(date);
-        if (!device.ask(input))
+        if (!confirm(device, input, HartActionInput::KeyWrite))
             return false;
         int progress = 0;
         return device.writeIdentifier(&progress);
@@ -154,7 +163,7 @@ struct Procedures
         HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
         for (HParameter *coefficient : calibrationBlock(p))
             input->addParameter(coefficient);
-        if (!device.ask(input))
+        if (!confirm(device, input, HartActionInput::KeyWrite))
             return false;
         progress = 0;
         return device.send(126, &progress, 100);
@@ -227,26 +236,135 @@ struct Procedures
         return device.commonActions[HartDeviceCommon::ActionFixedCurrentMenu]->function(action);
     }
 
+    // Input 1 becomes a type K thermocouple against the internal cold junction, which is then
+    // trimmed by the mean reading; the sensor and compensation the device had go back on every way
+    // out, the later change first.
+    bool coldJunctionTrim(HartAction &action) const
+    {
+        HartActionInputPtr input = HartDeviceCommon::newInput(4, action);
+        withValues([&] {
+            p.prActionTrimWait->setValue(QTime(0, 7, 0));
+            p.prActionTrimWait->commit();
+        });
+        input->addParameter(p.prActionTrimWait);
+        if (!confirm(device, input, HartActionInput::KeyTrim))
+            return false;
+        int progress = 0;
+        if (!device.send(1025, &progress, 5) || !device.send(1026, &progress, 10))
+            return false;
+
+        qint16 type = 0, wiring = 0, compensation = 0;
+        qint64 duration = 0;
+        withValues([&] {
+            type = p.conf_probe_type->value();
+            wiring = p.conf_sensor_connection->value();
+            compensation = p.conf_comp_type->value();
+            duration = p.prActionTrimWait->value().msecsSinceStartOfDay();
+        });
+        const auto sensorBack = settingHold(
+            device, device.findCommand(1152),
+            [=] {
+                p.conf_probe_type->setValue(type);
+                p.conf_sensor_connection->setValue(wiring);
+            },
+            QStringLiteral("Ошибка восстановления типа сенсора и схемы подключения"));
+        const auto compensationBack =
+            settingHold(device, device.findCommand(1155), [=] { p.conf_comp_type->setValue(compensation); },
+                        QStringLiteral("Ошибка восстановления типа компенсации холодного спая"));
+        if (type != thermocoupleK || wiring != fourWires) {
+            withValues([&] {
+                p.conf_probe_type->setValue(thermocoupleK);
+                p.conf_sensor_connection->setValue(fourWires);
+            });
+            sensorBack->arm();
+            if (!device.send(1152, &progress, 20))
+                return false;
+        }
+        if (compensation != internalJunction) {
+            withValues([&] { p.conf_comp_type->setValue(internalJunction); });
+            compensationBack->arm();
+            if (!device.send(1155, &progress, 15))
+                return false;
+        }
+        if (!device.send(125, &progress, 25))
+            return false;
+        DeviceParameterVariable *variable = findVariable(variables, variableCount, 0);
+        if (!variable || !device.findReadCommand(9, variable->prValue))
+            return false;
+
+        long double mean = 0;
+        double spread = 0;
+        bool result = device.measureVariableMean(variable, &mean, duration < 2 ? 1 : duration, 10, &progress, 96,
+                                                 &spread) &&
+                      acceptNoise(mean, spread);
+        if (result) {
+            float current = 0;
+            QString currentText;
+            withValues([&] {
+                current = p.prCalibCoeffIntCJC_offset->value;
+                currentText = p.prCalibCoeffIntCJC_offset->toString();
+            });
+            const long double offset = (long double)current - mean;
+            logSuccess(QStringLiteral("Рассчет коэффициента... Текущий: %1 Измеренное значение: %2 Новое значение: %3")
+                           .arg(currentText, formatFixedTrimmed(double(mean), 3), formatFixedTrimmed(double(offset), 3)),
+                       device.portIndexForLog(), device.pollingAddress());
+            withValues([&] { p.prCalibCoeffIntCJC_offset->setValue(float(offset)); });
+            result = device.send(126, &progress, 100);
+        }
+        if (compensationBack->isArmed() && !compensationBack->release())
+            result = false;
+        if (sensorBack->isArmed() && !sensorBack->release())
+            result = false;
+        return result;
+    }
+
+    // Readings too noisy (or not numbers) give no trim.
+    bool acceptNoise(long double mean, double spread) const
+    {
+        if (std::isnan(double(mean)) || std::isnan(spread)) {
+            logError(QStringLiteral("Ошибка измерений!"), device.portIndexForLog(), device.pollingAddress());
+            return false;
+        }
+        if (spread > double(noiseLimit)) {
+            logError(QStringLiteral("Шум сигнала превышает допустимый предел (%1 > %2)!")
+                         .arg(formatFixedTrimmed(spread, 3), formatFixedTrimmed(double(noiseLimit), 3)),
+                     device.portIndexForLog(), device.pollingAddress());
+            return false;
+        }
+        return true;
+    }
+
+    static constexpr qint16 thermocoupleK = 137;
+    static constexpr qint16 fourWires = 4;
+    static constexpr qint16 internalJunction = 1;
+    static constexpr float noiseLimit = 0.5f;
     static constexpr qint16 relayTestOff = 250;
     static constexpr qint16 silProfile = 85;
 };
 
-// A procedure whose steps this version does not have yet: it says so and does nothing.
-void addPending(HartDeviceCommon &device, HartAction *&handle, const char *name)
-{
-    handle = device.addAction(QString::fromUtf8(name), [&device](HartAction &action) {
-        logError(QStringLiteral("Процедура «%1» в этой версии программы не выполняется").arg(action.name),
-                 device.portIndexForLog(), device.pollingAddress());
-        return false;
-    });
-}
-
 } // namespace
 
-void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, DualInputActions &a,
-                  DualInputModel model)
+bool confirm(HartDeviceCommon &device, const HartActionInputPtr &input, quint8 key)
 {
-    const Procedures procedures{device, parameters, model};
+    return device.ask(input) && input->finished && input->resultKey == key;
+}
+
+std::unique_ptr<HartModeHold> settingHold(HartDeviceCommon &device, HartCommand *command,
+                                          std::function<void()> putBack, const QString &failureText)
+{
+    return std::make_unique<HartModeHold>(
+        device.handler, &device, command,
+        [&device, putBack] {
+            std::lock_guard<std::mutex> values(device.valueMutex);
+            putBack();
+        },
+        nullptr, failureText);
+}
+
+void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, DualInputActions &a,
+                  DeviceParameterVariable *variables, std::size_t variableCount, DualInputModel model)
+{
+    const Procedures procedures{device, parameters, variables, variableCount, model};
     auto add = [&device, procedures](HartAction *&handle, const char *name, bool (Procedures::*run)(HartAction &) const) {
         handle = device.addAction(QString::fromUtf8(name), [procedures, run, &device](HartAction &action) {
             // Without a port there is nobody to ask and nothing to send.
@@ -291,17 +409,10 @@ void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, Dua
         add(a.actionRelayTest, "Проверка реле", &Procedures::relayTest);
     }
     if (hasCompensation(model))
-        addPending(device, a.actionColdJunctionTrim, "Подстроить компенсатор холодного спая");
+        add(a.actionColdJunctionTrim, "Подстроить компенсатор холодного спая", &Procedures::coldJunctionTrim);
     add(a.actionCalibration, "Запись калибровочных коэффициентов", &Procedures::calibration);
     if (!isFennB(model))
         addFixedCurrent();
-    if (isFennB(model)) {
-        addPending(device, a.actionGraduationOutput, "Градуировка аналогового выхода 4...20 мА");
-        addPending(device, a.actionGraduationR400, "Градуировка R 0...400 Ом");
-        addPending(device, a.actionGraduationR4000, "Градуировка R 0...4000 Ом");
-        addPending(device, a.actionGraduationU100, "Градуировка U 0...100 мВ");
-        addPending(device, a.actionGraduationU1000, "Градуировка U 0...1000 мВ");
-    }
 }
 
 } // namespace DualInputFamily

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DualInput/dualinputfamily.h"
+#include "devicefennbgraduation.h"
 #include "deviceparametervariable.h"
 #include "hartdevicecommon.h"
 
@@ -22,11 +23,20 @@ public:
     // a number passes, since neither bound refuses it.
     static bool checkTolerance(long double value, long double nominal, long double tolerance);
 
+    // Input range 0 to 3 ("R 0...400 Ом", "R 0...4000 Ом", "U 0...100 мВ", "U 0...1000 мВ"):
+    // scales the range's coefficient by reference over the mean reading of input 1. Everything it
+    // changes for the measurement goes back on every way out, the last change first.
+    bool graduateInput(HartAction &action, int range);
+    // The 4 to 20 mA output: two driven currents against what the operator measured give the new
+    // gain and offset. The fixed current and the correction switch go back on every way out.
+    bool graduateOutput(HartAction &action);
+
     DualInputLists lists;
     // Codes 0 to 9, then 244 to 249, ascending.
     std::array<DeviceParameterVariable, 16> variables;
     DualInputParameters dual;
     DualInputActions actions;
+    DeviceFennBGraduation graduation;
 
 protected:
     void buildListItems() override;

@@ -39,7 +39,7 @@ QList<HartResponseCode> DeviceGaldV::deviceResponseCodes(const HartCommand &comm
 void DeviceGaldV::buildActions()
 {
     HartDeviceCommon::buildActions();
-    DualInputFamily::buildActions(*this, dual, actions, DualInputModel::GaldV);
+    DualInputFamily::buildActions(*this, dual, actions, variables.data(), variables.size(), DualInputModel::GaldV);
 }
 
 void DeviceGaldV::buildMenuList()

@@ -39,7 +39,7 @@ QList<HartResponseCode> DeviceTrelC::deviceResponseCodes(const HartCommand &comm
 void DeviceTrelC::buildActions()
 {
     HartDeviceCommon::buildActions();
-    DualInputFamily::buildActions(*this, dual, actions, DualInputModel::TrelC);
+    DualInputFamily::buildActions(*this, dual, actions, variables.data(), variables.size(), DualInputModel::TrelC);
 }
 
 void DeviceTrelC::buildMenuList()

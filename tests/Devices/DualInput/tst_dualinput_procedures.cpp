@@ -1,8 +1,6 @@
 // The procedures of the two-input temperature transmitters on a simulated line: each run to its
 // end and left by Cancel, with the simulated transmitter as it should be afterwards.
-#include "Fenn/devicefennb.h"
-#include "Gald/devicegaldv.h"
-#include "Trel/devicetrelc.h"
+#include "dualinputline.h"
 #include "hartaction.h"
 #include "hartactioninput.h"
 #include "parameterdate.h"
@@ -10,7 +8,6 @@
 #include "parameterfloat.h"
 #include "parameterint.h"
 
-#include "modelline.h"
 #include "simdualinput.h"
 #include "simframe.h"
 
@@ -19,34 +16,6 @@
 namespace {
 
 using User = ScriptedActionWindow;
-
-DualInputParameters &dual(HartDevice *device)
-{
-    if (auto *trel = dynamic_cast<DeviceTrelC *>(device))
-        return trel->dual;
-    if (auto *gald = dynamic_cast<DeviceGaldV *>(device))
-        return gald->dual;
-    return dynamic_cast<DeviceFennB *>(device)->dual;
-}
-
-DualInputActions &actions(HartDevice *device)
-{
-    if (auto *trel = dynamic_cast<DeviceTrelC *>(device))
-        return trel->actions;
-    if (auto *gald = dynamic_cast<DeviceGaldV *>(device))
-        return gald->actions;
-    return dynamic_cast<DeviceFennB *>(device)->actions;
-}
-
-QByteArray state(const ModelLine &line, const QString &name)
-{
-    return line.sim.device(0).memory.value(name);
-}
-
-void setState(ModelLine &line, const QString &name, const QByteArray &value)
-{
-    line.sim.updateDevice(0, [&](SimulatedDevice &d) { d.memory.insert(name, value); });
-}
 
 // The user types the four digits of a code.
 User::Step typeCode(ParameterInt *code, int digits)
@@ -76,6 +45,8 @@ private slots:
     void fixedCurrentGuard();
     void cancelSendsNothing_data();
     void cancelSendsNothing();
+    void anotherKeyIsNoConfirmation_data();
+    void anotherKeyIsNoConfirmation();
 };
 
 void TestDualInputProcedures::restoreAndSaveFactory()
@@ -322,6 +293,10 @@ void TestDualInputProcedures::cancelSendsNothing_data()
                              "Установка сервисной блокировки", "Смена сервисного пароля", "Смена пароля",
                              "Восстановить заводскую конфигурацию"})
         QTest::newRow(name) << SimDualInput::trelC << QString::fromUtf8(name);
+    QTest::newRow("ТРЕЛ В-H cold junction") << SimDualInput::trelC << "Подстроить компенсатор холодного спая";
+    for (const char *name : {"Подстроить компенсатор холодного спая", "Градуировка R 0...400 Ом",
+                             "Градуировка R 0...4000 Ом", "Градуировка U 0...100 мВ", "Градуировка U 0...1000 мВ"})
+        QTest::newRow(name) << SimDualInput::fennB << QString::fromUtf8(name);
 }
 
 void TestDualInputProcedures::cancelSendsNothing()
@@ -347,6 +322,32 @@ void TestDualInputProcedures::cancelSendsNothing()
     const DualInputParameters &p = dual(line.device());
     for (ParameterInt *code : {p.action_password, p.action_password_old, p.action_password_new})
         QCOMPARE(line.value(code), QVariant(0));
+}
+
+void TestDualInputProcedures::anotherKeyIsNoConfirmation_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::newRow("password closed") << "Смена пароля" << int(HartActionInput::KeyClose) << QList<int>();
+    QTest::newRow("restore with write") << "Восстановить заводскую конфигурацию" << int(HartActionInput::KeyWrite)
+                                        << QList<int>();
+    QTest::newRow("coefficients set") << "Запись калибровочных коэффициентов" << int(HartActionInput::KeySet)
+                                      << QList<int>{125};
+}
+
+// A window handed back by a button other than the procedure's own writes nothing and is no success.
+void TestDualInputProcedures::anotherKeyIsNoConfirmation()
+{
+    QFETCH(QString, procedure);
+    QFETCH(int, key);
+    QFETCH(QList<int>, commands);
+    ModelLine line;
+    line.addModel(SimDualInput::trelC);
+    QVERIFY(line.search());
+    line.user().add(User::press(quint8(key)));
+    QVERIFY(!line.run(procedure));
+    QCOMPARE(line.commands(), commands);
 }
 
 QTEST_GUILESS_MAIN(TestDualInputProcedures)
