@@ -277,6 +277,8 @@ bool DeviceFennB::graduateInput(HartAction &action, int range)
             if (!send(126, &progress, 16))
                 return false;
             deviceCoefficient = written;
+            // The new coefficient is for the uncorrected input: the input correction stays off.
+            correctionBack->disarm();
             result = accepted;
         }
     }

@@ -336,10 +336,16 @@ void TestDualInputGraduation::inputGraduation()
     QCOMPARE(line->commands().mid(0, 10), (QList<int>{146, 1025, 125, 54, 147, 40, 1152, 1154, 126, 55}));
     QCOMPARE(line->sent().at(6).data.mid(1, 2), QByteArray::fromHex("0104"));
     QCOMPARE(fixedCurrents(*line), (QList<float>{12.0f, 0.0f}));
-    QCOMPARE(afterMeasurement(*line), (QList<int>{126, 55, 126, 1154, 1152, 40, 147}));
+    // The written coefficient is for the uncorrected input, so the input correction stays off;
+    // everything else goes back.
+    QCOMPARE(afterMeasurement(*line), (QList<int>{126, 55, 1154, 1152, 40, 147}));
     const QByteArray after = state(*line, SimDualInput::calibration);
     QCOMPARE(SimFrame::toFloat(after, r400At), written);
-    QCOMPARE(withFloat(after, r400At, 1.0f), block);
+    QVERIFY(block.at(inputCorrectionAt) != after.at(inputCorrectionAt));
+    QCOMPARE(quint8(after.at(inputCorrectionAt)), quint8(170));
+    QByteArray expected = block;
+    expected[inputCorrectionAt] = after.at(inputCorrectionAt);
+    QCOMPARE(withFloat(after, r400At, 1.0f), expected);
     QCOMPARE(settings(*line), before);
     QCOMPARE(line->log.count("Запись коэффициента " + formatGeneral(double(written), 8) + "..."), 1);
 }
