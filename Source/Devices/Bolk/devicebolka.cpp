@@ -437,10 +437,15 @@ void DeviceBolkA::buildActions()
     HartDeviceCommon::buildActions();
     addProcedure(actionRestoreFactory, QStringLiteral("Восстановить заводскую конфигурацию"),
                  &DeviceBolkA::restoreFactoryConfiguration);
-    addProcedure(actionChangePassword, QStringLiteral("Смена пароля"), &DeviceBolkA::changePassword);
-    addProcedure(actionWriteProtect, QStringLiteral("Установка защиты от записи"), &DeviceBolkA::setWriteProtection);
-    addProcedure(actionResetUserPeaks, QStringLiteral("Сбросить пользовательские пиковые значения"),
-                 &DeviceBolkA::resetUserPeaks);
+    actionChangePassword = addAction(QStringLiteral("Смена пароля"), [this](HartAction &a) {
+        return handler && runPasswordChange(a, action_password_old, action_password_new);
+    });
+    actionWriteProtect = addAction(QStringLiteral("Установка защиты от записи"), [this](HartAction &a) {
+        return handler && runWriteProtection(a, action_password);
+    });
+    actionResetUserPeaks =
+        addAction(QStringLiteral("Сбросить пользовательские пиковые значения"),
+                  [this](HartAction &a) { return handler && runCodeCommand(a, 7, action_password, 177); });
     addProcedure(actionPvZero, QStringLiteral("Установка нуля PV"), &DeviceBolkA::setPvZero);
     formatVariableTrimAction(actionTrimLevel1, &trims[0], &findVariable(0), -1, true);
     formatVariableTrimAction(actionTrimLevel2, &trims[1], &findVariable(1), -1, true);
@@ -450,8 +455,9 @@ void DeviceBolkA::buildActions()
     serialNumberAction = actionSerialNumber;
     serialNumberParameter = action_info_serial_number_write;
     addProcedure(actionIndicatorTest, QStringLiteral("Проверка индикатора"), &DeviceBolkA::testIndicator);
-    addProcedure(actionSaveFactory, QStringLiteral("Сохранить заводскую конфигурацию"),
-                 &DeviceBolkA::saveFactoryConfiguration);
+    actionSaveFactory = addAction(QStringLiteral("Сохранить заводскую конфигурацию"), [this](HartAction &a) {
+        return handler && runFactorySave(a, action_password);
+    });
 }
 
 bool DeviceBolkA::restoreFactoryConfiguration(HartAction &action)
@@ -470,61 +476,9 @@ bool DeviceBolkA::restoreFactoryConfiguration(HartAction &action)
         setMenuInitState(false);
         return true;
     }
-    if (!restore || restore->responseCode != delayedResponseStarted)
+    if (!restore || restore->responseCode != delayedResponseCode)
         return false;
-    if (!wait(1000, &progress, 70) || !send(restore, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
-}
-
-bool DeviceBolkA::changePassword(HartAction &action)
-{
-    PasswordScope passwords(*this, {&action_password_old, &action_password_new});
-    HartActionInputPtr input = newInput(3, action);
-    input->addParameter(action_password_old);
-    input->addParameter(action_password_new);
-    if (!ask(input))
-        return false;
-    passwords.convert();
-    int progress = 0;
-    return send(163, &progress, 100);
-}
-
-bool DeviceBolkA::setWriteProtection(HartAction &action)
-{
-    ParameterEnum *protect = infoCommon.info_write_protect;
-    ParameterEnum *protectWrite = infoCommon.info_write_protect_write;
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        protectWrite->setValue(protect->value());
-        protectWrite->commit();
-    }
-    PasswordScope password(*this, {&action_password});
-    HartActionInputPtr input = newInput(3, action);
-    input->addParameter(protectWrite);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    password.convert();
-    int progress = 0;
-    if (!send(162, &progress, 100))
-        return false;
-    std::lock_guard<std::mutex> values(valueMutex);
-    protect->assign(*protectWrite);
-    return true;
-}
-
-bool DeviceBolkA::resetUserPeaks(HartAction &action)
-{
-    PasswordScope password(*this, {&action_password});
-    HartActionInputPtr input = newInput(7, action);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    password.convert();
-    int progress = 0;
-    if (!send(177, &progress, 100))
+    if (!wait(delayedResponseMs, &progress, 70) || !send(restore, &progress, 100))
         return false;
     setMenuInitState(false);
     return true;
@@ -618,20 +572,6 @@ bool DeviceBolkA::testIndicator(HartAction &action)
         wait(100, &progress, 100);
     }
     return result;
-}
-
-bool DeviceBolkA::saveFactoryConfiguration(HartAction &action)
-{
-    PasswordScope password(*this, {&action_password});
-    HartActionInputPtr input = newInput(6, action);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    password.convert();
-    int progress = 0;
-    // The first answer is the device taking the request up, whatever it says.
-    send(123, &progress, 10);
-    return wait(1000, &progress, 70) && send(123, &progress, 90) && send(0, &progress, 100);
 }
 
 QVector<MenuEntry> DeviceBolkA::variableDetailGroup(DeviceParameterVariable &r)

@@ -146,8 +146,6 @@ public:
         IndicatorRun = 1,
         IndicatorOnce = 2
     };
-    // The answer of command 136 that says the restore has begun and must be asked again.
-    static constexpr quint8 delayedResponseStarted = 33;
 
 protected:
     void buildListItems() override;
@@ -165,13 +163,9 @@ private:
     QVector<MenuEntry> variableDetailGroup(DeviceParameterVariable &record);
 
     bool restoreFactoryConfiguration(HartAction &action);
-    bool changePassword(HartAction &action);
-    bool setWriteProtection(HartAction &action);
-    bool resetUserPeaks(HartAction &action);
     bool setPvZero(HartAction &action);
     bool writeSerialNumber(HartAction &action);
     bool testIndicator(HartAction &action);
-    bool saveFactoryConfiguration(HartAction &action);
     // Sends C189 with the key and gives the indicator 100 ms.
     bool sendIndicatorTest(quint8 key);
 };

@@ -298,14 +298,10 @@ private:
     bool runSerialNumber(HartAction &action);
     bool runSaveFactory(HartAction &action);
     bool runCalibration(HartAction &action);
-    bool runWriteProtect(HartAction &action);
-    bool runChangePassword(HartAction &action);
     bool runTechPlug(HartAction &action);
     bool runResetAdditionalStatus(HartAction &action);
     bool runFlowSimulation(HartAction &action);
     bool runReverse(HartAction &action);
-    // Password-guarded command with the password as its only input.
-    bool runGuarded(HartAction &action, quint8 buttonSet, int command);
     bool runGuardedThenIdentify(HartAction &action, int command, int waitEnd);
     bool runCleaning(HartAction &action, int state);
     bool runOutputTest(HartAction &action, DeviceMoldRDigitalOutput &output);

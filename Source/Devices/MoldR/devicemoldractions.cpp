@@ -13,42 +13,10 @@
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
+#include "passwordscope.h"
 
 #include <QEventLoop>
 #include <cmath>
-
-namespace {
-
-// A password typed for one procedure: shown as four masked digits, sent as the same four
-// hexadecimal digits, and forgotten on every way out of the procedure.
-class PasswordEntry
-{
-public:
-    PasswordEntry(HartDevice &device, ParameterInt *&parameter) : m_device(device), m_parameter(parameter)
-    {
-        std::lock_guard<std::mutex> values(m_device.valueMutex);
-        HartDeviceCommon::preparePasswordInput(m_parameter);
-    }
-    ~PasswordEntry()
-    {
-        std::lock_guard<std::mutex> values(m_device.valueMutex);
-        HartDeviceCommon::clearPasswordInput(m_parameter);
-    }
-    PasswordEntry(const PasswordEntry &) = delete;
-    PasswordEntry &operator=(const PasswordEntry &) = delete;
-
-    void convert()
-    {
-        std::lock_guard<std::mutex> values(m_device.valueMutex);
-        HartDeviceCommon::convertPasswordInput(m_parameter);
-    }
-
-private:
-    HartDevice &m_device;
-    ParameterInt *&m_parameter;
-};
-
-} // namespace
 
 float DeviceMoldR::pulseTestPreset(int code)
 {
@@ -194,17 +162,23 @@ void DeviceMoldR::buildActions()
                  &DeviceMoldR::runSaveFactory);
     addProcedure(actionCalibration, QStringLiteral("Запись калибровочных коэффициентов"),
                  &DeviceMoldR::runCalibration);
-    addProcedure(actionWriteProtect, QStringLiteral("Установка защиты от записи"),
-                 &DeviceMoldR::runWriteProtect);
-    addProcedure(actionChangePassword, QStringLiteral("Смена пароля"), &DeviceMoldR::runChangePassword);
-    actionRestoreFactory = addAction(QStringLiteral("Восстановить заводскую конфигурацию"),
-                                     [this](HartAction &a) { return handler && runGuarded(a, 7, 164); });
+    actionWriteProtect = addAction(QStringLiteral("Установка защиты от записи"), [this](HartAction &a) {
+        return handler && runWriteProtection(a, action_password);
+    });
+    actionChangePassword = addAction(QStringLiteral("Смена пароля"), [this](HartAction &a) {
+        return handler && runPasswordChange(a, action_password_old, action_password_new);
+    });
+    actionRestoreFactory =
+        addAction(QStringLiteral("Восстановить заводскую конфигурацию"),
+                  [this](HartAction &a) { return handler && runCodeCommand(a, 7, action_password, 164); });
     addProcedure(actionTechPlug, QStringLiteral("Установка состояния тех. разъема"),
                  &DeviceMoldR::runTechPlug);
-    actionResetTotalizers = addAction(QStringLiteral("Сбросить все сумматоры"),
-                                      [this](HartAction &a) { return handler && runGuarded(a, 5, 165); });
-    actionResetAlarmFlags = addAction(QStringLiteral("Сбросить флаги сигнализации"),
-                                      [this](HartAction &a) { return handler && runGuarded(a, 5, 166); });
+    actionResetTotalizers = addAction(QStringLiteral("Сбросить все сумматоры"), [this](HartAction &a) {
+        return handler && runCodeCommand(a, 5, action_password, 165);
+    });
+    actionResetAlarmFlags = addAction(QStringLiteral("Сбросить флаги сигнализации"), [this](HartAction &a) {
+        return handler && runCodeCommand(a, 5, action_password, 166);
+    });
     addProcedure(actionResetAdditionalStatus, QStringLiteral("Сброс флага дополнительного статуса"),
                  &DeviceMoldR::runResetAdditionalStatus);
     addProcedure(actionFlowSimulation, QStringLiteral("Симуляция объемного расхода"),
@@ -233,26 +207,11 @@ void DeviceMoldR::buildActions()
     addProcedure(actionReverse, QStringLiteral("Задать состояние реверса расхода"), &DeviceMoldR::runReverse);
 }
 
-bool DeviceMoldR::runGuarded(HartAction &action, quint8 buttonSet, int command)
-{
-    PasswordEntry password(*this, action_password);
-    HartActionInputPtr input = newInput(buttonSet, action);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    password.convert();
-    int progress = 0;
-    if (!send(command, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
-}
-
 bool DeviceMoldR::runGuardedThenIdentify(HartAction &action, int command, int waitEnd)
 {
     HartActionInputPtr input = newInput(6, action);
     input->addParameter(action_password);
-    PasswordEntry password(*this, action_password);
+    PasswordScope password(*this, {&action_password});
     if (!ask(input))
         return false;
     password.convert();
@@ -275,45 +234,6 @@ bool DeviceMoldR::runSaveFactory(HartAction &action)
     return runGuardedThenIdentify(action, 123, 50);
 }
 
-bool DeviceMoldR::runChangePassword(HartAction &action)
-{
-    PasswordEntry oldPassword(*this, action_password_old);
-    PasswordEntry newPassword(*this, action_password_new);
-    HartActionInputPtr input = newInput(3, action);
-    input->addParameter(action_password_old);
-    input->addParameter(action_password_new);
-    if (!ask(input))
-        return false;
-    oldPassword.convert();
-    newPassword.convert();
-    int progress = 0;
-    return send(163, &progress, 100);
-}
-
-bool DeviceMoldR::runWriteProtect(HartAction &action)
-{
-    ParameterEnum *protect = infoCommon.info_write_protect;
-    ParameterEnum *protectWrite = infoCommon.info_write_protect_write;
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        protectWrite->setValue(protect->value());
-        protectWrite->commit();
-    }
-    PasswordEntry password(*this, action_password);
-    HartActionInputPtr input = newInput(3, action);
-    input->addParameter(protectWrite);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    password.convert();
-    int progress = 0;
-    if (!send(162, &progress, 100))
-        return false;
-    std::lock_guard<std::mutex> values(valueMutex);
-    protect->assign(*protectWrite);
-    return true;
-}
-
 bool DeviceMoldR::runTechPlug(HartAction &action)
 {
     int progress = 0;
@@ -321,7 +241,7 @@ bool DeviceMoldR::runTechPlug(HartAction &action)
         return false;
     HartActionInputPtr input = newInput(3, action);
     input->addParameter(conf_sensor_tech_plug);
-    PasswordEntry password(*this, action_password);
+    PasswordScope password(*this, {&action_password});
     input->addParameter(action_password);
     if (!ask(input))
         return false;
@@ -338,7 +258,7 @@ bool DeviceMoldR::runReverse(HartAction &action)
     int progress = 0;
     if (!send(132, &progress, 100))
         return false;
-    PasswordEntry password(*this, action_password);
+    PasswordScope password(*this, {&action_password});
     HartActionInputPtr input = newInput(3, action);
     input->addParameter(conf_reverse_mode_w);
     input->addParameter(action_password);

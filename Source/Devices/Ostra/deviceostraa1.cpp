@@ -147,7 +147,7 @@ void DeviceOstraA1::addProcedure(HartAction *&handle, const char *name,
 void DeviceOstraA1::buildActions()
 {
     HartDeviceCommon::buildActions();
-    addProcedure(actionZero, "Установка нуля", &DeviceOstraA1::runZero);
+    addProcedure(actionZero, "Установка нуля", &DeviceOstraA1::runZeroSet);
     addProcedure(actionRestoreFactory, "Восстановить заводскую конфигурацию", &DeviceOstraA1::runRestoreFactory);
     addProcedure(actionSerialNumber, "Запись серийного номера", &DeviceOstraA1::runSerialNumber);
     serialNumberAction = actionSerialNumber;
@@ -157,14 +157,6 @@ void DeviceOstraA1::buildActions()
     pressureTrim.setUnitsList(&pressureUnitList);
     addProcedure(actionServiceParameters, "Запись сервисных параметров", &DeviceOstraA1::runServiceParameters);
     addProcedure(actionCalibration, "Запись калибровочных коэффициентов", &DeviceOstraA1::runCalibration);
-}
-
-bool DeviceOstraA1::runZero(HartAction &action)
-{
-    if (!ask(newInput(9, action)))
-        return false;
-    int progress = 0;
-    return send(43, &progress, 50) && wait(300, &progress, 100);
 }
 
 bool DeviceOstraA1::runRestoreFactory(HartAction &action)

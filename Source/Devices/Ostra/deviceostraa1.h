@@ -71,7 +71,6 @@ protected:
     void buildMenuList() override;
 
 private:
-    bool runZero(HartAction &action);
     bool runRestoreFactory(HartAction &action);
     bool runSerialNumber(HartAction &action);
     bool runSaveFactory(HartAction &action);

@@ -101,7 +101,7 @@ void DeviceTrelB::buildActions()
 {
     using S = SingleInputTemperature;
     HartDeviceCommon::buildActions();
-    actionZero = addAction(QStringLiteral("Установка нуля"), [this](HartAction &a) { return runZero(a); });
+    actionZero = addAction(QStringLiteral("Установка нуля"), [this](HartAction &a) { return runZeroSet(a); });
     actionWriteProtect = addAction(QStringLiteral("Установка защиты от записи"),
                                    [this](HartAction &a) { return runWriteProtect(a); });
     actionRestoreFactory = addAction(QStringLiteral("Восстановить заводскую конфигурацию"), [this](HartAction &a) {
@@ -118,14 +118,6 @@ void DeviceTrelB::buildActions()
     actionSaveFactory = addAction(QStringLiteral("Сохранить заводскую конфигурацию"), [this](HartAction &a) {
         return S::runFactorySave(*this, a, action_factory_set_mode);
     });
-}
-
-bool DeviceTrelB::runZero(HartAction &action)
-{
-    if (!ask(newInput(9, action)))
-        return false;
-    int progress = 0;
-    return send(43, &progress, 50) && wait(300, &progress, 100);
 }
 
 bool DeviceTrelB::runWriteProtect(HartAction &action)

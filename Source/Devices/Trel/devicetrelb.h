@@ -64,7 +64,6 @@ protected:
     void buildMenuList() override;
 
 private:
-    bool runZero(HartAction &action);
     bool runWriteProtect(HartAction &action);
 
     // The status flags of command 48 with their bits, in menu order.
