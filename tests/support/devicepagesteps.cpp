@@ -70,6 +70,15 @@ QString valueText(const AppModelParameters *model, const QString &name)
     return row < 0 ? QStringLiteral("<missing>") : model->data(model->index(row, 1)).toString();
 }
 
+QStringList topMenuNames(TabDevice *page)
+{
+    QStringList names;
+    ModelMenu *menus = page->menuModel();
+    for (int row = 0; row < menus->rowCount(); ++row)
+        names << menus->index(row, 0).data().toString();
+    return names;
+}
+
 QModelIndex findMenu(ModelMenu *model, const QString &name)
 {
     for (const QModelIndex &index : collectModelIndexes(model)) {

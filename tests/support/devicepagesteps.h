@@ -2,6 +2,7 @@
 
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 class AppModelParameters;
 class MainWindow;
@@ -25,6 +26,8 @@ int findRow(const AppModelParameters *model, const QString &name);
 // The value shown in the named row, or "<missing>".
 QString valueText(const AppModelParameters *model, const QString &name);
 QModelIndex findMenu(ModelMenu *model, const QString &name);
+// The names of the page's top-level menus, in their order.
+QStringList topMenuNames(TabDevice *page);
 // The device page opened last in the window, or null.
 TabDevice *lastPage(MainWindow *window);
 // Until no device task is registered.

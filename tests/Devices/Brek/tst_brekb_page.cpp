@@ -1,21 +1,16 @@
 // The whole program, offscreen, with a БРЕК-Б on a simulated line: its device page shows the
 // transmitter's six menus, reads them, and shows the values the transmitter holds.
 #include "appmodelparameters.h"
-#include "mainwindow.h"
 #include "modelmenu.h"
-#include "modelports.h"
-#include "systemhandler.h"
 #include "tabdevice.h"
 
+#include "devicepagefixture.h"
 #include "devicepagesteps.h"
-#include "hartsimulator.h"
-#include "simmodels.h"
 #include "simbrek.h"
+#include "simmodels.h"
 
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 using namespace DevicePageSteps;
 
@@ -29,37 +24,27 @@ private slots:
     void menusOfTheDevicePage();
 
 private:
-    QTemporaryDir m_documents;
-    std::unique_ptr<HartSimulator> m_simulator;
-    QPointer<MainWindow> m_window;
+    DevicePageFixture m_program;
 };
 
 void TestBrekBPage::initTestCase()
 {
-    QVERIFY(m_documents.isValid());
-    m_simulator = std::make_unique<HartSimulator>();
-    QVERIFY(m_simulator->isOpen());
     SimulatedDevice transmitter = SimModels::make(SimBrek::deviceTypeB, 0, 0x000321);
-    m_simulator->addDevice(transmitter);
-    m_window = startProgram(m_documents.path(), m_simulator->portName());
-    QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
+    QVERIFY(m_program.start(transmitter));
 }
 
 void TestBrekBPage::cleanupTestCase()
 {
-    delete m_window;
-    m_simulator.reset();
+    m_program.stop();
 }
 
 void TestBrekBPage::menusOfTheDevicePage()
 {
-    QPointer<TabDevice> page = searchAndOpenFirst(m_window);
+    QPointer<TabDevice> page = searchAndOpenFirst(m_program.window());
     QVERIFY(page);
 
-    QStringList topLevel;
+    const QStringList topLevel = topMenuNames(page);
     ModelMenu *menus = page->menuModel();
-    for (int row = 0; row < menus->rowCount(); ++row)
-        topLevel << menus->index(row, 0).data().toString();
     QCOMPARE(topLevel, (QStringList{"Конфигурация", "Сервисные функции", "Информация", "Статусы", "Пиковые значения",
                                     "Переменные"}));
     QVERIFY(findMenu(menus, QStringLiteral("Дополнительные")).isValid());

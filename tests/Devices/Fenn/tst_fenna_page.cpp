@@ -1,21 +1,15 @@
 // The whole program, offscreen, with a КАВТОН-ФЕНН А-Ex on a simulated line: its device page shows
 // the transmitter's menus, reads them, and shows the values the transmitter holds.
 #include "appmodelparameters.h"
-#include "mainwindow.h"
-#include "modelmenu.h"
-#include "modelports.h"
-#include "systemhandler.h"
 #include "tabdevice.h"
 
+#include "devicepagefixture.h"
 #include "devicepagesteps.h"
-#include "hartsimulator.h"
-#include "simmodels.h"
 #include "simfenna.h"
+#include "simmodels.h"
 
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 using namespace DevicePageSteps;
 
@@ -29,36 +23,25 @@ private slots:
     void menusOfTheDevicePage();
 
 private:
-    QTemporaryDir m_documents;
-    std::unique_ptr<HartSimulator> m_simulator;
-    QPointer<MainWindow> m_window;
+    DevicePageFixture m_program;
 };
 
 void TestFennAPage::initTestCase()
 {
-    QVERIFY(m_documents.isValid());
-    m_simulator = std::make_unique<HartSimulator>();
-    QVERIFY(m_simulator->isOpen());
-    m_simulator->addDevice(SimModels::make(SimFennA::deviceType, 0, 0x000321));
-    m_window = startProgram(m_documents.path(), m_simulator->portName());
-    QCOMPARE(SystemHandler::instance()->modelPorts->switchedOnCount(), 1);
+    QVERIFY(m_program.start(SimModels::make(SimFennA::deviceType, 0, 0x000321)));
 }
 
 void TestFennAPage::cleanupTestCase()
 {
-    delete m_window;
-    m_simulator.reset();
+    m_program.stop();
 }
 
 void TestFennAPage::menusOfTheDevicePage()
 {
-    QPointer<TabDevice> page = searchAndOpenFirst(m_window);
+    QPointer<TabDevice> page = searchAndOpenFirst(m_program.window());
     QVERIFY(page);
 
-    QStringList topLevel;
-    ModelMenu *menus = page->menuModel();
-    for (int row = 0; row < menus->rowCount(); ++row)
-        topLevel << menus->index(row, 0).data().toString();
+    const QStringList topLevel = topMenuNames(page);
     QCOMPARE(topLevel, (QStringList{"Конфигурация", "Информация", "Переменные", "Статусы"}));
 
     QVERIFY(openMenu(page, QStringLiteral("Конфигурация")));
