@@ -254,7 +254,10 @@ void DeviceBrekA::buildActions()
     serialNumberAction = actionSerialNumber;
     serialNumberParameter = action_info_serial_number_write;
     actionSaveFactory = addProcedure("Сохранить заводскую конфигурацию", &DeviceBrekA::runSaveFactory);
-    actionRestoreFactory = addProcedure("Восстановить заводскую конфигурацию", &DeviceBrekA::runRestoreFactory);
+    // The restore is done when the device has answered it; the menus are read anew.
+    actionRestoreFactory =
+        addAction(QStringLiteral("Восстановить заводскую конфигурацию"),
+                  [this](HartAction &a) { return handler && runCodeCommand(a, 7, action_password, 136); });
     actionCalibration = addProcedure("Запись калибровочных коэффициентов", &DeviceBrekA::runCalibration);
 }
 
@@ -268,21 +271,6 @@ bool DeviceBrekA::runSaveFactory(HartAction &action)
     code.convert();
     int progress = 0;
     return send(123, &progress, 10) && wait(factorySaveMs, &progress, 70) && send(0, &progress, 100);
-}
-
-bool DeviceBrekA::runRestoreFactory(HartAction &action)
-{
-    PasswordScope code(*this, {&action_password});
-    HartActionInputPtr input = newInput(7, action);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    code.convert();
-    int progress = 0;
-    if (!send(136, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
 }
 
 bool DeviceBrekA::runCalibration(HartAction &action)

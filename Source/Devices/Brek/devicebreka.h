@@ -85,7 +85,6 @@ protected:
 
 private:
     bool runSaveFactory(HartAction &action);
-    bool runRestoreFactory(HartAction &action);
     bool runCalibration(HartAction &action);
     HartAction *addProcedure(const char *name, bool (DeviceBrekA::*run)(HartAction &));
 
