@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fairmutex.h"
 #include "htreemodel.h"
 #include "modelgraphicconfigentry.h"
 #include "modelgraphicsettings.h"
@@ -180,7 +181,7 @@ private:
     QSet<int> m_fedDevices;
     QElapsedTimer m_namesShown;
     QTimer m_namesTimer;
-    std::mutex m_mutex;
+    FairMutex m_mutex;
     // The thread holding m_mutex through lock(), or none.
     std::atomic<std::thread::id> m_lockOwner{};
     QList<ModelGraphicItem *> m_items;

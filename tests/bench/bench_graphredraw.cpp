@@ -4,8 +4,9 @@
 // once a second, from the model's notifications; the graph window shows its mean lines, the
 // monitor page one plot per device. Reports per size the median and the longest redraw of each
 // view, the median CPU time of the GUI thread per redraw (which a busy machine inflates less than
-// the wall time), and the longest time a feeding thread spent in one feed (waiting for the graph
-// model's mutex included).
+// the wall time), the longest wait of a feeding thread for the graph model's mutex, and the
+// longest time one feed took as a whole (which also counts the thread being descheduled on a busy
+// machine).
 //
 //   bench_graphredraw [--sizes 1000,10000,100000,1000000] [--redraws 5] [--noise]
 //
@@ -133,10 +134,8 @@ int main(int argc, char *argv[])
     qint64 start = 0, middle = 0, startCpu = 0, middleCpu = 0;
     bool windowDrew = false, pageDrew = false;
     std::vector<double> windowTimes, pageTimes, windowCpu, pageCpu;
-    std::atomic<bool> redrawing{false};
     QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
         windowDrew = pageDrew = false;
-        redrawing = true;
         start = clock.nsecsElapsed();
         startCpu = threadCpu();
     });
@@ -163,7 +162,6 @@ int main(int argc, char *argv[])
             pageTimes.push_back((end - middle) / 1e6);
             pageCpu.push_back((endCpu - middleCpu) / 1e6);
         }
-        redrawing = false;
     });
     // The page makes its plots with its first layout.
     QCoreApplication::processEvents();
@@ -178,7 +176,7 @@ int main(int argc, char *argv[])
                 viewWidth, viewHeight, noise ? "noise over the whole range" : "transmitter-like values",
                 wantedRedraws);
     std::printf("%10s | %-33s | %-33s | %s\n", "samples", "graph window ms (median/max/CPU)",
-                "monitor page ms (median/max/CPU)", "longest feed ms (all/during redraws)");
+                "monitor page ms (median/max/CPU)", "longest mutex wait ms / whole feed ms");
     for (int size : sizes) {
         model.settings()->prMaxPoint->setValue(size);
         model.settings()->commit();
@@ -202,7 +200,7 @@ int main(int argc, char *argv[])
         pageCpu.clear();
 
         std::atomic<bool> stop{false};
-        std::atomic<qint64> longestFeed{0}, longestFeedInRedraw{0};
+        std::atomic<qint64> longestFeed{0}, longestWait{0};
         std::vector<std::thread> feeders;
         for (int d = 0; d < deviceCount; ++d) {
             feeders.emplace_back([&, d] {
@@ -215,20 +213,19 @@ int main(int argc, char *argv[])
                         reading.readState = 3;
                         reading.units = QStringLiteral("мА");
                     }
-                    const bool during = redrawing;
                     const auto t0 = std::chrono::steady_clock::now();
+                    // The wait a feed meets at this moment: the mutex taken and given back at once.
+                    { std::lock_guard<ModelGraphic> probe(model); }
+                    const auto t1 = std::chrono::steady_clock::now();
                     model.appendReadings(readings, devices.portIndex(), d);
-                    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now() - t0)
-                                          .count();
-                    qint64 seen = longestFeed;
-                    while (ns > seen && !longestFeed.compare_exchange_weak(seen, ns)) {
-                    }
-                    if (during || redrawing) {
-                        seen = longestFeedInRedraw;
-                        while (ns > seen && !longestFeedInRedraw.compare_exchange_weak(seen, ns)) {
+                    const auto t2 = std::chrono::steady_clock::now();
+                    const auto raise = [](std::atomic<qint64> &most, qint64 ns) {
+                        qint64 seen = most;
+                        while (ns > seen && !most.compare_exchange_weak(seen, ns)) {
                         }
-                    }
+                    };
+                    raise(longestWait, std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+                    raise(longestFeed, std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 }
             });
@@ -245,7 +242,7 @@ int main(int argc, char *argv[])
                 windowCpu.clear();
                 pageCpu.clear();
                 longestFeed = 0;
-                longestFeedInRedraw = 0;
+                longestWait = 0;
             }
             if (warm && int(windowTimes.size()) >= wantedRedraws && int(pageTimes.size()) >= wantedRedraws)
                 loop.quit();
@@ -258,9 +255,9 @@ int main(int argc, char *argv[])
             feeder.join();
         std::printf("%10d | %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f | %.2f / %.2f\n", size,
                     median(windowTimes), longest(windowTimes), median(windowCpu), median(pageTimes),
-                    longest(pageTimes), median(pageCpu), longestFeed / 1e6, longestFeedInRedraw / 1e6);
+                    longest(pageTimes), median(pageCpu), longestWait / 1e6, longestFeed / 1e6);
         std::fflush(stdout);
     }
-    std::printf("goals: a redraw under 16 ms at 10000 and under 100 ms at 1000000; no feed over 5 ms\n");
+    std::printf("goals: a redraw under 16 ms at 10000 and under 100 ms at 1000000; no wait for the mutex over 5 ms\n");
     return 0;
 }
