@@ -724,6 +724,11 @@ void HartDeviceCommon::buildActions()
     }
 }
 
+HartAction *HartDeviceCommon::addProcedure(const QString &name, std::function<bool(HartAction &)> run)
+{
+    return addAction(name, [this, run](HartAction &action) { return handler && run(action); });
+}
+
 HartActionInputPtr HartDeviceCommon::newInput(quint8 buttonSet, const HartAction &action)
 {
     HartActionInputPtr input = HartActionInput::create(buttonSet);

@@ -162,6 +162,20 @@ public:
     void formatVariableTrimAction(HartAction *&action, DeviceParameterVariableTrim *trim,
                                   DeviceParameterVariable *variable, int code, bool withCommand80);
 
+    // Adds a procedure of the model that runs only with a port: without one there is nobody to ask
+    // and nothing to send. The handle form stores the procedure for the menus.
+    HartAction *addProcedure(const QString &name, std::function<bool(HartAction &)> run);
+    template <class Model> HartAction *addProcedure(const QString &name, bool (Model::*run)(HartAction &))
+    {
+        Model *model = static_cast<Model *>(this);
+        return addProcedure(name, [model, run](HartAction &action) { return (model->*run)(action); });
+    }
+    template <class Model>
+    void addProcedure(HartAction *&handle, const QString &name, bool (Model::*run)(HartAction &))
+    {
+        handle = addProcedure(name, run);
+    }
+
     // Procedure building blocks, port thread. Each is one line of a procedure; all return false
     // when the device has no port, and the exchanges and waits false when the port is stopped.
     //

@@ -36,6 +36,8 @@ public:
     ParameterInt *mode = nullptr;
     ParameterFloat *hidden = nullptr;
     HartAction *calibrate = nullptr;
+    HartAction *zero = nullptr;
+    int zeroRuns = 0;
     // What the last user-change rule of mode saw of the value lock, and of it afterwards.
     bool lockedInRule = false;
     bool lockedAfterRules = true;
@@ -78,6 +80,12 @@ protected:
     {
         HartDeviceCommon::buildActions();
         calibrate = addAction(QStringLiteral("Калибровка"), [](HartAction &) { return true; });
+        addProcedure(zero, QStringLiteral("Установка нуля"), &ToolkitDevice::runZero);
+    }
+    bool runZero(HartAction &)
+    {
+        ++zeroRuns;
+        return true;
     }
     void buildMenuList() override
     {
@@ -131,6 +139,7 @@ private slots:
     void secretsStayWithTheDevice();
     void procedureTime_data();
     void procedureTime();
+    void procedureWithoutPort();
 };
 
 void TestModelToolkit::initTestCase()
@@ -309,6 +318,18 @@ void TestModelToolkit::procedureTime()
     QFETCH(qint64, expected);
     HartDeviceCommon::setProcedureTimePercent(percent);
     QCOMPARE(HartDeviceCommon::procedureTime(ms), expected);
+}
+
+void TestModelToolkit::procedureWithoutPort()
+{
+    // A device not on a port (the supported-devices window, a file) has nobody to ask: its
+    // procedures fail without running.
+    ToolkitDevice device;
+    device.build();
+    QVERIFY(device.zero);
+    QCOMPARE(device.zero->name, QStringLiteral("Установка нуля"));
+    QVERIFY(!device.zero->function(*device.zero));
+    QCOMPARE(device.zeroRuns, 0);
 }
 
 QTEST_GUILESS_MAIN(TestModelToolkit)

@@ -424,14 +424,6 @@ QList<HartResponseCode> DeviceBolkA::deviceResponseCodes(const HartCommand &comm
     return table.codes(command.number);
 }
 
-void DeviceBolkA::addProcedure(HartAction *&handle, const QString &name, bool (DeviceBolkA::*run)(HartAction &))
-{
-    handle = addAction(name, [this, run](HartAction &action) {
-        // Without a port there is nobody to ask and nothing to send.
-        return handler && (this->*run)(action);
-    });
-}
-
 void DeviceBolkA::buildActions()
 {
     HartDeviceCommon::buildActions();

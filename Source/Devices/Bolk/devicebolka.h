@@ -159,7 +159,6 @@ private:
     QList<ParameterEnum *> alarmMasks() const;
     void copyRangeUnitsToPv();
     void convertRangeOnPvUnits();
-    void addProcedure(HartAction *&handle, const QString &name, bool (DeviceBolkA::*run)(HartAction &));
     QVector<MenuEntry> variableDetailGroup(DeviceParameterVariable &record);
 
     bool restoreFactoryConfiguration(HartAction &action);

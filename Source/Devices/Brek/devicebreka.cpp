@@ -237,14 +237,6 @@ QList<HartResponseCode> DeviceBrekA::deviceResponseCodes(const HartCommand &comm
     return table.codes(quint16(command.number));
 }
 
-HartAction *DeviceBrekA::addProcedure(const char *name, bool (DeviceBrekA::*run)(HartAction &))
-{
-    return addAction(QString::fromUtf8(name), [this, run](HartAction &action) {
-        // Without a port there is nobody to ask and nothing to send.
-        return handler && (this->*run)(action);
-    });
-}
-
 void DeviceBrekA::buildActions()
 {
     HartDeviceCommon::buildActions();

@@ -86,7 +86,6 @@ protected:
 private:
     bool runSaveFactory(HartAction &action);
     bool runCalibration(HartAction &action);
-    HartAction *addProcedure(const char *name, bool (DeviceBrekA::*run)(HartAction &));
 
     // Creation order: the standard statuses, then the sensor's.
     QVector<StatusBit> statusBits();

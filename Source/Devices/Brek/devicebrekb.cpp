@@ -325,14 +325,6 @@ QList<HartResponseCode> DeviceBrekB::deviceResponseCodes(const HartCommand &comm
     return table.codes(quint16(command.number));
 }
 
-HartAction *DeviceBrekB::addProcedure(const char *name, std::function<bool(HartAction &)> run)
-{
-    return addAction(QString::fromUtf8(name), [this, run](HartAction &action) {
-        // Without a port there is nobody to ask and nothing to send.
-        return handler && run(action);
-    });
-}
-
 void DeviceBrekB::buildActions()
 {
     HartDeviceCommon::buildActions();

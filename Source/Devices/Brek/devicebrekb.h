@@ -111,6 +111,5 @@ protected:
     void buildMenuList() override;
 
 private:
-    HartAction *addProcedure(const char *name, std::function<bool(HartAction &)> run);
     QVector<StatusBit> statusBits();
 };

@@ -293,7 +293,6 @@ private:
     void applyOutputVariableRule(DeviceMoldRDigitalOutput &output, bool copy);
     static void applyOutputUnitText(DeviceMoldRDigitalOutput &output);
 
-    void addProcedure(HartAction *&handle, const QString &name, bool (DeviceMoldR::*run)(HartAction &));
     bool runResetOperatingTime(HartAction &action);
     bool runSerialNumber(HartAction &action);
     bool runSaveFactory(HartAction &action);

@@ -140,15 +140,6 @@ bool DeviceMoldR::stopOutputTest(DeviceMoldRDigitalOutput &o, int type, int prog
     return ok;
 }
 
-void DeviceMoldR::addProcedure(HartAction *&handle, const QString &name,
-                               bool (DeviceMoldR::*run)(HartAction &))
-{
-    handle = addAction(name, [this, run](HartAction &action) {
-        // Without a port there is nobody to ask and nothing to send.
-        return handler && (this->*run)(action);
-    });
-}
-
 void DeviceMoldR::buildActions()
 {
     HartDeviceCommon::buildActions();

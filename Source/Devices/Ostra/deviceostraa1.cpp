@@ -135,15 +135,6 @@ void DeviceOstraA1::buildCommands()
     blocks.addCommands(*this);
 }
 
-void DeviceOstraA1::addProcedure(HartAction *&handle, const char *name,
-                                 bool (DeviceOstraA1::*run)(HartAction &))
-{
-    handle = addAction(QString::fromUtf8(name), [this, run](HartAction &action) {
-        // Without a port there is nobody to ask and nothing to send.
-        return handler && (this->*run)(action);
-    });
-}
-
 void DeviceOstraA1::buildActions()
 {
     HartDeviceCommon::buildActions();

@@ -76,7 +76,6 @@ private:
     bool runSaveFactory(HartAction &action);
     bool runServiceParameters(HartAction &action);
     bool runCalibration(HartAction &action);
-    void addProcedure(HartAction *&handle, const char *name, bool (DeviceOstraA1::*run)(HartAction &));
 
     // The status flags of command 194 with their bits: byte 1 bits 0-7, then byte 0 bits 0-3.
     QVector<StatusBit> statusBits();

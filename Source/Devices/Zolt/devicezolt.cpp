@@ -264,14 +264,6 @@ QList<HartResponseCode> DeviceZolt::deviceResponseCodes(const HartCommand &) con
     return codes;
 }
 
-HartAction *DeviceZolt::addProcedure(const char *name, bool (DeviceZolt::*run)(HartAction &))
-{
-    return addAction(QString::fromUtf8(name), [this, run](HartAction &action) {
-        // Without a port there is nobody to ask and nothing to send.
-        return handler && (this->*run)(action);
-    });
-}
-
 void DeviceZolt::buildActions()
 {
     HartDeviceCommon::buildActions();

@@ -77,7 +77,6 @@ protected:
 private:
     bool runRestoreFactory(HartAction &action);
     bool runUniversalTest(HartAction &action);
-    HartAction *addProcedure(const char *name, bool (DeviceZolt::*run)(HartAction &));
 
     // The flags of command 48: bits 7 to 4 of byte 0, the write lock in bit 7 of byte 8.
     QVector<StatusBit> statusBits();
