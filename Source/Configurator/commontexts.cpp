@@ -7,15 +7,26 @@
 namespace {
 std::unique_ptr<CommonTexts> s_instance;
 
+// The program's own number format: Latin digits, an ASCII minus, no group separator written or
+// read. Only the decimal mark is chosen. Grouping "2500" as "2,500" under an English system would
+// make a typed "2,501" read as 2.501, since either mark is taken as the decimal one.
+QLocale numberFormat(bool decimalComma)
+{
+    QLocale locale = decimalComma ? QLocale(QLocale::Russian, QLocale::AnyCountry) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
 QLocale localeForDecimalSetting(int mode)
 {
     switch (mode) {
     case 1:
-        return QLocale(QLocale::Romansh, QLocale::AnyCountry); // decimal point
+        return numberFormat(false);
     case 2:
-        return QLocale(QLocale::Russian, QLocale::AnyCountry); // decimal comma
+        return numberFormat(true);
     default:
-        return QLocale::system();
+        // The system gives its decimal mark only, never its way of writing numbers.
+        return numberFormat(QLocale::system().decimalPoint() == QLatin1Char(','));
     }
 }
 } // namespace
@@ -31,7 +42,7 @@ CommonTexts *CommonTexts::instance()
     return s_instance.get();
 }
 
-CommonTexts::CommonTexts() : m_locale(std::make_shared<const QLocale>(QLocale::system()))
+CommonTexts::CommonTexts() : m_locale(std::make_shared<const QLocale>(localeForDecimalSetting(0)))
 {
     static const char *const texts[textCount] = {
         "-",    "",           "Название", "Значение",   "Время",           "Сообщение",
@@ -126,7 +137,7 @@ std::shared_ptr<const QLocale> numberLocale()
 {
     if (const CommonTexts *texts = CommonTexts::instance())
         return texts->locale();
-    static const auto fallback = std::make_shared<const QLocale>(QLocale::system());
+    static const auto fallback = std::make_shared<const QLocale>(localeForDecimalSetting(0));
     return fallback;
 }
 

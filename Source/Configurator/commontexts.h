@@ -29,7 +29,8 @@ public:
 
     // The number locale; the returned reference keeps that locale alive while the caller uses it.
     std::shared_ptr<const QLocale> locale() const;
-    // Applies idFloatDec: 1 a locale with a decimal point, 2 Russian with a decimal comma, else the system's.
+    // Applies idFloatDec: 1 a decimal point, 2 a decimal comma, else the system's decimal mark; the
+    // rest of the number format is the program's own, without group separators.
     void updateLocale();
 
     QString *text(int index) { return &m_texts[index]; }

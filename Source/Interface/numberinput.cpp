@@ -6,6 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+namespace {
+// The program's number format writes and reads no group separators at all.
+bool readsGroups(const QLocale &locale)
+{
+    return !(locale.numberOptions() & QLocale::RejectGroupSeparator);
+}
+} // namespace
+
 bool NumberInput::isGroupedAsLocale(const QString &text, const QLocale &locale)
 {
     const QChar separator = locale.groupSeparator();
@@ -36,7 +44,8 @@ void NumberInput::unifyDecimalMark(QString &text, const QLocale &locale)
         other = QLatin1Char('.');
     if (other.isNull() || !text.contains(other))
         return;
-    if (other == locale.groupSeparator() && (text.contains(point) || isGroupedAsLocale(text, locale)))
+    if (readsGroups(locale) && other == locale.groupSeparator() &&
+        (text.contains(point) || isGroupedAsLocale(text, locale)))
         return;
     text.replace(other, point);
 }
@@ -73,6 +82,8 @@ void NumberInput::repair(QString &text, const QLocale &locale, bool real)
         unifyDecimalMark(text, locale);
     if (!real || locale.groupSeparator() != point)
         text.remove(locale.groupSeparator());
+    // A minus pasted from a document (U+2212) is the program's minus.
+    text.replace(QChar(0x2212), locale.negativeSign());
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : qAsConst(text)) {

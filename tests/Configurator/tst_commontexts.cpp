@@ -128,10 +128,12 @@ void TestCommonTexts::decimalSeparatorFollowsSetting_data()
 {
     QTest::addColumn<uint>("mode");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("point") << 1u << QStringLiteral("1.50");
-    QTest::newRow("comma") << 2u << QStringLiteral("1,50");
-    QTest::newRow("system") << 0u << QLocale::system().toString(1.5, 'f', 2);
-    QTest::newRow("unknown is system") << 7u << QLocale::system().toString(1.5, 'f', 2);
+    // The system gives the decimal mark only: never a group separator ("1,234,567.50" in English).
+    const QString system = QLatin1String("1234567") + QLocale::system().decimalPoint() + QLatin1String("50");
+    QTest::newRow("point") << 1u << QStringLiteral("1234567.50");
+    QTest::newRow("comma") << 2u << QStringLiteral("1234567,50");
+    QTest::newRow("system") << 0u << system;
+    QTest::newRow("unknown is system") << 7u << system;
 }
 
 void TestCommonTexts::decimalSeparatorFollowsSetting()
@@ -139,7 +141,7 @@ void TestCommonTexts::decimalSeparatorFollowsSetting()
     QFETCH(uint, mode);
     QFETCH(QString, expected);
     setDecimalMode(mode);
-    QCOMPARE(formatFixed(1.5, 2), expected);
+    QCOMPARE(formatFixed(1234567.5, 2), expected);
 }
 
 void TestCommonTexts::formatNumber_data()
@@ -149,8 +151,8 @@ void TestCommonTexts::formatNumber_data()
     QTest::addColumn<int>("precision");
     QTest::addColumn<QString>("expected");
 
-    // The decimal-point locale (Romansh) writes its own minus sign.
-    const QString minus = QLocale(QLocale::Romansh, QLocale::AnyCountry).negativeSign();
+    // The program's own format: an ASCII minus whatever the locale behind the decimal mark.
+    const QString minus = QStringLiteral("-");
     QTest::newRow("tiny goes general")
         << 0u << 1e-7 << 6 << QStringLiteral("1E") + minus + QStringLiteral("07");
     QTest::newRow("zero goes general") << 0u << 0.0 << 6 << QStringLiteral("0");
@@ -159,8 +161,7 @@ void TestCommonTexts::formatNumber_data()
     QTest::newRow("at the threshold goes fixed") << 0u << 1e-6 << 6 << QStringLiteral("0.000001");
     QTest::newRow("negative") << 0u << -2.5 << 3 << minus + QStringLiteral("2.5");
     QTest::newRow("precision 0 keeps integer zeros") << 0u << 100.0 << 0 << QStringLiteral("100");
-    QTest::newRow("nan goes fixed") << 0u << std::nan("") << 6
-                                    << QLocale(QLocale::Romansh).toString(std::nan(""), 'f', 6);
+    QTest::newRow("nan goes fixed") << 0u << std::nan("") << 6 << QStringLiteral("nan");
     QTest::newRow("mode 1: six digits") << 1u << 3.14159265 << 2 << QStringLiteral("3.14159");
     QTest::newRow("mode 1: tiny") << 1u << 1e-7 << 2 << QStringLiteral("1E") + minus + QStringLiteral("07");
     QTest::newRow("mode 2: ten digits") << 2u << 3.14159265358979 << 2 << QStringLiteral("3.141592654");

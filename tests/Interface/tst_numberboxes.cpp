@@ -145,9 +145,9 @@ void TestNumberBoxes::validate_data()
     QTest::newRow("comma locale") << 2u << "1,5" << acceptable << "1,5";
     QTest::newRow("group separator dropped")
         << 2u << QString("1") + QChar(0xA0) + "2x" << intermediate << "12";
-    // The point locale writes its minus as U+2212; a repair keeps it.
-    QTest::newRow("locale minus kept")
-        << 1u << QString(QChar(0x2212)) + "1.5x" << intermediate << QString(QChar(0x2212)) + "1.5";
+    // A minus sign pasted from a document (U+2212) is the program's minus.
+    QTest::newRow("typographic minus kept")
+        << 1u << QString(QChar(0x2212)) + "1.5x" << intermediate << QStringLiteral("-1.5");
     QTest::newRow("below bottom passes as intermediate") << 1u << "-150" << intermediate << "-150";
     QTest::newRow("nothing left to repair") << 1u << "abc" << invalid << "abc";
     QTest::newRow("too many decimals refused") << 1u << "1.2345" << invalid << "1.2345";
@@ -387,15 +387,15 @@ void TestNumberBoxes::intBox()
     HIntSpinBox box;
     box.setRange(-5000, 5000);
     box.setValue(1234);
-    // The Russian locale groups thousands with a no-break space and reads them back.
-    QCOMPARE(editOf(&box)->text(), QString("1") + QChar(0xA0) + "234");
+    // The program's number format groups no thousands, with a decimal comma too.
+    QCOMPARE(editOf(&box)->text(), QStringLiteral("1234"));
     QCOMPARE(box.value(), 1234);
 
     QSignalSpy spy(&box, &HIntSpinBox::valueChanged);
     box.setValue(9000);
     QCOMPARE(spy.last().at(0).toInt(), 5000);
     box.onEditFinished();
-    QCOMPARE(editOf(&box)->text(), QString("5") + QChar(0xA0) + "000");
+    QCOMPARE(editOf(&box)->text(), QStringLiteral("5000"));
 
     editOf(&box)->clear();
     QTest::keyClicks(&box, QStringLiteral("1e3"));

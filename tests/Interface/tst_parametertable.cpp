@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -61,6 +62,10 @@ private slots:
     void editorOnlyForWritableValues();
     void typedNumberWhateverTheLocale_data();
     void typedNumberWhateverTheLocale();
+    void numbersEditAsTyped_data();
+    void numbersEditAsTyped();
+    void numbersEditAsTypedUnderSystemLocales_data();
+    void numbersEditAsTypedUnderSystemLocales();
     void reportedRowDeliversOnceLater();
     void receiverRowCallsReceiverOnly();
     void actionButtonDeliversOnReleaseInside();
@@ -338,6 +343,88 @@ void TestParameterTable::typedNumberWhateverTheLocale()
         QCOMPARE(got, expected);
         QVERIFY(value->isChanged());
     }
+}
+
+void TestParameterTable::numbersEditAsTyped_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("position"); // of the digit changed, in the editor's text
+    QTest::addColumn<QString>("digit");
+    QTest::addColumn<double>("expected");
+    const int real = HParameter::TypeFloat, whole = HParameter::TypeInt;
+    QTest::newRow("real, last digit") << real << 3 << "1" << 2501.0;
+    QTest::newRow("real, first digit") << real << 0 << "3" << 3500.0;
+    QTest::newRow("whole, last digit") << whole << 3 << "1" << 2501.0;
+    QTest::newRow("whole, first digit") << whole << 0 << "3" << 3500.0;
+}
+
+// 2500 in a table cell, one digit of it changed in the editor as a user does it: whatever the
+// system locale, the number shows without a group separator and reads as it was typed.
+void TestParameterTable::numbersEditAsTyped()
+{
+    QFETCH(int, type);
+    QFETCH(int, position);
+    QFETCH(QString, digit);
+    QFETCH(double, expected);
+    Settings::instance()->setValue(idFloatDec, 0);
+    CommonTexts::instance()->updateLocale();
+    const QString name = QStringLiteral("Максимум преобразования PV");
+    ParameterFloat real(&name, -1e6f, 1e6f, 1);
+    ParameterInt whole(&name, 0, 100000, 1);
+    real.setValue(2500);
+    real.commit();
+    whole.setValue(2500);
+    whole.commit();
+    HParameter *value = type == HParameter::TypeFloat ? static_cast<HParameter *>(&real) : &whole;
+
+    AppModelParameters model;
+    model.addParameter(value, 0);
+    model.setReadState(true);
+    QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("2500"));
+    HTableEditItem delegate;
+    QWidget parent;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 24);
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, option, model.index(0, 1)));
+    QVERIFY(editor);
+    auto *line = editor->findChild<QLineEdit *>();
+    QVERIFY(line);
+    QVERIFY2(line->text().startsWith(QLatin1String("2500")), qPrintable(line->text()));
+
+    line->deselect();
+    line->setCursorPosition(position + 1);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, digit);
+    QTest::keyClick(line, Qt::Key_Return);
+    const double got = type == HParameter::TypeFloat ? double(real.value) : double(whole.value());
+    QCOMPARE(got, expected);
+    QVERIFY(value->isChanged());
+    QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QString::number(expected));
+}
+
+void TestParameterTable::numbersEditAsTypedUnderSystemLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << QStringLiteral("C.UTF-8");
+    QTest::newRow("English") << QStringLiteral("en_US.UTF-8");
+    QTest::newRow("Russian") << QStringLiteral("ru_RU.UTF-8");
+}
+
+// The system locale is read once per process: the editing runs again in a program started under it.
+void TestParameterTable::numbersEditAsTypedUnderSystemLocales()
+{
+    QFETCH(QString, locale);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_NUMERIC", "LANG"})
+        env.insert(QString::fromLatin1(name), locale);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("numbersEditAsTyped")});
+    QVERIFY(child.waitForFinished(30000));
+    const QString output = QString::fromUtf8(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
 }
 
 void TestParameterTable::reportedRowDeliversOnceLater()
