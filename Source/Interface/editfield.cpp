@@ -437,20 +437,55 @@ bool EditField::write()
     bool cut = false;
     QString refusal;
     QString kept;
+    QString clamped;
     {
         ValueGuard::Lock values(m_guard);
         if (!values)
             return false;
         switch (p->type()) {
         case HParameter::TypeDouble:
-            static_cast<ParameterDouble *>(p)->setValue(static_cast<HDoubleSpinBox *>(m_widget)->value());
+        case HParameter::TypeFloat: {
+            const auto *box = static_cast<HDoubleSpinBox *>(m_widget);
+            const double entered = box->value();
+            double stored = entered;
+            double bottom = box->bottom();
+            double top = box->top();
+            bool changed = false;
+            if (p->type() == HParameter::TypeDouble) {
+                auto *value = static_cast<ParameterDouble *>(p);
+                value->setValue(entered);
+                stored = value->value();
+                bottom = qMax(bottom, value->minimum());
+                top = qMin(top, value->maximum());
+                changed = stored != entered;
+            } else {
+                auto *value = static_cast<ParameterFloat *>(p);
+                // Rounding to single precision is no change of the number.
+                value->setValue(float(entered));
+                stored = double(value->value);
+                bottom = qMax(bottom, double(value->minimum));
+                top = qMin(top, double(value->maximum));
+                changed = value->value != float(entered);
+            }
+            if (changed || !box->clampedEntry().isEmpty())
+                clamped = clampedText(
+                    *p, box->clampedEntry().isEmpty() ? box->textFromValue(entered) : box->clampedEntry(),
+                    box->textFromValue(bottom), box->textFromValue(top), box->textFromValue(stored));
             break;
-        case HParameter::TypeFloat:
-            static_cast<ParameterFloat *>(p)->setValue(float(static_cast<HDoubleSpinBox *>(m_widget)->value()));
+        }
+        case HParameter::TypeInt: {
+            const auto *box = static_cast<HIntSpinBox *>(m_widget);
+            auto *value = static_cast<ParameterInt *>(p);
+            value->setValue(box->value());
+            if (value->value() != box->value() || !box->clampedEntry().isEmpty())
+                clamped = clampedText(*p,
+                                      box->clampedEntry().isEmpty() ? box->textFromValue(box->value())
+                                                                    : box->clampedEntry(),
+                                      box->textFromValue(qMax(box->bottom(), value->minimum())),
+                                      box->textFromValue(qMin(box->top(), value->maximum())),
+                                      box->textFromValue(value->value()));
             break;
-        case HParameter::TypeInt:
-            static_cast<ParameterInt *>(p)->setValue(static_cast<HIntSpinBox *>(m_widget)->value());
-            break;
+        }
         case HParameter::TypeEnum: {
             auto *box = static_cast<QComboBox *>(m_widget);
             if (box->currentIndex() < 0)
@@ -525,6 +560,9 @@ bool EditField::write()
         reportRefusal(refusal);
         return false;
     }
+    // The value is taken as the limits allow; the user hears at once that it is not what was typed.
+    if (!clamped.isEmpty())
+        reportRefusal(clamped);
     if (cut) {
         // Shown as stored; the echo of textChanged must not write again.
         auto *edit = static_cast<QTextEdit *>(m_widget);
@@ -534,6 +572,20 @@ bool EditField::write()
         m_building = false;
     }
     return true;
+}
+
+QString EditField::clampedText(const HParameter &parameter, const QString &typed, const QString &bottom,
+                               const QString &top, const QString &taken)
+{
+    const QString unit = parameter.unitText && !parameter.unitText->isEmpty()
+                             ? QLatin1Char(' ') + *parameter.unitText
+                             : QString();
+    const QString name = parameter.name() ? *parameter.name() : QString();
+    // A secret is never shown, not even to the one who typed it.
+    if (parameter.isMasked())
+        return QStringLiteral("Значение поля «%1» вне пределов от %2 до %3%4.").arg(name, bottom, top, unit);
+    return QStringLiteral("Значение %1 поля «%2» вне пределов от %3 до %4%5.\nУстановлено %6%5.")
+        .arg(typed, name, bottom, top, unit, taken);
 }
 
 void EditField::reportRefusal(const QString &text)

@@ -50,8 +50,11 @@ private:
     bool fill(HParameter *parameter, bool created);
     // Writes the widget into the value; false when nothing was written.
     bool write();
-    // Tells the user why a typed value was not taken, once the editing has ended.
+    // Tells the user why a typed value was not taken as typed, once the editing has ended.
     void reportRefusal(const QString &text);
+    // The notice of a number brought into the limits of its field.
+    static QString clampedText(const HParameter &parameter, const QString &typed, const QString &bottom,
+                               const QString &top, const QString &taken);
     static void addColorItem(QComboBox *box, const QColor &color);
     static void addWidthItem(QComboBox *box, int width);
 

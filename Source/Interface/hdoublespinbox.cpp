@@ -126,6 +126,7 @@ void HDoubleSpinBox::setText(const QString &text)
 void HDoubleSpinBox::setValue(double value)
 {
     m_value = value;
+    m_clampedEntry.clear();
     lineEdit()->setText(textFromValue(value));
 }
 
@@ -136,10 +137,12 @@ void HDoubleSpinBox::onTextChanged(const QString &text)
     double value = 0;
     if (!NumberInput::readReal(text, *numberLocale(), value))
         return;
+    const double typed = value;
     if (value < m_bottom)
         value = m_bottom;
     if (value > m_top)
         value = m_top;
+    m_clampedEntry = value == typed ? QString() : text.trimmed();
     m_value = value;
     emit valueChanged(value);
 }
@@ -147,4 +150,5 @@ void HDoubleSpinBox::onTextChanged(const QString &text)
 void HDoubleSpinBox::onEditFinished()
 {
     lineEdit()->setText(textFromValue(m_value));
+    m_clampedEntry.clear();
 }

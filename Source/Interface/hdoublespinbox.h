@@ -26,6 +26,9 @@ public:
     void setRange(double bottom, double top);
     void setFormat(uchar format) { m_format = format; }
 
+    // What was typed, when the limits changed it into the value; empty once the box shows its value.
+    QString clampedEntry() const { return m_clampedEntry; }
+
     QString textFromValue(double value) const;
 
     bool event(QEvent *event) override;
@@ -47,6 +50,7 @@ protected:
 
 private:
     double m_value = 0;
+    QString m_clampedEntry;
     double m_bottom = 0;
     double m_top = 0;
     int m_decimals = 9;

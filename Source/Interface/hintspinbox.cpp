@@ -104,6 +104,7 @@ void HIntSpinBox::setText(const QString &text)
 void HIntSpinBox::setValue(int value)
 {
     m_value = value;
+    m_clampedEntry.clear();
     lineEdit()->setText(textFromValue(value));
 }
 
@@ -113,10 +114,12 @@ void HIntSpinBox::onTextChanged(const QString &text)
     int value = 0;
     if (!NumberInput::readInt(text, *numberLocale(), value))
         return;
+    const int typed = value;
     if (value < m_bottom)
         value = m_bottom;
     if (value > m_top)
         value = m_top;
+    m_clampedEntry = value == typed ? QString() : text.trimmed();
     m_value = value;
     emit valueChanged(value);
 }
@@ -124,6 +127,7 @@ void HIntSpinBox::onTextChanged(const QString &text)
 void HIntSpinBox::onEditFinished()
 {
     lineEdit()->setText(textFromValue(m_value));
+    m_clampedEntry.clear();
 }
 
 void HIntSpinBox::setMasked(bool on)

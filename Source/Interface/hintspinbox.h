@@ -22,6 +22,9 @@ public:
     // Shows the entry as dots (passwords).
     void setMasked(bool on);
 
+    // What was typed, when the limits changed it into the value; empty once the box shows its value.
+    QString clampedEntry() const { return m_clampedEntry; }
+
     QString textFromValue(int value) const;
 
     bool event(QEvent *event) override;
@@ -44,6 +47,7 @@ protected:
 
 private:
     int m_value = 0;
+    QString m_clampedEntry;
     int m_bottom = 0;
     int m_top = 0;
     QIntValidator *m_validator;

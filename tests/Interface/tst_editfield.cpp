@@ -1,9 +1,11 @@
 #include "appearancesetup.h"
+#include "commontexts.h"
 #include "editfield.h"
 #include "hdoublespinbox.h"
 #include "hintspinbox.h"
 #include "parameters.h"
 #include "prfield.h"
+#include "settings.h"
 #include "valueguard.h"
 
 #include <QComboBox>
@@ -28,6 +30,8 @@ private slots:
     void textHeldToItsCharset_data();
     void textHeldToItsCharset();
     void integerClampedByValue();
+    void outOfLimitsTold_data();
+    void outOfLimitsTold();
     void enumerationChoiceWritesAtOnce();
     void multiLineTextCutAtMaximum();
     void addressPattern_data();
@@ -235,6 +239,69 @@ void TestEditField::integerClampedByValue()
     QTest::keyClicks(line, QStringLiteral("500"));
     QTest::keyClick(line, Qt::Key_Return);
     QCOMPARE(value.value(), 10);
+    QTRY_VERIFY(field.findChild<QMessageBox *>());
+    QVERIFY(field.findChild<QMessageBox *>()->text().contains(QStringLiteral("от 0 до 10")));
+}
+
+void TestEditField::outOfLimitsTold_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    // Empty: nothing to tell.
+    QTest::addColumn<QString>("told");
+    const int real = HParameter::TypeFloat, whole = HParameter::TypeInt;
+    QTest::newRow("fixed current above") << real << false << "30" << 23.0
+                                         << "Значение 30 поля «Значение» вне пределов от 3.5 до 23 мА.\n"
+                                            "Установлено 23 мА.";
+    QTest::newRow("below") << real << false << "1" << 3.5
+                           << "Значение 1 поля «Значение» вне пределов от 3.5 до 23 мА.\nУстановлено 3.5 мА.";
+    QTest::newRow("within") << real << false << "12,5" << 12.5 << "";
+    QTest::newRow("timeout with a decimal comma")
+        << whole << false << "2,5" << 300.0
+        << "Значение 25 поля «Значение» вне пределов от 300 до 10000 мА.\nУстановлено 300 мА.";
+    QTest::newRow("password never shown")
+        << whole << true << "20" << 300.0 << "Значение поля «Значение» вне пределов от 300 до 10000 мА.";
+}
+
+// A number brought into the limits is taken, and the user hears it at once, with the limits.
+void TestEditField::outOfLimitsTold()
+{
+    QFETCH(int, type);
+    QFETCH(bool, masked);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    QFETCH(QString, told);
+    Settings::instance()->setValue(idFloatDec, 1u);
+    CommonTexts::instance()->updateLocale();
+    const QString unit = QStringLiteral("мА");
+    ParameterFloat real(&caption, 3.5f, 23.0f, 1);
+    ParameterInt whole(&caption, 300, 10000, 1);
+    whole.setFlag(HParameter::FlagMasked, masked);
+    real.unitText = &unit;
+    whole.unitText = &unit;
+    real.setValue(4);
+    whole.setValue(1000);
+    HParameter *value = type == HParameter::TypeFloat ? static_cast<HParameter *>(&real) : &whole;
+    EditField field(value);
+    QLineEdit *line = lineOf(&field);
+    line->selectAll();
+    QTest::keyClicks(line, typed);
+    QTest::keyClick(line, Qt::Key_Return);
+    Settings::instance()->setValue(idFloatDec, 0u);
+    CommonTexts::instance()->updateLocale();
+
+    QCOMPARE(type == HParameter::TypeFloat ? double(real.value) : double(whole.value()), stored);
+    if (told.isEmpty()) {
+        QCoreApplication::processEvents();
+        QVERIFY(!field.findChild<QMessageBox *>());
+        return;
+    }
+    QTRY_VERIFY(field.findChild<QMessageBox *>());
+    auto *box = field.findChild<QMessageBox *>();
+    QCOMPARE(box->text(), told);
+    box->close();
 }
 
 void TestEditField::enumerationChoiceWritesAtOnce()
