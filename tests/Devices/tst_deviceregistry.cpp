@@ -5,6 +5,8 @@
 #include "deviceunknown.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicetypeentry.h"
+#include "hparameter.h"
+#include "settings.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -49,7 +51,11 @@ class TestDeviceRegistry : public QObject
 
 private slots:
     // The program creates the shared texts before any device; models point into them.
-    void initTestCase() { CommonTexts::create(); }
+    void initTestCase()
+    {
+        CommonTexts::create();
+        Settings::create();
+    }
     void init();
     void emptyRegistryGivesGenericDevice();
     void registeredPairsInOrder();
@@ -58,6 +64,8 @@ private slots:
     void createForDevice();
     void modelIdentity_data();
     void modelIdentity();
+    void editableRowsAreWritten_data();
+    void editableRowsAreWritten();
     void buildCheckStops_data();
     void buildCheckStops();
     void childBuild();
@@ -193,6 +201,39 @@ void TestDeviceRegistry::modelIdentity()
     // Every model calls every base step: the build passes its check.
     device->build();
     QCOMPARE(static_cast<HartDeviceCommon *>(device.get())->buildFlags, quint8(0x1F));
+}
+
+void TestDeviceRegistry::editableRowsAreWritten_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<bool>("extended");
+    DeviceModels::registerAll();
+    for (const auto &entry : HartDeviceBuilder::registeredTypes()) {
+        for (const bool extended : {false, true})
+            QTest::addRow("%04X%s", entry.deviceType, extended ? " extended" : "")
+                << entry.deviceType << extended;
+    }
+    // The generic device too.
+    QTest::newRow("generic") << quint16(0x1234) << false;
+}
+
+void TestDeviceRegistry::editableRowsAreWritten()
+{
+    // A row the user may edit must reach the device through "Записать" or a rule; otherwise the
+    // write answers there is nothing changed and the device keeps its value.
+    QFETCH(quint16, type);
+    QFETCH(bool, extended);
+    DeviceModels::registerAll();
+    DeviceModels::installGenericDevice();
+    Settings::instance()->extendedMode = extended;
+    std::unique_ptr<HartDevice> device(HartDeviceBuilder::createDevice(0x6C3B, type));
+    device->build();
+    Settings::instance()->extendedMode = false;
+    QStringList unwritten;
+    for (const HParameter *parameter : device->unwrittenEditableParameters())
+        unwritten << QString::fromLatin1(parameter->key) + QLatin1Char(' ') +
+                         (parameter->name() ? *parameter->name() : QString());
+    QVERIFY2(unwritten.isEmpty(), qPrintable(unwritten.join(QLatin1String(", "))));
 }
 
 void TestDeviceRegistry::buildCheckStops_data()

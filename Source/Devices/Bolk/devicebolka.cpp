@@ -158,6 +158,8 @@ void DeviceBolkA::buildParameters()
     for (ParameterEnum *units : {info.info_pv_range_units, info.info_pv_limit_units, measCommon.prUnitsPV})
         units->setItems(&listBolkLengthUnits);
     info.info_pv_serial_num->setWritable(false);
+    // БОЛК-А has no command 49: the sensor's serial number is only read.
+    info.conf_pv_serial_num->setWritable(false);
     addReferenceRule(info.info_pv_range_units, [this] { copyRangeUnitsToPv(); });
 
     StatusBit::createAll(*this, statusBits());

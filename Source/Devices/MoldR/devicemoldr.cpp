@@ -225,7 +225,11 @@ void DeviceMoldR::buildParameters()
     createDate(conf_sensor_device_date, "conf_sensor_device_date", "Дата устройства", ro);
     createFloat(conf_sensor_update_interval, "conf_sensor_update_interval", "Период обновления", 0, 60000,
                 ro);
+    // Only the procedure's command 175 writes it: the menu shows the device's state, the procedure
+    // edits its own copy.
     createEnum(conf_sensor_tech_plug, "conf_sensor_tech_plug", "Состояние технологического разъёма ",
+               &listSwitch, ro);
+    createEnum(conf_sensor_tech_plug_w, "conf_sensor_tech_plug_w", "Состояние технологического разъёма ",
                &listSwitch, rw);
     createEnum(conf_sensor_display, "conf_sensor_display", "Индикатор", &listDisplayVolume, rw);
     createFloat(conf_sensor_min_low_cutoff, "conf_sensor_min_low_cutoff", "Минимальное значение отсечки", 0,
@@ -473,6 +477,7 @@ void DeviceMoldR::buildCommands()
         F::reply(conf_sensor_device_date, WireDate, 136, 24),
         F::reply(conf_sensor_update_interval, WireFloat, 160),
         F::reply(conf_sensor_tech_plug, WireUnsigned, 192, 8),
+        F::reply(conf_sensor_tech_plug_w, WireUnsigned, 192, 8),
         F::reply(conf_sensor_display, WireUnsigned, 200, 8),
         F::reply(conf_sensor_min_low_cutoff, WireFloat, 208),
         F::reply(conf_sensor_max_low_cutoff, WireFloat, 240),
@@ -540,7 +545,7 @@ void DeviceMoldR::buildCommands()
         addWriteCommand(172, {F::both(conf_write_only_units_pressure, WireUnsigned, 0, 8),
                               F::both(conf_pressure_value, WireFloat, 8)});
     }
-    addActionCommand(175, {F::both(conf_sensor_tech_plug, WireUnsigned, 0, 8), password});
+    addActionCommand(175, {F::both(conf_sensor_tech_plug_w, WireUnsigned, 0, 8), password});
     if (variant == Variant::Dalm)
         addActionCommand(177, {F::both(conf_reverse_mode_w, WireUnsigned, 0, 8), password});
     else

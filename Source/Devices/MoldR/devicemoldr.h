@@ -189,6 +189,7 @@ public:
     ParameterDate *conf_sensor_device_date = nullptr;
     ParameterFloat *conf_sensor_update_interval = nullptr;
     ParameterEnum *conf_sensor_tech_plug = nullptr;
+    ParameterEnum *conf_sensor_tech_plug_w = nullptr;
     ParameterEnum *conf_sensor_display = nullptr;
     ParameterFloat *conf_sensor_min_low_cutoff = nullptr;
     ParameterFloat *conf_sensor_max_low_cutoff = nullptr;

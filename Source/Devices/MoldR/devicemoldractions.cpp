@@ -231,7 +231,7 @@ bool DeviceMoldR::runTechPlug(HartAction &action)
     if (!send(132, &progress, 100) || !wait(1, &progress, 100))
         return false;
     HartActionInputPtr input = newInput(3, action);
-    input->addParameter(conf_sensor_tech_plug);
+    input->addParameter(conf_sensor_tech_plug_w);
     PasswordScope password(*this, {&action_password});
     input->addParameter(action_password);
     if (!ask(input))

@@ -147,7 +147,8 @@ void DeviceMoldR::updateDynamicVariableUnits(int dynamicCode, quint8 variableCod
     const ParameterEnum *source = findVariable(variableCode)->prUnits;
     QList<ListItem> *list = source->items();
     followList(target, list);
-    target->setWritable(source->isWritable());
+    // Editable only where a command 53 carries it: QV has none.
+    target->setWritable(source->isWritable() && isWrittenByCommand(target));
 
     // The common parameters that show the same dynamic variable keep their own access.
     QList<ParameterEnum *> shown;

@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <functional>
 
 HartDevice::HartDevice() : protocol(std::make_unique<HartProtocol>())
 {
@@ -392,6 +393,36 @@ HartCommand *HartDevice::findWriteCommand(quint16 number, const HParameter *para
             return command;
     }
     return nullptr;
+}
+
+bool HartDevice::isWrittenByCommand(const HParameter *parameter) const
+{
+    return std::any_of(commands.cbegin(), commands.cend(), [parameter](const HartCommand *command) {
+        return command->kind == HartCommand::Write && carriesParameter(command->requestItems, parameter);
+    });
+}
+
+QList<HParameter *> HartDevice::unwrittenEditableParameters() const
+{
+    QList<HParameter *> found;
+    std::function<void(const HartMenu *)> visit = [&](const HartMenu *menu) {
+        for (const HartMenuItem &item : menu->items) {
+            HParameter *parameter = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (!parameter || !parameter->isWritable() || found.contains(parameter) ||
+                isWrittenByCommand(parameter))
+                continue;
+            const bool ruled =
+                std::any_of(userChangeRules.cbegin(), userChangeRules.cend(),
+                            [parameter](const HartRule *rule) { return rule->parameter == parameter; });
+            if (!ruled)
+                found.append(parameter);
+        }
+        for (const HartMenu *child : menu->children)
+            visit(child);
+    };
+    for (const HartMenu *menu : menus)
+        visit(menu);
+    return found;
 }
 
 void HartDevice::markUnsupportedWrites()

@@ -106,6 +106,11 @@ public:
     HartCommand *findCommand(quint16 number) const;
     HartCommand *findReadCommand(quint16 number, const HParameter *parameter) const;
     HartCommand *findWriteCommand(quint16 number, const HParameter *parameter) const;
+    // Whether "Записать" can send the value: a write command carries it in its request.
+    bool isWrittenByCommand(const HParameter *parameter) const;
+    // The writable values of the menus that an edit would never bring to the device: no write
+    // command carries them and no user-change rule acts on them. A sound model has none.
+    QList<HParameter *> unwrittenEditableParameters() const;
     // Every parameter that a secret item (a password) carries, in any command: never stored in a
     // configuration file, never copied to another device.
     QSet<const HParameter *> secretParameters() const;

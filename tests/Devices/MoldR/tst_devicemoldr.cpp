@@ -821,7 +821,10 @@ void TestDeviceMoldR::mappingRules_data()
     QTest::newRow("PV medium temperature") << 0 << 0 << 8 << false << "temperature" << false;
     QTest::newRow("TV volume") << 0 << 2 << 4 << true << "volume" << true;
     QTest::newRow("PV code of no record") << 0 << 0 << 200 << false << "flow" << true;
-    QTest::newRow("QV 256 is 0") << 0 << 3 << 256 << true << "flow" << true;
+    // No command 53 carries the QV unit: it stays read-only whatever QV shows.
+    QTest::newRow("QV 256 is 0") << 0 << 3 << 256 << true << "flow" << false;
+    QTest::newRow("QV volume flow, read") << 0 << 3 << 0 << false << "flow" << false;
+    QTest::newRow("ТЕСК QV volume flow") << 1 << 3 << 0 << true << "flow" << false;
     QTest::newRow("ТЕСК PV pressure") << 1 << 0 << 11 << false << "pressure" << true;
     QTest::newRow("ТЕСК QV Reynolds number") << 1 << 3 << 12 << true << "other" << false;
 }

@@ -397,7 +397,7 @@ void TestMoldREndToEnd::flowmeterProcedures()
 
     line.clear();
     line.user().add(typePassword(device, &DeviceMoldR::action_password, 1234));
-    line.user().add(User::edit([device] { device->conf_sensor_tech_plug->setValue(1); }));
+    line.user().add(User::edit([device] { device->conf_sensor_tech_plug_w->setValue(1); }));
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(QStringLiteral("Установка состояния тех. разъема")));
     QCOMPARE(line.commands(), (QList<int>{132, 175}));
