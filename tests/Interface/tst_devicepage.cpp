@@ -57,6 +57,7 @@ private slots:
     void userMenuKeptForTheDeviceType();
     void namesReadWholeAtTheStartSize();
     void editKeptWhenAnotherMenuReads();
+    void numberEditedDigitByDigitIsWritten();
 
 private:
     TabDevice *page() const { return lastPage(m_window); }
@@ -83,7 +84,10 @@ void TestDevicePage::initTestCase()
 
     m_simulator = std::make_unique<HartSimulator>();
     QVERIFY(m_simulator->isOpen());
-    m_simulator->addDevice(SimulatedDevice::other(0, 0x26, 0x2601, 0x0ABCDE));
+    SimulatedDevice device = SimulatedDevice::other(0, 0x26, 0x2601, 0x0ABCDE);
+    // Four digits: an English or C system locale would group them.
+    device.upperRange = 2500.0f;
+    m_simulator->addDevice(device);
     listOnlyPort(m_simulator->portName());
     ModelPorts *ports = SystemHandler::instance()->modelPorts;
     QCOMPARE(ports->switchedOnCount(), 1);
@@ -300,6 +304,44 @@ void TestDevicePage::editKeptWhenAnotherMenuReads()
     QTRY_VERIFY_WITH_TIMEOUT(devicePage->currentMenu()->initState && model->readState(), timeoutMs);
     QCOMPARE(damping->value, held);
     QVERIFY(!damping->isChanged());
+}
+
+// Under the C locale of the tests: one digit of 2500 changed in the table and written, as a user
+// does it; the device holds the number that was typed.
+void TestDevicePage::numberEditedDigitByDigitIsWritten()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+    QPointer<TabDevice> devicePage = searchAndOpenFirst(m_window);
+    QVERIFY(devicePage);
+    QVERIFY(openMenu(devicePage, QStringLiteral("Конфигурация")));
+    AppModelParameters *model = devicePage->tableModel();
+    const QString name = QStringLiteral("Максимум преобразования PV");
+    QVERIFY2(valueText(model, name).startsWith(QLatin1String("2500")), qPrintable(valueText(model, name)));
+
+    const struct
+    {
+        int position;
+        const char *digit;
+        float written;
+    } steps[] = {{3, "1", 2501.0f}, {0, "3", 3501.0f}};
+    for (const auto &step : steps) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->screen()->isEnabled(), timeoutMs);
+        const QModelIndex cell = model->index(findRow(model, name), 1);
+        devicePage->tableView()->setCurrentIndex(cell);
+        devicePage->tableView()->edit(cell);
+        QWidget *editor = devicePage->tableView()->indexWidget(cell);
+        auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+        QVERIFY(line);
+        line->deselect();
+        line->setCursorPosition(step.position + 1);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, QLatin1String(step.digit));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTest::mouseClick(devicePage->writeButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_simulator->device(0).upperRange, step.written, timeoutMs);
+        QVERIFY(waitForTasks());
+        QTRY_VERIFY_WITH_TIMEOUT(devicePage->currentMenu()->initState && model->readState(), timeoutMs);
+    }
 }
 
 QTEST_MAIN(TestDevicePage)
