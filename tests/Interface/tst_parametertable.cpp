@@ -40,6 +40,23 @@ qint64 iconKey(AppIcons::IconId id)
 {
     return AppIcons::instance()->icon(id).cacheKey();
 }
+
+// The editor of the first row's value, as the table opens it; line is its text field.
+struct CellEditor
+{
+    explicit CellEditor(const AppModelParameters &model)
+    {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 120, 24);
+        editor.reset(delegate.createEditor(&parent, option, model.index(0, 1)));
+        line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+    }
+
+    HTableEditItem delegate;
+    QWidget parent;
+    std::unique_ptr<QWidget> editor;
+    QLineEdit *line = nullptr;
+};
 } // namespace
 
 class TestParameterTable : public QObject
@@ -321,13 +338,8 @@ void TestParameterTable::typedNumberWhateverTheLocale()
 
     AppModelParameters model;
     model.addParameter(value, 0);
-    HTableEditItem delegate;
-    QWidget parent;
-    QStyleOptionViewItem option;
-    option.rect = QRect(0, 0, 120, 24);
-    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, option, model.index(0, 1)));
-    QVERIFY(editor);
-    auto *line = editor->findChild<QLineEdit *>();
+    CellEditor cell(model);
+    QLineEdit *line = cell.line;
     QVERIFY(line);
     line->selectAll();
     QTest::keyClicks(line, typed);
@@ -381,13 +393,8 @@ void TestParameterTable::numbersEditAsTyped()
     model.addParameter(value, 0);
     model.setReadState(true);
     QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("2500"));
-    HTableEditItem delegate;
-    QWidget parent;
-    QStyleOptionViewItem option;
-    option.rect = QRect(0, 0, 120, 24);
-    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, option, model.index(0, 1)));
-    QVERIFY(editor);
-    auto *line = editor->findChild<QLineEdit *>();
+    CellEditor cell(model);
+    QLineEdit *line = cell.line;
     QVERIFY(line);
     QVERIFY2(line->text().startsWith(QLatin1String("2500")), qPrintable(line->text()));
 
