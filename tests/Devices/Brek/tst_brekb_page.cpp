@@ -54,7 +54,7 @@ void TestBrekBPage::menusOfTheDevicePage()
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Проценты от диапзона"));
 
     QVERIFY(openMenu(page, QStringLiteral("Пиковые значения")));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("P абсолютный максимум")), QStringLiteral("2,450 мм"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("P абсолютный максимум")), QStringLiteral("2450 мм"));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Т устройства абсолютный максимум")),
              QStringLiteral("48.5 °C"));
 }
