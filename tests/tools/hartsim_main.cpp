@@ -55,7 +55,39 @@ int main(int argc, char *argv[])
                                QStringLiteral("list"));
     parser.addOption(hart5);
     parser.addOption(lacking);
+    QCommandLineOption burstPause(
+        QStringLiteral("burst-pause"),
+        QStringLiteral("Pause this many ms in the middle of every reply, after each "
+                       "burst of bytes, as a USB serial adapter or a busy machine "
+                       "does (for example 40 or 100)."),
+        QStringLiteral("ms"));
+    QCommandLineOption burstBytes(QStringLiteral("burst-bytes"),
+                                  QStringLiteral("Bytes of a reply between two pauses of --burst-pause."),
+                                  QStringLiteral("n"), QStringLiteral("16"));
+    parser.addOption(burstPause);
+    parser.addOption(burstBytes);
     parser.process(app);
+
+    int pauseMs = 0;
+    int pauseEvery = 0;
+    if (parser.isSet(burstPause)) {
+        bool ok = false;
+        pauseMs = parser.value(burstPause).toInt(&ok);
+        if (!ok || pauseMs < 1 || pauseMs > 10000) {
+            std::fprintf(stderr, "hartsim: --burst-pause takes 1 to 10000 ms, not \"%s\"\n",
+                         qPrintable(parser.value(burstPause)));
+            return 2;
+        }
+    }
+    {
+        bool ok = false;
+        pauseEvery = parser.value(burstBytes).toInt(&ok);
+        if (!ok || pauseEvery < 1 || pauseEvery > 512) {
+            std::fprintf(stderr, "hartsim: --burst-bytes takes 1 to 512 bytes, not \"%s\"\n",
+                         qPrintable(parser.value(burstBytes)));
+            return 2;
+        }
+    }
 
     QSet<int> lackingCommands;
     for (const QString &number : parser.value(lacking).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -114,6 +146,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(paced))
         sim.setFailure(FailureMode::LineSpeed);
+    if (pauseMs > 0)
+        sim.addFailure(Failure::bursts(pauseMs, pauseEvery));
 
     if (::pipe(stopPipe) != 0)
         return 1;

@@ -208,11 +208,16 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
             answered = true;
             break;
         }
-        const QString text = QStringLiteral("Команда %1 - ошибка обмена, отправлен перезапрос!").arg(number);
-        if (logging && m_failureLogging)
-            logInfo(text, m_portIndex, address);
-        command->setMessage(text);
-        command->markParametersRetrying();
+        // Only a request that really goes again is announced as resent; after the last attempt
+        // the failure below says what happened.
+        if (attempt < attempts) {
+            const QString text =
+                QStringLiteral("Команда %1 - ошибка обмена, отправлен перезапрос!").arg(number);
+            if (logging && m_failureLogging)
+                logInfo(text, m_portIndex, address);
+            command->setMessage(text);
+            command->markParametersRetrying();
+        }
         if (!wait(resendWaitMs, mode)) {
             command->markParametersFailed();
             return false;
