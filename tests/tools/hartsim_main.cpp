@@ -68,26 +68,20 @@ int main(int argc, char *argv[])
     parser.addOption(burstBytes);
     parser.process(app);
 
-    int pauseMs = 0;
-    int pauseEvery = 0;
-    if (parser.isSet(burstPause)) {
+    // A whole number within bounds, or -1 after telling what the option takes.
+    const auto bounded = [&parser](const QCommandLineOption &option, int low, int high, const char *unit) {
         bool ok = false;
-        pauseMs = parser.value(burstPause).toInt(&ok);
-        if (!ok || pauseMs < 1 || pauseMs > 10000) {
-            std::fprintf(stderr, "hartsim: --burst-pause takes 1 to 10000 ms, not \"%s\"\n",
-                         qPrintable(parser.value(burstPause)));
-            return 2;
-        }
-    }
-    {
-        bool ok = false;
-        pauseEvery = parser.value(burstBytes).toInt(&ok);
-        if (!ok || pauseEvery < 1 || pauseEvery > 512) {
-            std::fprintf(stderr, "hartsim: --burst-bytes takes 1 to 512 bytes, not \"%s\"\n",
-                         qPrintable(parser.value(burstBytes)));
-            return 2;
-        }
-    }
+        const int value = parser.value(option).toInt(&ok);
+        if (ok && value >= low && value <= high)
+            return value;
+        std::fprintf(stderr, "hartsim: --%s takes %d to %d %s, not \"%s\"\n",
+                     qPrintable(option.names().first()), low, high, unit, qPrintable(parser.value(option)));
+        return -1;
+    };
+    const int pauseMs = parser.isSet(burstPause) ? bounded(burstPause, 1, 10000, "ms") : 0;
+    const int pauseEvery = bounded(burstBytes, 1, 512, "bytes");
+    if (pauseMs < 0 || pauseEvery < 0)
+        return 2;
 
     QSet<int> lackingCommands;
     for (const QString &number : parser.value(lacking).split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -23,8 +23,9 @@ public:
     static constexpr int replyGapMs = 30;
     // A USB serial adapter or a busy machine hands a frame over in bursts, with pauses far longer
     // than the gap. Once the header tells the frame's length, the rest is waited for as long as
-    // the line needs for the bytes still due, plus this.
-    static constexpr int replyMarginMs = 200;
+    // the line needs for the bytes still due, plus this: more than the longest latency timer of
+    // an adapter (255 ms), with room for a busy machine.
+    static constexpr int replyMarginMs = 500;
     // Length of one wait for input; bounds the reaction to an interrupt.
     static constexpr int pollMs = 10;
     static constexpr int writeWaitMs = 5000;
