@@ -202,8 +202,11 @@ private slots:
     {
         Watchdog dog(60);
         const QString link = m_dir.filePath(QStringLiteral("modem-swapped"));
+        // The one that stays is a HART 5 device, whose short identity must compare as well.
+        const SimulatedDevice staying = SimulatedDevice::hart5(0, 0x26, 0x01, 0xA1B2C3);
         auto simulator = std::make_unique<HartSimulator>();
-        for (int address = 0; address < 3; ++address)
+        simulator->addDevice(staying);
+        for (int address = 1; address < 3; ++address)
             simulator->addDevice(
                 SimulatedDevice::other(address, 0x0026, 0x2618, 0xA1B2C3 + quint32(address)));
         QVERIFY(simulator->linkPort(link));
@@ -230,7 +233,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(presences(port), QList<int>({lineDown, lineDown, lineDown}), 10000);
 
         auto back = std::make_unique<HartSimulator>();
-        back->addDevice(SimulatedDevice::other(0, 0x0026, 0x2618, 0xA1B2C3));
+        back->addDevice(staying);
         back->addDevice(SimulatedDevice::other(1, 0x0026, 0x2618, 0x0BCDEF));
         QVERIFY(back->linkPort(link));
         const QList<int> marks = {present, int(HartDevice::Presence::Replaced),
