@@ -1,8 +1,8 @@
 #include "modeldevices.h"
 
 #include "appicons.h"
-#include "harthandler.h"
 #include "hartdevice.h"
+#include "harthandler.h"
 #include "modeldevicesitem.h"
 #include "modelports.h"
 #include "porthandler.h"
@@ -23,6 +23,16 @@ const ModelDevicesItem *rowItem(const QModelIndex &index)
     return static_cast<const ModelDevicesItem *>(index.internalPointer());
 }
 
+// A search since the rebuild may have put another device at the row's position. The caller holds
+// the port's device list.
+bool isRowDevice(const ModelDevicesItem *item, const HartDevice *device)
+{
+    if (!device)
+        return false;
+    const HartIdentity identity = device->identity();
+    return identity.pollingAddress == item->pollingAddress && identity.deviceIdText() == item->deviceIdText;
+}
+
 } // namespace
 
 ModelDevices::ModelDevices(QObject *parent, ModelPorts *ports)
@@ -31,6 +41,8 @@ ModelDevices::ModelDevices(QObject *parent, ModelPorts *ports)
     m_rootItem = new HTreeModelItem(nullptr);
     m_rootItem->setText(tr("Список меню"));
     rebuild();
+    if (m_ports)
+        connect(m_ports, &ModelPorts::signalDevicePresenceChanged, this, &ModelDevices::onPresenceChanged);
 }
 
 ModelDevices::~ModelDevices()
@@ -76,14 +88,15 @@ void ModelDevices::rebuild()
                 const QList<HartDevice *> devices = handler->devices();
                 for (int i = 0; i < devices.size(); ++i) {
                     const HartDevice *device = devices.at(i);
-                    ModelDevicesItem *row = appendRow(parent, ModelDevicesItem::TypeDevice, device->modelName,
-                                                      p, i, sequence++);
+                    ModelDevicesItem *row =
+                        appendRow(parent, ModelDevicesItem::TypeDevice, device->modelName, p, i, sequence++);
                     row->measure = device->measureEnabled.load();
                     const HartIdentity identity = device->identity();
                     row->pollingAddress = identity.pollingAddress;
                     row->expandedDeviceType = identity.expandedDeviceType();
                     row->manufacturerId = identity.manufacturerId();
                     row->deviceIdText = identity.deviceIdText();
+                    row->presence = int(device->presence.load());
                     if (icons)
                         icons->requestLogos(row->manufacturerId, row->expandedDeviceType);
                 }
@@ -106,6 +119,25 @@ void ModelDevices::onUpdateRequest()
         m_graphRebuild();
 }
 
+void ModelDevices::onPresenceChanged()
+{
+    for (const QModelIndex &index : collectModelIndexes(this)) {
+        auto *item = static_cast<ModelDevicesItem *>(index.internalPointer());
+        if (!item || !item->isDevice())
+            continue;
+        int presence = item->presence;
+        visitDevices(item->portPosition(), [&](const QList<HartDevice *> &devices) {
+            const HartDevice *device = devices.value(item->devicePosition(), nullptr);
+            if (isRowDevice(item, device))
+                presence = int(device->presence.load());
+        });
+        if (presence == item->presence)
+            continue;
+        item->presence = presence;
+        emit dataChanged(index, index);
+    }
+}
+
 QVariant ModelDevices::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !index.internalPointer())
@@ -120,8 +152,15 @@ QVariant ModelDevices::data(const QModelIndex &index, int role) const
             text += QStringLiteral(", ") + QString::number(item->pollingAddress);
         if (settingOn(idTreeDisplayId))
             text += QStringLiteral(", ") + item->deviceIdText;
+        const QString word = HartDevice::presenceWord(HartDevice::Presence(item->presence));
+        if (!word.isEmpty())
+            text += QStringLiteral(" (") + word + QLatin1Char(')');
         return text;
     }
+    case Qt::ToolTipRole:
+        if (item->isDevice() && item->presence != int(HartDevice::Presence::Present))
+            return HartDevice::presenceNotice(HartDevice::Presence(item->presence));
+        return HTreeModel::data(index, role);
     case Qt::DecorationRole: {
         AppIcons *icons = AppIcons::instance();
         if (!icons)
@@ -132,6 +171,11 @@ QVariant ModelDevices::data(const QModelIndex &index, int role) const
         case ModelDevicesItem::TypePort:
             return icons->icon(AppIcons::iconPortNode);
         case ModelDevicesItem::TypeDevice:
+            // Not the device the line holds: its own icon would say it is.
+            if (item->presence != int(HartDevice::Presence::Present))
+                return icons->icon(item->presence == int(HartDevice::Presence::LineDown)
+                                       ? AppIcons::iconWarning
+                                       : AppIcons::iconError);
             return icons->deviceIcon(item->manufacturerId, item->expandedDeviceType);
         case ModelDevicesItem::TypeMonitor:
             return icons->icon(AppIcons::iconMonitor);
@@ -201,10 +245,7 @@ bool ModelDevices::setDeviceMeasure(const ModelDevicesItem *item, bool on)
     bool applied = false;
     visitDevices(item->portPosition(), [&](const QList<HartDevice *> &devices) {
         HartDevice *device = devices.value(item->devicePosition(), nullptr);
-        // A search since the rebuild may have put another device at this position.
-        const HartIdentity identity = device ? device->identity() : HartIdentity();
-        if (!device || identity.pollingAddress != item->pollingAddress ||
-            identity.deviceIdText() != item->deviceIdText)
+        if (!isRowDevice(item, device))
             return;
         device->setMeasureEnabled(on);
         applied = true;

@@ -48,6 +48,9 @@ public:
 
 public slots:
     void onUpdateRequest();
+    // A port's device is gone, another one answers at its address, or its line is down or back:
+    // the rows take the marks without a rebuild, so the open page stays.
+    void onPresenceChanged();
 
 private:
     ModelDevicesItem *appendRow(HTreeModelItem *parent, int type, const QString &text, int portPosition,

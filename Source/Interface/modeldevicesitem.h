@@ -40,6 +40,8 @@ public:
     QString deviceIdText;
     // Mirrors the device's cyclic-measurement flag.
     bool measure = false;
+    // Mirrors the device's presence (HartDevice::Presence): 0 while it is the device at its address.
+    int presence = 0;
 
 private:
     void updateKey() { setKey(m_sequence * 1000 + m_portPosition); }

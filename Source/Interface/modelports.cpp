@@ -81,6 +81,10 @@ void ModelPorts::rebuild()
             connect(port, &PortHandler::signalProgress, this, &ModelPorts::onDeviceProgress);
             disconnect(port, &PortHandler::signalDeviceListUpdate, this, &ModelPorts::onDeviceListUpdate);
             connect(port, &PortHandler::signalDeviceListUpdate, this, &ModelPorts::onDeviceListUpdate);
+            disconnect(port, &PortHandler::signalDevicePresenceChanged, this,
+                       &ModelPorts::signalDevicePresenceChanged);
+            connect(port, &PortHandler::signalDevicePresenceChanged, this,
+                    &ModelPorts::signalDevicePresenceChanged);
             disconnect(port, &PortHandler::signalOpenActionMenu, this, &ModelPorts::onOpenActionMenu);
             connect(port, &PortHandler::signalOpenActionMenu, this, &ModelPorts::onOpenActionMenu);
             disconnect(port, &PortHandler::signalCloseActionMenu, this, &ModelPorts::signalCloseActionMenu);

@@ -104,6 +104,8 @@ signals:
     void signalActionFinish(uchar action, uchar result);
     void signalCloseActionMenu();
     void signalUpdateTreeData();
+    // A device of a port is gone, replaced, or back (HartDevice::Presence).
+    void signalDevicePresenceChanged();
 
 public slots:
     void onDeviceProgress(int handlerIndex, int value);

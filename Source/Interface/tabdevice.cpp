@@ -124,7 +124,9 @@ TabDevice::TabDevice(HartDevice *device, QWidget *parent)
         connect(handler, &HartHandler::signalUpdateParameterState, this,
                 &TabDevice::onUpdateParametersRequest);
         connect(handler, &HartHandler::signalReopenMenu, this, &TabDevice::onReopenMenuRequest);
+        connect(handler, &HartHandler::signalDevicePresenceChanged, this, &TabDevice::onPresenceChanged);
     }
+    onPresenceChanged();
     if (Settings *settings = Settings::instance())
         connect(settings, &Settings::signalSelectUserParametersChanged, this,
                 &TabDevice::onSelectUserParametersChanged);
@@ -238,6 +240,15 @@ void TabDevice::buildHeader()
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, column);
     grid->addWidget(m_readButton, 0, column + 1);
     grid->addWidget(m_writeButton, 0, column + 2);
+
+    m_presenceLabel = new QLabel(m_headerFrame);
+    m_presenceLabel->setWordWrap(true);
+    QPalette warning = m_presenceLabel->palette();
+    // The error colour of the log, which follows the colour scheme.
+    warning.setColor(QPalette::WindowText, AppStyle::instance()->color(10));
+    m_presenceLabel->setPalette(warning);
+    m_presenceLabel->hide();
+    grid->addWidget(m_presenceLabel, 1, 0, 1, column + 3);
 }
 
 bool TabDevice::isDetached() const
@@ -533,6 +544,22 @@ void TabDevice::onMenuModelUpdateRequest()
         m_menuModel->rebuild(m_device);
     }
     m_menuView->restoreExpandedState(m_menuModel, true);
+}
+
+void TabDevice::onPresenceChanged()
+{
+    HartDevice::Presence presence = HartDevice::Presence::Present;
+    {
+        ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
+        if (!alive || !m_device)
+            return;
+        presence = m_device->presence.load();
+    }
+    const QString notice = HartDevice::presenceNotice(presence);
+    m_presenceLabel->setText(notice);
+    m_presenceLabel->setVisible(!notice.isEmpty());
+    // The values' marks changed with it.
+    m_tableModel->updateAll();
 }
 
 void TabDevice::onParameterChange(HParameter *parameter)

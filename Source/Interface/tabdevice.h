@@ -17,6 +17,7 @@ class HartDevice;
 class HartMenu;
 class ModelMenu;
 class QFrame;
+class QLabel;
 class ValueGuard;
 
 // The page of one device: who it is, its menu tree, the values of the selected menu, and the
@@ -48,6 +49,9 @@ public:
     AppModelParameters *tableModel() const { return m_tableModel; }
     HButton *readButton() const { return m_readButton; }
     HButton *writeButton() const { return m_writeButton; }
+    // Says why the values shown are not current when the device is not the one on the line;
+    // hidden otherwise.
+    QLabel *presenceLabel() const { return m_presenceLabel; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,6 +71,7 @@ private slots:
     void onMoveUserParameters(int rowFrom, int rowTo);
     void onMenuModelUpdateRequest();
     void onParameterChange(HParameter *parameter);
+    void onPresenceChanged();
 
 private:
     void buildHeader();
@@ -83,6 +88,7 @@ private:
     HButton *m_readButton = nullptr;
     HButton *m_writeButton = nullptr;
     QFrame *m_headerFrame = nullptr;
+    QLabel *m_presenceLabel = nullptr;
     AppModelParameters *m_tableModel = nullptr;
     HTableView *m_tableView = nullptr;
     HTableEditItem *m_delegate = nullptr;

@@ -47,6 +47,14 @@ void HMonitorValueDisplay::setDecimals(int decimals)
     m_decimals = decimals;
 }
 
+void HMonitorValueDisplay::setAbsence(const QString &text)
+{
+    if (text == m_absence)
+        return;
+    m_absence = text;
+    update();
+}
+
 void HMonitorValueDisplay::setColor(const QColor &color)
 {
     m_color = color;
@@ -60,7 +68,7 @@ QSize HMonitorValueDisplay::sizeHint() const
 
 QString HMonitorValueDisplay::valueText() const
 {
-    if (std::isnan(m_value))
+    if (std::isnan(m_value) || !m_absence.isEmpty())
         return QStringLiteral("-");
     return formatFixed(m_value, m_decimals) + QLatin1Char(' ') + m_units;
 }
@@ -107,9 +115,14 @@ void HMonitorValueDisplay::paintEvent(QPaintEvent *event)
     frame.rect = header.rect;
     style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter);
 
+    const QRect valueRect(1, m_headerHeight, w - 1, h - 1 - m_headerHeight);
+    if (!m_absence.isEmpty()) {
+        // In the header's type beside the dash: the large type would not hold the word.
+        painter.drawText(valueRect.adjusted(0, 0, -valueLineSpacing, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         m_absence);
+    }
     painter.setFont(m_valueFont);
-    painter.drawText(QRect(1, m_headerHeight, w - 1, h - 1 - m_headerHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, valueText());
+    painter.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter, valueText());
     painter.end();
     QWidget::paintEvent(event);
 }

@@ -26,11 +26,16 @@ public:
     void setValue(double value);
     void setUnit(const QString &units);
     void setDecimals(int decimals);
+    // Why the value is not current (a device gone, another one at its address, no line): the tile
+    // shows "-" with this word instead of a value. Empty for a current value.
+    void setAbsence(const QString &text);
+    const QString &absence() const { return m_absence; }
     void setColor(const QColor &color);
     const QColor &color() const { return m_color; }
 
     QSize sizeHint() const override;
-    // "-" without a value; otherwise the value with the stored decimals, a blank and the units.
+    // "-" without a current value; otherwise the value with the stored decimals, a blank and the
+    // units.
     QString valueText() const;
 
 signals:
@@ -54,6 +59,7 @@ private:
     QIcon m_icon;
     QString m_caption;
     QString m_units;
+    QString m_absence;
     QSize m_sizeHint{-1, -1};
     QFont m_valueFont;
 };

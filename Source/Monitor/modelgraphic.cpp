@@ -371,6 +371,9 @@ void ModelGraphic::appendDeviceValues(HartDevice *device, int portIndex, int add
         std::lock_guard<std::mutex> values(device->valueMutex);
         readings = readingsOf(common->measCommon);
     }
+    const QString absence = HartDevice::presenceWord(device->presence.load());
+    for (VariableReading &reading : readings)
+        reading.absence = absence;
     appendReadings(readings, portIndex, address);
 }
 
@@ -398,7 +401,10 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
             }
             if (!node)
                 continue;
-            m_fedDevices.insert(ModelGraphicItem::sourceKey(portIndex, address, ModelGraphicItem::kindDevice));
+            m_fedDevices.insert(
+                ModelGraphicItem::sourceKey(portIndex, address, ModelGraphicItem::kindDevice));
+            // Also when the failed value itself leaves no sample.
+            node->setAbsenceText(reading.absence);
             double value = reading.value;
             if (reading.readState == HParameter::StateFailed) {
                 // A failed poll is a gap in the graph, or nothing at all.
@@ -652,8 +658,8 @@ bool ModelGraphic::exportData(const QString &path)
                     continue;
                 // An older sample put in its place moves the later ones on by one: never past the end.
                 const qint64 from = qMax<qint64>(0, column.next - column.samples->firstNumber());
-                const qint64 count =
-                    qMin<qint64>(qMin<qint64>(exportChunkRows, column.end - column.next), column.samples->size() - from);
+                const qint64 count = qMin<qint64>(qMin<qint64>(exportChunkRows, column.end - column.next),
+                                                  column.samples->size() - from);
                 for (int i = 0; i < count; ++i)
                     column.chunk.append(column.samples->at(from + i));
                 column.next += qMax<qint64>(count, 0);

@@ -75,6 +75,9 @@ public:
         quint8 readState = 0;
         bool hidden = false;
         QString units;
+        // Why the device's values are not current (its line is down, it is gone, another device
+        // answers at its address); empty while it is the device on the line.
+        QString absence;
     };
     // Kinds 0..4: loop current, PV, SV, TV, QV.
     using DeviceReadings = std::array<VariableReading, 5>;

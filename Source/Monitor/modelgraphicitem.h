@@ -16,7 +16,7 @@ class ParameterStyle;
 // A node of the graph model: a device (type 1) or one polled quantity of a device (type 2, kind 0
 // loop current, 1 PV ... 4 QV) with its samples and drawing parameters.
 //
-// Samples, last value and units text are written by port threads and read by the GUI thread, both
+// Samples, last value, units and absence texts are written by port threads and read by the GUI thread, both
 // with the graph model's mutex held. Everything else belongs to the GUI thread.
 class ModelGraphicItem : public HTreeModelItem
 {
@@ -55,6 +55,9 @@ public:
     double lastValue() const { return m_lastValue; }
     const QString &unitsText() const { return m_unitsText; }
     void setUnitsText(const QString &text) { m_unitsText = text; }
+    // Why the last values are not current; empty while the device is the one on the line.
+    const QString &absenceText() const { return m_absenceText; }
+    void setAbsenceText(const QString &text) { m_absenceText = text; }
     const QString &deviceIdText() const { return m_deviceIdText; }
     void setDeviceIdText(const QString &text) { m_deviceIdText = text; }
     bool isChecked() const { return m_checked; }
@@ -79,6 +82,7 @@ private:
     QIcon m_icon;
     QSharedPointer<GraphSampleStore> m_samples;
     QString m_unitsText;
+    QString m_absenceText;
     QString m_deviceIdText;
     bool m_checked = true;
     int m_port = -1;

@@ -316,6 +316,7 @@ void TabMonitor::onDataChanged()
             display->setUnit(item->unitsText());
             display->setDecimals(item->formatParameter() ? item->formatParameter()->value() : 0);
             display->setValue(item->lastValue());
+            display->setAbsence(item->absenceText());
         }
     }
     for (HCustomPlot *plot : qAsConst(m_plots))

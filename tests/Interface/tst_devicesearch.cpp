@@ -1,8 +1,10 @@
 // The program's main road, end to end: the real main window over a simulated HART line named in
 // conf.ini, a device search from the settings page, the devices in the device tree, port
 // switching, and a port setting that the running worker takes.
+#include "appicons.h"
 #include "configurator.h"
 #include "devicemodels.h"
+#include "editfield.h"
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "harthandler.h"
@@ -20,9 +22,9 @@
 #include "portparameters.h"
 #include "prfield.h"
 #include "screen.h"
-#include "editfield.h"
 #include "settings.h"
 #include "systemhandler.h"
+#include "tabdevice.h"
 #include "tabport.h"
 #include "tabsettings.h"
 #include "testhartdevice.h"
@@ -30,9 +32,9 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -57,7 +59,8 @@ QList<TreeRow> treeRows(QAbstractItemModel *model, const QModelIndex &parent = Q
     QList<TreeRow> rows;
     for (int r = 0; r < model->rowCount(parent); ++r) {
         const QModelIndex index = model->index(r, 0, parent);
-        rows.append({index.data().toString(), index.data(ModelDevices::TypeRole).toInt(), treeRows(model, index)});
+        rows.append(
+            {index.data().toString(), index.data(ModelDevices::TypeRole).toInt(), treeRows(model, index)});
     }
     return rows;
 }
@@ -87,10 +90,12 @@ private slots:
     void searchWithoutPortsEndsAtOnce();
     void stopButtonWaitsForTheSearchToEnd();
     void switchingOffWhileAProcedureWaitsIsPrompt();
+    void lineBackWithAnotherDeviceIsMarked();
 
 private:
-    // conf.ini of a user who has the simulator's line as his one port, switched on.
-    void writeConf(int timeout, int searchLimit, bool switchedOn = true);
+    // conf.ini of a user who has the simulator's line as his one port, switched on; the port is
+    // the simulator's own path unless another is given.
+    void writeConf(int timeout, int searchLimit, bool switchedOn = true, const QString &portName = QString());
     void openWindow();
     ModelPorts *ports() const { return SystemHandler::instance()->modelPorts; }
     PortHandler *port() const { return ports()->ports().value(0, nullptr); }
@@ -110,6 +115,7 @@ private:
     HartDevice *deviceAt(int position);
 
     QTemporaryDir m_documents;
+    QString m_portName;
     QPointer<MainWindow> m_window;
     std::unique_ptr<HartSimulator> m_simulator;
 };
@@ -138,8 +144,9 @@ void TestDeviceSearch::cleanup()
     m_simulator.reset();
 }
 
-void TestDeviceSearch::writeConf(int timeout, int searchLimit, bool switchedOn)
+void TestDeviceSearch::writeConf(int timeout, int searchLimit, bool switchedOn, const QString &portName)
 {
+    m_portName = portName.isEmpty() ? m_simulator->portName() : portName;
     QFile file(m_documents.path() + QStringLiteral("/HART Pelmix/conf.ini"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     const QString text = QStringLiteral("[SETTINGS]\n"
@@ -160,7 +167,7 @@ void TestDeviceSearch::writeConf(int timeout, int searchLimit, bool switchedOn)
                                         "p\\0\\flow=0\n"
                                         "p\\0\\dynamicOpen=false\n"
                                         "p\\0\\logPortData=false\n")
-                             .arg(m_simulator->portName())
+                             .arg(m_portName)
                              .arg(timeout)
                              .arg(searchLimit)
                              .arg(switchedOn ? 1 : 0);
@@ -174,7 +181,7 @@ void TestDeviceSearch::openWindow()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QVERIFY(port());
-    QCOMPARE(port()->settings().portName, m_simulator->portName());
+    QCOMPARE(port()->settings().portName, m_portName);
     QTRY_VERIFY(port()->isWorkerAlive());
 }
 
@@ -248,8 +255,7 @@ void TestDeviceSearch::searchShowsDevicesInAddressOrder()
     ModelDevices *tree = m_window->deviceModel();
     const QList<TreeRow> top = treeRows(tree);
     QCOMPARE(texts(top), QStringList({"Настройки", "Стенд", "Монитор"}));
-    QCOMPARE(texts(top.at(1).children),
-             QStringList({"3051 Rosemount", "ТРЕЛ А-H", "FMU860 Endress+Hauser"}));
+    QCOMPARE(texts(top.at(1).children), QStringList({"3051 Rosemount", "ТРЕЛ А-H", "FMU860 Endress+Hauser"}));
     QVERIFY(m_window->deviceTree()->isExpanded(tree->index(1, 0)));
     const QModelIndex first = tree->index(0, 0, tree->index(1, 0));
     QCOMPARE(first.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -280,7 +286,8 @@ void TestDeviceSearch::portPageTimeoutReachesTheWorker()
     openWindow();
 
     // Only address 0, chosen on the settings page.
-    auto *range = qobject_cast<QComboBox *>(openPage<TabSettings>()->addressRangeField()->field()->inputWidget());
+    auto *range =
+        qobject_cast<QComboBox *>(openPage<TabSettings>()->addressRangeField()->field()->inputWidget());
     QVERIFY(range);
     range->setCurrentIndex(0);
     QCOMPARE(Settings::instance()->searchAddressLimit(), 0);
@@ -409,6 +416,66 @@ void TestDeviceSearch::switchingOffWhileAProcedureWaitsIsPrompt()
     QTRY_COMPARE(taskEnd.count(), 1);
     QVERIFY(taskEnd.first().at(1).value<uchar>() != 0);
     QCOMPARE(texts(treeRows(m_window->deviceModel())), QStringList({"Настройки", "Монитор"}));
+}
+
+// The modem is pulled, and one with another device at the same address is plugged in on the same
+// path: the tree and the open page of the device say so, and no value on the page shows as current.
+void TestDeviceSearch::lineBackWithAnotherDeviceIsMarked()
+{
+    Watchdog dog(90);
+    QTemporaryDir lines;
+    const QString link = lines.filePath(QStringLiteral("modem"));
+    m_simulator->addDevice(SimulatedDevice::maker(0, 0xEB0C, 2002));
+    QVERIFY(m_simulator->linkPort(link));
+    writeConf(300, 0, true, link);
+    openWindow();
+    pressSearch();
+    QVERIFY(waitForSearchEnd(10000));
+    ModelDevices *tree = m_window->deviceModel();
+    const QModelIndex portRow = tree->index(1, 0);
+    QCOMPARE(texts(treeRows(tree).at(1).children), QStringList({"ТРЕЛ А-H"}));
+
+    m_window->deviceTree()->setCurrentIndex(tree->index(0, 0, portRow));
+    QPointer<TabDevice> page = openPage<TabDevice>();
+    QVERIFY(page);
+    QVERIFY(page->presenceLabel()->isHidden());
+    // The page reads its menu when it opens.
+    HTableView *table = page->tableView();
+    const auto shownIcons = [table] {
+        QList<qint64> keys;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            const QIcon icon = table->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            if (!icon.isNull())
+                keys.append(icon.cacheKey());
+        }
+        return keys;
+    };
+    const AppIcons *icons = AppIcons::instance();
+    const qint64 success = icons->icon(AppIcons::iconSuccess).cacheKey();
+    const qint64 measured = icons->icon(AppIcons::iconMeasured).cacheKey();
+    QTRY_VERIFY_WITH_TIMEOUT(shownIcons().contains(success), 10000);
+
+    m_simulator.reset();
+    QVERIFY(QFile::remove(link));
+    QTRY_COMPARE_WITH_TIMEOUT(texts(treeRows(tree).at(1).children), QStringList({"ТРЕЛ А-H (нет связи)"}),
+                              10000);
+
+    m_simulator = std::make_unique<HartSimulator>();
+    m_simulator->addDevice(SimulatedDevice::maker(0, 0xEB0C, 7007));
+    QVERIFY(m_simulator->linkPort(link));
+    QTRY_COMPARE_WITH_TIMEOUT(texts(treeRows(tree).at(1).children),
+                              QStringList({"ТРЕЛ А-H (другое устройство)"}), 20000);
+    const QModelIndex deviceRow = tree->index(0, 0, portRow);
+    QCOMPARE(deviceRow.data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+             icons->icon(AppIcons::iconError).cacheKey());
+    // The same page, now saying why its values are not current.
+    QCOMPARE(openPage<TabDevice>(), page.data());
+    QTRY_VERIFY(!page->presenceLabel()->isHidden());
+    QCOMPARE(page->presenceLabel()->text(), HartDevice::presenceNotice(HartDevice::Presence::Replaced));
+    const QList<qint64> marks = shownIcons();
+    QVERIFY(!marks.isEmpty());
+    QVERIFY(!marks.contains(success));
+    QVERIFY(!marks.contains(measured));
 }
 
 QTEST_MAIN(TestDeviceSearch)

@@ -1,6 +1,7 @@
 #include "appicons.h"
 #include "commontexts.h"
 #include "configurator.h"
+#include "deviceunknown.h"
 #include "graphfixture.h"
 #include "hbutton.h"
 #include "hcustomplot.h"
@@ -97,6 +98,7 @@ private slots:
     void columnsFollowTheWidth();
     void settingsMode();
     void refreshShowsValues();
+    void absentDeviceShowsTheWord();
     void exportFiles_data();
     void exportFiles();
     void imageWithoutPlotsFails();
@@ -312,6 +314,35 @@ void TestMonitorPage::refreshShowsValues()
     // The last poll of a burst shows even when no other follows it.
     m_devices->feed(graphModel(), 0, 4.0, 7.25);
     QTRY_COMPARE_WITH_TIMEOUT(page->displays().first()->valueText(), QStringLiteral("7.250 ") + units, 3000);
+}
+
+// Another device answers at the device's address: its tile shows no value but says why, also
+// where a failed poll leaves no sample behind; the device back, its value shows again.
+void TestMonitorPage::absentDeviceShowsTheWord()
+{
+    TabMonitor *page = openPage();
+    variable(0, 1)->formatParameter()->setValue(3);
+    QTRY_VERIFY_WITH_TIMEOUT((m_devices->feed(graphModel(), 0, 4.0, 4.5),
+                              page->displays().first()->valueText() != QStringLiteral("-")),
+                             3000);
+    DeviceUnknown *device = m_devices->device(0);
+    device->presence = HartDevice::Presence::Replaced;
+    device->measCommon.prValueVI->readState = HParameter::StateFailed;
+    device->measCommon.prValuePV->readState = HParameter::StateFailed;
+    graphModel()->appendDeviceValues(device, 0, device->pollingAddress());
+    const QString word = HartDevice::presenceWord(HartDevice::Presence::Replaced);
+    QVERIFY(!word.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(page->displays().first()->absence(), word, 3000);
+    QCOMPARE(page->displays().first()->valueText(), QStringLiteral("-"));
+    QVERIFY(page->displays().at(1)->absence().isEmpty());
+
+    device->presence = HartDevice::Presence::Present;
+    device->measCommon.prValuePV->setValue(7.25);
+    device->measCommon.prValueVI->readState = HParameter::StateRead;
+    device->measCommon.prValuePV->readState = HParameter::StateRead;
+    graphModel()->appendDeviceValues(device, 0, device->pollingAddress());
+    QTRY_VERIFY_WITH_TIMEOUT(page->displays().first()->absence().isEmpty(), 3000);
+    QVERIFY(page->displays().first()->valueText().startsWith(QStringLiteral("7.250 ")));
 }
 
 void TestMonitorPage::exportFiles_data()

@@ -423,6 +423,11 @@ bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &fai
                 if (offset > 0 && offset < reply.size())
                     gaps[offset + noise.size()] += f.gapMs;
     out.prepend(noise);
+    // Bursts count from the first byte on the line, noise included.
+    for (const Failure &f : failures)
+        if (f.mode == FailureMode::Bursts && f.burstBytes > 0)
+            for (int offset = f.burstBytes; offset < out.size(); offset += f.burstBytes)
+                gaps[offset] += f.gapMs;
 
     if (delayMs > 0 && !sleepMs(delayMs))
         return false;

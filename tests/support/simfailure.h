@@ -16,6 +16,8 @@ enum class FailureMode
     Noise,        // `noise` goes out before the preambles
     LineSpeed,    // bytes paced at 1200 baud, 11 bits a character (about 9.1667 ms a byte)
     Delay,        // the reply starts `delayMs` after the request
+    Bursts,       // the reply pauses `gapMs` after every `burstBytes` bytes, as a USB serial adapter
+                  // or a busy machine hands a frame over
 };
 
 struct Failure
@@ -29,6 +31,7 @@ struct Failure
     int gapMs = 0;
     QByteArray noise = QByteArray::fromHex("1234a5005a");
     int delayMs = 0;
+    int burstBytes = 16;
 
     static Failure code(quint8 responseCode, int command = -1)
     {
@@ -44,6 +47,14 @@ struct Failure
         f.mode = FailureMode::SplitReply;
         f.splitAt = std::move(offsets);
         f.gapMs = gapMs;
+        return f;
+    }
+    static Failure bursts(int gapMs, int burstBytes = 16)
+    {
+        Failure f;
+        f.mode = FailureMode::Bursts;
+        f.gapMs = gapMs;
+        f.burstBytes = burstBytes;
         return f;
     }
     static Failure delay(int ms)

@@ -55,7 +55,33 @@ int main(int argc, char *argv[])
                                QStringLiteral("list"));
     parser.addOption(hart5);
     parser.addOption(lacking);
+    QCommandLineOption burstPause(
+        QStringLiteral("burst-pause"),
+        QStringLiteral("Pause this many ms in the middle of every reply, after each "
+                       "burst of bytes, as a USB serial adapter or a busy machine "
+                       "does (for example 40 or 100)."),
+        QStringLiteral("ms"));
+    QCommandLineOption burstBytes(QStringLiteral("burst-bytes"),
+                                  QStringLiteral("Bytes of a reply between two pauses of --burst-pause."),
+                                  QStringLiteral("n"), QStringLiteral("16"));
+    parser.addOption(burstPause);
+    parser.addOption(burstBytes);
     parser.process(app);
+
+    // A whole number within bounds, or -1 after telling what the option takes.
+    const auto bounded = [&parser](const QCommandLineOption &option, int low, int high, const char *unit) {
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (ok && value >= low && value <= high)
+            return value;
+        std::fprintf(stderr, "hartsim: --%s takes %d to %d %s, not \"%s\"\n",
+                     qPrintable(option.names().first()), low, high, unit, qPrintable(parser.value(option)));
+        return -1;
+    };
+    const int pauseMs = parser.isSet(burstPause) ? bounded(burstPause, 1, 10000, "ms") : 0;
+    const int pauseEvery = bounded(burstBytes, 1, 512, "bytes");
+    if (pauseMs < 0 || pauseEvery < 0)
+        return 2;
 
     QSet<int> lackingCommands;
     for (const QString &number : parser.value(lacking).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -114,6 +140,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(paced))
         sim.setFailure(FailureMode::LineSpeed);
+    if (pauseMs > 0)
+        sim.addFailure(Failure::bursts(pauseMs, pauseEvery));
 
     if (::pipe(stopPipe) != 0)
         return 1;

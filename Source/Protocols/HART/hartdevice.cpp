@@ -202,6 +202,34 @@ qint64 HartDevice::pollPeriod() const
     return 1000;
 }
 
+QString HartDevice::presenceWord(Presence presence)
+{
+    switch (presence) {
+    case Presence::LineDown:
+        return QStringLiteral("нет связи");
+    case Presence::Gone:
+        return QStringLiteral("нет ответа");
+    case Presence::Replaced:
+        return QStringLiteral("другое устройство");
+    default:
+        return QString();
+    }
+}
+
+QString HartDevice::presenceNotice(Presence presence)
+{
+    switch (presence) {
+    case Presence::LineDown:
+        return QStringLiteral("Нет связи с портом: значения устройства не текущие");
+    case Presence::Gone:
+        return QStringLiteral("Устройство не отвечает по своему адресу: значения не текущие");
+    case Presence::Replaced:
+        return QStringLiteral("По адресу устройства отвечает другое устройство: значения не текущие");
+    default:
+        return QString();
+    }
+}
+
 void HartDevice::copyIdentity(const HartDevice &other)
 {
     setIdentity(other.identity());

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 class HParameter;
 class ParameterEnum;
@@ -32,6 +32,18 @@ struct HartRule;
 class HartDevice
 {
 public:
+    // Whether the device listed is the one on the line at its address. A line that goes down
+    // leaves that open; when it comes back, command 0 at the address tells.
+    enum class Presence : quint8
+    {
+        Present,
+        LineDown,
+        // Silent at its address.
+        Gone,
+        // Another device answers at its address.
+        Replaced
+    };
+
     HartDevice();
     virtual ~HartDevice();
 
@@ -74,6 +86,12 @@ public:
     // The search answers command 0 with a probe device, then hands its identity to the model.
     void copyIdentity(const HartDevice &other);
     bool hasResponseCode() const { return responseCode != 0; }
+    // Whether what the device page and the monitor show of the device's values is current. Any thread.
+    bool isPresent() const { return presence.load() == Presence::Present; }
+    // A short word for the device tree and the monitor tiles, and a sentence for the device page;
+    // empty for a present device.
+    static QString presenceWord(Presence presence);
+    static QString presenceNotice(Presence presence);
 
     // True at the first call and whenever the poll period has elapsed since the last true,
     // restarting the period each time it answers true.
@@ -157,6 +175,8 @@ public:
     // Written by the GUI thread (device tree, menu model), read by the port thread.
     std::atomic<bool> fullReadRequested{false};
     std::atomic<bool> measureEnabled{false};
+    // Written by the port thread, read by the GUI thread to mark the device.
+    std::atomic<Presence> presence{Presence::Present};
     // Put in front of the keys of one record instance by the record builders (a variable's code).
     QByteArray keyPrefix;
     QString modelName;

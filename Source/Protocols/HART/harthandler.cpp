@@ -32,6 +32,31 @@ QString hexCode(quint16 value)
 {
     return QString::number(value, 16).toUpper();
 }
+
+// True when the presence changed. Every value of a device that is gone or replaced stops counting
+// as current: it was read from a device that is no longer there.
+bool setPresence(HartDevice &device, HartDevice::Presence presence)
+{
+    if (device.presence.exchange(presence) == presence)
+        return false;
+    if (presence != HartDevice::Presence::Gone && presence != HartDevice::Presence::Replaced)
+        return true;
+    std::lock_guard<std::mutex> values(device.valueMutex);
+    for (HartCommand *command : qAsConst(device.commands)) {
+        for (HartCommandData *item : qAsConst(command->responseItems)) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
+                item->parameter->readState != HParameter::StateNotRead)
+                item->parameter->readState = HParameter::StateFailed;
+        }
+    }
+    return true;
+}
+
+bool sameDevice(const HartIdentity &a, const HartIdentity &b)
+{
+    return a.manufacturerId() == b.manufacturerId() && a.expandedDeviceType() == b.expandedDeviceType() &&
+           a.deviceId() == b.deviceId();
+}
 } // namespace
 
 void HartHandler::setValueFeed(ValueFeed feed)
@@ -208,17 +233,29 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
             answered = true;
             break;
         }
-        const QString text = QStringLiteral("Команда %1 - ошибка обмена, отправлен перезапрос!").arg(number);
-        if (logging && m_failureLogging)
-            logInfo(text, m_portIndex, address);
-        command->setMessage(text);
-        command->markParametersRetrying();
+        // Only a request that really goes again is announced as resent; after the last attempt
+        // the failure below says what happened.
+        if (attempt < attempts) {
+            const QString text =
+                QStringLiteral("Команда %1 - ошибка обмена, отправлен перезапрос!").arg(number);
+            if (logging && m_failureLogging)
+                logInfo(text, m_portIndex, address);
+            command->setMessage(text);
+            command->markParametersRetrying();
+        }
         if (!wait(resendWaitMs, mode)) {
             command->markParametersFailed();
             return false;
         }
         m_response.clear();
     }
+
+    // A reply to the device's long address comes from the device itself: it is there again.
+    const HartDevice::Presence presence = device->presence.load();
+    if (answered && protocol.addressMode == HartProtocol::LongAddress &&
+        (presence == HartDevice::Presence::Gone || presence == HartDevice::Presence::LineDown) &&
+        setPresence(*device, HartDevice::Presence::Present))
+        emit signalDevicePresenceChanged();
 
     bool result = false;
     if (lineDown) {
@@ -274,6 +311,8 @@ bool HartHandler::followLine()
         if (m_lineDown) {
             m_lineDown = false;
             m_lineReported = false;
+            // Other devices may sit behind the addresses now.
+            m_identifyDue = true;
             logInfo(QStringLiteral("Связь с портом %1 восстановлена").arg(m_uart->systemLocation()),
                     m_portIndex, -1);
         }
@@ -301,7 +340,9 @@ bool HartHandler::followLine()
 void HartHandler::markValuesNotCurrent()
 {
     // Only the worker changes the list, so it is read here without the lock.
+    bool changed = false;
     for (HartDevice *device : qAsConst(m_devices)) {
+        changed = setPresence(*device, HartDevice::Presence::LineDown) || changed;
         std::lock_guard<std::mutex> values(device->valueMutex);
         for (HartCommand *command : qAsConst(device->commands)) {
             for (HartCommandData *item : qAsConst(command->responseItems)) {
@@ -311,8 +352,67 @@ void HartHandler::markValuesNotCurrent()
             }
         }
     }
+    if (changed)
+        emit signalDevicePresenceChanged();
     if (!m_devices.isEmpty())
         emit signalUpdateParameterState();
+}
+
+void HartHandler::identifyIfDue()
+{
+    if (m_identifyDue && !m_lineDown)
+        identifyDevices();
+}
+
+void HartHandler::identifyDevices()
+{
+    m_identifyDue = false;
+    // One line per device that is not there says it; the attempts of the probe need none.
+    const bool failureLogging = m_failureLogging;
+    m_failureLogging = false;
+    bool changed = false;
+    // Only the worker changes the list, so it is read here without the lock.
+    for (HartDevice *device : qAsConst(m_devices)) {
+        const HartIdentity known = device->identity();
+        const int address = known.pollingAddress;
+        // A probe of its own, so that the device's state and messages stay as they are; it has
+        // the device's identity for the preambles, and a reply replaces it.
+        HartDevice probe;
+        probe.setIdentity(known);
+        probe.protocol->addressMode = HartProtocol::ShortAddress;
+        HartCommand command0(0);
+        const bool answered = exchange(&command0, &probe);
+        // Nothing is known of a device the line or the user cut short: asked again next time.
+        if (m_lineDown || m_interrupted) {
+            m_identifyDue = !m_lineDown;
+            break;
+        }
+        const HartIdentity found = probe.identity();
+        HartDevice::Presence presence = HartDevice::Presence::Present;
+        if (!answered)
+            presence = HartDevice::Presence::Gone;
+        else if (!sameDevice(found, known))
+            presence = HartDevice::Presence::Replaced;
+        if (!setPresence(*device, presence))
+            continue;
+        changed = true;
+        if (presence == HartDevice::Presence::Gone)
+            logError(QStringLiteral("Устройство «%1» (%2) не отвечает по адресу %3")
+                         .arg(device->modelName, known.deviceIdText())
+                         .arg(address),
+                     m_portIndex, address);
+        else if (presence == HartDevice::Presence::Replaced)
+            logError(QStringLiteral("По адресу %1 отвечает другое устройство: 0x%2 0x%3 (%4), а не «%5» (%6)")
+                         .arg(address)
+                         .arg(hexCode(found.manufacturerId()), hexCode(found.expandedDeviceType()),
+                              found.deviceIdText(), device->modelName, known.deviceIdText()),
+                     m_portIndex, address);
+    }
+    m_failureLogging = failureLogging;
+    if (changed) {
+        emit signalDevicePresenceChanged();
+        emit signalUpdateParameterState();
+    }
 }
 
 bool HartHandler::executeCommand(HartDevice *device, HartCommand *command, int *progress, int progressEnd)
@@ -430,6 +530,7 @@ void HartHandler::discardDevices()
         dropped.swap(m_taskQueue);
         gone.swap(m_devices);
     }
+    m_identifyDue = false;
     // Only once no device is listed: a page opened for one of them (under the list lock) has
     // registered for this notice by now, and none can be opened after it. Receivers stop using the
     // devices and cancel their tasks in this thread; none of our locks may be held, since they
@@ -506,6 +607,7 @@ bool HartHandler::search(const HartSearchOptions &options)
 
 bool HartHandler::serviceStep()
 {
+    identifyIfDue();
     HartDevice *device = nullptr;
     {
         QMutexLocker locker(&m_devicesMutex);

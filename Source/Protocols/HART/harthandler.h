@@ -3,8 +3,8 @@
 #include "hartactioninput.h"
 #include "hartactiontarget.h"
 #include "hartrequest.h"
-#include "hartsearchoptions.h"
 #include "hartresponse.h"
+#include "hartsearchoptions.h"
 
 #include <QList>
 #include <QMutex>
@@ -97,6 +97,12 @@ public:
     // once, and a line still down is reported again, once.
     void retryLine();
     bool isLineDown() const { return m_lineDown; }
+    // Once a line that was down is back: command 0 at each device's address tells whether the
+    // device is still there, gone, or another one. Worker thread, between exchanges.
+    void identifyIfDue();
+    // Discards the devices and every queued task: the first step of a search, and what a port
+    // that now names another line starts with.
+    void discardDevices();
 
     bool isInterrupted() const { return m_interrupted; }
     void clearInterrupt() { m_interrupted = false; }
@@ -174,6 +180,8 @@ signals:
     // thread.
     void signalDestroyDeviceAction();
     void signalDeviceListUpdate();
+    // A device's presence (HartDevice::Presence) changed; the list stays as it is.
+    void signalDevicePresenceChanged();
     void signalReopenMenu();
     void signalOpenActionMenu(HartActionInputPtr hartActionInput);
     void signalCloseActionMenu();
@@ -191,8 +199,7 @@ private:
     // True while the line is down.
     bool followLine();
     void markValuesNotCurrent();
-    // Discards the devices and every queued task; the first step of a search.
-    void discardDevices();
+    void identifyDevices();
     void finishTask(HartTask *task, int address);
     void endActionInputs();
     static QList<HartCommand *> readCommandsCarrying(const HartDevice &device,
@@ -214,6 +221,8 @@ private:
     // Worker thread only: the line is down, and that was logged in this action or episode.
     bool m_lineDown = false;
     bool m_lineReported = false;
+    // Worker thread only: the line came back, the devices are to be identified again.
+    bool m_identifyDue = false;
     std::atomic<bool> m_exchangeLogging{false};
     UART *m_uart;
     QList<HartDevice *> m_devices;

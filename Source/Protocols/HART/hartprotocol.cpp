@@ -21,6 +21,12 @@ namespace {
 // (five-byte) address.
 const quint8 delimiterTable[] = {0x02, 0x06, 0x01};
 const quint8 longAddressBit = 0x80;
+// The delimiter's low three bits name the frame kind; bits 5 and 6 count the expansion bytes
+// between the address and the command.
+const quint8 frameKindMask = 0x07;
+const int expansionShift = 5;
+const quint8 expansionMask = 0x03;
+const int longAddressLength = 5;
 // Command 31 carries the 16-bit numbers of the extended commands in front of its data.
 const int packedAsciiSpace = 32;
 // Shortest replies: delimiter, address, command, byte count, two status bytes, checksum.
@@ -59,6 +65,24 @@ quint8 HartProtocol::delimiter(int frameKind, int addressMode)
     if (frameKind < 0 || frameKind > 2)
         return 0;
     return delimiterTable[frameKind] | (addressMode == LongAddress ? longAddressBit : 0);
+}
+
+int HartProtocol::frameLength(const char *frame, int received)
+{
+    if (received < 1)
+        return 0;
+    const quint8 first = quint8(frame[0]);
+    const quint8 kind = first & frameKindMask;
+    if (kind != delimiterTable[MasterRequest] && kind != delimiterTable[SlaveReply] &&
+        kind != delimiterTable[Burst])
+        return 0;
+    const int addressLength = (first & longAddressBit) ? longAddressLength : 1;
+    const int expansion = (first >> expansionShift) & expansionMask;
+    // Delimiter, address, expansion bytes and command come before the byte count.
+    const int countAt = 1 + addressLength + expansion + 1;
+    if (received <= countAt)
+        return 0;
+    return countAt + 1 + quint8(frame[countAt]) + 1;
 }
 
 void HartProtocol::writeFrame(HartRequest &request, const HartDevice &device,

@@ -45,6 +45,11 @@ public:
                             const HartCommand &command) const;
 
     static quint8 delimiter(int frameKind, int addressMode);
+    // The whole length of the frame that starts with this delimiter, from the delimiter through
+    // the checksum, as its header tells it: the delimiter gives the address length and the
+    // expansion bytes, the byte count the data. 0 while the header is incomplete, or when the
+    // first byte is no delimiter: such a frame has no length to wait for.
+    static int frameLength(const char *frame, int received);
     static bool communicationErrorText(quint8 responseCode, const HartCommand &command, QString &text);
     static void logNotice(const QString &text, const HartDevice &device);
 

@@ -246,6 +246,8 @@ void PortHandler::process()
     // The handler lives here, the port in the GUI thread: these arrive queued.
     connect(handler, &HartHandler::signalProgressChanged, this, &PortHandler::onDeviceProgress);
     connect(handler, &HartHandler::signalDeviceListUpdate, this, &PortHandler::signalDeviceListUpdate);
+    connect(handler, &HartHandler::signalDevicePresenceChanged, this,
+            &PortHandler::signalDevicePresenceChanged);
     connect(handler, &HartHandler::signalOpenActionMenu, this, &PortHandler::signalOpenActionMenu);
     connect(handler, &HartHandler::signalCloseActionMenu, this, &PortHandler::signalCloseActionMenu);
     // A cancelled input window interrupts the port at once, from this thread.
@@ -301,11 +303,15 @@ void PortHandler::takePendingSettings()
     }
     // Between exchanges, in the thread that owns the serial port.
     if (m_uart->portName() != s.portName) {
-        // A name typed on the port page: the line is opened anew under it.
+        // A name typed on the port page: the line is opened anew under it, and the devices found
+        // on the previous line are not this one's.
         if (m_uart->isOpen())
             m_uart->close();
         m_uart->setPortName(s.portName);
         m_hartHandler->retryLine();
+        // The worker owns the list: read without the lock.
+        if (!m_hartHandler->devices().isEmpty())
+            m_hartHandler->discardDevices();
     }
     m_hartHandler->setTimeout(s.timeout);
     m_uart->setFlowMode(s.flow);
@@ -362,6 +368,9 @@ void PortHandler::runAction(int action)
     case ActionSerialNumbers: {
         // A port that is down is tried at once, and reported once more, for every action.
         m_hartHandler->retryLine();
+        // An action on the devices of a line that came back waits until they are known again.
+        if (action != ActionSearch)
+            m_hartHandler->identifyIfDue();
         const bool ok = runOperation(action);
         const uchar result =
             m_interruptRequested.load() ? ResultInterrupted : (ok ? ResultSuccess : ResultError);

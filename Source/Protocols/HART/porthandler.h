@@ -21,8 +21,8 @@ class UART;
 // Threads: the GUI thread owns the handler and calls everything public; the worker runs process().
 // `m_mutex` guards the worker's objects, `m_workerAlive`, the settings the worker reads and the
 // search settings; it is taken after the port model's mutex and before the HartHandler's device
-// list, and never together with the base class's mutex. QSerialPort is touched only by the worker: new settings are handed
-// over as pending and applied at the top of the worker loop, between exchanges.
+// list, and never together with the base class's mutex. QSerialPort is touched only by the worker: new
+// settings are handed over as pending and applied at the top of the worker loop, between exchanges.
 class PortHandler : public ExternalDeviceHandler
 {
     Q_OBJECT
@@ -104,6 +104,8 @@ signals:
     void signalActionResult(uchar action, uchar result);
     void signalProgress(int handlerIndex, int value);
     void signalDeviceListUpdate();
+    // Worker thread: a device's presence changed (a line came back with other devices behind it).
+    void signalDevicePresenceChanged();
     void signalOpenActionMenu(HartActionInputPtr hartActionInput);
     void signalCloseActionMenu();
 

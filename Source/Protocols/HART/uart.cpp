@@ -1,5 +1,7 @@
 #include "uart.h"
 
+#include "hartprotocol.h"
+
 #include <QThread>
 #include <cstring>
 
@@ -53,6 +55,15 @@ int UART::progressStep(int timeout, int attempts)
 int UART::keyingSleepMs(int bytes)
 {
     return int(float(bytes) * byteTimeMs);
+}
+
+int UART::replyWaitMs(const char *frame, int received)
+{
+    const int length = HartProtocol::frameLength(frame, received);
+    if (length <= 0)
+        return replyGapMs;
+    const int due = length - received;
+    return due > 0 ? int(float(due) * byteTimeMs) + replyMarginMs : 0;
 }
 
 void UART::onInterrupt()
@@ -190,8 +201,11 @@ bool UART::exchange(InterruptMode mode)
         if (n <= 0)
             continue;
         store(m_receiveBuffer.data() + m_writePosition, int(n));
-        m_waitLimit = replyGapMs;
-        if (m_received >= bufferCapacity)
+        // Before the first delimiter only the gap can end the reply.
+        m_waitLimit = m_startFound
+                          ? replyWaitMs(m_receiveBuffer.data() + m_startIndex, m_writePosition - m_startIndex)
+                          : replyGapMs;
+        if (m_waitLimit == 0 || m_received >= bufferCapacity)
             break;
         m_timer.restart();
     }

@@ -19,8 +19,13 @@ public:
     static constexpr int flowRtsKeying = 3;
     static constexpr int bufferCapacity = 512;
     static constexpr int defaultTimeout = 2000;
-    // A reply ends at the first pause this long.
+    // A reply whose header cannot be read yet ends at the first pause this long.
     static constexpr int replyGapMs = 30;
+    // A USB serial adapter or a busy machine hands a frame over in bursts, with pauses far longer
+    // than the gap. Once the header tells the frame's length, the rest is waited for as long as
+    // the line needs for the bytes still due, plus this: more than the longest latency timer of
+    // an adapter (255 ms), with room for a busy machine.
+    static constexpr int replyMarginMs = 500;
     // Length of one wait for input; bounds the reaction to an interrupt.
     static constexpr int pollMs = 10;
     static constexpr int writeWaitMs = 5000;
@@ -104,6 +109,10 @@ public:
     static int progressStep(int timeout, int attempts);
     // How long RTS stays raised after the bytes of a frame of this length were written.
     static int keyingSleepMs(int bytes);
+    // The longest pause after received bytes before the reply counts as ended: the gap while the
+    // frame's header cannot be read, else the line time of the bytes still due plus the margin.
+    // 0 when the header's byte count says the frame is complete.
+    static int replyWaitMs(const char *frame, int received);
 
 public slots:
     void onInterrupt();

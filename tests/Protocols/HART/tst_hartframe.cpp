@@ -55,6 +55,8 @@ class TestHartFrame : public QObject
 private slots:
     void initTestCase() { CommonTexts::create(); }
     void delimiter();
+    void frameLength_data();
+    void frameLength();
     void writeFrame_data();
     void writeFrame();
     void readFrame_data();
@@ -76,6 +78,32 @@ void TestHartFrame::delimiter()
     QCOMPARE(HartProtocol::delimiter(0, 0), quint8(0x02));
     QCOMPARE(HartProtocol::delimiter(1, 0), quint8(0x06));
     QCOMPARE(HartProtocol::delimiter(3, 1), quint8(0x00));
+}
+
+void TestHartFrame::frameLength_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("length");
+    // Delimiter, address, command, byte count: then data and checksum.
+    QTest::newRow("short reply, header only") << QByteArray::fromHex("06800018") << 29;
+    QTest::newRow("short reply, byte count missing") << QByteArray::fromHex("068000") << 0;
+    QTest::newRow("long reply") << QByteArray::fromHex("86a60a123456030a") << 19;
+    QTest::newRow("long reply, address cut") << QByteArray::fromHex("86a60a1234") << 0;
+    QTest::newRow("master request, no data") << QByteArray::fromHex("0280000082") << 5;
+    QTest::newRow("burst frame") << QByteArray::fromHex("81a60a123456010a") << 19;
+    // Bits 5 and 6 put expansion bytes between the address and the command.
+    QTest::newRow("one expansion byte") << QByteArray::fromHex("268000ee02") << 8;
+    QTest::newRow("expansion byte count missing") << QByteArray::fromHex("268000ee") << 0;
+    QTest::newRow("largest byte count") << QByteArray::fromHex("86a60a12345603ff") << 264;
+    QTest::newRow("no delimiter") << QByteArray::fromHex("ffff06800018") << 0;
+    QTest::newRow("nothing") << QByteArray() << 0;
+}
+
+void TestHartFrame::frameLength()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(int, length);
+    QCOMPARE(HartProtocol::frameLength(received.constData(), received.size()), length);
 }
 
 void TestHartFrame::writeFrame_data()

@@ -62,6 +62,8 @@ private slots:
     void command3IsDecoded();
     void silentDevice_data();
     void silentDevice();
+    void repliesInBurstsNeedNoResend_data();
+    void repliesInBurstsNeedNoResend();
     void responseCodes_data();
     void responseCodes();
     void interruptDuringResendWait();
@@ -225,8 +227,9 @@ void TestHartHandler::silentDevice()
     const int attempts = resend + 1;
     QVERIFY(!result);
     QCOMPARE(sim.requestCount(), attempts);
+    // Said only when the request really goes again: not after the last attempt.
     const auto notices = m_log->withText(QStringLiteral("Команда 3 - ошибка обмена, отправлен перезапрос!"));
-    QCOMPARE(notices.size(), attempts);
+    QCOMPARE(notices.size(), attempts - 1);
     for (const auto &entry : notices)
         QCOMPARE(entry.level, 4);
     const auto failures = m_log->withText(QStringLiteral("Команда 3 - ошибка обмена!"));
@@ -240,6 +243,39 @@ void TestHartHandler::silentDevice()
     QCOMPARE(device->values[3]->readState, quint8(HParameter::StateFailed));
     QCOMPARE(handledKeys, QList<int>{-3});
     QCOMPARE(updates, 1);
+}
+
+void TestHartHandler::repliesInBurstsNeedNoResend_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("40 ms") << 40;
+    QTest::newRow("100 ms") << 100;
+}
+
+// A healthy line at 1200 baud whose adapter hands the replies over in bursts: a whole read of the
+// device goes without a single resend.
+void TestHartHandler::repliesInBurstsNeedNoResend()
+{
+    QFETCH(int, pauseMs);
+    HartSimulator sim;
+    SimulatedDevice simDevice = SimulatedDevice::maker(0, deviceType, deviceId);
+    simDevice.tag = QStringLiteral("BURSTS");
+    sim.addDevice(simDevice);
+    sim.setFailure(FailureMode::LineSpeed);
+    sim.addFailure(Failure::bursts(pauseMs));
+    auto device = deviceFor(simDevice);
+    const QList<HartCommand *> reads = HartHandler::commandsOfKind(*device, HartCommand::Read);
+    QVERIFY(reads.size() >= 3);
+
+    PortRunner port(sim.portName());
+    bool result = false;
+    QVERIFY(port.run(
+        [&](HartHandler &handler) { result = handler.runCommandList(device.get(), nullptr, reads); }));
+    QVERIFY(result);
+    QCOMPARE(sim.requestCount(), reads.size());
+    for (const LogRecorder::Entry &entry : m_log->entries())
+        QVERIFY2(!entry.text.contains(QStringLiteral("ошибка обмена")), qPrintable(entry.text));
+    QCOMPARE(device->tag->value(), QStringLiteral("BURSTS"));
 }
 
 void TestHartHandler::responseCodes_data()
@@ -306,9 +342,8 @@ void TestHartHandler::responseCodes()
         QVERIFY(device->findCommand(3)->isUnsupported());
         QVERIFY(device->loopCurrent->isHidden());
         QVERIFY(!device->loopCurrent->isWritable());
-        QVERIFY(port.run([&](HartHandler &handler) {
-            result = handler.exchange(device->findCommand(3), device.get());
-        }));
+        QVERIFY(port.run(
+            [&](HartHandler &handler) { result = handler.exchange(device->findCommand(3), device.get()); }));
         QVERIFY(result);
         QCOMPARE(sim.requestCount(), 1);
         QCOMPARE(m_log->withText(text).size(), 1);

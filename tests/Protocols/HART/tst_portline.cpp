@@ -5,6 +5,7 @@
 #include "hartdevice.h"
 #include "hartdevicecommon.h"
 #include "harthandler.h"
+#include "hartsearchoptions.h"
 #include "parameterdouble.h"
 #include "porthandler.h"
 #include "settings.h"
@@ -12,10 +13,12 @@
 
 #include "hartsimulator.h"
 #include "logrecorder.h"
+#include "portrunner.h"
 #include "watchdog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -191,22 +194,161 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Связь с портом %1 восстановлена").arg(link)), 1);
     }
 
+    // The line comes back with other devices behind the addresses: each device is asked at its
+    // address who is there. The one still there stays as it was; the one whose address another
+    // device answers, and the one that is silent, are marked so, and their values stop counting as
+    // current.
+    void lineReturnsWithOtherDevices()
+    {
+        Watchdog dog(60);
+        const QString link = m_dir.filePath(QStringLiteral("modem-swapped"));
+        // The one that stays is a HART 5 device, whose short identity must compare as well.
+        const SimulatedDevice staying = SimulatedDevice::hart5(0, 0x26, 0x01, 0xA1B2C3);
+        auto simulator = std::make_unique<HartSimulator>();
+        simulator->addDevice(staying);
+        for (int address = 1; address < 3; ++address)
+            simulator->addDevice(
+                SimulatedDevice::other(address, 0x0026, 0x2618, 0xA1B2C3 + quint32(address)));
+        QVERIFY(simulator->linkPort(link));
+
+        LogRecorder log;
+        PortRunner::Options options;
+        options.portIndex = portIndex;
+        PortRunner port(link, options);
+        HartSearchOptions search;
+        search.addressLimit = 2;
+        search.singleDevice = false;
+        bool found = false;
+        QVERIFY(port.run([&](HartHandler &handler) { found = handler.search(search); }));
+        QVERIFY(found);
+        const int present = int(HartDevice::Presence::Present);
+        const int lineDown = int(HartDevice::Presence::LineDown);
+        QCOMPARE(presences(port), QList<int>({present, present, present}));
+        port.setServicing(true);
+        for (int position = 0; position < 3; ++position)
+            QTRY_COMPARE_WITH_TIMEOUT(valueState(port, position), int(HParameter::StateRead), 10000);
+
+        simulator.reset();
+        QVERIFY(QFile::remove(link));
+        QTRY_COMPARE_WITH_TIMEOUT(presences(port), QList<int>({lineDown, lineDown, lineDown}), 10000);
+
+        auto back = std::make_unique<HartSimulator>();
+        back->addDevice(staying);
+        back->addDevice(SimulatedDevice::other(1, 0x0026, 0x2618, 0x0BCDEF));
+        QVERIFY(back->linkPort(link));
+        const QList<int> marks = {present, int(HartDevice::Presence::Replaced),
+                                  int(HartDevice::Presence::Gone)};
+        QTRY_COMPARE_WITH_TIMEOUT(presences(port), marks, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(valueState(port, 0), int(HParameter::StateRead), 10000);
+        QCOMPARE(valueState(port, 1), int(HParameter::StateFailed));
+        QCOMPARE(valueState(port, 2), int(HParameter::StateFailed));
+        // Command 0 went to the short addresses of the devices.
+        bool asked[3] = {};
+        for (const SimRequest &request : back->requests()) {
+            if (request.command == 0 && !request.longFrame)
+                asked[quint8(request.address.at(0)) & 0x3F] = true;
+        }
+        QVERIFY(asked[0] && asked[1] && asked[2]);
+        QCOMPARE(log.count(QStringLiteral("По адресу 1 отвечает другое устройство: 0x26 0x2618 (773615), "
+                                          "а не «%1» (10597060)")
+                               .arg(modelName(port, 1))),
+                 1);
+        QCOMPARE(
+            log.count(
+                QStringLiteral("Устройство «%1» (10597061) не отвечает по адресу 2").arg(modelName(port, 2))),
+            1);
+    }
+
+    // A port set to another line starts without the devices of the previous one.
+    void changedPortPathStartsEmpty()
+    {
+        Watchdog dog(40);
+        HartSimulator first;
+        first.addDevice(genericDevice());
+        HartSimulator second;
+        second.addDevice(SimulatedDevice::other(0, 0x0026, 0x2618, 0x0BCDEF));
+
+        PortHandler port(portOn(first.portName()));
+        port.setHandlerIndex(portIndex);
+        ResultRecorder recorder(&port);
+        port.updateThreadState();
+        port.setAction(PortHandler::ActionSearch);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), 1, 10000);
+        QCOMPARE(deviceIds(port), QStringList{QStringLiteral("10597059")});
+
+        QSignalSpy listChanged(&port, &PortHandler::signalDeviceListUpdate);
+        PortSettings settings = port.settings();
+        settings.portName = second.portName();
+        port.setSettings(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(deviceIds(port).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(listChanged.count() > 0, 5000);
+
+        port.setAction(PortHandler::ActionSearch);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.results.size(), 2, 10000);
+        QCOMPARE(deviceIds(port), QStringList{QStringLiteral("773615")});
+    }
+
 private:
-    // The read state of the polled primary value of the port's only device.
-    static int valueState(PortHandler &port)
+    // The read state of the polled primary value of the port's device at that position.
+    static int valueState(PortHandler &port, int position = 0)
     {
         int state = -1;
-        port.withHartHandler([&state](HartHandler *handler) {
+        port.withHartHandler([&](HartHandler *handler) { state = valueState(handler, position); });
+        return state;
+    }
+    static int valueState(PortRunner &port, int position)
+    {
+        int state = -1;
+        port.visit([&](HartHandler *handler) { state = valueState(handler, position); });
+        return state;
+    }
+    static int valueState(HartHandler *handler, int position)
+    {
+        int state = -1;
+        handler->lock();
+        const QList<HartDevice *> devices = handler->devices();
+        if (auto *device = dynamic_cast<HartDeviceCommon *>(devices.value(position, nullptr))) {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            state = device->measCommon.prValuePV->readState;
+        }
+        handler->unlock();
+        return state;
+    }
+
+    static QList<int> presences(PortRunner &port)
+    {
+        QList<int> list;
+        port.visit([&](HartHandler *handler) {
             handler->lock();
-            const QList<HartDevice *> devices = handler->devices();
-            if (auto *device =
-                    devices.isEmpty() ? nullptr : dynamic_cast<HartDeviceCommon *>(devices.first())) {
-                std::lock_guard<std::mutex> values(device->valueMutex);
-                state = device->measCommon.prValuePV->readState;
-            }
+            for (const HartDevice *device : handler->devices())
+                list.append(int(device->presence.load()));
             handler->unlock();
         });
-        return state;
+        return list;
+    }
+
+    static QStringList deviceIds(PortHandler &port)
+    {
+        QStringList list;
+        port.withHartHandler([&](HartHandler *handler) {
+            handler->lock();
+            for (const HartDevice *device : handler->devices())
+                list.append(device->identity().deviceIdText());
+            handler->unlock();
+        });
+        return list;
+    }
+
+    static QString modelName(PortRunner &port, int position)
+    {
+        QString name;
+        port.visit([&](HartHandler *handler) {
+            handler->lock();
+            if (const HartDevice *device = handler->devices().value(position, nullptr))
+                name = device->modelName;
+            handler->unlock();
+        });
+        return name;
     }
 
     static quint64 uartCount(PortHandler &port, quint64 (UART::*count)() const)

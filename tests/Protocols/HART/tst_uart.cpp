@@ -11,13 +11,13 @@
 #include "uart.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
-#include <QScopeGuard>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstring>
 
 namespace {
 
@@ -52,6 +52,7 @@ private slots:
     void firstByteTimeout();
     void splitReply_data();
     void splitReply();
+    void stalledReplyEndsInLineTime();
     void noiseBeforeReply();
     void atMost512Bytes();
     void interruptEndsWait();
@@ -174,9 +175,15 @@ void TestUart::splitReply_data()
 {
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<int>("length");
-    // The identity reply: 5 preambles + 29 bytes from the delimiter.
+    // The identity reply: 5 preambles + 29 bytes from the delimiter; its header (delimiter,
+    // address, command, byte count) ends at offset 9.
     QTest::newRow("20 ms gaps keep it open") << Failure::split({8, 20}, 20) << 29;
-    QTest::newRow("40 ms gap ends it") << Failure::split({12}, 40) << 7;
+    // A USB serial adapter or a busy machine pauses longer: the byte count holds the reply open.
+    QTest::newRow("40 ms gap after the header") << Failure::split({12}, 40) << 29;
+    QTest::newRow("100 ms gaps after the header") << Failure::split({9, 20, 30}, 100) << 29;
+    QTest::newRow("bursts of 16 bytes, 100 ms apart") << Failure::bursts(100) << 29;
+    // Without a byte count the gap alone decides.
+    QTest::newRow("40 ms gap inside the header ends it") << Failure::split({7}, 40) << 2;
 }
 
 void TestUart::splitReply()
@@ -205,6 +212,27 @@ void TestUart::splitReply()
     for (int n : seen)
         lengths += QStringLiteral(" %1").arg(n);
     QVERIFY2(seen.contains(length), qPrintable(QStringLiteral("reply lengths seen:") + lengths));
+}
+
+// A device that stops in the middle of its reply: the rest is waited for only as long as the line
+// needs for it, plus the margin, not up to the timeout.
+void TestUart::stalledReplyEndsInLineTime()
+{
+    m_uart->setTimeout(3000);
+    m_sim->setFailure(Failure::split({20}, 2000));
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(reply.size(), 15);
+    // 14 bytes still due: 128 ms of line time and the margin after the last byte.
+    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(UART::replyWaitMs(reply.constData(), reply.size()), 128 + UART::replyMarginMs);
+    QCOMPARE(UART::replyWaitMs(reply.constData(), 3), UART::replyGapMs);
+    m_sim->clearFailures();
+    QVERIFY(m_sim->waitForReplies(1, 3000));
 }
 
 void TestUart::noiseBeforeReply()
@@ -415,8 +443,9 @@ void TestUart::programFramesRoundTrip()
 
     HartCommand identity(0);
     QVERIFY(exchange(identity, QByteArray()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(device.identity().bytes.data()), identityLength).toHex(),
-             simulated.identity().toHex());
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char *>(device.identity().bytes.data()), identityLength).toHex(),
+        simulated.identity().toHex());
     QCOMPARE(device.preambleCount(), simulated.preambles);
 
     device.protocol->addressMode = HartProtocol::LongAddress;
