@@ -336,8 +336,6 @@ bool DeviceMoldR::runSerialNumber(HartAction &action)
     int progress = 0;
     if (!deviceDateValid() && !send(findReadCommand(132, conf_sensor_device_date), &progress, 10))
         return false;
-    if (!deviceDateValid())
-        return refuseDate();
     {
         std::lock_guard<std::mutex> values(valueMutex);
         // The batch write has put this device's new number in already.
@@ -347,6 +345,9 @@ bool DeviceMoldR::runSerialNumber(HartAction &action)
         }
         action_profile_date_write->setValue(conf_sensor_device_date->value());
         action_profile_date_write->commit();
+        // A fresh unit has no date yet: it is made today, unless the user enters another.
+        if (!action_profile_date_write->value().isValid())
+            action_profile_date_write->setValue(QDate::currentDate());
     }
     HartActionInputPtr input = newInput(3, action);
     input->addParameter(action_info_serial_number_write);

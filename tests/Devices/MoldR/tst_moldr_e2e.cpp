@@ -70,6 +70,7 @@ private slots:
     void changePasswordAndWriteProtect();
     void serialNumber();
     void serialNumberNeedsProductionDate();
+    void freshUnitGetsItsNumber();
     void testValueProgress_data();
     void testValueProgress();
     void outputTestStopsOnEveryWayOut_data();
@@ -198,22 +199,65 @@ void TestMoldREndToEnd::serialNumberNeedsProductionDate()
     QCOMPARE(line.commands(), (QList<int>{132, 124, 0, 0}));
     QCOMPARE(line.sent()[1].data.mid(3), QByteArray::fromHex("01077B"));
 
-    // The device reports no valid date: refused before anything is written.
-    QByteArray sensor = state(line, SimMoldR::sensor);
-    sensor.replace(SimMoldR::SensorDeviceDate, 3, QByteArray(3, '\0'));
-    setState(line, SimMoldR::sensor, sensor);
+    // The user clears the date the window offers: refused after the window.
     auto *device = line.device<DeviceMoldR>();
-    line.read<bool>([&] {
-        device->conf_sensor_device_date->setDeviceValue(QDate());
-        return true;
-    });
+    const quint32 identifier = line.sim.device(0).deviceId;
     line.clear();
+    line.user().add(User::edit([device] { device->action_profile_date_write->setValue(QDate()); }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(!line.run(QStringLiteral("Запись серийного номера")));
     QVERIFY(!line.commands().contains(124));
     QCOMPARE(line.log.count(
                  QStringLiteral("Запись серийного номера: дата производства не задана, номер не записан")),
              1);
+    QCOMPARE(line.user().opens(), 2);
+    QCOMPARE(line.sim.device(0).deviceId, identifier);
+}
+
+// A fresh unit reports no production date: the window offers today's, which goes out with the
+// number; the factory batch, with no window, writes it too.
+void TestMoldREndToEnd::freshUnitGetsItsNumber()
+{
+    ModelLine line;
+    line.addModel(SimMoldR::dalmType, 0, 0x000303);
+    QByteArray sensor = state(line, SimMoldR::sensor);
+    sensor.replace(SimMoldR::SensorDeviceDate, 3, QByteArray(3, '\0'));
+    setState(line, SimMoldR::sensor, sensor);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    const auto wireDate = [](const QDate &date) {
+        return QByteArray(1, char(date.day())) + char(date.month()) + char(date.year() - 1900);
+    };
+    const auto madeToday = [&](const QByteArray &sent) {
+        // Either side of a midnight the run may cross.
+        const QDate today = QDate::currentDate();
+        return sent == wireDate(today) || sent == wireDate(today.addDays(-1));
+    };
+
+    QDate offered;
+    line.user().add([&](HartActionInput &record) {
+        User::edit([&] { offered = device->action_profile_date_write->value(); })(record);
+        User::edit([device] { device->action_info_serial_number_write->setValue(0xABCDEF); })(record);
+        User::press(HartActionInput::KeyWrite)(record);
+    });
+    QVERIFY(line.run(QStringLiteral("Запись серийного номера")));
     QCOMPARE(line.user().opens(), 1);
+    QVERIFY(madeToday(wireDate(offered)));
+    QCOMPARE(line.commands(), (QList<int>{132, 124, 0, 0}));
+    QVERIFY(madeToday(line.sent()[1].data.mid(3)));
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0xABCDEF));
+    QVERIFY(madeToday(state(line, SimMoldR::sensor).mid(SimMoldR::SensorDeviceDate, 3)));
+
+    setState(line, SimMoldR::sensor, sensor);
+    line.read<bool>([&] {
+        device->conf_sensor_device_date->setDeviceValue(QDate());
+        return true;
+    });
+    line.clear();
+    QVERIFY(line.writeSerialNumbers({0x123456}));
+    QCOMPARE(line.user().opens(), 1);
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0x123456));
+    QVERIFY(madeToday(state(line, SimMoldR::sensor).mid(SimMoldR::SensorDeviceDate, 3)));
 }
 
 void TestMoldREndToEnd::testValueProgress_data()
