@@ -77,6 +77,8 @@ private slots:
     void outputTestStopsOnEveryWayOut();
     void outputCheckRestoresType();
     void outputCheckFailedTypeWrite();
+    void outputCheckPutsOutputBack_data();
+    void outputCheckPutsOutputBack();
     void outputConfiguration();
     void flowmeterProcedures();
     void cancelSendsNothing_data();
@@ -319,8 +321,9 @@ void TestMoldREndToEnd::outputTestStopsOnEveryWayOut()
     else
         line.user().add(line.user().stopButton());
     bool interrupted = false;
-    const bool ok = line.run(QStringLiteral("Тест дискретного выхода 2"), &interrupted);
-    QCOMPARE(ok, way == 0);
+    // Closing the window is the test's normal end: the stop went out.
+    QVERIFY(line.run(QStringLiteral("Тест дискретного выхода 2"), &interrupted));
+    QCOMPARE(interrupted, way != 0);
     QCOMPARE(line.commands(), (QList<int>{130, 131, 156, 156}));
     QCOMPARE(line.sent()[2].data, QByteArray::fromHex("0141C80000"));
     QCOMPARE(line.sent()[3].data, QByteArray::fromHex("0100000000"));
@@ -375,6 +378,64 @@ void TestMoldREndToEnd::outputCheckFailedTypeWrite()
     QCOMPARE(line.sent()[4].data.left(2), QByteArray::fromHex("0000"));
     QCOMPARE(int(quint8(state(line, SimMoldR::output(0))[SimMoldR::OutputType])), 0);
     QVERIFY(!SimMoldR::testRunning(line.sim.device(0), 0));
+}
+
+void TestMoldREndToEnd::outputCheckPutsOutputBack_data()
+{
+    QTest::addColumn<quint16>("model");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QList<int>>("types"); // picked by the user in turn
+    QTest::addColumn<int>("way");          // 0 "Закрыть", 1 "Отмена", 2 title bar, 3 stop button
+    QTest::addColumn<QByteArray>("restore");
+
+    const quint16 dalm = SimMoldR::dalmType;
+    const quint16 tesk = SimMoldR::teskType;
+    // A pulse output takes forward volume: back to relay, the flow's relay must follow the flow again.
+    QTest::newRow("relay, pulse; Закрыть")
+        << dalm << 0 << QList<int>{1} << 0 << QByteArray::fromHex("000000");
+    QTest::newRow("relay, pulse, relay; Отмена")
+        << tesk << 0 << QList<int>{1, 0} << 1 << QByteArray::fromHex("000000");
+    // A frequency output takes the flow: the pulse output on forward volume with it is refused.
+    QTest::newRow("pulse, frequency; title bar")
+        << tesk << 1 << QList<int>{2} << 2 << QByteArray::fromHex("010102");
+    QTest::newRow("pulse, frequency, relay; stop button")
+        << dalm << 1 << QList<int>{2, 0} << 3 << QByteArray::fromHex("010102");
+}
+
+// The user changes the output's type and leaves the window: type and assignment go back together,
+// whatever way, and the device holds its output as before.
+void TestMoldREndToEnd::outputCheckPutsOutputBack()
+{
+    QFETCH(quint16, model);
+    QFETCH(int, channel);
+    QFETCH(QList<int>, types);
+    QFETCH(int, way);
+    QFETCH(QByteArray, restore);
+    ModelLine line;
+    line.addModel(model);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    DeviceMoldRDigitalOutput &o = device->outputs[size_t(channel)];
+    const QByteArray before = state(line, SimMoldR::output(channel));
+    for (int type : types)
+        line.user().add(change(o.output_type, [&o, type] { o.output_type->setValue(qint16(type)); }));
+    const User::Step leave[] = {User::press(HartActionInput::KeyClose),
+                                User::press(HartActionInput::KeyCancel), User::closeByTitleBar(),
+                                line.user().stopButton()};
+    line.user().add(leave[way]);
+    bool interrupted = false;
+    QVERIFY(line.run(QStringLiteral("Проверка дискретного выхода %1").arg(channel + 1), &interrupted));
+    QCOMPARE(interrupted, way != 0);
+    QCOMPARE(line.commands().count(140), types.size() + 1);
+    QCOMPARE(line.commands().last(), 140);
+    QCOMPARE(line.sent().last().data, restore);
+    QCOMPARE(state(line, SimMoldR::output(channel)), before);
+    QVERIFY(!SimMoldR::testRunning(line.sim.device(0), channel));
+    QCOMPARE(line.value(o.output_type), QVariant(int(quint8(before[SimMoldR::OutputType]))));
+    QCOMPARE(line.value(o.variable_index), QVariant(int(quint8(before[SimMoldR::OutputVariable]))));
+    QCOMPARE(
+        line.log.count(QStringLiteral("Ошибка восстановления типа дискретного выхода %1").arg(channel + 1)),
+        0);
 }
 
 void TestMoldREndToEnd::outputConfiguration()
