@@ -385,7 +385,7 @@ void TestMoldREndToEnd::outputCheckPutsOutputBack_data()
     QTest::addColumn<quint16>("model");
     QTest::addColumn<int>("channel");
     QTest::addColumn<QList<int>>("types"); // picked by the user in turn
-    QTest::addColumn<int>("way");          // 0 "Закрыть", 1 "Отмена", 2 title bar, 3 stop button
+    QTest::addColumn<int>("way"); // 0 "Закрыть", 1 "Отмена", 2 title bar, 3 stop button, 4 a failed test
     QTest::addColumn<QByteArray>("restore");
 
     const quint16 dalm = SimMoldR::dalmType;
@@ -400,6 +400,9 @@ void TestMoldREndToEnd::outputCheckPutsOutputBack_data()
         << tesk << 1 << QList<int>{2} << 2 << QByteArray::fromHex("010102");
     QTest::newRow("pulse, frequency, relay; stop button")
         << dalm << 1 << QList<int>{2, 0} << 3 << QByteArray::fromHex("010102");
+    // The device lacks the relay test: the check fails there and still puts the output back.
+    QTest::newRow("relay, pulse, relay; no relay test")
+        << dalm << 0 << QList<int>{1, 0} << 4 << QByteArray::fromHex("000000");
 }
 
 // The user changes the output's type and leaves the window: type and assignment go back together,
@@ -417,15 +420,19 @@ void TestMoldREndToEnd::outputCheckPutsOutputBack()
     auto *device = line.device<DeviceMoldR>();
     DeviceMoldRDigitalOutput &o = device->outputs[size_t(channel)];
     const QByteArray before = state(line, SimMoldR::output(channel));
+    if (way == 4)
+        line.sim.updateDevice(0, [](SimulatedDevice &d) { d.lackingCommands.insert(155); });
     for (int type : types)
         line.user().add(change(o.output_type, [&o, type] { o.output_type->setValue(qint16(type)); }));
     const User::Step leave[] = {User::press(HartActionInput::KeyClose),
                                 User::press(HartActionInput::KeyCancel), User::closeByTitleBar(),
                                 line.user().stopButton()};
-    line.user().add(leave[way]);
+    if (way < 4)
+        line.user().add(leave[way]);
     bool interrupted = false;
-    QVERIFY(line.run(QStringLiteral("Проверка дискретного выхода %1").arg(channel + 1), &interrupted));
-    QCOMPARE(interrupted, way != 0);
+    QCOMPARE(line.run(QStringLiteral("Проверка дискретного выхода %1").arg(channel + 1), &interrupted),
+             way != 4);
+    QCOMPARE(interrupted, way != 0 && way != 4);
     QCOMPARE(line.commands().count(140), types.size() + 1);
     QCOMPARE(line.commands().last(), 140);
     QCOMPARE(line.sent().last().data, restore);
