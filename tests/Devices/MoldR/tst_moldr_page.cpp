@@ -117,11 +117,7 @@ void TestMoldRPage::outputCheckClosedByTitleBar()
     QTRY_VERIFY_WITH_TIMEOUT(window->record()->waiting, timeoutMs);
     const int typeRow = findRow(window->tableModel(), QStringLiteral("Тип"));
     QVERIFY(typeRow >= 0);
-    const QModelIndex type = window->tableModel()->index(typeRow, 1);
-    window->tableView()->setCurrentIndex(type);
-    if (!window->tableView()->indexWidget(type))
-        window->tableView()->edit(type);
-    QWidget *editor = window->tableView()->indexWidget(type);
+    QWidget *editor = openEditor(window->tableView(), window->tableModel()->index(typeRow, 1));
     auto *box = editor ? editor->findChild<QComboBox *>() : nullptr;
     QVERIFY(box);
     box->setCurrentIndex(box->findText(QStringLiteral("Импульсный")));
