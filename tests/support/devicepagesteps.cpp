@@ -116,17 +116,21 @@ bool openMenu(TabDevice *page, const QString &name)
            waitForTasks();
 }
 
+QWidget *openEditor(QAbstractItemView *view, const QModelIndex &cell)
+{
+    view->setCurrentIndex(cell);
+    if (!view->indexWidget(cell))
+        view->edit(cell);
+    return view->indexWidget(cell);
+}
+
 bool editValue(MainWindow *window, TabDevice *page, const QString &name, const QString &text)
 {
     const int row = findRow(page->tableModel(), name);
     // A port action after the search (reading all data) locks the page host for its duration.
     if (row < 0 || !QTest::qWaitFor([window] { return window->screen()->isEnabled(); }, timeoutMs))
         return false;
-    const QModelIndex cell = page->tableModel()->index(row, 1);
-    page->tableView()->setCurrentIndex(cell);
-    if (!page->tableView()->indexWidget(cell))
-        page->tableView()->edit(cell);
-    QWidget *editor = page->tableView()->indexWidget(cell);
+    QWidget *editor = openEditor(page->tableView(), page->tableModel()->index(row, 1));
     auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
     if (!line)
         return false;

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 class AppModelParameters;
+class QAbstractItemView;
+class QWidget;
 class MainWindow;
 class ModelMenu;
 class TabDevice;
@@ -34,6 +36,8 @@ TabDevice *lastPage(MainWindow *window);
 bool waitForTasks();
 // Selects the menu and waits until it is read and shown as read.
 bool openMenu(TabDevice *page, const QString &name);
+// The editor of the cell, opened when it is not open yet; null for a cell without one.
+QWidget *openEditor(QAbstractItemView *view, const QModelIndex &cell);
 // Types the text into the value of the named row and confirms it with Return.
 bool editValue(MainWindow *window, TabDevice *page, const QString &name, const QString &text);
 } // namespace DevicePageSteps

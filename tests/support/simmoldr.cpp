@@ -2,6 +2,7 @@
 
 #include "simframe.h"
 
+#include <QSet>
 #include <QVector>
 
 const QString SimMoldR::sensor = QStringLiteral("moldr.sensor");
@@ -124,6 +125,21 @@ bool validChannel(const QByteArray &data)
     return !data.isEmpty() && quint8(data[0]) <= 1;
 }
 
+// The variables an output of each type may follow, as the models' assignment lists offer them.
+bool validAssignment(const SimulatedDevice &d, int type, int variable)
+{
+    static const QSet<int> relay{0, 1, 2, 3, 4, 6, 8, 9, 10}, pulse{2, 3, 4}, frequency{0, 1, 6, 8, 9, 10};
+    const bool tesk = !isDalm(d);
+    switch (type) {
+    case 0:
+        return relay.contains(variable) || (tesk && variable == 11);
+    case 1:
+        return pulse.contains(variable);
+    default:
+        return frequency.contains(variable) || (tesk && (variable == 11 || variable == 13));
+    }
+}
+
 SimHandler outputWrite(int command)
 {
     return [command](SimulatedDevice &d, const QByteArray &data) {
@@ -133,6 +149,9 @@ SimHandler outputWrite(int command)
             return fail(SimCommands::invalidSelection);
         if (command == 140 && data.size() >= 2 && quint8(data[1]) > 2)
             return fail(9); // Invalid Mode
+        // Invalid Assignment for Relay, Pulse or Frequency Mode.
+        if (command == 140 && data.size() >= 3 && !validAssignment(d, quint8(data[1]), quint8(data[2])))
+            return fail(quint8(10 + quint8(data[1])));
         return writeBlock(d, SimMoldR::output(quint8(data[0])), data, 1, outputPlaces(command));
     };
 }

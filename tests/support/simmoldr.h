@@ -7,9 +7,10 @@
 // The КАВТОН flowmeters ДАЛМ (0xEB15) and ТЕСК (0xEB16) as the simulator plays them: the sensor
 // configuration of command 132 (its tail by model), the current-output settings of 129, the two
 // digital outputs (130, 131, their writes 139 to 154 and tests 155 to 157), cleaning, calibration,
-// password-guarded procedures, and counters of what the procedures did. The state lives in the
-// device's memory table under the names below, each block laid out as its read reply after the
-// channel byte, so tests can look at it and change it.
+// password-guarded procedures, and counters of what the procedures did. Like the real flowmeters it
+// refuses a type write (140) whose assignment that type cannot follow (codes 10 to 12). The state lives in
+// the device's memory table under the names below, each block laid out as its read reply after the channel
+// byte, so tests can look at it and change it.
 class SimMoldR
 {
 public:

@@ -425,9 +425,13 @@ bool DeviceFennB::graduateOutput(HartAction &action)
     if (confirm(*this, confirmation, HartActionInput::KeyWrite)) {
         if (!send(126, &progress, 50))
             return false;
-        std::lock_guard<std::mutex> values(valueMutex);
-        deviceGain = p.prCalibCoeffA->value;
-        deviceOffset = p.prCalibCoeffB->value;
+        {
+            std::lock_guard<std::mutex> values(valueMutex);
+            deviceGain = p.prCalibCoeffA->value;
+            deviceOffset = p.prCalibCoeffB->value;
+        }
+        // The new coefficients were measured without the output correction: it stays off.
+        correctionBack->disarm();
     } else {
         result = false;
     }

@@ -14,6 +14,8 @@ constexpr quint16 readWrite = 1;
 constexpr quint16 readOnly = 3;
 // The shared text "мА".
 constexpr int milliampereText = 15;
+// Digits after the point of the model's other currents: 19.2f shows as 19.2, not 19.200001.
+constexpr quint8 currentPrecision = 3;
 
 void preset(ParameterFloat *parameter, float value)
 {
@@ -50,8 +52,10 @@ void DeviceFennBGraduation::build(HartDeviceCommon &device)
     device.createFloat(prRefU1000, {}, QStringLiteral("Эталонное значение для U1000 мВ"), 900.0f, 1200.0f,
                        readWrite);
 
-    for (ParameterFloat *current : {prOutLo, prOutHi, prMeasLo, prMeasHi})
+    for (ParameterFloat *current : {prOutLo, prOutHi, prMeasLo, prMeasHi}) {
         current->unitsText = CommonTexts::instance()->text(milliampereText);
+        current->precision = currentPrecision;
+    }
     preset(prPauseOut, QTime(0, 0, 30));
     setOutputRange(Mode4to19_2);
     preset(prPauseIn, QTime(0, 5, 0));

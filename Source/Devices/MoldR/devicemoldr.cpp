@@ -439,10 +439,13 @@ void DeviceMoldR::buildCommands()
         field.place = CommandField::RequestAndReply;
     command48Reset = addActionCommand(48, echo);
 
-    const QVector<CommandField> mapping{
-        F::both(measure_pv_mode, WireInteger, 0, 8), F::both(measure_sv_mode, WireInteger, 8, 8),
-        F::both(measure_tv_mode, WireInteger, 16, 8), F::both(measure_qv_mode, WireInteger, 24, 8)};
+    // The read asks with no data; the write carries the four codes its reply echoes.
+    QVector<CommandField> mapping{
+        F::reply(measure_pv_mode, WireInteger, 0, 8), F::reply(measure_sv_mode, WireInteger, 8, 8),
+        F::reply(measure_tv_mode, WireInteger, 16, 8), F::reply(measure_qv_mode, WireInteger, 24, 8)};
     addReadCommand(50, mapping);
+    for (CommandField &field : mapping)
+        field.place = CommandField::RequestAndReply;
     addWriteCommand(51, mapping);
 
     for (DeviceParameterVariable &record : variables) {

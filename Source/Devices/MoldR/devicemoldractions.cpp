@@ -134,9 +134,10 @@ bool DeviceMoldR::stopOutputTest(DeviceMoldRDigitalOutput &o, int type, int prog
     HartModeHold stop(handler, this, outputCommand(quint16(155 + type), o), {}, {},
                       QStringLiteral("Ошибка завершения теста дискретного выхода %1").arg(o.channel + 1));
     int progress = 0;
-    bool ok = stop.release(&progress, progressEnd / 2);
-    if (!wait(500, &progress, progressEnd))
-        ok = false;
+    const bool ok = stop.release(&progress, progressEnd / 2);
+    // The output settles; a wait cut short by a closed window or a stopped port leaves the stop
+    // sent all the same.
+    wait(500, &progress, progressEnd);
     return ok;
 }
 
@@ -336,8 +337,6 @@ bool DeviceMoldR::runSerialNumber(HartAction &action)
     int progress = 0;
     if (!deviceDateValid() && !send(findReadCommand(132, conf_sensor_device_date), &progress, 10))
         return false;
-    if (!deviceDateValid())
-        return refuseDate();
     {
         std::lock_guard<std::mutex> values(valueMutex);
         // The batch write has put this device's new number in already.
@@ -347,6 +346,9 @@ bool DeviceMoldR::runSerialNumber(HartAction &action)
         }
         action_profile_date_write->setValue(conf_sensor_device_date->value());
         action_profile_date_write->commit();
+        // A fresh unit has no date yet: it is made today, unless the user enters another.
+        if (!action_profile_date_write->value().isValid())
+            action_profile_date_write->setValue(QDate::currentDate());
     }
     HartActionInputPtr input = newInput(3, action);
     input->addParameter(action_info_serial_number_write);
@@ -468,6 +470,7 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
     if (!send(outputCommand(130, o), &progress, 100))
         return false;
     int startType;
+    qint16 startVariable;
     {
         std::lock_guard<std::mutex> values(valueMutex);
         o.act_pulse_test_select->setValue(5);
@@ -475,6 +478,7 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
         o.act_pulse_test_select->commit();
         o.act_freq_test_select->commit();
         startType = o.output_type->value();
+        startVariable = o.variable_index->value();
     }
     if (startType < OutputRelay || startType > OutputFrequency)
         return false;
@@ -493,16 +497,23 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
         std::lock_guard<std::mutex> values(valueMutex);
         applyDigitalOutputTestPreset(o, &actionSlots, false);
     }
-    // The type the output had goes back on every way out, also while the port is being stopped.
-    HartModeHold typeBack(
+    // The type and the assignment the output had go back together on every way out, also while
+    // the port is being stopped: a new type may have moved the assignment, and the old type with
+    // that assignment is a pair the device refuses or takes for another variable.
+    HartModeHold outputBack(
         handler, this, outputCommand(140, o),
-        [this, &o, startType] {
+        [this, &o, startType, startVariable] {
             std::lock_guard<std::mutex> values(valueMutex);
             o.output_type->setValue(qint16(startType));
+            applyOutputTypeRule(o, false);
+            o.variable_index->setValue(startVariable);
         },
         {}, QStringLiteral("Ошибка восстановления типа дискретного выхода %1").arg(o.channel + 1));
 
     int type = startType;
+    // Whether the device holds the pair it had: false from a type write on, until one that wrote
+    // the pair back succeeds.
+    bool deviceAtStart = true;
     bool result = true;
     while (input->execWithEventLoop(handler, &loop) && !input->finished) {
         if (input->continueRequested) {
@@ -515,14 +526,22 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
         HParameter *changed = input->changedParameter;
         bool applied = true;
         if (changed == o.output_type) {
-            typeBack.arm();
+            outputBack.arm();
+            deviceAtStart = false;
             runUserChangeRules(o.output_type);
+            bool writesStart;
+            {
+                std::lock_guard<std::mutex> values(valueMutex);
+                writesStart =
+                    o.output_type->value() == startType && o.variable_index->value() == startVariable;
+            }
             progress = 0;
             if (!send(outputCommand(140, o), &progress, 100)) {
-                // The output may hold either type now: the way back below writes the old one.
+                // The output may hold either pair now: the way back below writes the old one.
                 result = false;
                 break;
             }
+            deviceAtStart = writesStart;
             {
                 std::lock_guard<std::mutex> values(valueMutex);
                 applyDigitalOutputTestPreset(o, &actionSlots, true);
@@ -561,16 +580,11 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
         emit actionSlots.signalUpdateActionModel();
     }
     progress = 0;
-    bool typeKept;
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        typeKept = o.output_type->value() == startType;
-    }
-    if (typeKept) {
-        typeBack.disarm();
+    if (deviceAtStart) {
+        outputBack.disarm();
         wait(250, &progress, 100);
         setMenuInitState(false);
-    } else if (typeBack.release(&progress, 100)) {
+    } else if (outputBack.release(&progress, 100)) {
         setMenuInitState(false);
     } else {
         result = false;

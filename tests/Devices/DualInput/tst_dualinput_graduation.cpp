@@ -418,8 +418,8 @@ void TestDualInputGraduation::outputGraduation_data()
                                                << QList<float>{4.0f, 23.0f, 0.0f} << 2600.0 << 0.0;
 }
 
-// Gain and offset from the two driven and measured currents; the fixed current and the correction
-// switch go back after.
+// Gain and offset from the two driven and measured currents; the fixed current goes back after,
+// and the output correction stays off: the written coefficients were measured without it.
 void TestDualInputGraduation::outputGraduation()
 {
     QFETCH(qint16, mode);
@@ -462,12 +462,16 @@ void TestDualInputGraduation::outputGraduation()
              QStringLiteral("Ввод измеренного значения тока..."));
     QCOMPARE(fixedCurrents(*line), driven);
     QCOMPARE(line->commands().first(), 125);
-    QCOMPARE(line->commands().mid(line->commands().size() - 3), (QList<int>{126, 40, 126}));
+    QCOMPARE(line->commands().mid(line->commands().size() - 3), (QList<int>{40, 126, 40}));
 
     const QByteArray after = state(*line, SimDualInput::calibration);
     QVERIFY(qAbs(SimFrame::toFloat(after, gainAt) - newGain) < 0.01);
     QVERIFY(qAbs(SimFrame::toFloat(after, offsetAt) - newOffset) < 0.01);
-    QCOMPARE(withFloat(withFloat(after, gainAt, gain), offsetAt, 0.0f), block);
+    QVERIFY(block.at(outputCorrectionAt) != after.at(outputCorrectionAt));
+    QCOMPARE(quint8(after.at(outputCorrectionAt)), quint8(170));
+    QByteArray expected = block;
+    expected[outputCorrectionAt] = after.at(outputCorrectionAt);
+    QCOMPARE(withFloat(withFloat(after, gainAt, gain), offsetAt, 0.0f), expected);
     QCOMPARE(settings(*line), before);
 }
 
@@ -528,6 +532,10 @@ void TestDualInputGraduation::outputRangePresets()
         QCOMPARE(line.value(g.prOutLo), QVariant(double(4.0f)));
         QCOMPARE(line.value(g.prOutHi), QVariant(double(c.high)));
         QCOMPARE(line.value(g.prMeasHi), QVariant(double(c.high)));
+        // Shown as the currents are, not with the float's last digits ("19.200001").
+        const QString shown = formatFixedTrimmed(c.high == 20.0f ? 20.0 : 19.2, 3);
+        QCOMPARE(line.read<QString>([&] { return g.prOutHi->toString(); }), shown);
+        QCOMPARE(line.read<QString>([&] { return g.prMeasHi->toString(); }), shown);
         QCOMPARE(g.prOutHi->isWritable(), c.typed);
     }
 }

@@ -70,12 +70,15 @@ private slots:
     void changePasswordAndWriteProtect();
     void serialNumber();
     void serialNumberNeedsProductionDate();
+    void freshUnitGetsItsNumber();
     void testValueProgress_data();
     void testValueProgress();
     void outputTestStopsOnEveryWayOut_data();
     void outputTestStopsOnEveryWayOut();
     void outputCheckRestoresType();
     void outputCheckFailedTypeWrite();
+    void outputCheckPutsOutputBack_data();
+    void outputCheckPutsOutputBack();
     void outputConfiguration();
     void flowmeterProcedures();
     void cancelSendsNothing_data();
@@ -198,22 +201,65 @@ void TestMoldREndToEnd::serialNumberNeedsProductionDate()
     QCOMPARE(line.commands(), (QList<int>{132, 124, 0, 0}));
     QCOMPARE(line.sent()[1].data.mid(3), QByteArray::fromHex("01077B"));
 
-    // The device reports no valid date: refused before anything is written.
-    QByteArray sensor = state(line, SimMoldR::sensor);
-    sensor.replace(SimMoldR::SensorDeviceDate, 3, QByteArray(3, '\0'));
-    setState(line, SimMoldR::sensor, sensor);
+    // The user clears the date the window offers: refused after the window.
     auto *device = line.device<DeviceMoldR>();
-    line.read<bool>([&] {
-        device->conf_sensor_device_date->setDeviceValue(QDate());
-        return true;
-    });
+    const quint32 identifier = line.sim.device(0).deviceId;
     line.clear();
+    line.user().add(User::edit([device] { device->action_profile_date_write->setValue(QDate()); }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(!line.run(QStringLiteral("Запись серийного номера")));
     QVERIFY(!line.commands().contains(124));
     QCOMPARE(line.log.count(
                  QStringLiteral("Запись серийного номера: дата производства не задана, номер не записан")),
              1);
+    QCOMPARE(line.user().opens(), 2);
+    QCOMPARE(line.sim.device(0).deviceId, identifier);
+}
+
+// A fresh unit reports no production date: the window offers today's, which goes out with the
+// number; the factory batch, with no window, writes it too.
+void TestMoldREndToEnd::freshUnitGetsItsNumber()
+{
+    ModelLine line;
+    line.addModel(SimMoldR::dalmType, 0, 0x000303);
+    QByteArray sensor = state(line, SimMoldR::sensor);
+    sensor.replace(SimMoldR::SensorDeviceDate, 3, QByteArray(3, '\0'));
+    setState(line, SimMoldR::sensor, sensor);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    const auto wireDate = [](const QDate &date) {
+        return QByteArray(1, char(date.day())) + char(date.month()) + char(date.year() - 1900);
+    };
+    const auto madeToday = [&](const QByteArray &sent) {
+        // Either side of a midnight the run may cross.
+        const QDate today = QDate::currentDate();
+        return sent == wireDate(today) || sent == wireDate(today.addDays(-1));
+    };
+
+    QDate offered;
+    line.user().add([&](HartActionInput &record) {
+        User::edit([&] { offered = device->action_profile_date_write->value(); })(record);
+        User::edit([device] { device->action_info_serial_number_write->setValue(0xABCDEF); })(record);
+        User::press(HartActionInput::KeyWrite)(record);
+    });
+    QVERIFY(line.run(QStringLiteral("Запись серийного номера")));
     QCOMPARE(line.user().opens(), 1);
+    QVERIFY(madeToday(wireDate(offered)));
+    QCOMPARE(line.commands(), (QList<int>{132, 124, 0, 0}));
+    QVERIFY(madeToday(line.sent()[1].data.mid(3)));
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0xABCDEF));
+    QVERIFY(madeToday(state(line, SimMoldR::sensor).mid(SimMoldR::SensorDeviceDate, 3)));
+
+    setState(line, SimMoldR::sensor, sensor);
+    line.read<bool>([&] {
+        device->conf_sensor_device_date->setDeviceValue(QDate());
+        return true;
+    });
+    line.clear();
+    QVERIFY(line.writeSerialNumbers({0x123456}));
+    QCOMPARE(line.user().opens(), 1);
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0x123456));
+    QVERIFY(madeToday(state(line, SimMoldR::sensor).mid(SimMoldR::SensorDeviceDate, 3)));
 }
 
 void TestMoldREndToEnd::testValueProgress_data()
@@ -275,8 +321,9 @@ void TestMoldREndToEnd::outputTestStopsOnEveryWayOut()
     else
         line.user().add(line.user().stopButton());
     bool interrupted = false;
-    const bool ok = line.run(QStringLiteral("Тест дискретного выхода 2"), &interrupted);
-    QCOMPARE(ok, way == 0);
+    // Closing the window is the test's normal end: the stop went out.
+    QVERIFY(line.run(QStringLiteral("Тест дискретного выхода 2"), &interrupted));
+    QCOMPARE(interrupted, way != 0);
     QCOMPARE(line.commands(), (QList<int>{130, 131, 156, 156}));
     QCOMPARE(line.sent()[2].data, QByteArray::fromHex("0141C80000"));
     QCOMPARE(line.sent()[3].data, QByteArray::fromHex("0100000000"));
@@ -331,6 +378,71 @@ void TestMoldREndToEnd::outputCheckFailedTypeWrite()
     QCOMPARE(line.sent()[4].data.left(2), QByteArray::fromHex("0000"));
     QCOMPARE(int(quint8(state(line, SimMoldR::output(0))[SimMoldR::OutputType])), 0);
     QVERIFY(!SimMoldR::testRunning(line.sim.device(0), 0));
+}
+
+void TestMoldREndToEnd::outputCheckPutsOutputBack_data()
+{
+    QTest::addColumn<quint16>("model");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QList<int>>("types"); // picked by the user in turn
+    QTest::addColumn<int>("way"); // 0 "Закрыть", 1 "Отмена", 2 title bar, 3 stop button, 4 a failed test
+    QTest::addColumn<QByteArray>("restore");
+
+    const quint16 dalm = SimMoldR::dalmType;
+    const quint16 tesk = SimMoldR::teskType;
+    // A pulse output takes forward volume: back to relay, the flow's relay must follow the flow again.
+    QTest::newRow("relay, pulse; Закрыть")
+        << dalm << 0 << QList<int>{1} << 0 << QByteArray::fromHex("000000");
+    QTest::newRow("relay, pulse, relay; Отмена")
+        << tesk << 0 << QList<int>{1, 0} << 1 << QByteArray::fromHex("000000");
+    // A frequency output takes the flow: the pulse output on forward volume with it is refused.
+    QTest::newRow("pulse, frequency; title bar")
+        << tesk << 1 << QList<int>{2} << 2 << QByteArray::fromHex("010102");
+    QTest::newRow("pulse, frequency, relay; stop button")
+        << dalm << 1 << QList<int>{2, 0} << 3 << QByteArray::fromHex("010102");
+    // The device lacks the relay test: the check fails there and still puts the output back.
+    QTest::newRow("relay, pulse, relay; no relay test")
+        << dalm << 0 << QList<int>{1, 0} << 4 << QByteArray::fromHex("000000");
+}
+
+// The user changes the output's type and leaves the window: type and assignment go back together,
+// whatever way, and the device holds its output as before.
+void TestMoldREndToEnd::outputCheckPutsOutputBack()
+{
+    QFETCH(quint16, model);
+    QFETCH(int, channel);
+    QFETCH(QList<int>, types);
+    QFETCH(int, way);
+    QFETCH(QByteArray, restore);
+    ModelLine line;
+    line.addModel(model);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    DeviceMoldRDigitalOutput &o = device->outputs[size_t(channel)];
+    const QByteArray before = state(line, SimMoldR::output(channel));
+    if (way == 4)
+        line.sim.updateDevice(0, [](SimulatedDevice &d) { d.lackingCommands.insert(155); });
+    for (int type : types)
+        line.user().add(change(o.output_type, [&o, type] { o.output_type->setValue(qint16(type)); }));
+    const User::Step leave[] = {User::press(HartActionInput::KeyClose),
+                                User::press(HartActionInput::KeyCancel), User::closeByTitleBar(),
+                                line.user().stopButton()};
+    if (way < 4)
+        line.user().add(leave[way]);
+    bool interrupted = false;
+    QCOMPARE(line.run(QStringLiteral("Проверка дискретного выхода %1").arg(channel + 1), &interrupted),
+             way != 4);
+    QCOMPARE(interrupted, way != 0 && way != 4);
+    QCOMPARE(line.commands().count(140), types.size() + 1);
+    QCOMPARE(line.commands().last(), 140);
+    QCOMPARE(line.sent().last().data, restore);
+    QCOMPARE(state(line, SimMoldR::output(channel)), before);
+    QVERIFY(!SimMoldR::testRunning(line.sim.device(0), channel));
+    QCOMPARE(line.value(o.output_type), QVariant(int(quint8(before[SimMoldR::OutputType]))));
+    QCOMPARE(line.value(o.variable_index), QVariant(int(quint8(before[SimMoldR::OutputVariable]))));
+    QCOMPARE(
+        line.log.count(QStringLiteral("Ошибка восстановления типа дискретного выхода %1").arg(channel + 1)),
+        0);
 }
 
 void TestMoldREndToEnd::outputConfiguration()

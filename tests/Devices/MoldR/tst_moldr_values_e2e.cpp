@@ -98,6 +98,11 @@ void TestMoldRValues::readAll()
     for (int number : {48, 50, 95, 129, 130, 131, 132, 133})
         QVERIFY2(line.commands().contains(number), qPrintable(QString::number(number)));
     QCOMPARE(line.commands().count(130), 2);
+    // The mapping is asked for with no data; only its write carries the four codes.
+    for (const ModelLine::Sent &request : line.sent()) {
+        if (request.command == 50)
+            QCOMPARE(request.data, QByteArray());
+    }
 }
 
 void TestMoldRValues::writeAndReadBack_data()
