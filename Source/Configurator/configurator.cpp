@@ -111,11 +111,9 @@ void Configurator::serializeConf(uchar mode)
 bool Configurator::closeSave()
 {
     const bool saved = m_backend->close();
-    const QString reason =
-        m_backend->errorString().isEmpty() ? tr("ошибка записи") : m_backend->errorString();
-    m_saveError = saved
-                      ? QString()
-                      : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_backend->fileName()), reason);
+    m_saveError = saved ? QString()
+                        : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_backend->fileName()),
+                                                       m_backend->errorString());
     return saved;
 }
 
@@ -148,8 +146,8 @@ QString Configurator::keepDamaged(const QString &fileName)
 void Configurator::load(const QString &fileName, const QStringList &groups,
                         const std::function<void()> &serialize)
 {
-    const bool whole = ConfiguratorBackendDirect::isWholeFile(fileName, groups);
     serialize();
+    const bool whole = m_backend->isWhole(groups);
     m_backend->close();
     if (!whole)
         keepDamaged(fileName);

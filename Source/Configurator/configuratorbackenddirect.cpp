@@ -13,6 +13,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
 #include <io.h>
@@ -28,6 +29,8 @@ namespace {
 const char lineEnd = '\n';
 const char headerStart = '[';
 const char keySeparator = '=';
+// Some editors begin a UTF-8 file with one.
+const char byteOrderMark[] = "\xEF\xBB\xBF";
 
 // "@Variant(" text comes from files that users exchange. Only the plain value types that the
 // program stores are decoded, and only from a payload of bounded size; anything else reads as
@@ -75,18 +78,6 @@ QVariant decodeVariant(const QByteArray &payload)
     return value;
 }
 
-bool syncToDisk(QFile *file)
-{
-#if defined(Q_OS_UNIX)
-    return ::fsync(file->handle()) == 0;
-#elif defined(Q_OS_WIN)
-    return ::_commit(file->handle()) == 0;
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
 } // namespace
 
 ConfiguratorBackendDirect::ConfiguratorBackendDirect()
@@ -105,9 +96,13 @@ bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
     delete m_file;
     m_file = nullptr;
     m_ioError = false;
+    m_fileMissing = false;
+    m_damaged = false;
     m_renamePending = false;
     m_saveCreated = false;
     m_errorString.clear();
+    m_groupStarts.clear();
+    m_linesRead = 0;
     m_groupBuffer.resize(0);
     m_cursor = 0;
     m_groupStack.clear();
@@ -128,8 +123,12 @@ bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
     } else {
         // A device or a pipe chosen as a file could deliver lines without end.
         m_file = new QFile(fileName);
-        if (!QFileInfo(fileName).isFile() || !m_file->open(QIODevice::ReadOnly))
+        const QFileInfo info(fileName);
+        m_fileMissing = !info.exists();
+        if (!info.isFile() || !m_file->open(QIODevice::ReadOnly))
             m_ioError = true;
+        else
+            indexGroups();
     }
     return true;
 }
@@ -146,7 +145,7 @@ bool ConfiguratorBackendDirect::commit()
     if (m_file->isOpen()) {
         if (!m_file->flush())
             fail(m_file->errorString());
-        else if (!syncToDisk(m_file))
+        else if (!m_ioError && !syncFile(*m_file))
             fail(QString::fromLocal8Bit(std::strerror(errno)));
         m_file->close();
     }
@@ -165,11 +164,20 @@ bool ConfiguratorBackendDirect::commit()
     }
     if (!m_ioError && !replaceFile(saveName, m_fileName))
         fail(QString::fromLocal8Bit(std::strerror(errno)));
+    else if (!m_ioError)
+        syncFolder(QFileInfo(m_fileName).absolutePath());
     // What a failed save wrote (nothing, on a full disk) is no use to anyone.
     if (m_ioError && m_saveCreated)
         QFile::remove(saveName);
     m_saveCreated = false;
     return !m_ioError;
+}
+
+QString ConfiguratorBackendDirect::errorString() const
+{
+    if (m_mode == ModeWrite && m_ioError && m_errorString.isEmpty())
+        return QStringLiteral("ошибка записи");
+    return m_errorString;
 }
 
 void ConfiguratorBackendDirect::fail(const QString &reason)
@@ -179,24 +187,14 @@ void ConfiguratorBackendDirect::fail(const QString &reason)
     m_ioError = true;
 }
 
-bool ConfiguratorBackendDirect::isWholeFile(const QString &fileName, const QStringList &groups)
+bool ConfiguratorBackendDirect::isWhole(const QStringList &groups) const
 {
-    const QFileInfo info(fileName);
-    if (!info.exists())
+    if (m_fileMissing)
         return true;
-    QFile file(fileName);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError || bytes.contains('\0'))
-        return false;
-    // A file edited on Windows ends its lines with CR LF.
-    bytes.replace("\r\n", "\n");
-    if (!bytes.endsWith("\n\n"))
+    if (!m_file || !m_file->isOpen() || m_damaged)
         return false;
     for (const QString &group : groups) {
-        const QByteArray header = '[' + group.toLatin1() + "]\n";
-        if (!bytes.startsWith(header) && !bytes.contains('\n' + header))
+        if (!m_groupStarts.contains('[' + group.toLatin1() + ']'))
             return false;
     }
     return true;
@@ -224,6 +222,34 @@ bool ConfiguratorBackendDirect::keepCopy(const QString &from, const QString &to)
         return true;
 #endif
     return QFile::copy(from, to);
+}
+
+bool ConfiguratorBackendDirect::syncFile(QFile &file)
+{
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+bool ConfiguratorBackendDirect::syncFolder(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool synced = ::fsync(handle) == 0;
+    ::close(handle);
+    return synced;
+#else
+    // Windows opens no folder to flush: the rename itself is written through (MOVEFILE_WRITE_THROUGH).
+    Q_UNUSED(folder);
+    return true;
+#endif
 }
 
 bool ConfiguratorBackendDirect::replaceFile(const QString &from, const QString &to)
@@ -301,21 +327,45 @@ int ConfiguratorBackendDirect::readLine()
     qint64 size = m_file->readLine(m_lineBuffer.data(), lineLimit + 1);
     if (size < 0)
         size = 0;
+    else if (size > 0)
+        ++m_linesRead;
     m_lineBuffer.resize(int(size));
     return int(size);
 }
 
-bool ConfiguratorBackendDirect::isHeaderLine(int size) const
+void ConfiguratorBackendDirect::indexGroups()
 {
-    const char *line = m_lineBuffer.constData();
-    if (size == 0 || line[0] != headerStart)
-        return false;
-    const int headerSize = m_searchLine.size() - 1;
-    if (size == m_searchLine.size())
-        return std::memcmp(line, m_searchLine.constData(), size_t(size)) == 0;
-    // A file edited on Windows ends its lines with CR LF.
-    return size == headerSize + 2 && line[headerSize] == '\r' && line[headerSize + 1] == lineEnd &&
-           std::memcmp(line, m_searchLine.constData(), size_t(headerSize)) == 0;
+    if (m_file->peek(3) == QByteArray(byteOrderMark) && !m_file->seek(3))
+        m_damaged = true;
+    // A line longer than the line limit comes in pieces: only a piece that starts a line can be
+    // a header.
+    bool atLineStart = true;
+    for (;;) {
+        const int size = readLine();
+        if (size == 0)
+            break;
+        const char *line = m_lineBuffer.constData();
+        // Zeros are what a crash leaves in a file's unwritten blocks; a value holding one is cut.
+        if (std::memchr(line, 0, size_t(size)))
+            m_damaged = true;
+        const bool ended = line[size - 1] == lineEnd;
+        if (atLineStart && ended && line[0] == headerStart) {
+            int headerSize = size - 1;
+            if (headerSize > 0 && line[headerSize - 1] == '\r')
+                --headerSize;
+            if (headerSize >= 2 && line[headerSize - 1] == ']') {
+                const QByteArray header(line, headerSize);
+                if (!m_groupStarts.contains(header))
+                    m_groupStarts.insert(header, m_file->pos());
+            }
+        }
+        atLineStart = ended;
+    }
+    // Every line the store or an editor writes has its end: a last one without was cut off.
+    if (!atLineStart)
+        m_damaged = true;
+    if (m_file->error() != QFile::NoError)
+        m_damaged = true;
 }
 
 void ConfiguratorBackendDirect::readGroupBody()
@@ -336,6 +386,7 @@ void ConfiguratorBackendDirect::readGroupBody()
         } else {
             qWarning("BUFFER GROUP READ OVERFLOW!");
             m_ioError = true;
+            m_damaged = true;
         }
     }
 }
@@ -353,31 +404,11 @@ bool ConfiguratorBackendDirect::readGroup(const QString &name)
     if (!m_file || !m_file->isOpen())
         return true;
 
-    // The search goes on from where the previous group ended, then wraps to the start.
-    const qint64 start = m_file->pos();
-    m_searchLine = m_groupHeader.toLatin1();
-    m_searchLine += lineEnd;
-    for (;;) {
-        const int size = readLine();
-        if (size == 0)
-            break;
-        if (isHeaderLine(size)) {
-            readGroupBody();
-            return true;
-        }
-    }
-    if (!m_file->seek(0))
+    const auto start = m_groupStarts.constFind(m_groupHeader.toLatin1());
+    if (start == m_groupStarts.constEnd() || !m_file->seek(start.value()))
         return false;
-    while (m_file->pos() < start) {
-        const int size = readLine();
-        if (size == 0)
-            break;
-        if (isHeaderLine(size)) {
-            readGroupBody();
-            return true;
-        }
-    }
-    return false;
+    readGroupBody();
+    return true;
 }
 
 void ConfiguratorBackendDirect::writeGroup()

@@ -3,6 +3,7 @@
 #include "configuratorbackend.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QVariant>
 
@@ -10,8 +11,13 @@ class QFile;
 
 // The program's own INI-like text store over one file at a time. A group is a header line
 // "[name]", one "key=value" line per key and one empty line; LF only, keys and values in UTF-8.
-// A save goes to "<file>.save" and replaces the file only when everything was written; the
-// previous version stays as "<file>.delete" until the next save. Not thread-safe: one user at a time.
+// A group read from a file ends at an empty line or at the end of the file; CR LF line ends and a
+// leading UTF-8 byte-order mark, as editors write them, read as the store's own.
+// Opening a file for reading goes over it once and notes where every group starts, so a group
+// costs one read of its own lines whatever the file holds, and a missing one costs nothing.
+// A save goes to "<file>.save" and replaces the file only when everything was written, the new
+// data and then the folder flushed to the disk; the previous version stays as "<file>.delete"
+// until the next save. Not thread-safe: one user at a time.
 class ConfiguratorBackendDirect : public ConfiguratorBackend
 {
 public:
@@ -43,13 +49,16 @@ public:
     void loadString(const QString &key, QString &value) override;
 
     bool ioError() const { return m_ioError; }
-    // Why the last save failed, as the system tells it; empty after a good one.
-    const QString &errorString() const { return m_errorString; }
-    // Whether the file holds whole groups only, each ended by its empty line, with every one of
-    // the given groups among them and no NUL byte: what the store writes. A file cut off or
-    // filled with zeros by a crash is not. A missing file counts as whole (there is nothing to
-    // keep); one that cannot be read does not.
-    static bool isWholeFile(const QString &fileName, const QStringList &groups);
+    // Why the last save failed, as the system tells it ("ошибка записи" where it tells nothing);
+    // empty after a good one.
+    QString errorString() const;
+    // After reading: whether everything in the file could be read, with every one of the given
+    // groups in it. A file cut off inside a line, filled with zeros by a crash or holding a group
+    // over the limit is not. A missing file counts as whole (there is nothing to keep); one that
+    // cannot be read does not.
+    bool isWhole(const QStringList &groups) const;
+    // Lines taken from the file since it was opened.
+    qint64 linesRead() const { return m_linesRead; }
     bool renamePending() const { return m_renamePending; }
     const QString &fileName() const { return m_fileName; }
 
@@ -67,6 +76,11 @@ protected:
     virtual bool keepCopy(const QString &from, const QString &to);
     // Puts "from" under the name "to" in one step, replacing what was there.
     virtual bool replaceFile(const QString &from, const QString &to);
+    // Brings the new file's data to the disk before it takes the file's name.
+    virtual bool syncFile(QFile &file);
+    // Brings the folder's names to the disk after the renames, so that a power cut leaves the old
+    // or the new file under the name. False where the system refuses it; the save stands anyway.
+    virtual bool syncFolder(const QString &folder);
 
 private:
     struct GroupLevel
@@ -83,11 +97,15 @@ private:
     void writeKeyLine(const QString &key, const QVariant &value);
     QVariant findValue(const QString &key, const QVariant &defaultValue);
     int readLine();
-    bool isHeaderLine(int size) const;
+    // The one pass of a read: the group starts and whether anything could not be read.
+    void indexGroups();
     void readGroupBody();
 
     QFile *m_file = nullptr;
     bool m_ioError = false;
+    // Read mode: no file under the name; something in the file could not be read.
+    bool m_fileMissing = false;
+    bool m_damaged = false;
     bool m_renamePending = false;
     // The ".save" file was created by this save: a failed save removes it again.
     bool m_saveCreated = false;
@@ -99,5 +117,9 @@ private:
     QByteArray m_groupBuffer;
     QByteArray m_lineBuffer;
     QByteArray m_searchLine;
+    // Header line ("[name]") to the file position of the group's first line; the first of two
+    // groups with one name wins.
+    QHash<QByteArray, qint64> m_groupStarts;
+    qint64 m_linesRead = 0;
     int m_cursor = 0;
 };

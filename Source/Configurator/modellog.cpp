@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QMetaMethod>
 #include <QSize>
 #include <QTime>
 
@@ -110,8 +111,12 @@ void ModelLog::addItem(quint8 level, const QString &text, int portIndex, int dev
     }
     endResetModel();
 
-    if (!m_menuOpen && (level == 0 || (level == 1 && settingOn(idIsOpenLogOnSuccess))))
-        emit signalOpenLogMenuRquest();
+    if (!m_menuOpen && (level == 0 || (level == 1 && settingOn(idIsOpenLogOnSuccess)))) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&ModelLog::signalOpenLogMenuRquest)))
+            emit signalOpenLogMenuRquest();
+        else
+            m_openRequested = true;
+    }
     emit signalDataChanged();
 }
 
@@ -148,6 +153,13 @@ void ModelLog::setMenuOpenState(bool open)
         return;
     m_menuOpen = open;
     emit signalUpdateOpenState();
+}
+
+bool ModelLog::takeOpenRequest()
+{
+    const bool requested = m_openRequested && !m_menuOpen;
+    m_openRequested = false;
+    return requested;
 }
 
 void ModelLog::updateColumnWidths()

@@ -57,6 +57,9 @@ public:
     bool isMenuOpen() const { return m_menuOpen; }
     // The log window reports that it was created (true) or destroyed (false).
     void setMenuOpenState(bool open);
+    // Whether an entry asked for the log window before anybody listened for the request (an
+    // error while the program starts, before the main window is up); the request is then taken.
+    bool takeOpenRequest();
 
     void updateColumnWidths();
 
@@ -86,6 +89,7 @@ private:
     const LogStyle &style() const;
 
     bool m_menuOpen = false;
+    bool m_openRequested = false;
     int m_timeWidth = 0;
     int m_portWidth = 0;
     int m_deviceWidth = 0;

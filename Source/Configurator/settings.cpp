@@ -21,6 +21,10 @@ CommonTexts *sharedTexts()
     return CommonTexts::instance();
 }
 
+// The search options' defaults: addresses 0 to 15, the first device found.
+const qint16 defaultSearchLimit = 1;
+const qint16 defaultSearchMode = 0;
+
 // The log window is reopened this long after it was closed, so it appears in its new place.
 const int logReopenDelayMs = 10;
 
@@ -44,8 +48,8 @@ Settings::Settings(QObject *parent)
       prFontScaleFactor(sharedTexts()->text(1), 0.5, 1.8, 0)
 {
     prFontScaleFactor.setValue(1.0);
-    prSearchLimit.setValue(1);
-    prSearchMode.setValue(0);
+    prSearchLimit.setValue(defaultSearchLimit);
+    prSearchMode.setValue(defaultSearchMode);
 
     auto reopenItem = [this](SettingsItem &) { emit signalReopenCurrentItem(); };
     auto updateTree = [this](SettingsItem &) { emit signalUpdateTreeData(); };
@@ -195,6 +199,11 @@ void Settings::serialize(ConfiguratorBackend *store)
 
     if (store->mode() != ConfiguratorBackend::ModeRead)
         return;
+    // A choice outside its list takes its default, as a number outside its limits takes the limit.
+    if (!prSearchLimit.hasValidValue())
+        prSearchLimit.setValue(defaultSearchLimit);
+    if (!prSearchMode.hasValidValue())
+        prSearchMode.setValue(defaultSearchMode);
     if (restoreMainWindowGeometry)
         restoreMainWindowGeometry(value(idGeometryMain).toByteArray());
     if (std::isnan(prFontScaleFactor.value()))

@@ -210,6 +210,10 @@ void MainWindow::connectModels()
         log->setStyle(AppStyle::instance()->logStyle());
         connect(log, &ModelLog::signalOpenLogMenuRquest, this, &MainWindow::onOpenLogMenu);
         connect(log, &ModelLog::signalUpdateOpenState, this, &MainWindow::onUpdateActionStates);
+        // An error logged while the program started (a damaged conf.ini) is shown as any later
+        // one: the log window opens once this window is up.
+        if (log->takeOpenRequest())
+            QMetaObject::invokeMethod(this, &MainWindow::onOpenLogMenu, Qt::QueuedConnection);
     }
 
     Settings *settings = Settings::instance();

@@ -11,6 +11,8 @@ namespace {
 // Option lists of the shared texts.
 constexpr int listNoYes = 5;
 constexpr int listHeaderFormat = 8;
+constexpr qint16 defaultDrawErrors = 1;
+constexpr qint16 defaultHeaderFormat = 0;
 } // namespace
 
 ModelGraphicSettings::ModelGraphicSettings()
@@ -39,8 +41,8 @@ ModelGraphicSettings::~ModelGraphicSettings()
 void ModelGraphicSettings::reset()
 {
     prMaxPoint->setValue(defaultMaxPoint);
-    prDrawErrors->setValue(1);
-    prHeaderFormat->setValue(0);
+    prDrawErrors->setValue(defaultDrawErrors);
+    prHeaderFormat->setValue(defaultHeaderFormat);
     commit();
 }
 
@@ -58,4 +60,11 @@ void ModelGraphicSettings::serialize(ConfiguratorBackend *backend)
     backend->parametr(QStringLiteral("&*prMaxPoint"), prMaxPoint);
     backend->parametr(QStringLiteral("&*prDrawErrors"), prDrawErrors);
     backend->parametr(QStringLiteral("&*prHeaderFormat"), prHeaderFormat);
+    if (backend->isWriting())
+        return;
+    // A choice outside its list takes its default, as the buffer size outside its limits takes the limit.
+    if (!prDrawErrors->hasValidValue())
+        prDrawErrors->setValue(defaultDrawErrors);
+    if (!prHeaderFormat->hasValidValue())
+        prHeaderFormat->setValue(defaultHeaderFormat);
 }

@@ -67,22 +67,41 @@ public:
     };
     Step failAt = None;
     QList<QByteArray> seenBeforeStep;
+    // Every step in its order; the flushes with the folder flushed and whether the system did it.
+    QStringList steps;
+    QString syncedFolder;
+    bool folderSynced = false;
 
 protected:
     bool removeFile(const QString &name) override
     {
+        steps << QStringLiteral("remove");
         seenBeforeStep << readAll(fileName());
         return failAt != Remove && ConfiguratorBackendDirect::removeFile(name);
     }
     bool keepCopy(const QString &from, const QString &to) override
     {
+        steps << QStringLiteral("keep");
         seenBeforeStep << readAll(fileName());
         return failAt != Keep && ConfiguratorBackendDirect::keepCopy(from, to);
     }
     bool replaceFile(const QString &from, const QString &to) override
     {
+        steps << QStringLiteral("replace");
         seenBeforeStep << readAll(fileName());
         return failAt != Replace && ConfiguratorBackendDirect::replaceFile(from, to);
+    }
+    bool syncFile(QFile &file) override
+    {
+        steps << QStringLiteral("sync file");
+        return ConfiguratorBackendDirect::syncFile(file);
+    }
+    bool syncFolder(const QString &folder) override
+    {
+        steps << QStringLiteral("sync folder");
+        syncedFolder = folder;
+        folderSynced = ConfiguratorBackendDirect::syncFolder(folder);
+        return folderSynced;
     }
 };
 
@@ -111,6 +130,9 @@ private slots:
     void missingFileAndGroup();
     void damagedFiles_data();
     void damagedFiles();
+    void wholeFile_data();
+    void wholeFile();
+    void readIsOnePass();
     void readOverflowKeepsWhatFits();
     void writeOverflowKeepsOldFile();
     void saveRotation();
@@ -118,6 +140,7 @@ private slots:
     void failedCommitStep_data();
     void failedCommitStep();
     void firstSaveFailureLeavesNoPartialFile();
+    void saveFlushesFileThenFolder();
     void missingKeysQuietUnlessAsked();
     void fullDiskLeavesNoSaveFile();
     void parametersRoundTrip();
@@ -352,6 +375,8 @@ void TestConfigStore::missingFileAndGroup()
     QString text = QStringLiteral("default");
     store.string(QStringLiteral("k"), text);
     QCOMPARE(text, QStringLiteral("default"));
+    // Nothing there is nothing to keep aside.
+    QVERIFY(store.isWhole({QStringLiteral("ANY")}));
     QVERIFY(store.close());
 
     QCOMPARE(loadText("[A]\nk=a\n\n", QStringLiteral("B"), QStringLiteral("k")), QStringLiteral("<default>"));
@@ -364,6 +389,7 @@ void TestConfigStore::missingFileAndGroup()
         QVERIFY(store.readGroup(QStringLiteral("ANY")));
         store.string(QStringLiteral("k"), text);
         QCOMPARE(text, QStringLiteral("default"));
+        QVERIFY(!store.isWhole({}));
         QVERIFY(store.close());
     }
 }
@@ -388,6 +414,12 @@ void TestConfigStore::damagedFiles_data()
     QTest::newRow("truncated inside header") << good.left(14) << "B"
                                              << "k"
                                              << "<default>";
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[B]\nk=v\n\n") << "B"
+                                     << "k"
+                                     << "v";
+    QTest::newRow("byte-order mark and crlf") << QByteArray("\xef\xbb\xbf[B]\r\nk=v\r\n") << "B"
+                                              << "k"
+                                              << "v";
     QTest::newRow("no final line end") << QByteArray("[B]\nk=v") << "B"
                                        << "k"
                                        << "v";
@@ -420,6 +452,77 @@ void TestConfigStore::damagedFiles()
     QCOMPARE(loadText(file, group, key), value);
 }
 
+void TestConfigStore::wholeFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray good = "[A]\nx=1\n\n[B]\nk=v\n\n";
+    const QByteArray crlf = QByteArray(good).replace("\n", "\r\n");
+    QTest::newRow("as the store writes it") << good << true;
+    // As an editor saves it.
+    QTest::newRow("last group ends at the end") << good.chopped(1) << true;
+    QTest::newRow("crlf") << crlf << true;
+    QTest::newRow("crlf, last group ends at the end") << crlf.chopped(2) << true;
+    QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + good.chopped(1) << true;
+    QTest::newRow("group without its empty line") << QByteArray("[A]\nx=1\n[B]\nk=v\n") << true;
+
+    QTest::newRow("last line cut") << good.left(good.size() - 3) << false;
+    QTest::newRow("cut inside the header") << good.left(11) << false;
+    QTest::newRow("group missing") << good.left(9) << false;
+    QTest::newRow("header not on a line of its own") << QByteArray("[A]\nx=1\n\n [B]\nk=v\n\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("zeros") << QByteArray(good.size(), '\0') << false;
+    QTest::newRow("zero in a value") << QByteArray("[A]\nx=1\n\n[B]\nk=\0v\n\n", 17) << false;
+    QTest::newRow("byte-order mark only") << QByteArray("\xef\xbb\xbf") << false;
+}
+
+// A file is damaged only when something in it could not be read.
+void TestConfigStore::wholeFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, whole);
+    const QString name = path("whole.ini");
+    writeAll(name, file);
+    ConfiguratorBackendDirect store;
+    store.open(ConfiguratorBackend::ModeRead, name);
+    QCOMPARE(store.readGroup(QStringLiteral("A")), file.contains("[A]"));
+    QCOMPARE(store.valueInt(QStringLiteral("x"), 0, 9, 0), file.contains("x=1") ? 1 : 0);
+    store.readGroup(QStringLiteral("B"));
+    QCOMPARE(store.isWhole({QStringLiteral("A"), QStringLiteral("B")}), whole);
+    QVERIFY(store.close());
+}
+
+// graphic.ini announcing many graph rows whose groups are mostly missing: every group is asked
+// for, and the file is still read about once.
+void TestConfigStore::readIsOnePass()
+{
+    const int groups = 3000;
+    QByteArray content = "[COMMON]\nconfCount=" + QByteArray::number(groups) + "\n\n";
+    for (int i = 0; i < groups; i += 10)
+        content += "[G" + QByteArray::number(i) + "]\nv\\0\\m=" + QByteArray::number(i) + "\nv\\1\\m=x\n\n";
+    const QString file = path("large.ini");
+    writeAll(file, content);
+
+    ConfiguratorBackendDirect store;
+    store.open(ConfiguratorBackend::ModeRead, file);
+    QVERIFY(store.readGroup(QStringLiteral("COMMON")));
+    QCOMPARE(store.valueInt(QStringLiteral("confCount"), 0, 9999, 0), groups);
+    for (int i = 0; i < groups; ++i) {
+        QCOMPARE(store.readGroup(QStringLiteral("G%1").arg(i)), i % 10 == 0);
+        store.beginGroup(QStringLiteral("v"), 0);
+        QString text;
+        store.loadString(QStringLiteral("m"), text);
+        QCOMPARE(text, i % 10 == 0 ? QString::number(i) : QString());
+        store.endGroup();
+        store.writeGroup();
+    }
+    QVERIFY(store.isWhole({QStringLiteral("COMMON")}));
+    // One pass to find the groups, then each group's own lines once.
+    const int lines = content.count('\n');
+    QVERIFY2(store.linesRead() <= 2 * lines, qPrintable(QString::number(store.linesRead())));
+}
+
 void TestConfigStore::readOverflowKeepsWhatFits()
 {
     // 64 lines of 40,000 bytes: 62 fit beside "first=1", two are dropped, "last=2" fits again.
@@ -440,6 +543,7 @@ void TestConfigStore::readOverflowKeepsWhatFits()
     QVERIFY(store.ioError());
     QCOMPARE(store.valueInt(QStringLiteral("first"), 0, 9, 0), 1);
     QCOMPARE(store.valueInt(QStringLiteral("last"), 0, 9, 0), 2);
+    QVERIFY(!store.isWhole({QStringLiteral("G")}));
     QString dropped = QStringLiteral("dropped");
     store.loadString(QStringLiteral("162"), dropped);
     QCOMPARE(dropped, QStringLiteral("dropped"));
@@ -540,6 +644,34 @@ void TestConfigStore::failedCommitStep()
         QCOMPARE(readAll(file + ".delete"), oldContent);
     QVERIFY(!QFile::exists(file + ".save"));
     QCOMPARE(store.errorString().isEmpty(), saved);
+}
+
+// A rename is on the disk only once its folder is: the new file's data is flushed before it takes
+// the name, and the folder after the renames, so that a power cut leaves the old or the new file.
+void TestConfigStore::saveFlushesFileThenFolder()
+{
+    const QString file = path("flushed.ini");
+    QFile::remove(file);
+    QFile::remove(file + ".delete");
+    FaultyStore first;
+    QVERIFY(saveText(first, file, QStringLiteral("one")));
+    QCOMPARE(first.steps, (QStringList{"sync file", "replace", "sync folder"}));
+
+    FaultyStore second;
+    writeAll(file + ".delete", "older");
+    QVERIFY(saveText(second, file, QStringLiteral("two")));
+    QCOMPARE(second.steps, (QStringList{"sync file", "remove", "keep", "replace", "sync folder"}));
+    QCOMPARE(second.syncedFolder, QFileInfo(file).absolutePath());
+#if defined(Q_OS_UNIX)
+    // The system flushes a folder it can open; a temporary folder is one.
+    QVERIFY(second.folderSynced);
+#endif
+
+    // A save that failed put nothing in place: there is no rename to flush.
+    FaultyStore failed;
+    failed.failAt = FaultyStore::Replace;
+    QVERIFY(!saveText(failed, file, QStringLiteral("three")));
+    QVERIFY(!failed.steps.contains(QStringLiteral("sync folder")));
 }
 
 void TestConfigStore::firstSaveFailureLeavesNoPartialFile()

@@ -213,8 +213,16 @@ private slots:
         QTest::newRow("whole") << wholeConf << false << 1 << QStringList{"ttyUSB0", "ttyUSB1"};
         QTest::newRow("windows line ends")
             << QByteArray(wholeConf).replace("\n", "\r\n") << false << 1 << QStringList{"ttyUSB0", "ttyUSB1"};
+        // As an editor saves it: the last group ends at the end of the file.
+        QTest::newRow("no blank line at the end")
+            << wholeConf.chopped(1) << false << 1 << QStringList{"ttyUSB0", "ttyUSB1"};
+        QTest::newRow("byte-order mark")
+            << "\xef\xbb\xbf" + wholeConf << false << 1 << QStringList{"ttyUSB0", "ttyUSB1"};
+        QTest::newRow("byte-order mark, windows line ends, no blank line")
+            << "\xef\xbb\xbf" + QByteArray(wholeConf).replace("\n", "\r\n").chopped(2) << false << 1
+            << QStringList{"ttyUSB0", "ttyUSB1"};
         QTest::newRow("cut in the second port")
-            << wholeConf.left(cutInSecondPort) << true << 1 << QStringList{"ttyUSB0"};
+            << wholeConf.left(cutInSecondPort + 6) << true << 1 << QStringList{"ttyUSB0"};
         QTest::newRow("cut in the settings") << wholeConf.left(27) << true << 1 << QStringList();
         QTest::newRow("cut after the settings")
             << wholeConf.left(wholeConf.indexOf("[PORTS]")) << true << 1 << QStringList();

@@ -69,6 +69,8 @@ private slots:
     void roundTrip();
     void readCorrections_data();
     void readCorrections();
+    void choiceOutsideItsList_data();
+    void choiceOutsideItsList();
     void damagedConfKeepsDefaults_data();
     void damagedConfKeepsDefaults();
     void changeActions_data();
@@ -272,6 +274,41 @@ void TestSettings::readCorrections()
         QCOMPARE(s->value(index), value);
     QCOMPARE(log.actions, actions);
     QCOMPARE(s->changed, changed);
+}
+
+void TestSettings::choiceOutsideItsList_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("in the lists") << QByteArray("prSearchLimit=2\nprSearchMode=1") << 2 << 1;
+    QTest::newRow("range 77") << QByteArray("prSearchLimit=77\nprSearchMode=1") << 1 << 1;
+    QTest::newRow("range -1") << QByteArray("prSearchLimit=-1\nprSearchMode=1") << 1 << 1;
+    QTest::newRow("mode 9") << QByteArray("prSearchLimit=2\nprSearchMode=9") << 2 << 0;
+}
+
+// A choice outside its list takes its default, as a number takes its limits, and the default is
+// what is written back.
+void TestSettings::choiceOutsideItsList()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, limit);
+    QFETCH(int, mode);
+    writeConf("[SETTINGS]\n" + lines + "\n\n");
+
+    QObject owner;
+    Settings::create(&owner);
+    Settings *s = Settings::instance();
+    load(s);
+    QCOMPARE(int(s->prSearchLimit.value()), limit);
+    QCOMPARE(int(s->prSearchMode.value()), mode);
+    QVERIFY(s->prSearchLimit.hasValidValue());
+    QVERIFY(s->prSearchMode.hasValidValue());
+    QVERIFY(save(s));
+    const QByteArray written = readAll(m_file);
+    QVERIFY(written.contains("\nprSearchLimit=" + QByteArray::number(limit) + "\n"));
+    QVERIFY(written.contains("\nprSearchMode=" + QByteArray::number(mode) + "\n"));
 }
 
 void TestSettings::damagedConfKeepsDefaults_data()

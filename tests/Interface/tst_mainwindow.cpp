@@ -98,6 +98,8 @@ private slots:
     void exitEntryRunsCloseSequence();
     void errorOpensLogWindow_data();
     void errorOpensLogWindow();
+    void startUpErrorOpensLogWindow_data();
+    void startUpErrorOpensLogWindow();
     void changingPlaceMovesLogWindow();
     void deviceEntriesWithoutDevicePage_data();
     void deviceEntriesWithoutDevicePage();
@@ -347,6 +349,40 @@ void TestMainWindow::errorOpensLogWindow()
     window->close();
     QTRY_VERIFY(log.isNull());
     QVERIFY(!ModelLog::instance()->isMenuOpen());
+}
+
+void TestMainWindow::startUpErrorOpensLogWindow_data()
+{
+    QTest::addColumn<QByteArray>("conf");
+    QTest::newRow("cut") << QByteArray("[SETTINGS]\nidLogShowMsec=tr");
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02[SETTINGS]\n", 14);
+    QTest::newRow("empty") << QByteArray("");
+}
+
+// A damaged conf.ini is kept aside while the program starts, before this window listens to the
+// log: the error is still shown once the window is up, as any later one.
+void TestMainWindow::startUpErrorOpensLogWindow()
+{
+    QFETCH(QByteArray, conf);
+    const QString folder = Configurator::userDataPathFor(m_documents.path(), QString());
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QLatin1String("conf.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(conf), qint64(conf.size()));
+    file.close();
+
+    MainWindow *window = createWindow();
+    QVERIFY(QFile::exists(file.fileName() + QLatin1String(".damaged")));
+    window->show();
+    QTRY_VERIFY(window->findChild<MenuLog *>());
+    QVERIFY(window->findChild<MenuLog *>()->isVisible());
+    QVERIFY(ModelLog::instance()->isMenuOpen());
+    QVERIFY(logHas(QStringLiteral("Файл %1 повреждён и прочитан не полностью; он сохранён как %2")
+                       .arg(QDir::toNativeSeparators(file.fileName()),
+                            QDir::toNativeSeparators(file.fileName() + QLatin1String(".damaged"))),
+                   0));
+    // Taken once: a later window of the same log does not open it again by itself.
+    QVERIFY(!ModelLog::instance()->takeOpenRequest());
 }
 
 void TestMainWindow::changingPlaceMovesLogWindow()

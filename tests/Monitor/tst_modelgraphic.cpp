@@ -483,7 +483,8 @@ void TestModelGraphic::feedRepaintsOnlyItsDevicesNames()
         devices.insert(first.parent().data(HTreeModel::KeyRole).toInt());
     }
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(devices, (QSet<int>{key(0, 1, ModelGraphicItem::kindDevice), key(1, 1, ModelGraphicItem::kindDevice)}));
+    QCOMPARE(devices,
+             (QSet<int>{key(0, 1, ModelGraphicItem::kindDevice), key(1, 1, ModelGraphicItem::kindDevice)}));
 
     setPoll(a->measCommon, 4.5, 1.5);
     model.appendDeviceValues(a->measCommon, 0, 1);
@@ -821,6 +822,16 @@ void TestModelGraphic::iniClampsAndFillsMissing()
     QCOMPARE(model.storedConfig().size(), 2);
     QCOMPARE(model.storedConfig()[0][0].toText(), QStringLiteral("00000000000000"));
     QCOMPARE(model.storedConfig()[1][2].toText(), QStringLiteral("01050000000000"));
+
+    // A choice outside its list takes its default, as the buffer size takes its limits.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[COMMON]\nconfCount=0\n&*prDrawErrors=7\n&*prHeaderFormat=-3\n\n");
+    file.close();
+    model.settings()->prHeaderFormat->setValue(2);
+    QVERIFY(loadIni(model));
+    QCOMPARE(model.settings()->prDrawErrors->value(), qint16(1));
+    QCOMPARE(model.settings()->prHeaderFormat->value(), qint16(0));
+    QVERIFY(model.settings()->committedDrawErrors());
 }
 
 // Two checked variables of one device with 3 and 5 samples give 5 rows; a gap shows as "-"; the

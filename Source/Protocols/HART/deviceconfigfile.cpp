@@ -141,7 +141,7 @@ bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList
     return true;
 }
 
-bool saveDeviceConfigFile(HartDevice *device, const QString &path)
+bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *error)
 {
     QList<HParameter *> all;
     QList<HParameter *> unread;
@@ -161,7 +161,11 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path)
             store.parametr(fileKey(parameter), parameter);
     }
     store.writeGroup();
-    return store.close();
+    if (store.close())
+        return true;
+    if (error)
+        *error = store.errorString();
+    return false;
 }
 
 bool loadDeviceConfigFile(HartDevice *device, const QString &path)

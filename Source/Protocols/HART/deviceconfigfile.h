@@ -18,8 +18,9 @@ class HartDevice;
 // identity.
 bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList<HParameter *> &unread);
 
-// True when the file was written and put in place.
-bool saveDeviceConfigFile(HartDevice *device, const QString &path);
+// True when the file was written and put in place. When the file could not be written, error
+// (when given) receives the system's reason.
+bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *error = nullptr);
 
 // Puts the file's values into the device object, where they count as changed until written; the
 // device itself is not touched. Nothing is changed unless the file belongs to the device's type and

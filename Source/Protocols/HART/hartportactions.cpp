@@ -247,15 +247,20 @@ bool HartPortActions::readAndTransfer(HartHandler &handler, const HartActionTarg
         return false;
 
     const QString &path = target->filePath;
-    if (save ? saveDeviceConfigFile(device, path) : loadDeviceConfigFile(device, path)) {
+    QString reason;
+    if (save ? saveDeviceConfigFile(device, path, &reason) : loadDeviceConfigFile(device, path)) {
         logSuccess((save ? QStringLiteral("Конфуиграция HART-устройства сохранена в файл %1")
                          : QStringLiteral("Конфуиграция HART-устройства загружена из файла %1"))
                        .arg(path));
         return true;
     }
-    logError((save ? QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1")
-                   : QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1"))
-                 .arg(path));
+    QString text = save
+                       ? QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1").arg(path)
+                       : QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1").arg(path);
+    // As the settings' saves do: the system's reason after the file.
+    if (!reason.isEmpty())
+        text += QStringLiteral(": ") + reason;
+    logError(text);
     return false;
 }
 

@@ -19,9 +19,24 @@
 
 namespace {
 
-QByteArray state(const ModelLine &line, const QString &name)
+// The simulated device is read under the simulator's lock and its values taken out whole: a copy
+// of the device shares its containers with the simulator, which changes them in place on the next
+// write while the copy is read or let go.
+QByteArray state(ModelLine &line, const QString &name)
 {
-    return line.sim.device(0).memory.value(name);
+    QByteArray held;
+    line.sim.updateDevice(0, [&](SimulatedDevice &d) {
+        const QByteArray bytes = d.memory.value(name);
+        held = QByteArray(bytes.constData(), bytes.size());
+    });
+    return held;
+}
+
+int variableUnits(ModelLine &line, int code)
+{
+    int units = -1;
+    line.sim.updateDevice(0, [&](SimulatedDevice &d) { units = int(d.variables.value(code).units); });
+    return units;
 }
 
 } // namespace
@@ -247,7 +262,7 @@ void TestMoldRValues::mappingFollowsTheDevice()
     // Only the mapping goes out: the unit SV shows until it is read again is no change of the user's.
     QCOMPARE(line.commands(), QList<int>{51});
     QCOMPARE(state(line, SimMoldR::mapping), QByteArray::fromHex("000A0506"));
-    QCOMPARE(int(line.sim.device(0).variables.value(10).units), 21);
+    QCOMPARE(variableUnits(line, 10), 21);
     QCOMPARE(line.read<int>([&] { return sv->items()->size(); }), 6);
     QCOMPARE(line.read<int>([&] { return device->measCommon.prUnitsSV->items()->size(); }), 6);
     QVERIFY(line.read<bool>([&] { return sv->isWritable(); }));
@@ -256,7 +271,7 @@ void TestMoldRValues::mappingFollowsTheDevice()
 
     // Its units written as SV's are the velocity's on the device.
     QVERIFY(line.write(sv, 120));
-    QCOMPARE(int(line.sim.device(0).variables.value(10).units), 120);
+    QCOMPARE(variableUnits(line, 10), 120);
     QCOMPARE(line.readBack(device->findVariable(10)->prUnits), QVariant(120));
 }
 

@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -106,6 +108,7 @@ private slots:
     void init();
     void saveChangeLoadRestoresDevice();
     void fileOfAnotherTypeIsRefused();
+    void saveIntoUnwritableFile_data();
     void saveIntoUnwritableFile();
     void otherPortHasNothingToDo();
     void portWithoutTarget();
@@ -232,20 +235,41 @@ void TestPortActions::fileOfAnotherTypeIsRefused()
     QCOMPARE(sim.device(0).finalAssembly, quint32(4321));
 }
 
+void TestPortActions::saveIntoUnwritableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing folder") << "missing-folder/device.pelconf" << false << ENOENT;
+    QTest::newRow("full disk") << "full.pelconf" << true << ENOSPC;
+}
+
+// The log names the system's reason after the file, as the settings' saves do.
 void TestPortActions::saveIntoUnwritableFile()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, fullDisk);
+    QFETCH(int, error);
+    const QString path = m_documents.filePath(name);
+    if (fullDisk) {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("needs /dev/full");
+        QFile::remove(path + QLatin1String(".save"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path + QLatin1String(".save")));
+    }
     HartSimulator sim;
     sim.addDevice(original(0, makerType, 0x444444));
     PortRunner port(sim.portName());
     const QList<ConfigTestDevice *> devices = search(port);
-    const QString path = m_documents.filePath("missing-folder/device.pelconf");
     const HartActionTargetPtr target = targetOf(port, devices.value(0), path);
     port.visit([&](HartHandler *h) { h->setActionTarget(target); });
     QVERIFY(!runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
     const auto failed =
-        m_log->withText(QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1").arg(path));
+        m_log->withText(QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().level, 0);
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestPortActions::otherPortHasNothingToDo()
