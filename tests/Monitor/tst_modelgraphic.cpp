@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void feedFailedPoll();
     void feedWithoutRowsChangesNothing();
     void feedOfHiddenVariableRebuilds();
+    void unitChangeEndsOldSamples();
     void clearSamples();
     void saveTmpConfigAddsRows();
     void restoreLeavesExtraDevices();
@@ -117,6 +119,7 @@ private slots:
     void exportGroupsByDevice();
     void exportUnwritablePath();
     void exportWhilePortsAppend();
+    void exportEndsColumnAtUnitChange();
     void dataWhileLockHeld();
     void feederDuringRebuilds();
 
@@ -483,7 +486,8 @@ void TestModelGraphic::feedRepaintsOnlyItsDevicesNames()
         devices.insert(first.parent().data(HTreeModel::KeyRole).toInt());
     }
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(devices, (QSet<int>{key(0, 1, ModelGraphicItem::kindDevice), key(1, 1, ModelGraphicItem::kindDevice)}));
+    QCOMPARE(devices,
+             (QSet<int>{key(0, 1, ModelGraphicItem::kindDevice), key(1, 1, ModelGraphicItem::kindDevice)}));
 
     setPoll(a->measCommon, 4.5, 1.5);
     model.appendDeviceValues(a->measCommon, 0, 1);
@@ -567,6 +571,50 @@ void TestModelGraphic::feedOfHiddenVariableRebuilds()
     model.appendDeviceValues(a->measCommon, 0, 1);
     QTest::qWait(20);
     QCOMPARE(updates.count(), 1);
+}
+
+// A variable's unit changes while it is plotted: the samples in the old unit end there, so the
+// series, its plot and its export column hold the new unit only. Other variables keep theirs.
+void TestModelGraphic::unitChangeEndsOldSamples()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    DeviceParameterMeasCommon &meas = a->measCommon;
+    meas.prUnitsPV->setValue(12); // кПа
+    for (double kpa : {178.0, 179.0, 180.0}) {
+        setPoll(meas, 4.0, kpa);
+        model.appendDeviceValues(meas, 0, 1);
+    }
+    meas.prUnitsPV->setValue(237); // МПа
+    for (double mpa : {0.181, 0.182}) {
+        setPoll(meas, 4.0, mpa);
+        model.appendDeviceValues(meas, 0, 1);
+    }
+
+    const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    QCOMPARE(pv->unitsText(), QStringLiteral("МПа"));
+    QVector<double> values;
+    for (auto it = pv->samples()->constBegin(); it != pv->samples()->constEnd(); ++it)
+        values.append(it->value);
+    QCOMPARE(values, (QVector<double>{0.181, 0.182}));
+    QCOMPARE(pv->meanValue(), 0.1815);
+    QCOMPARE(model.findItem(key(0, 1, 0))->sampleCount(), 5);
+
+    const QString path = m_dir.filePath(QStringLiteral("units.csv"));
+    QVERIFY(model.exportData(path));
+    const QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(0), QString("Время мс;PV МПа\r").toUtf8());
+    QVERIFY(rows.at(1).endsWith(";0.18100000\r"));
+    QVERIFY(rows.at(2).endsWith(";0.18200000\r"));
+
+    // A failed poll keeps the unit and the samples; the same unit again changes nothing.
+    setPoll(meas, 4.0, 0.0, HParameter::StateFailed);
+    model.appendDeviceValues(meas, 0, 1);
+    QCOMPARE(pv->sampleCount(), 3);
 }
 
 void TestModelGraphic::clearSamples()
@@ -1007,6 +1055,63 @@ void TestModelGraphic::exportWhilePortsAppend()
     const int kept = pv->sampleCount();
     model.unlock();
     QVERIFY2(kept <= count, qPrintable(QString::number(kept)));
+}
+
+// The unit changes while an export copies its chunks: the column ends with the samples of the
+// unit its heading names, and none of the new unit's samples comes into it.
+void TestModelGraphic::exportEndsColumnAtUnitChange()
+{
+    Watchdog watchdog(30);
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    const int count = 20000;
+    model.settings()->prMaxPoint->setValue(count);
+    model.settings()->commit();
+    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    for (ModelGraphicItem *item : model.items())
+        item->setChecked(item == pv);
+    pv->setUnitsText(QStringLiteral("кПа"));
+    for (int i = 0; i < count; ++i)
+        pv->appendSample(i - count, 1000.0 + i, count);
+
+    const QString path = m_dir.filePath(QStringLiteral("unitchange.csv"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+    std::thread port([&] {
+        ModelGraphic::DeviceReadings readings;
+        readings[1].present = true;
+        readings[1].value = -1.0;
+        readings[1].units = QStringLiteral("МПа");
+        // Once the first block of rows is in the file: the heading is written, chunks are to come.
+        while (!stop && QFileInfo(path).size() == 0)
+            std::this_thread::yield();
+        while (!stop) {
+            model.appendReadings(readings, 0, 1);
+            ++fed;
+        }
+    });
+    const bool saved = model.exportData(path);
+    const int fedAfterExport = fed;
+    QTRY_VERIFY(fed > fedAfterExport + 2000);
+    stop = true;
+    port.join();
+    QVERIFY(saved);
+
+    QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    QCOMPARE(rows.takeFirst(), QString("Время мс;PV кПа\r").toUtf8());
+    for (const QByteArray &row : qAsConst(rows)) {
+        const QList<QByteArray> fields = row.trimmed().split(';');
+        QCOMPARE(fields.size(), 2);
+        QVERIFY2(fields.at(1).toDouble() >= 1000.0, row.constData());
+    }
+    model.lock();
+    QCOMPARE(pv->unitsText(), QStringLiteral("МПа"));
+    QCOMPARE(pv->samples()->constBegin()->value, -1.0);
+    model.unlock();
 }
 
 // A view may paint while the GUI thread holds the model's lock (a plot redraw, an export); data()
