@@ -40,9 +40,9 @@ public:
 
     void updateLayout() override;
 
-    // Writes the samples (TXT, CSV) or the image of all plots (PNG, BMP) by the ending of the
-    // chosen filter; the path gets the filter's extension unless it ends with it. Logs the result
-    // and opens the file on success. `path` becomes the final path.
+    // Writes the samples (TXT, CSV) or the image of all plots (PNG, BMP): by the path's extension
+    // when it is one of these, else by the ending of the chosen filter, whose extension the path
+    // then gets. Logs the result and opens the file on success. `path` becomes the final path.
     bool exportTo(QString &path, const QString &filter);
     static QStringList exportFilters();
     // All plots one below the other on white; each graph takes the graph model's mutex while it

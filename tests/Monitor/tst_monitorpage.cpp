@@ -332,6 +332,16 @@ void TestMonitorPage::exportFiles_data()
     QTest::newRow("bmp") << "Файл BMP (*.bmp)"
                          << "plots"
                          << "plots.bmp" << QByteArray("bmp");
+    // A typed extension that the dialog offers chooses the format; one it does not offer is a name.
+    QTest::newRow("png typed, csv chosen") << "Файл CSV (*.csv)"
+                                           << "graph1.png"
+                                           << "graph1.png" << QByteArray("png");
+    QTest::newRow("txt typed, bmp chosen") << "Файл BMP (*.bmp)"
+                                           << "data.txt"
+                                           << "data.txt" << QByteArray("text");
+    QTest::newRow("pdf typed, png chosen") << "Файл PNG (*.png)"
+                                           << "plots.pdf"
+                                           << "plots.pdf.png" << QByteArray("png");
 }
 
 // Three plots make one image as wide as the widest and as high as all three.
