@@ -333,6 +333,10 @@ void TabDevice::showMenu(HartMenu *menu)
             break;
         case HartMenuItem::Action:
             index = m_tableModel->addAction(row.text, this, QLatin1String(actionSlot), row.actionIndex);
+            // The name cell of a procedure is empty: its button takes the whole row, so a long
+            // name ("Задать полярность датчика дифференциального давления") reads whole.
+            m_tableView->setSpan(index, 0, 1, 2);
+            m_spannedRows.append(index);
             break;
         default:
             index = m_tableModel->addCaption(row.text);
