@@ -14,6 +14,7 @@ class HSplitter;
 class HTableView;
 class HTreeView;
 class ModelGraphic;
+class QScrollArea;
 
 // The monitor page: a value tile for every checked graph variable and, below the tiles, one plot
 // for each graph number (1 to 5) that a checked variable has chosen. The settings mode shows the
@@ -94,6 +95,7 @@ private:
     HButton *m_settingsButton = nullptr;
     HSplitter *m_settingsPanel = nullptr;
     HSplitter *m_displayPanel = nullptr;
+    QScrollArea *m_displayScroll = nullptr;
     QWidget *m_displayArea = nullptr;
     QWidget *m_plotArea = nullptr;
     ModelGraphic *m_model = nullptr;
