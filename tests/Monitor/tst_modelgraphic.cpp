@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,42 @@ QByteArray readFile(const QString &path)
         return QByteArray("<missing>");
     return file.readAll();
 }
+
+// A port thread polling one device's PV (port 0, address 1) as fast as it can, from the moment
+// `begun` says so until halted.
+class FastPort
+{
+public:
+    FastPort(ModelGraphic &model, const QString &units, std::function<bool()> begun)
+        : m_thread([this, &model, units, begun] {
+              ModelGraphic::DeviceReadings readings;
+              readings[1].present = true;
+              readings[1].value = -1.0;
+              readings[1].units = units;
+              while (!stop && !begun())
+                  std::this_thread::yield();
+              while (!stop) {
+                  model.appendReadings(readings, 0, 1);
+                  ++fed;
+              }
+          })
+    {
+    }
+    ~FastPort() { halt(); }
+    void halt()
+    {
+        stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+
+private:
+    // Last, so that the counters exist when it starts.
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -135,6 +172,9 @@ private:
     QString iniPath() const { return m_dir.filePath(QStringLiteral("graphic.ini")); }
     bool saveIni(ModelGraphic &model);
     bool loadIni(ModelGraphic &model);
+    // One device whose PV alone is checked, its buffer of `count` samples full of history before
+    // the model's time base, valued first, first + 1 ...
+    ModelGraphicItem *pvWithFullHistory(ModelGraphic &model, int count, double first);
 
     QTemporaryDir m_dir;
     QList<Port> m_ports;
@@ -407,6 +447,23 @@ void TestModelGraphic::checkState()
     QVERIFY(!model.setData(current, QStringLiteral("x"), Qt::EditRole));
     QVERIFY(!model.setData(QModelIndex(), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(updates.count(), 2);
+}
+
+ModelGraphicItem *TestModelGraphic::pvWithFullHistory(ModelGraphic &model, int count, double first)
+{
+    m_owned.push_back(makeDevice(1, true));
+    m_ports = {{0, {m_owned.back().get()}}};
+    attach(model);
+    model.rebuild();
+    model.settings()->prMaxPoint->setValue(count);
+    model.settings()->commit();
+    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    for (ModelGraphicItem *item : model.items())
+        item->setChecked(item == pv);
+    // Before the model's time base, so the port's samples follow it.
+    for (int i = 0; i < count; ++i)
+        pv->appendSample(i - count, first + i, count);
+    return pv;
 }
 
 // Three devices on two ports: each poll lands in its own device's variables only.
@@ -990,43 +1047,19 @@ void TestModelGraphic::exportUnwritablePath()
 void TestModelGraphic::exportWhilePortsAppend()
 {
     Watchdog watchdog(30);
-    auto a = makeDevice(1, true);
-    m_ports = {{0, {a.get()}}};
     ModelGraphic model;
-    attach(model);
-    model.rebuild();
     const int count = 20000;
-    model.settings()->prMaxPoint->setValue(count);
-    model.settings()->commit();
-    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
-    for (ModelGraphicItem *item : model.items())
-        item->setChecked(item == pv);
-    // History before the model's time base, so the port's samples follow it.
-    for (int i = 0; i < count; ++i)
-        pv->appendSample(i - count, i, count);
+    ModelGraphicItem *pv = pvWithFullHistory(model, count, 0.0);
 
     const QString path = m_dir.filePath(QStringLiteral("growing.csv"));
-    std::atomic<bool> stop{false};
-    std::atomic<int> fed{0};
-    std::thread port([&] {
-        ModelGraphic::DeviceReadings readings;
-        readings[1].present = true;
-        readings[1].value = -1.0;
-        // From the moment the export opens its file.
-        while (!stop && !QFile::exists(path))
-            std::this_thread::yield();
-        while (!stop) {
-            model.appendReadings(readings, 0, 1);
-            ++fed;
-        }
-    });
-    const int fedBefore = fed;
+    // From the moment the export opens its file.
+    FastPort port(model, QString(), [&] { return QFile::exists(path); });
+    const int fedBefore = port.fed;
     const bool saved = model.exportData(path);
-    const int fedDuring = fed - fedBefore;
-    const int fedAfterExport = fed;
-    QTRY_VERIFY(fed > fedAfterExport);
-    stop = true;
-    port.join();
+    const int fedDuring = port.fed - fedBefore;
+    const int fedAfterExport = port.fed;
+    QTRY_VERIFY(port.fed > fedAfterExport);
+    port.halt();
     QVERIFY(saved);
     QVERIFY2(fedDuring > 1, "the port thread waited for the whole export");
 
@@ -1062,42 +1095,17 @@ void TestModelGraphic::exportWhilePortsAppend()
 void TestModelGraphic::exportEndsColumnAtUnitChange()
 {
     Watchdog watchdog(30);
-    auto a = makeDevice(1, true);
-    m_ports = {{0, {a.get()}}};
     ModelGraphic model;
-    attach(model);
-    model.rebuild();
-    const int count = 20000;
-    model.settings()->prMaxPoint->setValue(count);
-    model.settings()->commit();
-    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
-    for (ModelGraphicItem *item : model.items())
-        item->setChecked(item == pv);
+    ModelGraphicItem *pv = pvWithFullHistory(model, 20000, 1000.0);
     pv->setUnitsText(QStringLiteral("кПа"));
-    for (int i = 0; i < count; ++i)
-        pv->appendSample(i - count, 1000.0 + i, count);
 
     const QString path = m_dir.filePath(QStringLiteral("unitchange.csv"));
-    std::atomic<bool> stop{false};
-    std::atomic<int> fed{0};
-    std::thread port([&] {
-        ModelGraphic::DeviceReadings readings;
-        readings[1].present = true;
-        readings[1].value = -1.0;
-        readings[1].units = QStringLiteral("МПа");
-        // Once the first block of rows is in the file: the heading is written, chunks are to come.
-        while (!stop && QFileInfo(path).size() == 0)
-            std::this_thread::yield();
-        while (!stop) {
-            model.appendReadings(readings, 0, 1);
-            ++fed;
-        }
-    });
+    // Once the first block of rows is in the file: the heading is written, chunks are to come.
+    FastPort port(model, QStringLiteral("МПа"), [&] { return QFileInfo(path).size() > 0; });
     const bool saved = model.exportData(path);
-    const int fedAfterExport = fed;
-    QTRY_VERIFY(fed > fedAfterExport + 2000);
-    stop = true;
-    port.join();
+    const int fedAfterExport = port.fed;
+    QTRY_VERIFY(port.fed > fedAfterExport + 2000);
+    port.halt();
     QVERIFY(saved);
 
     QList<QByteArray> rows = readFile(path).split('\n');
