@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
 
 namespace {
 HParameter *rowParameter(const QModelIndex &index)
@@ -29,11 +30,32 @@ HTableEditItem::HTableEditItem(QObject *parent) : QStyledItemDelegate(parent)
     qRegisterMetaType<HParameter *>();
 }
 
-bool HTableEditItem::isButtonCell(const QModelIndex &index)
+bool HTableEditItem::isNameButton(const QModelIndex &index)
 {
-    if (index.column() == 1)
-        return index.data(AppModelParameters::KindRole).toInt() == ParameterRow::KindButton;
     return index.column() == 0 && (index.data(AppModelParameters::MarkBitsRole).toInt() & 0x01);
+}
+
+QRect HTableEditItem::buttonRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool button = index.data(AppModelParameters::KindRole).toInt() == ParameterRow::KindButton;
+    if (index.column() == 1)
+        return button ? option.rect : QRect();
+    if (isNameButton(index))
+        return option.rect;
+    // A button row that the view spans over both columns (the device page's procedures): the
+    // button takes the row, beside the check box when the row has one.
+    const auto *view = qobject_cast<const QTableView *>(option.widget);
+    if (index.column() != 0 || !button || !view || view->columnSpan(index.row(), 0) < 2)
+        return QRect();
+    QRect rect = option.rect;
+    if (index.flags() & Qt::ItemIsUserCheckable) {
+        QStyleOptionViewItem check = option;
+        initStyleOption(&check, index);
+        const QStyle *style = view->style();
+        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, view);
+        rect.setLeft(box.right() + 1 + style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view));
+    }
+    return rect;
 }
 
 QWidget *HTableEditItem::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -84,7 +106,8 @@ void HTableEditItem::onChangePrSend()
     disconnect(later);
 }
 
-void HTableEditItem::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void HTableEditItem::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
     HParameter *p = rowParameter(index);
@@ -101,14 +124,17 @@ void HTableEditItem::paint(QPainter *painter, const QStyleOptionViewItem &option
         painter->restore();
     }
 
-    if (isButtonCell(index)) {
+    const QRect buttonArea = buttonRect(option, index);
+    if (!buttonArea.isNull()) {
         QStyleOptionButton button;
-        button.rect = option.rect;
+        button.rect = buttonArea;
         button.state = option.state;
         if (index.row() == m_pressedRow)
             button.state |= QStyle::State_On;
         button.features = QStyleOptionButton::AutoDefaultButton;
-        button.text = index.data(Qt::DisplayRole).toString();
+        // A spanned row's text is its value cell's.
+        button.text =
+            (isNameButton(index) ? index : index.sibling(index.row(), 1)).data(Qt::DisplayRole).toString();
         button.palette = option.palette;
         button.fontMetrics = option.fontMetrics;
         QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter, nullptr);
@@ -123,7 +149,8 @@ void HTableEditItem::paint(QPainter *painter, const QStyleOptionViewItem &option
     }
 }
 
-void HTableEditItem::paintStyleSample(const ParameterStyle &style, QPainter *painter, const QStyleOptionViewItem &option)
+void HTableEditItem::paintStyleSample(const ParameterStyle &style, QPainter *painter,
+                                      const QStyleOptionViewItem &option)
 {
     painter->save();
     const QRect &cell = option.rect;
@@ -153,27 +180,33 @@ void HTableEditItem::paintStyleSample(const ParameterStyle &style, QPainter *pai
 bool HTableEditItem::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                  const QModelIndex &index)
 {
-    if (rowParameter(index) && index.data(AppModelParameters::ReadStateRole).toBool() && isButtonCell(index)) {
+    const QRect buttonArea = buttonRect(option, index);
+    if (rowParameter(index) && index.data(AppModelParameters::ReadStateRole).toBool() &&
+        !buttonArea.isNull()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
+            // Beside the button of a spanned row is its check box.
+            if (!buttonArea.contains(static_cast<QMouseEvent *>(event)->pos()))
+                break;
             m_pressedRow = index.row();
             emit model->dataChanged(index, index);
             break;
         case QEvent::MouseMove:
-            if (option.rect.contains(static_cast<QMouseEvent *>(event)->pos())) {
+            if (buttonArea.contains(static_cast<QMouseEvent *>(event)->pos())) {
                 m_pressedRow = -1;
                 emit model->dataChanged(index, index);
             }
             break;
         case QEvent::MouseButtonRelease: {
-            if (option.rect.contains(static_cast<QMouseEvent *>(event)->pos())) {
+            if (buttonArea.contains(static_cast<QMouseEvent *>(event)->pos())) {
                 const int key = index.data(AppModelParameters::MarkRole).toInt();
                 QObject *receiver = index.data(AppModelParameters::ReceiverRole).value<QObject *>();
-                if (receiver && index.column() == 1) {
+                if (receiver && !isNameButton(index)) {
                     // The receiver's slot runs once, from the event loop, with the key.
                     const QByteArray slot = index.data(AppModelParameters::SlotRole).toByteArray();
-                    const QMetaObject::Connection once = connect(this, SIGNAL(signalButtonPressedSpec(int)), receiver,
-                                                                 slot.constData(), Qt::QueuedConnection);
+                    const QMetaObject::Connection once =
+                        connect(this, SIGNAL(signalButtonPressedSpec(int)), receiver, slot.constData(),
+                                Qt::QueuedConnection);
                     emit signalButtonPressedSpec(key);
                     disconnect(once);
                 } else {

@@ -19,11 +19,13 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
-    static void paintStyleSample(const ParameterStyle &style, QPainter *painter, const QStyleOptionViewItem &option);
+    static void paintStyleSample(const ParameterStyle &style, QPainter *painter,
+                                 const QStyleOptionViewItem &option);
 
     int pressedRow() const { return m_pressedRow; }
 
@@ -43,7 +45,10 @@ private slots:
     void onChangePrSend();
 
 private:
-    static bool isButtonCell(const QModelIndex &index);
+    // Column 0 of a row whose name cell works as a button.
+    static bool isNameButton(const QModelIndex &index);
+    // Where the cell shows a push button; a null rectangle when it shows none.
+    QRect buttonRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     int m_pressedRow = -1;
 };

@@ -480,11 +480,17 @@ void MainWindow::placeSideWindow(QWidget *window)
     m_pageSplitter->setOrientation(orientation);
     m_pageSplitter->addWidget(window);
     window->show();
-    // The docked window starts with a third of the room, so that the open page stays usable.
-    if (m_pageSplitter->count() == 2) {
-        const int room = orientation == Qt::Horizontal ? m_pageSplitter->width() : m_pageSplitter->height();
-        m_pageSplitter->setSizes({room - room / 3, room / 3});
-    }
+    // The docked window starts with a third of the room, taken from the page, so that the open
+    // page stays usable; a window docked before keeps its share. Pages scroll rather than hold
+    // more room than that, so the dividers move as far as the user drags them.
+    const int room = orientation == Qt::Horizontal ? m_pageSplitter->width() : m_pageSplitter->height();
+    QList<int> sizes = m_pageSplitter->sizes();
+    sizes.last() = room / 3;
+    int docked = sizes.last();
+    for (int i = 1; i < sizes.size() - 1; ++i)
+        docked += sizes.at(i);
+    sizes.first() = qMax(0, room - docked);
+    m_pageSplitter->setSizes(sizes);
     applyStoredSizes();
 }
 

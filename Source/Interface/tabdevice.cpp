@@ -344,6 +344,10 @@ void TabDevice::showMenu(HartMenu *menu)
             break;
         case HartMenuItem::Action:
             index = m_tableModel->addAction(row.text, this, QLatin1String(actionSlot), row.actionIndex);
+            // The name cell of a procedure is empty: its button takes the whole row, so a long
+            // name ("Задать полярность датчика дифференциального давления") reads whole.
+            m_tableView->setSpan(index, 0, 1, 2);
+            m_spannedRows.append(index);
             break;
         default:
             index = m_tableModel->addCaption(row.text);
@@ -454,7 +458,13 @@ void TabDevice::onCurrentItemChanged(QModelIndex, QModelIndex)
     // The change arrives queued: a rebuild of the tree in between (a changed user menu) leaves the
     // index it carries pointing at deleted rows. The view's current row is the one selected now.
     const QModelIndex indexSelect = m_menuView->currentIndex();
-    showMenu(m_menuModel->menuAt(indexSelect));
+    HartMenu *menu = m_menuModel->menuAt(indexSelect);
+    const bool other = menu != m_currentMenu;
+    showMenu(menu);
+    // Another menu starts at its top: rows kept scrolled to where the last menu's were would put
+    // a click meant for one row of it on another.
+    if (other)
+        m_tableView->scrollToTop();
     std::vector<int> path;
     for (QModelIndex index = indexSelect; index.isValid(); index = index.parent())
         path.insert(path.begin(), index.row());

@@ -25,6 +25,12 @@ QString GraphExportFile::ask(QWidget *parent, const QStringList &filters, QStrin
 
 QString GraphExportFile::completePath(QString &path, const QString &filter, const QStringList &extensions)
 {
+    // A file name typed with an extension the dialog offers says which file it is, whatever type
+    // the list shows: "graph1.png" is a picture, not text under a name ending ".png.csv".
+    for (const QString &extension : extensions) {
+        if (path.endsWith(extension, Qt::CaseInsensitive))
+            return extension;
+    }
     for (const QString &extension : extensions) {
         if (!filter.endsWith(extension + QLatin1Char(')'), Qt::CaseInsensitive))
             continue;

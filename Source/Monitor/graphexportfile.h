@@ -15,8 +15,9 @@ class GraphExportFile
 public:
     // Asks for the file in the user folder; an empty path when the dialog was cancelled.
     static QString ask(QWidget *parent, const QStringList &filters, QString *selectedFilter);
-    // The extension ("*.png)" gives ".png") of the filter among the given ones, added to the path
-    // unless it already ends so; empty when the filter is none of them.
+    // The extension among the given ones that the path ends with, in any letter case; else that
+    // of the filter ("*.png)" gives ".png"), added to the path; empty when the path ends with none
+    // of them and the filter is none of them either.
     static QString completePath(QString &path, const QString &filter, const QStringList &extensions);
     // Logs the outcome and opens a saved file.
     static bool report(bool saved, const QString &path);

@@ -29,8 +29,9 @@ GraphSampleStore::GraphSampleStore() = default;
 void GraphSampleStore::append(double key, double value)
 {
     if (!m_data.empty() && key < m_data.back().key) {
-        const auto place = std::upper_bound(m_data.begin(), m_data.end(), key,
-                                            [](double k, const QCPGraphData &sample) { return k < sample.key; });
+        const auto place =
+            std::upper_bound(m_data.begin(), m_data.end(), key,
+                             [](double k, const QCPGraphData &sample) { return k < sample.key; });
         m_data.insert(place, QCPGraphData(key, value));
         summariseAll();
         return;
@@ -109,10 +110,12 @@ void GraphSampleStore::forgetFront()
 
 void GraphSampleStore::clear()
 {
+    // The numbers go on: a reader that let go of the lock in the middle of the old samples finds
+    // them gone rather than taking the new ones (after a change of unit, say) for theirs.
+    m_base += qint64(m_data.size());
     std::deque<QCPGraphData>().swap(m_data);
     for (Level &level : m_levels)
         level = Level();
-    m_base = 0;
     m_firstValue = m_lastValue = -1;
 }
 

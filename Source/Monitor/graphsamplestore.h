@@ -39,8 +39,9 @@ public:
     GraphSampleStore();
 
     int size() const { return int(m_data.size()); }
-    // Samples are numbered as they arrive: the number of the sample at index 0. A reader that
-    // lets go of the lock finds its place again by number.
+    // Samples are numbered as they arrive, and a number is never given twice, not even after a
+    // clear: the number of the sample at index 0. A reader that lets go of the lock finds its
+    // place again by number.
     qint64 firstNumber() const { return m_base; }
     bool isEmpty() const { return m_data.empty(); }
     const QCPGraphData &at(int index) const { return m_data[size_t(index)]; }
@@ -81,11 +82,11 @@ private:
     struct Level
     {
         std::deque<Summary> blocks;
-        // Number (from the first sample since the last clear) of the first block kept.
+        // Number of the first block kept.
         qint64 first = 0;
     };
 
-    // A sample's number since the last clear, and back.
+    // A sample's number, and back.
     qint64 sequence(int index) const { return m_base + index; }
     double valueAt(qint64 sequence) const { return m_data[size_t(sequence - m_base)].value; }
     static int shiftOf(int level) { return blockShift * (level + 1); }
@@ -97,7 +98,8 @@ private:
     void forgetFront();
     // Calls raw(from, to) for runs of samples and block(level, index) for whole blocks that
     // together make up the samples with numbers in [from, to), in order.
-    template <typename Raw, typename Block> void decompose(qint64 from, qint64 to, Raw raw, Block block) const;
+    template <typename Raw, typename Block>
+    void decompose(qint64 from, qint64 to, Raw raw, Block block) const;
     template <typename Block> void decomposeBlocks(int level, qint64 low, qint64 high, Block &block) const;
     int indexOfExtreme(int begin, int end, bool smallest) const;
 

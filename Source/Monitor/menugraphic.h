@@ -44,9 +44,9 @@ public:
     // centred over it.
     void restoreWindowGeometry();
 
-    // Writes the plot (PNG, BMP, PDF) or the samples (TXT, CSV) by the ending of the chosen
-    // filter; the path gets the filter's extension unless it ends with it. Logs the result and
-    // opens the file on success. `path` becomes the final path.
+    // Writes the plot (PNG, BMP, PDF) or the samples (TXT, CSV): by the path's extension when it
+    // is one of these, else by the ending of the chosen filter, whose extension the path then
+    // gets. Logs the result and opens the file on success. `path` becomes the final path.
     bool exportTo(QString &path, const QString &filter);
     static QStringList exportFilters();
 

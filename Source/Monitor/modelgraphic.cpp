@@ -412,9 +412,13 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
                     continue;
                 value = std::numeric_limits<double>::quiet_NaN();
             }
-            node->appendSample(value, this);
-            if (node->unitsText() != reading.units)
+            if (node->unitsText() != reading.units) {
+                // The samples in the old unit end here: a series, its plot and its export column
+                // hold one unit, the one their heading names.
+                node->clearSamples();
                 node->setUnitsText(reading.units);
+            }
+            node->appendSample(value, this);
             // A reply too short for this variable hid it: its row must go.
             if (reading.hidden)
                 m_rebuildNeeded = true;
@@ -656,6 +660,10 @@ bool ModelGraphic::exportData(const QString &path)
                 column.chunk.clear();
                 if (!column.samples)
                     continue;
+                // Nothing is trimmed meanwhile, so samples gone from the front were cleared, by a
+                // change of the variable's unit: the column ends with its heading's unit.
+                if (column.next < column.samples->firstNumber())
+                    column.next = column.end;
                 // An older sample put in its place moves the later ones on by one: never past the end.
                 const qint64 from = qMax<qint64>(0, column.next - column.samples->firstNumber());
                 const qint64 count = qMin<qint64>(qMin<qint64>(exportChunkRows, column.end - column.next),

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -92,7 +93,7 @@ TabMonitor::TabMonitor(QWidget *parent, ModelGraphic *model)
     beginGrid(contentWidget());
     addRowWidget(toolBar);
     addRowWidget(m_settingsPanel);
-    addRowWidget(m_displayPanel);
+    addRowWidget(m_displayScroll);
     finishBuild();
 
     connect(m_model, &ModelGraphic::signalDataChanged, this, &TabMonitor::onDataChanged);
@@ -165,6 +166,16 @@ void TabMonitor::createDisplayPanel()
     m_displayPanel->setStretchFactor(1, plotStretch);
     m_displayPanel->setCollapsible(0, false);
     m_displayPanel->setCollapsible(1, false);
+
+    // The tiles keep the height of their header and value font, the plots theirs: on a page too
+    // low for all of them (the log and the graph docked below it) the panel scrolls rather than
+    // pressing them onto each other, and the page leaves the docked windows the room they are
+    // given.
+    m_displayScroll = new QScrollArea(contentWidget());
+    m_displayScroll->setFrameShape(QFrame::NoFrame);
+    m_displayScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_displayScroll->setWidgetResizable(true);
+    m_displayScroll->setWidget(m_displayPanel);
 }
 
 int TabMonitor::tileColumnWidth() const
@@ -331,6 +342,7 @@ void TabMonitor::setSettingsMode(bool on)
         m_clearButton->setVisible(!on);
         m_settingsButton->setIcon(AppIcons::instance()->checkIcon(on));
         m_settingsPanel->setVisible(on);
+        m_displayScroll->setVisible(!on);
         m_displayPanel->setVisible(!on);
         m_isSettingsMode = on;
     }

@@ -14,6 +14,7 @@ class HSplitter;
 class HTableView;
 class HTreeView;
 class ModelGraphic;
+class QScrollArea;
 
 // The monitor page: a value tile for every checked graph variable and, below the tiles, one plot
 // for each graph number (1 to 5) that a checked variable has chosen. The settings mode shows the
@@ -40,9 +41,9 @@ public:
 
     void updateLayout() override;
 
-    // Writes the samples (TXT, CSV) or the image of all plots (PNG, BMP) by the ending of the
-    // chosen filter; the path gets the filter's extension unless it ends with it. Logs the result
-    // and opens the file on success. `path` becomes the final path.
+    // Writes the samples (TXT, CSV) or the image of all plots (PNG, BMP): by the path's extension
+    // when it is one of these, else by the ending of the chosen filter, whose extension the path
+    // then gets. Logs the result and opens the file on success. `path` becomes the final path.
     bool exportTo(QString &path, const QString &filter);
     static QStringList exportFilters();
     // All plots one below the other on white; each graph takes the graph model's mutex while it
@@ -94,6 +95,7 @@ private:
     HButton *m_settingsButton = nullptr;
     HSplitter *m_settingsPanel = nullptr;
     HSplitter *m_displayPanel = nullptr;
+    QScrollArea *m_displayScroll = nullptr;
     QWidget *m_displayArea = nullptr;
     QWidget *m_plotArea = nullptr;
     ModelGraphic *m_model = nullptr;

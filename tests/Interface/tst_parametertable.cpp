@@ -86,6 +86,7 @@ private slots:
     void reportedRowDeliversOnceLater();
     void receiverRowCallsReceiverOnly();
     void actionButtonDeliversOnReleaseInside();
+    void spannedActionRowIsAButtonBesideItsCheckBox();
 
 private:
     QString caption = QStringLiteral("Тег");
@@ -508,6 +509,44 @@ void TestParameterTable::actionButtonDeliversOnReleaseInside()
     QTRY_COMPARE(receiver.keys, QList<int>{3});
     QCoreApplication::processEvents();
     QCOMPARE(receiver.keys, QList<int>{3});
+}
+
+// The device page spans a procedure's row over both columns: the button takes the row beside the
+// check box of the user menu; a click on the button runs the procedure, one on the box ticks it.
+void TestParameterTable::spannedActionRowIsAButtonBesideItsCheckBox()
+{
+    Receiver receiver;
+    AppModelParameters model;
+    model.setCheckable(true);
+    model.setReadState(true);
+    model.addAction(QStringLiteral("Задать полярность датчика дифференциального давления"), &receiver,
+                    QStringLiteral("1onActionButtonPressed(int)"), 7);
+    HTableView view;
+    view.setupDefault();
+    view.setModel(&model);
+    auto *delegate = new HTableEditItem(&model);
+    view.setItemDelegateForColumn(0, delegate);
+    view.setItemDelegateForColumn(1, delegate);
+    view.setSpan(0, 0, 1, 2);
+    view.resize(600, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy ticked(&model, &AppModelParameters::signalCheckStateChanged);
+
+    const QRect row = view.visualRect(model.index(0, 0));
+    QVERIFY(row.width() >= view.viewport()->width() - 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTRY_COMPARE(receiver.keys, QList<int>{7});
+
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = row;
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    QTRY_COMPARE(ticked.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.keys, QList<int>{7});
 }
 
 QTEST_MAIN(TestParameterTable)

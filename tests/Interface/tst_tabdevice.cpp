@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -68,6 +69,7 @@ private slots:
     void tickedValueJoinsUserMenu();
     void draggedRowMovesItsOwnItemPastHiddenOnes();
     void searchWhilePaintingDetachesPage();
+    void chosenMenuStartsAtItsTop();
 
 private:
     HartDevice *currentDevice();
@@ -463,6 +465,34 @@ void TestTabDevice::searchWhilePaintingDetachesPage()
     }
     QVERIFY2(!m_page, "the page did not go with its device");
     QVERIFY(QTest::qWaitFor([this] { return currentDevice() != nullptr; }, readTimeoutMs));
+}
+
+// A long menu scrolled down, then another menu chosen: the new menu shows from its first row, so
+// a click meant for one of its rows lands on that row and not on one further down.
+void TestTabDevice::chosenMenuStartsAtItsTop()
+{
+    QVERIFY(openPage());
+    m_page->resize(900, 300);
+    QVERIFY(openMenu(QStringLiteral("Статусы")));
+    QScrollBar *bar = m_page->tableView()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QVERIFY(bar->value() > 0);
+
+    QVERIFY(openMenu(QStringLiteral("Конфигурация")));
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    const QModelIndex first = m_page->tableModel()->index(0, 0);
+    QCOMPARE(m_page->tableView()->indexAt(m_page->tableView()->visualRect(first).center()), first);
+
+    // The same menu shown again after a read keeps where the user scrolled to.
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QTest::mouseClick(m_page->readButton(), Qt::LeftButton);
+    QVERIFY(waitForIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->currentMenu()->initState && m_page->tableModel()->readState(),
+                             readTimeoutMs);
+    QCOMPARE(bar->value(), scrolled);
 }
 
 QTEST_MAIN(TestTabDevice)

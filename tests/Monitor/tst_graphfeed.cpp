@@ -14,6 +14,9 @@
 #include "parameterenum.h"
 #include "settings.h"
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -74,6 +77,7 @@ private slots:
     void treeFollowsSearchAndMeasureFlag();
     void pollsLandInTheirVariables();
     void failedPollIsAGap();
+    void unitChangeStartsTheSeriesAgain();
 
 private:
     void serveUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
@@ -226,6 +230,52 @@ void TestGraphFeed::failedPollIsAGap()
     const int secondBefore = samplesOf(*m_model, 1, 1).size();
     serveUntil([&] { return samplesOf(*m_model, 1, 1).size() >= secondBefore + 2; });
     QCOMPARE(samplesOf(*m_model, 0, 1).size(), before);
+}
+
+// The device's PV unit changes from kPa to MPa while it is polled (a unit written from the device
+// page, or at the device itself): the series then holds MPa samples only, in the model and in the
+// exported file, under a heading that names MPa.
+void TestGraphFeed::unitChangeStartsTheSeriesAgain()
+{
+    const SimulatedDevice before = m_sim->device(0);
+    auto restore = qScopeGuard([&] { m_sim->updateDevice(0, [&](SimulatedDevice &d) { d = before; }); });
+    m_sim->updateDevice(0, [](SimulatedDevice &d) {
+        d.units[0] = 12; // kPa
+        d.values[0] = 178.0f;
+    });
+    serveUntil([this] { return samplesOf(*m_model, 0, 1).size() >= 2; });
+    m_sim->updateDevice(0, [](SimulatedDevice &d) {
+        d.units[0] = 237; // MPa
+        d.values[0] = 0.178f;
+    });
+    const int key = ModelGraphicItem::sourceKey(portIndex, 0, 1);
+    auto units = [&] {
+        m_model->lock();
+        const QString text = m_model->findItem(key)->unitsText();
+        m_model->unlock();
+        return text;
+    };
+    serveUntil([&] { return units() == QStringLiteral("МПа") && samplesOf(*m_model, 0, 1).size() >= 2; });
+    for (double value : samplesOf(*m_model, 0, 1))
+        QCOMPARE(value, double(0.178f));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pv.csv"));
+    QVERIFY(m_model->exportData(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().trimmed().split('\n');
+    // The second device's PV is the next column; where it has more samples the first shows "-".
+    QVERIFY(rows.first().startsWith(QString("Время мс;PV МПа;PV ").toUtf8()));
+    int values = 0;
+    for (const QByteArray &row : rows.mid(1)) {
+        const QByteArray value = row.trimmed().split(';').value(1);
+        if (value == "-")
+            continue;
+        QCOMPARE(value, QByteArray::number(double(0.178f), 'f', 8));
+        ++values;
+    }
+    QVERIFY(values >= 2);
 }
 
 QTEST_MAIN(TestGraphFeed)

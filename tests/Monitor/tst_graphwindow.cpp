@@ -301,9 +301,19 @@ void TestGraphWindow::exportFiles_data()
     QTest::newRow("pdf") << "Файл PDF (*.pdf)"
                          << "plot"
                          << "plot.pdf" << QByteArray("pdf");
+    // A typed extension that the dialog offers chooses the format, whatever type is chosen.
+    QTest::newRow("png typed, csv chosen") << "Файл CSV (*.csv)"
+                                           << "graph1.png"
+                                           << "graph1.png" << QByteArray("png");
+    QTest::newRow("pdf typed, bmp chosen") << "Файл BMP (*.bmp)"
+                                           << "graph1.PDF"
+                                           << "graph1.PDF" << QByteArray("pdf");
+    QTest::newRow("csv typed, png chosen") << "Файл PNG (*.png)"
+                                           << "data.csv"
+                                           << "data.csv" << QByteArray("text");
     QTest::newRow("other extension kept") << "Файл TXT (*.txt)"
-                                          << "data.csv"
-                                          << "data.csv.txt" << QByteArray("text");
+                                          << "data.jpg"
+                                          << "data.jpg.txt" << QByteArray("text");
 }
 
 // The window holds the model's mutex around every writer; the text export must not take it again.

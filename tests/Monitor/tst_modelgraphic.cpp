@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,6 +78,42 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+// A port thread polling one device's PV (port 0, address 1) as fast as it can, from the moment
+// `begun` says so until halted.
+class FastPort
+{
+public:
+    FastPort(ModelGraphic &model, const QString &units, std::function<bool()> begun)
+        : m_thread([this, &model, units, begun] {
+              ModelGraphic::DeviceReadings readings;
+              readings[1].present = true;
+              readings[1].value = -1.0;
+              readings[1].units = units;
+              while (!stop && !begun())
+                  std::this_thread::yield();
+              while (!stop) {
+                  model.appendReadings(readings, 0, 1);
+                  ++fed;
+              }
+          })
+    {
+    }
+    ~FastPort() { halt(); }
+    void halt()
+    {
+        stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+
+private:
+    // Last, so that the counters exist when it starts.
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestModelGraphic : public QObject
@@ -101,6 +139,7 @@ private slots:
     void feedFailedPoll();
     void feedWithoutRowsChangesNothing();
     void feedOfHiddenVariableRebuilds();
+    void unitChangeEndsOldSamples();
     void clearSamples();
     void saveTmpConfigAddsRows();
     void restoreLeavesExtraDevices();
@@ -117,6 +156,7 @@ private slots:
     void exportGroupsByDevice();
     void exportUnwritablePath();
     void exportWhilePortsAppend();
+    void exportEndsColumnAtUnitChange();
     void dataWhileLockHeld();
     void feederDuringRebuilds();
 
@@ -132,6 +172,9 @@ private:
     QString iniPath() const { return m_dir.filePath(QStringLiteral("graphic.ini")); }
     bool saveIni(ModelGraphic &model);
     bool loadIni(ModelGraphic &model);
+    // One device whose PV alone is checked, its buffer of `count` samples full of history before
+    // the model's time base, valued first, first + 1 ...
+    ModelGraphicItem *pvWithFullHistory(ModelGraphic &model, int count, double first);
 
     QTemporaryDir m_dir;
     QList<Port> m_ports;
@@ -406,6 +449,23 @@ void TestModelGraphic::checkState()
     QCOMPARE(updates.count(), 2);
 }
 
+ModelGraphicItem *TestModelGraphic::pvWithFullHistory(ModelGraphic &model, int count, double first)
+{
+    m_owned.push_back(makeDevice(1, true));
+    m_ports = {{0, {m_owned.back().get()}}};
+    attach(model);
+    model.rebuild();
+    model.settings()->prMaxPoint->setValue(count);
+    model.settings()->commit();
+    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    for (ModelGraphicItem *item : model.items())
+        item->setChecked(item == pv);
+    // Before the model's time base, so the port's samples follow it.
+    for (int i = 0; i < count; ++i)
+        pv->appendSample(i - count, first + i, count);
+    return pv;
+}
+
 // Three devices on two ports: each poll lands in its own device's variables only.
 void TestModelGraphic::feedLandsInItsVariables()
 {
@@ -568,6 +628,50 @@ void TestModelGraphic::feedOfHiddenVariableRebuilds()
     model.appendDeviceValues(a->measCommon, 0, 1);
     QTest::qWait(20);
     QCOMPARE(updates.count(), 1);
+}
+
+// A variable's unit changes while it is plotted: the samples in the old unit end there, so the
+// series, its plot and its export column hold the new unit only. Other variables keep theirs.
+void TestModelGraphic::unitChangeEndsOldSamples()
+{
+    auto a = makeDevice(1, true);
+    m_ports = {{0, {a.get()}}};
+    ModelGraphic model;
+    attach(model);
+    model.rebuild();
+    DeviceParameterMeasCommon &meas = a->measCommon;
+    meas.prUnitsPV->setValue(12); // кПа
+    for (double kpa : {178.0, 179.0, 180.0}) {
+        setPoll(meas, 4.0, kpa);
+        model.appendDeviceValues(meas, 0, 1);
+    }
+    meas.prUnitsPV->setValue(237); // МПа
+    for (double mpa : {0.181, 0.182}) {
+        setPoll(meas, 4.0, mpa);
+        model.appendDeviceValues(meas, 0, 1);
+    }
+
+    const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    QCOMPARE(pv->unitsText(), QStringLiteral("МПа"));
+    QVector<double> values;
+    for (auto it = pv->samples()->constBegin(); it != pv->samples()->constEnd(); ++it)
+        values.append(it->value);
+    QCOMPARE(values, (QVector<double>{0.181, 0.182}));
+    QCOMPARE(pv->meanValue(), 0.1815);
+    QCOMPARE(model.findItem(key(0, 1, 0))->sampleCount(), 5);
+
+    const QString path = m_dir.filePath(QStringLiteral("units.csv"));
+    QVERIFY(model.exportData(path));
+    const QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(0), QString("Время мс;PV МПа\r").toUtf8());
+    QVERIFY(rows.at(1).endsWith(";0.18100000\r"));
+    QVERIFY(rows.at(2).endsWith(";0.18200000\r"));
+
+    // A failed poll keeps the unit and the samples; the same unit again changes nothing.
+    setPoll(meas, 4.0, 0.0, HParameter::StateFailed);
+    model.appendDeviceValues(meas, 0, 1);
+    QCOMPARE(pv->sampleCount(), 3);
 }
 
 void TestModelGraphic::clearSamples()
@@ -953,43 +1057,19 @@ void TestModelGraphic::exportUnwritablePath()
 void TestModelGraphic::exportWhilePortsAppend()
 {
     Watchdog watchdog(30);
-    auto a = makeDevice(1, true);
-    m_ports = {{0, {a.get()}}};
     ModelGraphic model;
-    attach(model);
-    model.rebuild();
     const int count = 20000;
-    model.settings()->prMaxPoint->setValue(count);
-    model.settings()->commit();
-    ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
-    for (ModelGraphicItem *item : model.items())
-        item->setChecked(item == pv);
-    // History before the model's time base, so the port's samples follow it.
-    for (int i = 0; i < count; ++i)
-        pv->appendSample(i - count, i, count);
+    ModelGraphicItem *pv = pvWithFullHistory(model, count, 0.0);
 
     const QString path = m_dir.filePath(QStringLiteral("growing.csv"));
-    std::atomic<bool> stop{false};
-    std::atomic<int> fed{0};
-    std::thread port([&] {
-        ModelGraphic::DeviceReadings readings;
-        readings[1].present = true;
-        readings[1].value = -1.0;
-        // From the moment the export opens its file.
-        while (!stop && !QFile::exists(path))
-            std::this_thread::yield();
-        while (!stop) {
-            model.appendReadings(readings, 0, 1);
-            ++fed;
-        }
-    });
-    const int fedBefore = fed;
+    // From the moment the export opens its file.
+    FastPort port(model, QString(), [&] { return QFile::exists(path); });
+    const int fedBefore = port.fed;
     const bool saved = model.exportData(path);
-    const int fedDuring = fed - fedBefore;
-    const int fedAfterExport = fed;
-    QTRY_VERIFY(fed > fedAfterExport);
-    stop = true;
-    port.join();
+    const int fedDuring = port.fed - fedBefore;
+    const int fedAfterExport = port.fed;
+    QTRY_VERIFY(port.fed > fedAfterExport);
+    port.halt();
     QVERIFY(saved);
     QVERIFY2(fedDuring > 1, "the port thread waited for the whole export");
 
@@ -1018,6 +1098,38 @@ void TestModelGraphic::exportWhilePortsAppend()
     const int kept = pv->sampleCount();
     model.unlock();
     QVERIFY2(kept <= count, qPrintable(QString::number(kept)));
+}
+
+// The unit changes while an export copies its chunks: the column ends with the samples of the
+// unit its heading names, and none of the new unit's samples comes into it.
+void TestModelGraphic::exportEndsColumnAtUnitChange()
+{
+    Watchdog watchdog(30);
+    ModelGraphic model;
+    ModelGraphicItem *pv = pvWithFullHistory(model, 20000, 1000.0);
+    pv->setUnitsText(QStringLiteral("кПа"));
+
+    const QString path = m_dir.filePath(QStringLiteral("unitchange.csv"));
+    // Once the first block of rows is in the file: the heading is written, chunks are to come.
+    FastPort port(model, QStringLiteral("МПа"), [&] { return QFileInfo(path).size() > 0; });
+    const bool saved = model.exportData(path);
+    const int fedAfterExport = port.fed;
+    QTRY_VERIFY(port.fed > fedAfterExport + 2000);
+    port.halt();
+    QVERIFY(saved);
+
+    QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    QCOMPARE(rows.takeFirst(), QString("Время мс;PV кПа\r").toUtf8());
+    for (const QByteArray &row : qAsConst(rows)) {
+        const QList<QByteArray> fields = row.trimmed().split(';');
+        QCOMPARE(fields.size(), 2);
+        QVERIFY2(fields.at(1).toDouble() >= 1000.0, row.constData());
+    }
+    model.lock();
+    QCOMPARE(pv->unitsText(), QStringLiteral("МПа"));
+    QCOMPARE(pv->samples()->constBegin()->value, -1.0);
+    model.unlock();
 }
 
 // A view may paint while the GUI thread holds the model's lock (a plot redraw, an export); data()

@@ -10,6 +10,8 @@
 #include "htableview.h"
 #include "htreeview.h"
 #include "mainwindow.h"
+#include "menugraphic.h"
+#include "menulog.h"
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
 #include "modellog.h"
@@ -31,6 +33,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +108,7 @@ private slots:
     void imageWithoutPlotsFails();
     void clearQuestionHoldsOffRefreshes();
     void settingsEditsMarkTheModel();
+    void tilesKeepTheirHeightUnderDockedWindows();
 
 private:
     TabMonitor *openPage();
@@ -363,6 +368,16 @@ void TestMonitorPage::exportFiles_data()
     QTest::newRow("bmp") << "Файл BMP (*.bmp)"
                          << "plots"
                          << "plots.bmp" << QByteArray("bmp");
+    // A typed extension that the dialog offers chooses the format; one it does not offer is a name.
+    QTest::newRow("png typed, csv chosen") << "Файл CSV (*.csv)"
+                                           << "graph1.png"
+                                           << "graph1.png" << QByteArray("png");
+    QTest::newRow("txt typed, bmp chosen") << "Файл BMP (*.bmp)"
+                                           << "data.txt"
+                                           << "data.txt" << QByteArray("text");
+    QTest::newRow("pdf typed, png chosen") << "Файл PNG (*.png)"
+                                           << "plots.pdf"
+                                           << "plots.pdf.png" << QByteArray("png");
 }
 
 // Three plots make one image as wide as the widest and as high as all three.
@@ -466,6 +481,66 @@ void TestMonitorPage::settingsEditsMarkTheModel()
     page->settingsButton()->click();
     page->variableTree()->header()->resizeSection(1, 123);
     QCOMPARE(graphModel()->columnWidth(1), 123);
+}
+
+// Eight variables on the monitor page, the log and the graph docked below it: every tile keeps the
+// height of its header and value font and none covers another, the page scrolls instead; the
+// graph starts with a third of the room and its divider drags it larger over the page.
+void TestMonitorPage::tilesKeepTheirHeightUnderDockedWindows()
+{
+    Watchdog watchdog(30);
+    m_window->resize(1280, 800);
+    Settings::instance()->item(idLogDisplay).setValue(2u);
+    TabMonitor *page = openPage();
+    QVERIFY(page);
+    for (int address = 0; address < 2; ++address) {
+        for (int kind = 0; kind < 5; ++kind)
+            choose(address, kind, address == 0 || kind < 3, 1);
+    }
+    logError(QStringLiteral("Ошибка"));
+    graphModel()->setMenuOpen(true);
+    QPointer<MenuGraphic> graph = m_window->findChild<MenuGraphic *>();
+    QVERIFY(graph && m_window->findChild<MenuLog *>());
+    HSplitter *splitter = m_window->pageSplitter();
+    QCOMPARE(splitter->count(), 3);
+    QCOMPARE(splitter->indexOf(graph), 2);
+    QTRY_COMPARE(page->displays().size(), 8);
+    QCoreApplication::processEvents();
+
+    const int room = splitter->height();
+    QVERIFY2(graph->height() >= room / 3 - splitter->handleWidth() * 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(graph->height()).arg(room)));
+    auto tilesApart = [page] {
+        const QList<HMonitorValueDisplay *> tiles = page->displays();
+        for (HMonitorValueDisplay *tile : tiles) {
+            if (tile->height() < tile->minimumHeight())
+                return false;
+            for (HMonitorValueDisplay *other : tiles) {
+                if (other != tile && other->geometry().intersects(tile->geometry()))
+                    return false;
+            }
+        }
+        return true;
+    };
+    QTRY_VERIFY(tilesApart());
+
+    // The divider above the graph, dragged 300 pixels up.
+    const int before = graph->height();
+    QSplitterHandle *handle = splitter->handle(2);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 30; ++step) {
+        const QPoint to = from - QPoint(0, 10 * step);
+        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 300));
+    QVERIFY2(graph->height() >= before + 250,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(graph->height())));
+    QTRY_VERIFY(tilesApart());
+    auto *scroll = page->findChild<QScrollArea *>();
+    QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(TestMonitorPage)
