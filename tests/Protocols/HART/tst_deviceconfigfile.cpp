@@ -73,6 +73,8 @@ private slots:
     void writeOnlyParameterDoesNotBlock();
     void unreadParameterBlocksSaveAndLoad();
     void loadPutsValuesIntoDeviceObject();
+    void loadKeepsOwnValuesOfAnotherDevice_data();
+    void loadKeepsOwnValuesOfAnotherDevice();
     void loadRefusesOtherFiles_data();
     void loadRefusesOtherFiles();
     void loadRefusesDamagedFileWhole_data();
@@ -120,6 +122,7 @@ void TestDeviceConfigFile::savedFileHoldsIdentityThenWriteParameters()
     QCOMPARE(fileText(path), QByteArray("[DEVICE]\n"
                                         "infoCommon.info_device_type=60172\n"
                                         "infoCommon.info_manufacture_id=27707\n"
+                                        "infoCommon.info_serial_number=1193046\n"
                                         "infoCommon.info_message=MESSAGE ONE\n"
                                         "infoCommon.info_tag=TAG1\n"
                                         "infoCommon.info_descriptor=DESCRIPTOR\n"
@@ -205,6 +208,38 @@ void TestDeviceConfigFile::loadPutsValuesIntoDeviceObject()
     QVERIFY(m_log->entries().isEmpty());
 }
 
+void TestDeviceConfigFile::loadKeepsOwnValuesOfAnotherDevice_data()
+{
+    QTest::addColumn<QByteArray>("idLine");
+    QTest::newRow("another device of the type") << QByteArray("infoCommon.info_serial_number=1193047\n");
+    // Files saved before they named their device.
+    QTest::newRow("file without a device id") << QByteArray();
+}
+
+// What names the instrument (here tag, descriptor and date) stays; the settings come in.
+void TestDeviceConfigFile::loadKeepsOwnValuesOfAnotherDevice()
+{
+    QFETCH(QByteArray, idLine);
+    const QString path = m_dir->filePath("other.pelconf");
+    QVERIFY(writeFile(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
+                            "infoCommon.info_manufacture_id=27707\n" +
+                                idLine +
+                                "infoCommon.info_message=OTHER MESSAGE\n"
+                                "infoCommon.info_tag=OTHER\n"
+                                "infoCommon.info_descriptor=OTHER DESCR\n"
+                                "infoCommon.info_date=2020-01-02\n"
+                                "infoCommon.info_asm_number=17\n\n"));
+    auto device = readDevice();
+    QVERIFY(loadDeviceConfigFile(device.get(), path));
+    QCOMPARE(device->message->value(), QStringLiteral("OTHER MESSAGE"));
+    QCOMPARE(device->finalAssembly->value(), 17);
+    QCOMPARE(device->tag->value(), QStringLiteral("TAG1"));
+    QCOMPARE(device->descriptor->value(), QStringLiteral("DESCRIPTOR"));
+    QCOMPARE(device->date->value(), QDate(2024, 3, 5));
+    QVERIFY(!device->tag->isChanged() && !device->descriptor->isChanged() && !device->date->isChanged());
+    QVERIFY(m_log->entries().isEmpty());
+}
+
 void TestDeviceConfigFile::loadRefusesOtherFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -281,10 +316,11 @@ void TestDeviceConfigFile::loadOfPartialFileChangesOnlyItsKeys()
     const QString path = m_dir->filePath("partial.pelconf");
     QVERIFY(writeFile(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
                             "infoCommon.info_manufacture_id=27707\n"
+                            "infoCommon.info_serial_number=1193046\n"
                             "infoCommon.info_descriptor=NEW DESCR   \n\n"));
     auto device = readDevice();
     QVERIFY(loadDeviceConfigFile(device.get(), path));
-    QCOMPARE(device->descriptor->value(), QStringLiteral("NEW DESCR"));
+    QCOMPARE(device->descriptor->value(), QStringLiteral("NEW DESCR   "));
     QCOMPARE(device->tag->value(), QStringLiteral("TAG1"));
     QCOMPARE(device->message->value(), QStringLiteral("MESSAGE ONE"));
     QCOMPARE(device->finalAssembly->value(), 4242);
