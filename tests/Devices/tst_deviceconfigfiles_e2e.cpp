@@ -13,11 +13,11 @@
 #include "parameterint.h"
 #include "parameterstring.h"
 
+#include "filebytes.h"
 #include "modelline.h"
 #include "simbolka.h"
 #include "simmodels.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,18 +32,6 @@ const QString paddedLongTag = QStringLiteral("This is M150 rev 7") + QString(14,
 SimulatedDevice bolk(int pollingAddress, quint32 deviceId)
 {
     return SimModels::make(SimBolkA::deviceType, pollingAddress, deviceId);
-}
-
-QByteArray fileText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 // The file's line of the key replaced by another (appended when the file lacks the key).
@@ -259,10 +247,10 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
     const QString path = m_dir.filePath(QStringLiteral("limits.pelconf"));
     QVERIFY(save(bus, device, path));
     QByteArray text =
-        withLine(fileText(path), "infoCommon.info_descriptor", "infoCommon.info_descriptor=TAKEN");
+        withLine(readFileBytes(path), "infoCommon.info_descriptor", "infoCommon.info_descriptor=TAKEN");
     const QByteArray key = line.left(line.indexOf('='));
     text = withLine(text, key, line);
-    QVERIFY(writeFile(path, text));
+    QVERIFY(writeFileBytes(path, text));
 
     bus.log.clear();
     QVERIFY(!load(bus, device, path));

@@ -99,6 +99,11 @@ QString limitText(double value)
     return std::isnan(value) ? QStringLiteral("…") : QString::number(value, 'g', 7);
 }
 
+QString unreadableText(const QString &caption)
+{
+    return QStringLiteral("Файл повреждён: недопустимое значение параметра «%1»").arg(caption);
+}
+
 // A file value read as the parameter's type and checked against what the parameter may take.
 // Empty `problem` when it may be taken; `unchanged` when it is what the device object holds,
 // which is taken whatever the limits say: loading a device's own values back changes nothing.
@@ -108,6 +113,22 @@ struct FileValue
     bool unchanged = false;
     QString problem;
 };
+
+// A time or date of a file; empty is what the store writes for one never set.
+template <typename Parameter, typename Moment, typename Settle>
+void readMoment(const Parameter *parameter, const Moment &moment, const QString &text, const QString &caption,
+                const Settle &settle, FileValue &result)
+{
+    if (!text.isEmpty() && !moment.isValid()) {
+        result.problem = unreadableText(caption);
+        return;
+    }
+    settle(moment);
+    if (!result.unchanged && moment.isValid() &&
+        ((parameter->minimum().isValid() && moment < parameter->minimum()) ||
+         (parameter->maximum().isValid() && moment > parameter->maximum())))
+        result.problem = QStringLiteral("Значение параметра «%1» вне допустимых пределов").arg(caption);
+}
 
 FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
 {
@@ -207,34 +228,14 @@ FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
                     .arg(caption);
         break;
     }
-    case HParameter::TypeTime: {
-        const QTime time = QVariant(text).toTime();
-        if (!text.isEmpty() && !time.isValid()) {
-            result.problem = unreadable;
-            break;
-        }
-        settle(time);
-        const auto *p = static_cast<const ParameterTime *>(parameter);
-        if (!result.unchanged && time.isValid() &&
-            ((p->minimum().isValid() && time < p->minimum()) ||
-             (p->maximum().isValid() && time > p->maximum())))
-            result.problem = QStringLiteral("Значение параметра «%1» вне допустимых пределов").arg(caption);
+    case HParameter::TypeTime:
+        readMoment(static_cast<const ParameterTime *>(parameter), QVariant(text).toTime(), text, caption,
+                   settle, result);
         break;
-    }
-    case HParameter::TypeDate: {
-        const QDate date = QVariant(text).toDate();
-        if (!text.isEmpty() && !date.isValid()) {
-            result.problem = unreadable;
-            break;
-        }
-        settle(date);
-        const auto *p = static_cast<const ParameterDate *>(parameter);
-        if (!result.unchanged && date.isValid() &&
-            ((p->minimum().isValid() && date < p->minimum()) ||
-             (p->maximum().isValid() && date > p->maximum())))
-            result.problem = QStringLiteral("Значение параметра «%1» вне допустимых пределов").arg(caption);
+    case HParameter::TypeDate:
+        readMoment(static_cast<const ParameterDate *>(parameter), QVariant(text).toDate(), text, caption,
+                   settle, result);
         break;
-    }
     default:
         // No device keeps other kinds of values in a configuration.
         result.problem = unreadable;

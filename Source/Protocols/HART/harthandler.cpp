@@ -205,20 +205,17 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     m_request.clear();
     m_response.clear();
     command->buildRequest(m_request);
-    if (command->isRequestRefused()) {
-        // An item could not write its value: the device must not get a half-written request.
+    // Nothing goes out when an item could not write its value (a device must never get a
+    // half-written request) or when the request would move the device onto another one's polling
+    // address (two instruments answering at one address garble each other's replies, and one of
+    // them is lost to every later search).
+    const bool refused = command->isRequestRefused();
+    const QString conflict = refused ? QString() : addressConflict(*device, *command);
+    if (refused || !conflict.isEmpty()) {
+        if (!conflict.isEmpty())
+            command->setMessage(conflict);
         if (logging)
             logError(command->message, m_portIndex, address);
-        emit hartCommandHandled(number, false);
-        emit signalUpdateParameterState();
-        return false;
-    }
-    if (const QString conflict = addressConflict(*device, *command); !conflict.isEmpty()) {
-        // Two instruments answering at one address garble each other's replies and one of them
-        // is lost to every later search.
-        if (logging)
-            logError(conflict, m_portIndex, address);
-        command->setMessage(conflict);
         emit hartCommandHandled(number, false);
         emit signalUpdateParameterState();
         return false;
