@@ -7,6 +7,7 @@
 #include "deviceconfigfile.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
+#include "hartdevicecommon.h"
 #include "harthandler.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
@@ -94,6 +95,7 @@ private slots:
     void unchangedDeviceRoundTrip();
     void valueOutsideLimitsRefusesFile_data();
     void valueOutsideLimitsRefusesFile();
+    void pollingAddressOfAnotherDeviceRefused_data();
     void pollingAddressOfAnotherDeviceRefused();
 
 private:
@@ -265,29 +267,41 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
 
 // A write of a polling address at which another device of the line answers would put two
 // instruments on one address; it is refused and both are named.
+void TestDeviceConfigFilesEndToEnd::pollingAddressOfAnotherDeviceRefused_data()
+{
+    QTest::addColumn<SimulatedDevice>("first");
+    QTest::addColumn<SimulatedDevice>("second");
+    QTest::newRow("БОЛК-А") << bolk(0, firstId) << bolk(1, secondId);
+    // Command 6 carries the address alone.
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(0, 0x26, 0x18, firstId)
+                            << SimulatedDevice::hart5(1, 0x26, 0x18, secondId);
+}
+
 void TestDeviceConfigFilesEndToEnd::pollingAddressOfAnotherDeviceRefused()
 {
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
     ModelLine line;
-    line.add(bolk(0, firstId));
-    line.add(bolk(1, secondId));
+    line.add(first);
+    line.add(second);
     QVERIFY(line.search());
-    HartDevice *second = line.device(1);
-    auto *meter = line.device<DeviceBolkA>(1);
-    QVERIFY(line.readAll(second));
+    auto *device = line.device<HartDeviceCommon>(1);
+    QVERIFY(device);
+    QVERIFY(line.readAll(device));
     line.clear();
-    QVERIFY(!line.write(meter->infoCommon.device_address, 0, second));
+    QVERIFY(!line.write(device->infoCommon.device_address, 0, device));
     QVERIFY(!line.commands().contains(6));
     QCOMPARE(line.sim.device(1).pollingAddress, 1);
     const QString text =
         QStringLiteral("Адрес опроса 0 не записан в устройство «%1» (адрес 1, ID %2): по этому адресу "
                        "отвечает устройство «%1» (адрес 0, ID %3)")
-            .arg(second->modelName)
+            .arg(device->modelName)
             .arg(secondId)
             .arg(firstId);
     QVERIFY2(line.log.count(text) == 1, qPrintable(line.log.texts().join('\n')));
 
     // A free address is taken.
-    QVERIFY(line.write(meter->infoCommon.device_address, 2, second));
+    QVERIFY(line.write(device->infoCommon.device_address, 2, device));
     QCOMPARE(line.sim.device(1).pollingAddress, 2);
 }
 
