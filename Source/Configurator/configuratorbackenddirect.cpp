@@ -459,10 +459,10 @@ void ConfiguratorBackendDirect::endGroup()
     rebuildKeyPath();
 }
 
-QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant &defaultValue)
+bool ConfiguratorBackendDirect::findLine(const QString &key, int &valueStart, int &valueEnd)
 {
     if (!m_file || !m_file->isOpen())
-        return defaultValue;
+        return false;
 
     m_searchLine = (m_keyPath + key).toUtf8();
     m_searchLine += keySeparator;
@@ -485,23 +485,45 @@ QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant
         pos = findLine(0, m_cursor);
     if (pos < 0) {
         qCDebug(lcConfigStore) << "VALUE NOT FOUND" << m_groupHeader << m_searchLine;
-        return defaultValue;
+        return false;
     }
 
     int end = m_groupBuffer.indexOf(lineEnd, pos);
     if (end < 0)
         end = m_groupBuffer.size();
     m_cursor = end < m_groupBuffer.size() ? end + 1 : end;
+    valueStart = pos + m_searchLine.size();
+    valueEnd = end;
+    return true;
+}
 
-    const char *line = m_groupBuffer.constData() + pos;
-    int size = end - pos;
-    if (const void *nul = std::memchr(line, 0, size_t(size)))
-        size = int(static_cast<const char *>(nul) - line);
-    const QString text = QString::fromUtf8(line, size).trimmed();
-    const int separator = text.indexOf(QLatin1Char(keySeparator));
-    if (separator < 0)
-        return QVariant(QString());
-    return textToValue(text.mid(separator + 1));
+QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant &defaultValue)
+{
+    int start = 0;
+    int end = 0;
+    if (!findLine(key, start, end))
+        return defaultValue;
+    const char *value = m_groupBuffer.constData() + start;
+    int size = end - start;
+    if (const void *nul = std::memchr(value, 0, size_t(size)))
+        size = int(static_cast<const char *>(nul) - value);
+    // Blanks at the end of the line go; those after the separator belong to the value.
+    QString text = QString::fromUtf8(value, size);
+    int length = text.size();
+    while (length > 0 && text.at(length - 1).isSpace())
+        --length;
+    text.truncate(length);
+    return textToValue(text);
+}
+
+bool ConfiguratorBackendDirect::loadBytes(const QString &key, QByteArray &value)
+{
+    int start = 0;
+    int end = 0;
+    if (!findLine(key, start, end))
+        return false;
+    value = m_groupBuffer.mid(start, end - start);
+    return true;
 }
 
 int ConfiguratorBackendDirect::valueInt(const QString &key, int value, int max, int min)

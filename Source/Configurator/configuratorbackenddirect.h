@@ -68,6 +68,9 @@ public:
     // Reads the forms "@@...", "@ByteArray(...)", "@Variant(...)" and "@Invalid()"; anything
     // else is the text itself.
     static QVariant textToValue(const QString &text);
+    // The value of a key of the current group exactly as the file holds it: blanks at its ends and
+    // NUL bytes stay, no form is decoded. False when the key is missing.
+    bool loadBytes(const QString &key, QByteArray &value);
 
 protected:
     // File steps of a commit, overridable so that failures can be provoked.
@@ -95,6 +98,8 @@ private:
     void appendToGroup(const char *data, int size);
     void appendToGroup(const QByteArray &bytes) { appendToGroup(bytes.constData(), bytes.size()); }
     void writeKeyLine(const QString &key, const QVariant &value);
+    // Where the value of the key's line starts and ends in the group buffer.
+    bool findLine(const QString &key, int &valueStart, int &valueEnd);
     QVariant findValue(const QString &key, const QVariant &defaultValue);
     int readLine();
     // The one pass of a read: the group starts and whether anything could not be read.

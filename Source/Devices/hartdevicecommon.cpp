@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QTime>
 #include <atomic>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -165,6 +166,24 @@ QList<HParameter *> HartDeviceCommon::ownValues() const
                                info.info_message,   info.info_date, info.info_asm_number};
     values.removeAll(nullptr);
     return values;
+}
+
+bool HartDeviceCommon::valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
+                                   double &maximum) const
+{
+    const DeviceParameterInfoCommon &info = infoCommon;
+    if (!rangeInsideSensorLimits || !parameter ||
+        (parameter != info.info_pv_range_val_hi && parameter != info.info_pv_range_val_lo))
+        return false;
+    const ParameterFloat *upper = info.info_pv_limit_utl;
+    const ParameterFloat *lower = info.info_pv_limit_ltl;
+    if (!upper || !lower || !info.info_pv_limit_units || !info.info_pv_range_units ||
+        upper->readState != HParameter::StateRead || lower->readState != HParameter::StateRead ||
+        valueOf(info.info_pv_range_units) != valueOf(info.info_pv_limit_units))
+        return false;
+    minimum = std::isfinite(lower->value) ? double(lower->value) : qQNaN();
+    maximum = std::isfinite(upper->value) ? double(upper->value) : qQNaN();
+    return true;
 }
 
 bool HartDeviceCommon::handleResponse(HartCommand &command, const char *data, int length)

@@ -140,6 +140,10 @@ public:
     // The device type and maker codes of command 0 name the type in configuration files.
     QList<HParameter *> configurationIdentity() const override;
     QList<HParameter *> ownValues() const override;
+    // With rangeInsideSensorLimits, the range values within the sensor limits while both are in
+    // one unit.
+    bool valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
+                     double &maximum) const override;
 
     // Derives the fixed-current mode and value from the device: the status bit "current fixed" and
     // the loop current of command 3. Without fixedCurrentSyncAlways only the first reply after the
@@ -368,6 +372,9 @@ public:
     // Set by a model's constructor: every reply of command 3 derives the fixed-current mode anew and
     // the loop-current mode no longer locks the fixed-current mode.
     quint8 fixedCurrentSyncAlways = 0;
+    // The range may not leave the sensor limits that the device reports. Off where the limits
+    // follow a sensor type that the same configuration may change.
+    bool rangeInsideSensorLimits = false;
     quint8 fixedCurrentSyncPending = 0;
     quint8 buildFlags = 0;
     // How long the device stays silent after command 42 while it starts again, and the progress

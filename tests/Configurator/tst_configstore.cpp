@@ -261,6 +261,8 @@ void TestConfigStore::textRoundTrip_data()
                                      << "ab";
     QTest::newRow("blanks only") << "   "
                                  << "";
+    QTest::newRow("leading blanks") << "  ab"
+                                    << "  ab";
     QTest::newRow("unicode and equals") << "Давление=1"
                                         << "Давление=1";
     QTest::newRow("line break") << "a\nb"

@@ -559,6 +559,7 @@ void TestCommonProcedures::factoryConfiguration()
                    "infoCommon.info_device_type=9752\n"
                    "infoCommon.info_manufacture_id=38\n"
                    "infoCommon.info_tag=FACTORY\n"
+                   "infoCommon.info_pv_damping=4.5\n"
                    "\n");
     }
     ModelLine line;
@@ -573,7 +574,9 @@ void TestCommonProcedures::factoryConfiguration()
         QDir().rmpath(folder);
     QVERIFY(opened);
     QVERIFY(ok);
-    QCOMPARE(line.sim.device(0).tag, QString("FACTORY"));
+    QCOMPARE(line.sim.device(0).damping, 4.5f);
+    // A factory file is no file of this one device: it sets the settings, never the name.
+    QCOMPARE(line.sim.device(0).tag, QString("SIM"));
     QVERIFY(menu && !menu->initState);
 }
 

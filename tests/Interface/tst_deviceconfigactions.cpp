@@ -7,13 +7,14 @@
 #include "deviceconfigfile.h"
 #include "devicemodels.h"
 #include "haction.h"
-#include "hbutton.h"
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicekey.h"
 #include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "hartsimulator.h"
+#include "harttaskhandler.h"
+#include "hbutton.h"
 #include "hmenubar.h"
 #include "hparameter.h"
 #include "htreeview.h"
@@ -26,7 +27,9 @@
 #include "porthandler.h"
 #include "screen.h"
 #include "settings.h"
+#include "simbolka.h"
 #include "simcommands.h"
+#include "simmodels.h"
 #include "systemhandler.h"
 
 #include <QDir>
@@ -138,6 +141,7 @@ private slots:
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void cancelledDialogStartsNothing();
+    void fileOfOneMeterIntoAnother();
     void writeSelectedCopiesToLikeDeviceOnSecondPort();
     void actionOnDeletedDeviceFails();
     void serialNumbersWithoutWindow();
@@ -378,8 +382,8 @@ void TestDeviceConfigActions::refusedFileChangesNothing_data()
                                           "[DEVICE]\ninfoCommon.info_device_type=9752\n"
                                           "infoCommon.info_manufacture_id=38\ninfoCommon.info_tag=FOREIGN\n"
                                           "infoCommon.info_pv_damping=fast\n\n")
-                                   << QStringLiteral(
-                                          "Файл повреждён: недопустимое значение параметра «Демпфирование»");
+                                   << QStringLiteral("Файл повреждён: недопустимое значение параметра "
+                                                     "«Демпфирование»: infoCommon.info_pv_damping=fast");
 }
 
 void TestDeviceConfigActions::refusedFileChangesNothing()
@@ -440,6 +444,52 @@ void TestDeviceConfigActions::cancelledDialogStartsNothing()
     QVERIFY(start.isEmpty());
     QVERIFY(
         QDir(Configurator::instance()->userDataPath()).entryList({QStringLiteral("*.pelconf")}).isEmpty());
+}
+
+// The user's road with two БОЛК-А on one line: the first one's file, the second one's page,
+// "Загрузить параметры текущего устройства...", "Записать". The settings move; the second meter
+// keeps its address and its tag, and the next search finds both.
+void TestDeviceConfigActions::fileOfOneMeterIntoAnother()
+{
+    SimulatedDevice first = SimModels::make(SimBolkA::deviceType, 0, 0x0B0001);
+    first.tag = QStringLiteral("LEVEL-A");
+    first.damping = 2.5f;
+    m_simA->addDevice(first);
+    SimulatedDevice second = SimModels::make(SimBolkA::deviceType, 1, 0x0B0002);
+    second.tag = QStringLiteral("LEVEL-B");
+    m_simA->addDevice(second);
+    answerBusy(*m_simA, 2);
+    answerBusy(*m_simB, 0);
+    writeConf(1);
+    openWindow();
+    QVERIFY(search());
+    QVERIFY(openDevicePage(0, 0));
+    const QString path = Configurator::instance()->userDataPath() + QStringLiteral("/level-a.pelconf");
+    answerDialogsWith(path);
+    QCOMPARE(runEntry(actionSaveDeviceConfig, PortHandler::ActionReadAndSave), 0);
+
+    QVERIFY(openDevicePage(0, 1));
+    QCOMPARE(m_window->screen()->currentDevice()->pollingAddress(), 1);
+    QCOMPARE(runEntry(actionLoadDeviceConfig, PortHandler::ActionReadAndLoad), 0);
+    HButton *write = nullptr;
+    for (HButton *button : m_window->screen()->findChildren<HButton *>()) {
+        if (button->text() == QStringLiteral("Записать") && button->isVisible())
+            write = button;
+    }
+    QVERIFY(write);
+    QTRY_VERIFY(write->isEnabled());
+    QTest::mouseClick(write, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_simA->device(1).damping, 2.5f, actionMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HartTaskHandler::instance()->taskCount(), 0, actionMs);
+    QCOMPARE(m_simA->device(1).pollingAddress, 1);
+    QCOMPARE(m_simA->device(1).tag, QStringLiteral("LEVEL-B"));
+    QCOMPARE(m_simA->device(0).pollingAddress, 0);
+
+    QVERIFY(search());
+    int found = 0;
+    ports()->visitRunningPortDevices(
+        [&found](int, const QList<HartDevice *> &devices) { found += devices.size(); });
+    QCOMPARE(found, 2);
 }
 
 void TestDeviceConfigActions::writeSelectedCopiesToLikeDeviceOnSecondPort()

@@ -161,6 +161,8 @@ void DeviceBolkA::buildParameters()
     // БОЛК-А has no command 49: the sensor's serial number is only read.
     info.conf_pv_serial_num->setWritable(false);
     addReferenceRule(info.info_pv_range_units, [this] { copyRangeUnitsToPv(); });
+    // The probe fixes the sensor limits, in the range's own units.
+    rangeInsideSensorLimits = true;
 
     StatusBit::createAll(*this, statusBits());
 
@@ -189,7 +191,8 @@ void DeviceBolkA::buildParameters()
     createFloat(info_out_saturation_lo, "info_out_saturation_lo", "Ток насыщения нижнего уровня", none, none, rw);
     createFloat(info_out_saturation_hi, "info_out_saturation_hi", "Ток насыщения верхнего уровня", none, none, rw);
     createEnum(conf_hold_mode, "conf_hold_mode", "Режим удержания", &listBolkHoldMode, rw);
-    createFloat(conf_hold_time, "conf_hold_time", "Время удержания", none, none, rw);
+    // A duration: never below zero.
+    createFloat(conf_hold_time, "conf_hold_time", "Время удержания", 0.0f, none, rw);
     for (ParameterEnum *code : {iout_type, loop_alarm_code}) {
         code->setValue(1);
         code->commit();

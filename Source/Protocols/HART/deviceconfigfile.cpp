@@ -4,19 +4,26 @@
 #include "hartcommanddata.h"
 #include "hartdevice.h"
 #include "hartensureentry.h"
+#include "hartportactions.h"
+#include "hartprotocol.h"
 #include "hartrule.h"
 
 #include "configuratorbackenddirect.h"
 #include "hparameter.h"
 #include "modellog.h"
+#include "parameters.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTime>
 #include <QVariant>
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -49,43 +56,192 @@ void logUnread()
         QStringLiteral("Требуется включить опрос устройства, выполнить «Действия» > «Считать все данные»"));
 }
 
-// Whether the text of a file value reads as a value of the parameter's type, as the store will
-// convert it. Empty dates and times are what the store writes for a value never set, so they pass.
-bool isReadableValue(const HParameter *parameter, const QString &text)
-{
-    const QVariant value(text);
-    bool ok = true;
-    switch (parameter->type()) {
-    case HParameter::TypeInt:
-    case HParameter::TypeEnum:
-        value.toInt(&ok);
-        return ok;
-    case HParameter::TypeDouble:
-    case HParameter::TypeFloat: {
-        const double number = value.toDouble(&ok);
-        return ok && std::isfinite(number);
-    }
-    case HParameter::TypeTime:
-        return text.isEmpty() || value.toTime().isValid();
-    case HParameter::TypeDate:
-        return text.isEmpty() || value.toDate().isValid();
-    case HParameter::TypeDateTime:
-        return text.isEmpty() || value.toDateTime().isValid();
-    default:
-        return true;
-    }
-}
+// The key under which a file names the one device it was saved from (command 0's device id).
+// Files without it come from another device as far as a load is concerned.
+const QString deviceIdKey = QStringLiteral("infoCommon.info_serial_number");
 
-// The identity value stored under the parameter's key; false when it is missing or no number.
-bool readIdentity(ConfiguratorBackend &store, const HParameter *parameter, int &value)
+// The identity value stored under the key; false when it is missing or no number.
+bool readNumber(ConfiguratorBackend &store, const QString &key, qint64 &value)
 {
     QString text = missingValue;
-    store.loadString(fileKey(parameter), text);
+    store.loadString(key, text);
     if (text == missingValue)
         return false;
     bool ok = false;
-    value = QVariant(text).toInt(&ok);
+    value = QVariant(text).toLongLong(&ok);
     return ok;
+}
+
+qint64 identityValue(const HParameter *parameter)
+{
+    return HartPortActions::parameterValue(parameter).value.toLongLong();
+}
+
+QString shownValue(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QChar(0), QStringLiteral("\\0"));
+    return text;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b, quint8 type)
+{
+    if (type == HParameter::TypeDouble || type == HParameter::TypeFloat) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    return a == b;
+}
+
+QString limitText(double value)
+{
+    return std::isnan(value) ? QStringLiteral("…") : QString::number(value, 'g', 7);
+}
+
+QString unreadableText(const QString &caption)
+{
+    return QStringLiteral("Файл повреждён: недопустимое значение параметра «%1»").arg(caption);
+}
+
+// A file value read as the parameter's type and checked against what the parameter may take.
+// Empty `problem` when it may be taken; `unchanged` when it is what the device object holds,
+// which is taken whatever the limits say: loading a device's own values back changes nothing.
+struct FileValue
+{
+    HartActionTarget::Value value;
+    bool unchanged = false;
+    QString problem;
+};
+
+// A time or date of a file; empty is what the store writes for one never set.
+template <typename Parameter, typename Moment, typename Settle>
+void readMoment(const Parameter *parameter, const Moment &moment, const QString &text, const QString &caption,
+                const Settle &settle, FileValue &result)
+{
+    if (!text.isEmpty() && !moment.isValid()) {
+        result.problem = unreadableText(caption);
+        return;
+    }
+    settle(moment);
+    if (!result.unchanged && moment.isValid() &&
+        ((parameter->minimum().isValid() && moment < parameter->minimum()) ||
+         (parameter->maximum().isValid() && moment > parameter->maximum())))
+        result.problem = QStringLiteral("Значение параметра «%1» вне допустимых пределов").arg(caption);
+}
+
+FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
+{
+    FileValue result;
+    result.value.type = parameter->type();
+    const QString caption = parameterCaption(parameter);
+    const QString unreadable =
+        QStringLiteral("Файл повреждён: недопустимое значение параметра «%1»").arg(caption);
+    if (bytes.contains('\0')) {
+        result.problem = QStringLiteral("Значение параметра «%1» содержит нулевой байт").arg(caption);
+        return result;
+    }
+    const QString raw = QString::fromUtf8(bytes);
+    const QString text = raw.trimmed();
+    const QVariant current = HartPortActions::parameterValue(parameter).value;
+    const auto settle = [&](const QVariant &value) {
+        result.value.value = value;
+        result.unchanged = sameValue(value, current, parameter->type());
+    };
+    bool ok = true;
+    switch (parameter->type()) {
+    case HParameter::TypeInt: {
+        const int number = text.toInt(&ok);
+        if (!ok) {
+            result.problem = unreadable;
+            break;
+        }
+        settle(number);
+        const auto *p = static_cast<const ParameterInt *>(parameter);
+        if (!result.unchanged && (number < p->minimum() || number > p->maximum()))
+            result.problem = QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3")
+                                 .arg(caption)
+                                 .arg(p->minimum())
+                                 .arg(p->maximum());
+        break;
+    }
+    case HParameter::TypeEnum: {
+        const int number = text.toInt(&ok);
+        // The store writes a code as its 16-bit pattern.
+        if (!ok || number < -32768 || number > 65535) {
+            result.problem = unreadable;
+            break;
+        }
+        const qint16 code = qint16(quint16(number));
+        settle(int(code));
+        const auto *p = static_cast<const ParameterEnum *>(parameter);
+        const QList<ListItem> *items = p->items();
+        const bool listed = items && std::any_of(items->cbegin(), items->cend(),
+                                                 [code](const ListItem &item) { return item.code == code; });
+        if (!result.unchanged && !listed)
+            result.problem = QStringLiteral("Значения параметра «%1» нет в его списке").arg(caption);
+        break;
+    }
+    case HParameter::TypeDouble:
+    case HParameter::TypeFloat: {
+        const double number = text.toDouble(&ok);
+        if (!ok) {
+            result.problem = unreadable;
+            break;
+        }
+        const bool isFloat = parameter->type() == HParameter::TypeFloat;
+        settle(isFloat ? QVariant(float(number)) : QVariant(number));
+        if (result.unchanged)
+            break;
+        double minimum = isFloat ? double(static_cast<const ParameterFloat *>(parameter)->minimum)
+                                 : static_cast<const ParameterDouble *>(parameter)->minimum();
+        double maximum = isFloat ? double(static_cast<const ParameterFloat *>(parameter)->maximum)
+                                 : static_cast<const ParameterDouble *>(parameter)->maximum();
+        if (!std::isfinite(number) || (isFloat && std::fabs(number) > double(FLT_MAX))) {
+            result.problem = unreadable;
+            break;
+        }
+        if ((!std::isnan(minimum) && number < minimum) || (!std::isnan(maximum) && number > maximum))
+            result.problem = QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3")
+                                 .arg(caption, limitText(minimum), limitText(maximum));
+        break;
+    }
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum: {
+        // Blanks at the ends of a text are part of it (a long tag the device pads).
+        const QString value = ConfiguratorBackendDirect::textToValue(raw).toString();
+        settle(value);
+        if (result.unchanged)
+            break;
+        const auto *p = static_cast<const ParameterString *>(parameter);
+        const auto fits = [p](QChar c) {
+            if (p->charset == ParameterString::CharsetPackedAscii)
+                return HartProtocol::isPackedAscii(c);
+            return p->charset != ParameterString::CharsetLatin1 || c.unicode() <= 0xFF;
+        };
+        if (value.size() > p->maxLength())
+            result.problem =
+                QStringLiteral("Текст параметра «%1» длиннее %2 знаков").arg(caption).arg(p->maxLength());
+        else if (!std::all_of(value.cbegin(), value.cend(), fits))
+            result.problem =
+                QStringLiteral("Текст параметра «%1» содержит знаки, которых устройство не принимает")
+                    .arg(caption);
+        break;
+    }
+    case HParameter::TypeTime:
+        readMoment(static_cast<const ParameterTime *>(parameter), QVariant(text).toTime(), text, caption,
+                   settle, result);
+        break;
+    case HParameter::TypeDate:
+        readMoment(static_cast<const ParameterDate *>(parameter), QVariant(text).toDate(), text, caption,
+                   settle, result);
+        break;
+    default:
+        // No device keeps other kinds of values in a configuration.
+        result.problem = unreadable;
+        break;
+    }
+    return result;
 }
 
 } // namespace
@@ -157,8 +313,13 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *erro
     store.readGroup(groupName);
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
-        for (HParameter *parameter : qAsConst(all))
-            store.parametr(fileKey(parameter), parameter);
+        for (int i = 0; i < all.size(); ++i) {
+            store.parametr(fileKey(all[i]), all[i]);
+            // After the type: which one device of it the file was saved from.
+            if (i == 1 && std::none_of(all.cbegin(), all.cend(),
+                                       [](const HParameter *p) { return fileKey(p) == deviceIdKey; }))
+                store.saveString(deviceIdKey, QString::number(device->deviceId()));
+        }
     }
     store.writeGroup();
     if (store.close())
@@ -191,32 +352,85 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
     store.open(ConfiguratorBackend::ModeRead, path);
     store.readGroup(groupName);
 
-    int fileType = 0;
-    int fileMaker = 0;
-    if (!readIdentity(store, all[0], fileType) || !readIdentity(store, all[1], fileMaker) ||
-        fileType != device->expandedDeviceType() || fileMaker != device->manufacturerId()) {
+    // The file names the type as the device's own parameters do: a HART 5 device tells its maker
+    // in another place of command 0 than later revisions, and these hold it wherever it came from.
+    qint64 ownType = 0;
+    qint64 ownMaker = 0;
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        ownType = identityValue(all[0]);
+        ownMaker = identityValue(all[1]);
+    }
+    qint64 fileType = 0;
+    qint64 fileMaker = 0;
+    if (!readNumber(store, fileKey(all[0]), fileType) || !readNumber(store, fileKey(all[1]), fileMaker) ||
+        fileType != ownType || fileMaker != ownMaker) {
         logError(QStringLiteral("Файл не содержит данные для выбранного устройства!"));
         store.close();
         return false;
     }
+    qint64 fileDeviceId = -1;
+    const bool sameDevice =
+        readNumber(store, deviceIdKey, fileDeviceId) && fileDeviceId == qint64(device->deviceId());
 
-    // Every value is checked before the first one is taken, so a damaged file changes nothing.
-    for (const HParameter *parameter : qAsConst(all)) {
-        QString text = missingValue;
-        store.loadString(fileKey(parameter), text);
-        if (text != missingValue && !isReadableValue(parameter, text)) {
-            logError(QStringLiteral("Файл повреждён: недопустимое значение параметра «%1»")
-                         .arg(parameterCaption(parameter)));
-            store.close();
-            return false;
+    // Every value is read and checked before the first one is taken: a file is loaded whole or
+    // not at all.
+    QList<HParameter *> parameters;
+    QVector<HartActionTarget::Value> values;
+    QStringList problems;
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        QHash<const HParameter *, FileValue> read;
+        for (HParameter *parameter : all.mid(2)) {
+            QByteArray bytes;
+            // Missing keys leave their parameters as they are.
+            if (!store.loadBytes(fileKey(parameter), bytes))
+                continue;
+            const FileValue value = readFileValue(parameter, bytes);
+            if (!value.problem.isEmpty())
+                problems
+                    << QStringLiteral("%1: %2=%3").arg(value.problem, fileKey(parameter), shownValue(bytes));
+            read.insert(parameter, value);
+            parameters.append(parameter);
+            values.append(value.value);
+        }
+        // Limits that hang on other values (a range inside the sensor limits) are looked at with
+        // the values the file brings.
+        const HartDevice::ValueOf valueOf = [&read](const HParameter *p) {
+            const auto found = read.constFind(p);
+            return found != read.constEnd() ? found->value.value.toDouble()
+                                            : HartPortActions::parameterValue(p).value.toDouble();
+        };
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            double minimum = std::numeric_limits<double>::quiet_NaN();
+            double maximum = minimum;
+            const double number = it->value.value.toDouble();
+            if (!it->problem.isEmpty() || it->unchanged ||
+                (it.key()->type() != HParameter::TypeFloat && it.key()->type() != HParameter::TypeDouble) ||
+                !device->valueBounds(it.key(), valueOf, minimum, maximum))
+                continue;
+            if ((!std::isnan(minimum) && number < minimum) || (!std::isnan(maximum) && number > maximum)) {
+                const QString key = fileKey(it.key());
+                QByteArray bytes;
+                store.loadBytes(key, bytes);
+                problems << QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3: %4=%5")
+                                .arg(parameterCaption(it.key()), limitText(minimum), limitText(maximum), key,
+                                     shownValue(bytes));
+            }
         }
     }
+    if (!problems.isEmpty()) {
+        for (const QString &problem : qAsConst(problems))
+            logError(problem);
+        store.close();
+        return false;
+    }
 
+    // A file saved from this very device restores all of it; one from another device of the
+    // type carries its settings only, as a write of like devices does.
     const auto takeFileValues = [&] {
-        // Missing keys leave their parameters as they are.
         std::lock_guard<std::mutex> lock(device->valueMutex);
-        for (HParameter *parameter : qAsConst(all))
-            store.parametr(fileKey(parameter), parameter);
+        HartPortActions::takeSettings(*device, parameters, values, !sameDevice);
     };
     takeFileValues();
     // The values came in as if the user had typed them: what depends on them follows, under the

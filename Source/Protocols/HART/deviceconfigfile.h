@@ -18,11 +18,15 @@ class HartDevice;
 // identity.
 bool collectDeviceParameters(HartDevice *device, QList<HParameter *> &all, QList<HParameter *> &unread);
 
-// True when the file was written and put in place. When the file could not be written, error
-// (when given) receives the system's reason.
+// True when the file was written and put in place. Besides the type, the file names the one
+// device it was saved from (its device id). When the file could not be written, error (when
+// given) receives the system's reason.
 bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *error = nullptr);
 
 // Puts the file's values into the device object, where they count as changed until written; the
-// device itself is not touched. Nothing is changed unless the file belongs to the device's type and
-// every value in it can be read; the reason for a refusal is logged.
+// device itself is not touched. A file of this very device restores all of it; one of another
+// device of the type, or one that names no device, leaves the device's own values (tag, polling
+// address and the like) as a write of like devices does. Nothing is changed unless the file belongs
+// to the device's type and every value in it is one its parameter can take (within its limits, a
+// code of its list, a text its field carries); each refused value is logged with its key.
 bool loadDeviceConfigFile(HartDevice *device, const QString &path);

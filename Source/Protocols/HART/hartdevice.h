@@ -70,6 +70,20 @@ public:
     // The values that name this one instrument on the plant and on its line (tag, polling address
     // and the like): writing a like device's settings into it leaves them as they are.
     virtual QList<HParameter *> ownValues() const { return {}; }
+    // The value another parameter of the device will have once pending values are taken.
+    using ValueOf = std::function<double(const HParameter *)>;
+    // Bounds that a number must keep besides its parameter's own limits, where they hang on other
+    // values of the device (a range inside the sensor limits); NaN is no bound on that side.
+    // False when the parameter has none.
+    virtual bool valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
+                             double &maximum) const
+    {
+        Q_UNUSED(parameter);
+        Q_UNUSED(valueOf);
+        Q_UNUSED(minimum);
+        Q_UNUSED(maximum);
+        return false;
+    }
 
     // Identity. The port thread replaces it whole (a command-0 reply, a new polling address); any
     // thread may read it. Take one copy where several of its fields must agree.

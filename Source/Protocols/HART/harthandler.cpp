@@ -172,6 +172,31 @@ bool HartHandler::transfer(HartDevice &device, HartCommand &command, const QStri
     return ok;
 }
 
+QString HartHandler::addressConflict(const HartDevice &device, const HartCommand &command) const
+{
+    // Command 6 writes the new polling address as its first data byte.
+    if (command.number != pollingAddressCommand || command.kind != HartCommand::Write ||
+        m_request.bytes.isEmpty())
+        return QString();
+    const quint8 address = quint8(m_request.bytes.at(0));
+    if (address == device.pollingAddress())
+        return QString();
+    const auto name = [](const HartDevice &d) {
+        return QStringLiteral("«%1» (адрес %2, ID %3)")
+            .arg(d.modelName)
+            .arg(d.pollingAddress())
+            .arg(d.deviceIdText());
+    };
+    for (const HartDevice *other : m_devices) {
+        if (other != &device && other->pollingAddress() == address)
+            return QStringLiteral(
+                       "Адрес опроса %1 не записан в устройство %2: по этому адресу отвечает устройство %3")
+                .arg(address)
+                .arg(name(device), name(*other));
+    }
+    return QString();
+}
+
 bool HartHandler::wait(qint64 ms, InterruptMode mode)
 {
     if (mode == InterruptMode::Honour)
@@ -205,8 +230,15 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     m_request.clear();
     m_response.clear();
     command->buildRequest(m_request);
-    if (command->isRequestRefused()) {
-        // An item could not write its value: the device must not get a half-written request.
+    // Nothing goes out when an item could not write its value (a device must never get a
+    // half-written request) or when the request would move the device onto another one's polling
+    // address (two instruments answering at one address garble each other's replies, and one of
+    // them is lost to every later search).
+    const bool refused = command->isRequestRefused();
+    const QString conflict = refused ? QString() : addressConflict(*device, *command);
+    if (refused || !conflict.isEmpty()) {
+        if (!conflict.isEmpty())
+            command->setMessage(conflict);
         if (logging)
             logError(command->message, m_portIndex, address);
         emit hartCommandHandled(number, false);

@@ -48,6 +48,8 @@ public:
     static constexpr int resendWaitMs = 500;
     // A search probes every address twice whatever the port's resend count.
     static constexpr int searchAttempts = 2;
+    // The universal command that writes a device's polling address.
+    static constexpr quint16 pollingAddressCommand = 6;
     // Extra pause after a silent address during a search.
     static constexpr int silentAddressWaitMs = 150;
     // Service step: the wait of a port without devices and the pause after each pass.
@@ -194,6 +196,9 @@ public slots:
 private:
     bool transfer(HartDevice &device, HartCommand &command, const QString &requestText, InterruptMode mode);
     bool wait(qint64 ms, InterruptMode mode);
+    // Why the built request must not go out: a write of a polling address at which another device
+    // of this port answers, naming both; empty when it may.
+    QString addressConflict(const HartDevice &device, const HartCommand &command) const;
     // Follows the line after a transfer: a line going down is logged once with the system's reason
     // and the devices' measured values stop counting as current; a line back up is logged too.
     // True while the line is down.

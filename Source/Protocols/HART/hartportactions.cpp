@@ -158,23 +158,10 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         const QList<HParameter *> parameters = writeRequestParameters(*device);
         if (parameters.size() != values.size())
             return false;
-        // Every device keeps its own identity: a copied tag would give two instruments on the plant
-        // one name, a copied polling address would put two like devices on one address or move
-        // this one away from where the port finds it. The address command also carries settings
-        // that are copied, so it is written with the address the device has.
-        const QList<HParameter *> own = device->ownValues();
-        HParameter *ownAddress = pollingAddressParameter(*device);
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
-            for (int i = 0; i < parameters.size(); ++i) {
-                HartActionTarget::Value value = values[i];
-                if (parameters[i] == ownAddress)
-                    value.value = int(device->pollingAddress());
-                else if (own.contains(parameters[i]))
-                    continue;
-                if (!setParameterValue(parameters[i], value))
-                    return false;
-            }
+            if (!takeSettings(*device, parameters, values, true))
+                return false;
         }
         // Not registered with the task handler: it runs here and now, and reports only through its
         // own log entries and signals.
@@ -182,6 +169,27 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         task.device = device;
         QMutexLocker lock(&handler.executionMutex());
         if (!handler.runTask(device, &task))
+            return false;
+    }
+    return true;
+}
+
+bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *> &parameters,
+                                   const QVector<HartActionTarget::Value> &values, bool keepOwn)
+{
+    // Every device keeps its own identity: a copied tag would give two instruments on the plant
+    // one name, a copied polling address would put two like devices on one address or move this
+    // one away from where the port finds it. The address command also carries settings that are
+    // copied, so it is written with the address the device has.
+    const QList<HParameter *> own = keepOwn ? device.ownValues() : QList<HParameter *>();
+    HParameter *ownAddress = keepOwn ? pollingAddressParameter(device) : nullptr;
+    for (int i = 0; i < parameters.size() && i < values.size(); ++i) {
+        HartActionTarget::Value value = values[i];
+        if (parameters[i] == ownAddress)
+            value.value = int(device.pollingAddress());
+        else if (own.contains(parameters[i]))
+            continue;
+        if (!setParameterValue(parameters[i], value))
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <QVector>
 
 class HParameter;
 class HartDevice;
@@ -53,6 +54,12 @@ public:
     // The same, from a value that parameterValue took; false when the types differ or are above 7.
     static bool setParameterValue(HParameter *target, const HartActionTarget::Value &value);
     static HartActionTarget::Value parameterValue(const HParameter *source);
+
+    // Puts values into the device's parameters, each through setParameterValue. With keepOwn the
+    // device keeps its own values (tag, polling address and the like), as every write of another
+    // device's settings into it must. The caller holds the device's value lock.
+    static bool takeSettings(HartDevice &device, const QList<HParameter *> &parameters,
+                             const QVector<HartActionTarget::Value> &values, bool keepOwn);
 
     // The parameters of the request items of the device's write commands, in command and item
     // order (a parameter sent by two commands stands twice); secret ones are left out.

@@ -2,6 +2,7 @@
 #include "hartportactions.h"
 
 #include "configtestdevice.h"
+#include "filebytes.h"
 #include "logrecorder.h"
 #include "simulateddevice.h"
 
@@ -46,18 +47,6 @@ std::unique_ptr<ConfigTestDevice> readDevice(bool extras = false, quint16 type =
     return device;
 }
 
-QByteArray fileText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
-
 } // namespace
 
 class TestDeviceConfigFile : public QObject
@@ -73,6 +62,8 @@ private slots:
     void writeOnlyParameterDoesNotBlock();
     void unreadParameterBlocksSaveAndLoad();
     void loadPutsValuesIntoDeviceObject();
+    void loadKeepsOwnValuesOfAnotherDevice_data();
+    void loadKeepsOwnValuesOfAnotherDevice();
     void loadRefusesOtherFiles_data();
     void loadRefusesOtherFiles();
     void loadRefusesDamagedFileWhole_data();
@@ -117,15 +108,16 @@ void TestDeviceConfigFile::savedFileHoldsIdentityThenWriteParameters()
     auto device = readDevice();
     const QString path = m_dir->filePath("device.pelconf");
     QVERIFY(saveDeviceConfigFile(device.get(), path));
-    QCOMPARE(fileText(path), QByteArray("[DEVICE]\n"
-                                        "infoCommon.info_device_type=60172\n"
-                                        "infoCommon.info_manufacture_id=27707\n"
-                                        "infoCommon.info_message=MESSAGE ONE\n"
-                                        "infoCommon.info_tag=TAG1\n"
-                                        "infoCommon.info_descriptor=DESCRIPTOR\n"
-                                        "infoCommon.info_date=2024-03-05\n"
-                                        "infoCommon.info_asm_number=4242\n"
-                                        "\n"));
+    QCOMPARE(readFileBytes(path), QByteArray("[DEVICE]\n"
+                                             "infoCommon.info_device_type=60172\n"
+                                             "infoCommon.info_manufacture_id=27707\n"
+                                             "infoCommon.info_serial_number=1193046\n"
+                                             "infoCommon.info_message=MESSAGE ONE\n"
+                                             "infoCommon.info_tag=TAG1\n"
+                                             "infoCommon.info_descriptor=DESCRIPTOR\n"
+                                             "infoCommon.info_date=2024-03-05\n"
+                                             "infoCommon.info_asm_number=4242\n"
+                                             "\n"));
     QVERIFY(m_log->entries().isEmpty());
 }
 
@@ -145,8 +137,8 @@ void TestDeviceConfigFile::secretParametersNeverCollected()
 
     const QString path = m_dir->filePath("secret.pelconf");
     QVERIFY(saveDeviceConfigFile(device.get(), path));
-    QVERIFY(!fileText(path).contains("pin"));
-    QVERIFY(!fileText(path).contains("1234"));
+    QVERIFY(!readFileBytes(path).contains("pin"));
+    QVERIFY(!readFileBytes(path).contains("1234"));
 }
 
 void TestDeviceConfigFile::writeOnlyParameterDoesNotBlock()
@@ -205,6 +197,38 @@ void TestDeviceConfigFile::loadPutsValuesIntoDeviceObject()
     QVERIFY(m_log->entries().isEmpty());
 }
 
+void TestDeviceConfigFile::loadKeepsOwnValuesOfAnotherDevice_data()
+{
+    QTest::addColumn<QByteArray>("idLine");
+    QTest::newRow("another device of the type") << QByteArray("infoCommon.info_serial_number=1193047\n");
+    // Files saved before they named their device.
+    QTest::newRow("file without a device id") << QByteArray();
+}
+
+// What names the instrument (here tag, descriptor and date) stays; the settings come in.
+void TestDeviceConfigFile::loadKeepsOwnValuesOfAnotherDevice()
+{
+    QFETCH(QByteArray, idLine);
+    const QString path = m_dir->filePath("other.pelconf");
+    QVERIFY(writeFileBytes(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
+                                 "infoCommon.info_manufacture_id=27707\n" +
+                                     idLine +
+                                     "infoCommon.info_message=OTHER MESSAGE\n"
+                                     "infoCommon.info_tag=OTHER\n"
+                                     "infoCommon.info_descriptor=OTHER DESCR\n"
+                                     "infoCommon.info_date=2020-01-02\n"
+                                     "infoCommon.info_asm_number=17\n\n"));
+    auto device = readDevice();
+    QVERIFY(loadDeviceConfigFile(device.get(), path));
+    QCOMPARE(device->message->value(), QStringLiteral("OTHER MESSAGE"));
+    QCOMPARE(device->finalAssembly->value(), 17);
+    QCOMPARE(device->tag->value(), QStringLiteral("TAG1"));
+    QCOMPARE(device->descriptor->value(), QStringLiteral("DESCRIPTOR"));
+    QCOMPARE(device->date->value(), QDate(2024, 3, 5));
+    QVERIFY(!device->tag->isChanged() && !device->descriptor->isChanged() && !device->date->isChanged());
+    QVERIFY(m_log->entries().isEmpty());
+}
+
 void TestDeviceConfigFile::loadRefusesOtherFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -235,7 +259,7 @@ void TestDeviceConfigFile::loadRefusesOtherFiles()
     QFETCH(bool, present);
     const QString path = m_dir->filePath("foreign.pelconf");
     if (present)
-        QVERIFY(writeFile(path, text));
+        QVERIFY(writeFileBytes(path, text));
 
     auto device = readDevice();
     QVERIFY(!loadDeviceConfigFile(device.get(), path));
@@ -261,10 +285,10 @@ void TestDeviceConfigFile::loadRefusesDamagedFileWhole()
 {
     QFETCH(QByteArray, line);
     const QString path = m_dir->filePath("damaged.pelconf");
-    QVERIFY(writeFile(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
-                            "infoCommon.info_manufacture_id=27707\n"
-                            "infoCommon.info_tag=NEWTAG\n" +
-                                line + "\n\n"));
+    QVERIFY(writeFileBytes(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
+                                 "infoCommon.info_manufacture_id=27707\n"
+                                 "infoCommon.info_tag=NEWTAG\n" +
+                                     line + "\n\n"));
     auto device = readDevice();
     QVERIFY(!loadDeviceConfigFile(device.get(), path));
     // The good value before the damaged one is not taken either.
@@ -279,12 +303,13 @@ void TestDeviceConfigFile::loadRefusesDamagedFileWhole()
 void TestDeviceConfigFile::loadOfPartialFileChangesOnlyItsKeys()
 {
     const QString path = m_dir->filePath("partial.pelconf");
-    QVERIFY(writeFile(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
-                            "infoCommon.info_manufacture_id=27707\n"
-                            "infoCommon.info_descriptor=NEW DESCR   \n\n"));
+    QVERIFY(writeFileBytes(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
+                                 "infoCommon.info_manufacture_id=27707\n"
+                                 "infoCommon.info_serial_number=1193046\n"
+                                 "infoCommon.info_descriptor=NEW DESCR   \n\n"));
     auto device = readDevice();
     QVERIFY(loadDeviceConfigFile(device.get(), path));
-    QCOMPARE(device->descriptor->value(), QStringLiteral("NEW DESCR"));
+    QCOMPARE(device->descriptor->value(), QStringLiteral("NEW DESCR   "));
     QCOMPARE(device->tag->value(), QStringLiteral("TAG1"));
     QCOMPARE(device->message->value(), QStringLiteral("MESSAGE ONE"));
     QCOMPARE(device->finalAssembly->value(), 4242);

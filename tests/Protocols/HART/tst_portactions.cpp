@@ -437,7 +437,8 @@ void TestPortActions::factoryConfigurationBesideProgram()
     QVERIFY(ok);
 
     const SimulatedDevice written = sim.device(0);
-    QCOMPARE(written.tag, QStringLiteral("FACTORY"));
+    // A factory file is no file of this one device: it sets the settings, never the name.
+    QCOMPARE(written.tag, QStringLiteral("ORIG"));
     QCOMPARE(written.finalAssembly, quint32(100));
     QCOMPARE(written.message, QStringLiteral("ORIGINAL MESSAGE"));
     const auto loaded =

@@ -1,0 +1,309 @@
+// Device configuration files between simulated devices: a file of one БОЛК-А loaded into another
+// and written, a file loaded back into the device it came from, values that a file may not carry,
+// the round trip of an unchanged device (HART 5 and a device lacking commands too), and a polling
+// address that another device of the line answers at. What counts is what the simulated devices
+// hold afterwards.
+#include "Bolk/devicebolka.h"
+#include "deviceconfigfile.h"
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevicecommon.h"
+#include "harthandler.h"
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+
+#include "filebytes.h"
+#include "modelline.h"
+#include "simbolka.h"
+#include "simmodels.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr quint32 firstId = 0x0B0001;
+constexpr quint32 secondId = 0x0B0002;
+// The long tag as a device pads it to its field.
+const QString paddedLongTag = QStringLiteral("This is M150 rev 7") + QString(14, QLatin1Char(' '));
+
+// A БОЛК-А of the simulator with its own commands.
+SimulatedDevice bolk(int pollingAddress, quint32 deviceId)
+{
+    return SimModels::make(SimBolkA::deviceType, pollingAddress, deviceId);
+}
+
+// The file's line of the key replaced by another (appended when the file lacks the key).
+QByteArray withLine(QByteArray text, const QByteArray &key, const QByteArray &line)
+{
+    const int start = text.indexOf('\n' + key + '=');
+    if (start < 0)
+        return text.insert(text.indexOf("\n\n") + 1, line + '\n');
+    const int end = text.indexOf('\n', start + 1);
+    return text.replace(start + 1, end - start - 1, line);
+}
+
+// The keys of the device's file whose values wait to be written.
+QStringList changedKeys(ModelLine &line, HartDevice *device)
+{
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    collectDeviceParameters(device, all, unread);
+    return line.read<QStringList>(
+        [&all] {
+            QStringList changed;
+            for (const HParameter *parameter : qAsConst(all)) {
+                if (parameter->isChanged())
+                    changed << QString::fromLatin1(parameter->key);
+            }
+            return changed;
+        },
+        device);
+}
+
+bool save(ModelLine &line, HartDevice *device, const QString &path)
+{
+    bool saved = false;
+    const bool read = line.readAll(device);
+    line.onPort([&](HartHandler &) { saved = saveDeviceConfigFile(device, path); });
+    if (!read || !saved)
+        qWarning("%s", qPrintable(line.log.texts().join('\n')));
+    return saved;
+}
+
+bool load(ModelLine &line, HartDevice *device, const QString &path)
+{
+    bool loaded = false;
+    return line.onPort([&](HartHandler &) { loaded = loadDeviceConfigFile(device, path); }) && loaded;
+}
+
+} // namespace
+
+class TestDeviceConfigFilesEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ModelLine::setUpProgram(); }
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void fileOfLikeDeviceKeepsIdentity();
+    void fileOfSameDeviceRestoresEverything();
+    void unchangedDeviceRoundTrip_data();
+    void unchangedDeviceRoundTrip();
+    void valueOutsideLimitsRefusesFile_data();
+    void valueOutsideLimitsRefusesFile();
+    void pollingAddressOfAnotherDeviceRefused_data();
+    void pollingAddressOfAnotherDeviceRefused();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Saved at address 0, loaded into the second meter at address 1 and written with "Записать": the
+// settings move, the second meter stays at its address with its own names.
+void TestDeviceConfigFilesEndToEnd::fileOfLikeDeviceKeepsIdentity()
+{
+    ModelLine line;
+    SimulatedDevice first = bolk(0, firstId);
+    first.tag = QStringLiteral("LEVEL-A");
+    first.longTag = QStringLiteral("FIRST TANK");
+    first.descriptor = QStringLiteral("FIRST");
+    first.message = QStringLiteral("FIRST MESSAGE");
+    first.finalAssembly = 111;
+    first.damping = 2.5f;
+    first.upperRange = 3000.0f;
+    line.add(first);
+    SimulatedDevice second = bolk(1, secondId);
+    second.tag = QStringLiteral("LEVEL-B");
+    second.longTag = QStringLiteral("SECOND TANK");
+    second.descriptor = QStringLiteral("SECOND");
+    second.message = QStringLiteral("SECOND MESSAGE");
+    second.finalAssembly = 222;
+    second.day = 9;
+    line.add(second);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    auto *source = line.device<DeviceBolkA>(0);
+    auto *target = line.device<DeviceBolkA>(1);
+    QVERIFY(source && target);
+
+    const QString path = m_dir.filePath(QStringLiteral("first.pelconf"));
+    QVERIFY(save(line, source, path));
+    QVERIFY(line.readAll(target));
+    QVERIFY(load(line, target, path));
+    QCOMPARE(line.value(target->infoCommon.device_address, target), QVariant(1));
+    QCOMPARE(line.value(target->infoCommon.info_tag, target), QVariant(QStringLiteral("LEVEL-B")));
+    QVERIFY(line.writeChanged(target));
+
+    const SimulatedDevice written = line.sim.device(1);
+    QCOMPARE(written.damping, 2.5f);
+    QCOMPARE(written.upperRange, 3000.0f);
+    QCOMPARE(written.pollingAddress, 1);
+    QCOMPARE(written.tag, QStringLiteral("LEVEL-B"));
+    QCOMPARE(written.longTag, QStringLiteral("SECOND TANK"));
+    QCOMPARE(written.descriptor, QStringLiteral("SECOND"));
+    QCOMPARE(written.message, QStringLiteral("SECOND MESSAGE"));
+    QCOMPARE(written.finalAssembly, quint32(222));
+    QCOMPARE(int(written.day), 9);
+    QCOMPARE(line.sim.device(0).pollingAddress, 0);
+    QCOMPARE(line.sim.device(0).tag, QStringLiteral("LEVEL-A"));
+}
+
+void TestDeviceConfigFilesEndToEnd::fileOfSameDeviceRestoresEverything()
+{
+    ModelLine line;
+    SimulatedDevice meter = bolk(0, firstId);
+    meter.tag = QStringLiteral("LEVEL-A");
+    line.add(meter);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceBolkA>();
+    const QString path = m_dir.filePath(QStringLiteral("same.pelconf"));
+    QVERIFY(save(line, device, path));
+
+    line.sim.updateDevice(0, [](SimulatedDevice &d) {
+        d.tag = QStringLiteral("CHANGED");
+        d.message = QStringLiteral("SOMEBODY CHANGED IT");
+        d.damping = 7.5f;
+    });
+    QVERIFY(line.readAll(device));
+    QVERIFY(load(line, device, path));
+    QVERIFY(line.writeChanged(device));
+    QCOMPARE(line.sim.device(0).tag, QStringLiteral("LEVEL-A"));
+    QCOMPARE(line.sim.device(0).message, QStringLiteral("HART SIMULATOR"));
+    QCOMPARE(line.sim.device(0).damping, 1.0f);
+}
+
+void TestDeviceConfigFilesEndToEnd::unchangedDeviceRoundTrip_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    SimulatedDevice meter = bolk(1, firstId);
+    meter.longTag = paddedLongTag;
+    meter.tag = QStringLiteral("  LT 1  ");
+    meter.descriptor = QStringLiteral(" LEVEL ");
+    QTest::newRow("БОЛК-А, texts with blanks") << meter;
+    // Served by the generic device: its maker is one byte of command 0.
+    QTest::newRow("HART 5 at address 1") << SimulatedDevice::hart5(1, 0x26, 0x18, secondId);
+    SimulatedDevice lacking = SimulatedDevice::other(0, 0x26, 0x2618, secondId);
+    lacking.lackingCommands = {16, 20};
+    QTest::newRow("lacking commands") << lacking;
+}
+
+// Saved and loaded back at once, a device has nothing that "Записать" would write.
+void TestDeviceConfigFilesEndToEnd::unchangedDeviceRoundTrip()
+{
+    QFETCH(SimulatedDevice, device);
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    HartDevice *found = line.device();
+    const QString path = m_dir.filePath(QStringLiteral("unchanged.pelconf"));
+    QVERIFY(save(line, found, path));
+    // A HART 5 device never tells its response preamble count: that value is the program's own.
+    const QStringList before = changedKeys(line, found);
+    QVERIFY(before.isEmpty() || before == QStringList(QStringLiteral("infoCommon.info_prb_response")));
+    QVERIFY2(load(line, found, path), qPrintable(line.log.texts().join('\n')));
+    QCOMPARE(changedKeys(line, found), before);
+}
+
+void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("damping") << QByteArray("infoCommon.info_pv_damping=1e9")
+                             << QStringLiteral(
+                                    "Значение параметра «Демпфирование» вне пределов от 0 до 5000");
+    QTest::newRow("polling address") << QByteArray("infoCommon.device_address=200")
+                                     << QStringLiteral(
+                                            "Значение параметра «Адрес опроса» вне пределов от 0 до 63");
+    QTest::newRow("upper range beyond the sensor")
+        << QByteArray("infoCommon.info_pv_range_val_hi=1e30")
+        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6000");
+    QTest::newRow("negative hold time")
+        << QByteArray("conf_hold_time=-100")
+        << QStringLiteral("Значение параметра «Время удержания» вне пределов");
+    QTest::newRow("range units not listed")
+        << QByteArray("infoCommon.info_pv_range_units=999")
+        << QStringLiteral("Значения параметра «Единицы диапазона» нет в его списке");
+    QTest::newRow("tag longer than its field")
+        << QByteArray("infoCommon.info_tag=ABCDEFGHIJKLMNOPQRSTUVWXYZ") << QStringLiteral("длиннее 8 знаков");
+    QTest::newRow("letters packed ASCII lacks")
+        << QByteArray("infoCommon.info_message=lower case") << QStringLiteral("содержит знаки");
+    QTest::newRow("NUL byte") << QByteArray("infoCommon.info_message=AB\0CD", 29)
+                              << QStringLiteral("содержит нулевой байт");
+    QTest::newRow("no number") << QByteArray("conf_hold_time=soon") << QStringLiteral("Файл повреждён");
+}
+
+// One value the parameter cannot take refuses the whole file, names the key and the value, and
+// leaves every value as the device gave it: the good values before it are not taken either.
+void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, problem);
+    ModelLine bus;
+    bus.add(bolk(0, firstId));
+    QVERIFY(bus.search());
+    auto *device = bus.device<DeviceBolkA>();
+    const QString path = m_dir.filePath(QStringLiteral("limits.pelconf"));
+    QVERIFY(save(bus, device, path));
+    QByteArray text =
+        withLine(readFileBytes(path), "infoCommon.info_descriptor", "infoCommon.info_descriptor=TAKEN");
+    const QByteArray key = line.left(line.indexOf('='));
+    text = withLine(text, key, line);
+    QVERIFY(writeFileBytes(path, text));
+
+    bus.log.clear();
+    QVERIFY(!load(bus, device, path));
+    QString shown = QString::fromUtf8(line);
+    shown.replace(QChar(0), QStringLiteral("\\0"));
+    const QStringList texts = bus.log.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(problem), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(QStringLiteral(": ") + shown), qPrintable(texts.first()));
+    QCOMPARE(changedKeys(bus, device), QStringList());
+}
+
+// A write of a polling address at which another device of the line answers would put two
+// instruments on one address; it is refused and both are named.
+void TestDeviceConfigFilesEndToEnd::pollingAddressOfAnotherDeviceRefused_data()
+{
+    QTest::addColumn<SimulatedDevice>("first");
+    QTest::addColumn<SimulatedDevice>("second");
+    QTest::newRow("БОЛК-А") << bolk(0, firstId) << bolk(1, secondId);
+    // Command 6 carries the address alone.
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(0, 0x26, 0x18, firstId)
+                            << SimulatedDevice::hart5(1, 0x26, 0x18, secondId);
+}
+
+void TestDeviceConfigFilesEndToEnd::pollingAddressOfAnotherDeviceRefused()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    ModelLine line;
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>(1);
+    QVERIFY(device);
+    QVERIFY(line.readAll(device));
+    line.clear();
+    QVERIFY(!line.write(device->infoCommon.device_address, 0, device));
+    QVERIFY(!line.commands().contains(6));
+    QCOMPARE(line.sim.device(1).pollingAddress, 1);
+    const QString text =
+        QStringLiteral("Адрес опроса 0 не записан в устройство «%1» (адрес 1, ID %2): по этому адресу "
+                       "отвечает устройство «%1» (адрес 0, ID %3)")
+            .arg(device->modelName)
+            .arg(secondId)
+            .arg(firstId);
+    QVERIFY2(line.log.count(text) == 1, qPrintable(line.log.texts().join('\n')));
+
+    // A free address is taken.
+    QVERIFY(line.write(device->infoCommon.device_address, 2, device));
+    QCOMPARE(line.sim.device(1).pollingAddress, 2);
+}
+
+QTEST_MAIN(TestDeviceConfigFilesEndToEnd)
+#include "tst_deviceconfigfiles_e2e.moc"
