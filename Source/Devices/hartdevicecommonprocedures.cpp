@@ -69,14 +69,19 @@ bool HartDeviceCommon::wait(qint64 ms, int *progress, int progressEnd)
     return handler && handler->delayWithProgress(procedureTime(ms), progress, progressEnd);
 }
 
-bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end)
+bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end,
+                                   DelayedStart start)
 {
     HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
-    // The first answer is judged by its code, not by the exchange's result.
-    send(command, progress, firstEnd);
-    if (!command || command->responseCode != delayedResponseCode)
-        return false;
-    return wait(delayedResponseMs, progress, waitEnd) && send(command, progress, end);
+    const bool answered = send(command, progress, firstEnd);
+    if (command && command->responseCode == delayedResponseCode)
+        return wait(delayedResponseMs, progress, waitEnd) && send(command, progress, end);
+    return start == DelayedStart::Optional && answered;
+}
+
+bool HartDeviceCommon::isDelayedResponseNotice(const HartCommand &command) const
+{
+    return command.kind == HartCommand::Action && (command.number == 123 || command.number == 136);
 }
 
 bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand)
@@ -122,7 +127,8 @@ bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code)
     return wait(delayedResponseMs, &progress, 70) && send(123, &progress, 90) && send(0, &progress, 100);
 }
 
-bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice)
+bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice,
+                                         DelayedStart start)
 {
     PasswordScope typed(*this, {&code});
     HartActionInputPtr input = newInput(7, action);
@@ -139,7 +145,7 @@ bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code
     }
     typed.convert();
     int progress = 0;
-    if (!sendDelayed(136, &progress, 30, 70, 100))
+    if (!sendDelayed(136, &progress, 30, 70, 100, start))
         return false;
     setMenuInitState(false);
     return true;

@@ -296,10 +296,8 @@ QList<HartResponseCode> DeviceBrekB::deviceResponseCodes(const HartCommand &comm
         const E tooFew = error(5, "Too few data bytes received");
         const E specific = error(6, "Device-Specific Command Error");
         const E protectedMode = error(7, "In Write Protect Mode");
-        // The factory save and restore are taken up with a delayed response: the device at work,
-        // worth a notice, not an error in the log.
-        const QVector<E> delayed{E(33, HartResponseCode::Warning, "Delayed Response Initiated"),
-                                 error(34, "Delayed Response Running"), error(36, "Delayed Response Conflict")};
+        const QVector<E> delayed{error(33, "Delayed Response Initiated"), error(34, "Delayed Response Running"),
+                                 error(36, "Delayed Response Conflict")};
         DeviceResponseTable t;
         t.add({123}, QVector<E>{selection, specific, protectedMode, error(9, "Write Error")} + delayed);
         t.add({124}, {specific, protectedMode});

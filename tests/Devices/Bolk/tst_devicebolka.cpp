@@ -329,7 +329,8 @@ void TestDeviceBolkA::responseTexts_data()
     QTest::newRow("129/15") << 129 << 15 << true << "Команда 129 - ошибка 15 «High Level Alarm Current Too Low»!";
     QTest::newRow("129/28") << 129 << 28 << true << "Команда 129 - ошибка 28 «High Level Alarm Current Too High»!";
     QTest::newRow("175/8") << 175 << 8 << false << "Команда 175 - ошибка 8 «Set to Nearest Possible Value»!";
-    QTest::newRow("136/33") << 136 << 33 << true << "Команда 136 - ошибка 33 «Delayed Response Initiated»!";
+    // The restore taken up with a delayed response: a notice, as on every model.
+    QTest::newRow("136/33") << 136 << 33 << false << "Команда 136 - ошибка 33 «Delayed Response Initiated»!";
     QTest::newRow("146/19") << 146 << 19 << true
                             << "Команда 146 - ошибка 19 «Device Variable Index not Allowed for This Command»!";
     QTest::newRow("163/9") << 163 << 9 << true << "Команда 163 - ошибка 9 «Invalid Current Password»!";

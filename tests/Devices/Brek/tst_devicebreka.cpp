@@ -251,13 +251,18 @@ void TestDeviceBrekA::responseTexts_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fails");
 
-    QTest::newRow("123/9") << 123 << 9 << "Команда 123 - ошибка 9 «Restore Error»!";
-    QTest::newRow("136/9") << 136 << 9 << "Команда 136 - ошибка 9 «Restore Failed»!";
-    QTest::newRow("136/7") << 136 << 7 << "Команда 136 - ошибка 7 «Устройство в режиме защиты от записи»!";
-    QTest::newRow("123/33") << 123 << 33 << "Команда 123 - ошибка 33 «Инициирован отложенный ответ»!";
-    QTest::newRow("129/65") << 129 << 65 << "Команда 129 - ошибка 65 «High Level Alarm Current Higher Than Low Level»!";
-    QTest::newRow("126/5") << 126 << 5 << "Команда 126 - ошибка 5 «Too few data bytes received»!";
+    QTest::newRow("123/9") << 123 << 9 << "Команда 123 - ошибка 9 «Restore Error»!" << true;
+    QTest::newRow("136/9") << 136 << 9 << "Команда 136 - ошибка 9 «Restore Failed»!" << true;
+    QTest::newRow("136/7") << 136 << 7 << "Команда 136 - ошибка 7 «Устройство в режиме защиты от записи»!" << true;
+    // A save or restore taken up with a delayed response is a notice, not a failed save.
+    QTest::newRow("123/33") << 123 << 33 << "Команда 123 - ошибка 33 «Инициирован отложенный ответ»!" << false;
+    QTest::newRow("136/33") << 136 << 33 << "Команда 136 - ошибка 33 «Инициирован отложенный ответ»!" << false;
+    QTest::newRow("123/34") << 123 << 34 << "Команда 123 - ошибка 34 «Delayed Response Running»!" << true;
+    QTest::newRow("129/65") << 129 << 65 << "Команда 129 - ошибка 65 «High Level Alarm Current Higher Than Low Level»!"
+                            << true;
+    QTest::newRow("126/5") << 126 << 5 << "Команда 126 - ошибка 5 «Too few data bytes received»!" << true;
 }
 
 void TestDeviceBrekA::responseTexts()
@@ -265,11 +270,12 @@ void TestDeviceBrekA::responseTexts()
     QFETCH(int, command);
     QFETCH(int, code);
     QFETCH(QString, text);
+    QFETCH(bool, fails);
 
     DeviceBrekA device;
     device.build();
     device.responseCode = quint8(code);
-    QVERIFY(device.checkResponseCode(*device.findCommand(quint16(command))));
+    QCOMPARE(device.checkResponseCode(*device.findCommand(quint16(command))), fails);
     QCOMPARE(device.responseText, text);
 
     // Commands without texts of their own fall through to the common lists.
