@@ -200,7 +200,9 @@ public:
     // Writes a new device identifier with command 124 (its values already committed), waits the 300 ms
     // the device takes to store it (with progress when showPause) and finds the device again under
     // the long address the identifier gives. Only the write decides the outcome: the answers after
-    // it may come under either address. The menus are read anew.
+    // it may come under either address. Once the write went out, a stop or a failure after it
+    // still finds the device again (an exchange that ignores the stop) and fails the procedure.
+    // The menus are read anew.
     bool writeIdentifier(int *progress, bool showPause = false);
     // The serial-number procedure of the models with command 124: proposes the device's present
     // identifier (the group write has already put the new one there), asks with "Записать" and

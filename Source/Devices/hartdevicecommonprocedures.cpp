@@ -223,14 +223,21 @@ bool HartDeviceCommon::reidentify(int *progress, int progressEnd)
 
 bool HartDeviceCommon::writeIdentifier(int *progress, bool showPause)
 {
-    if (!send(124, progress, 30))
+    // A stop just after the exchange may have left the device with the new identifier too.
+    if (!send(124, progress, 30) && !(handler && handler->isInterrupted()))
         return false;
-    if (!(showPause ? wait(300, progress, 40) : pause(300)))
-        return false;
-    reidentify(progress, 60);
-    send(0, progress, 100);
+    // From here the device answers under its new long address only: whatever ends the procedure,
+    // the device is found again (after a stop by an exchange that ignores it), or every later
+    // command would go to the old address.
+    const bool paused = !handler->isInterrupted() && (showPause ? wait(300, progress, 40) : pause(300));
+    if (!paused || !reidentify(progress, 60)) {
+        const FrameModeScope shortFrame(*protocol, HartProtocol::ShortAddress);
+        handler->restoreCommand(this, findCommand(0));
+    }
+    if (paused)
+        send(0, progress, 100);
     setMenuInitState(false);
-    return true;
+    return paused;
 }
 
 bool HartDeviceCommon::runIdentifierWrite(HartAction &action, ParameterInt *identifier)
