@@ -214,7 +214,8 @@ void DeviceBolkA::buildParameters()
     createEnum(conf_profile, "conf_profile", "Профиль", &listBolkAlarmProfile, rw);
     createEnum(info_sensor_type, "info_sensor_type", "Тип сенсора", &listBolkProbeType, ro);
     createEnum(info_sensor_code, "info_sensor_code", "Код сенсора", &listBolkSensorConfig, ro);
-    createString(info_materials_assembly, "info_materials_assembly", "Материал", 55, ro);
+    // Command 180 carries 63 characters of it.
+    createString(info_materials_assembly, "info_materials_assembly", "Материал", 63, ro);
     createFloat(info_temperature_min, "info_temperature_min", "Минимальная температура", none, none, ro);
     createFloat(info_temperature_max, "info_temperature_max", "Максимальная температура", none, none, ro);
     createString(info_accuracy_class, "info_accuracy_class", "Класс точности", 55, ro);

@@ -20,8 +20,9 @@ constexpr quint16 rw = HParameter::AccessReadWrite;
 constexpr quint16 ro = HParameter::AccessReadOnly;
 constexpr float none = HartDeviceCommon::unbounded;
 
-// The sensor's material travels in 63 bytes; the transmitter keeps at most 55 characters of it.
-constexpr quint8 materialLength = 55;
+// The sensor's material travels in 63 bytes, all of them text: a write-back sends every character
+// read.
+constexpr quint8 materialLength = 63;
 constexpr int materialBits = 63 * 8;
 // The transmitter stores its factory copy in this time after command 123.
 constexpr int factorySaveMs = 1000;

@@ -114,8 +114,8 @@ void DeviceBrekB::buildParameters()
     peak_tdev_up->unitText = &findListItem(listUnits, 32)->text;
 
     createEnum(info_sensor_type, "info_sensor_type", "Тип сенсора", &listSensorType, ro);
-    // Command 180 carries 63 characters of it; the transmitter keeps 55.
-    createString(info_materials_assembly, "info_materials_assembly", "Материал", 55, ro);
+    // Command 180 carries 63 characters of it.
+    createString(info_materials_assembly, "info_materials_assembly", "Материал", 63, ro);
     createFloat(info_temperature_min, "info_temperature_min", "Минимальная температура", none, none, ro);
     createFloat(info_temperature_max, "info_temperature_max", "Максимальная температура", none, none, ro);
 

@@ -231,13 +231,13 @@ void TestDeviceBolkA::replies()
     QCOMPARE(device.info_out_alarm_value_hi->value, 23.0f);
     QCOMPARE(device.info_out_saturation_hi->value, 21.0f);
 
-    // The probe: 63 characters of material, of which the program keeps 55.
+    // The probe: 63 characters of material, all of them kept.
     const QByteArray material = QByteArray("M").repeated(60) + "END";
     QVERIFY(load(device, device.findCommand(180), QByteArray::fromHex("030002") + material +
                                                       QByteArray::fromHex("c2200000" "42aa0000") + "0.5%"));
     QCOMPARE(device.info_sensor_type->toString(), QString("ЗЕКТ12"));
     QCOMPARE(device.info_sensor_code->toString(), QString("Два датчика уровня"));
-    QCOMPARE(device.info_materials_assembly->toString(), QString(55, 'M'));
+    QCOMPARE(device.info_materials_assembly->toString(), QString::fromLatin1(material));
     QCOMPARE(device.info_temperature_max->value, 85.0f);
     QCOMPARE(device.info_accuracy_class->toString(), QString("0.5%"));
 

@@ -139,12 +139,12 @@ void TestDeviceBrekA::repliesFillTheValues()
     QCOMPARE(device.iout_alarm_low_value->value, 3.75f);
     QCOMPARE(device.iout_alarm_high_value->value, 21.0f);
 
-    // A 63-byte material field: the transmitter keeps the first 55 characters.
-    const QByteArray material = QByteArray(60, 'x') + QByteArray(3, '\0');
+    // A 63-byte material field, every byte of it text.
+    const QByteArray material = QByteArray(63, 'x');
     QVERIFY(loadReply(device, device.findCommand(180),
                       QByteArray::fromHex("02") + material + floatHex(-40.0f) + floatHex(125.0f)));
     QCOMPARE(device.info_sensor_type->toString(), QString("Мультисенсорный"));
-    QCOMPARE(device.info_materials_assembly->value(), QString(55, 'x'));
+    QCOMPARE(device.info_materials_assembly->value(), QString(63, 'x'));
     QCOMPARE(device.info_temperature_min->value, -40.0f);
     QCOMPARE(device.info_temperature_max->value, 125.0f);
 
