@@ -12,7 +12,8 @@
 // texts shared by many commands, and per command a row of entries, each a bare code (taking the
 // shared text), a code with a text of its own, or a code with its own kind and text. The kind of an
 // entry with a text but no kind follows from the code (hartResponseCodeKind); an explicit kind lets
-// one model log code 33 (delayed response) as a notice where the code range would make it an error.
+// one model log a code as a notice where the code range would make it an error (code 33 to the
+// factory save and restore needs none: HartDeviceCommon makes it a notice on every model).
 // A model builds its table once and answers HartDevice::deviceResponseCodes from it:
 //
 //     static const DeviceResponseTable table = [] {

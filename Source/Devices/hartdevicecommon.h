@@ -85,7 +85,8 @@ class HartModeHold;
 //                    metrology and service rows, MenuEntry::init(parameter) for the read-together
 //                    entries. Base procedures: commonActions[ActionRestart] and so on.
 //   Response texts   a static DeviceResponseTable, returned by an override of deviceResponseCodes;
-//                    rows may carry their own kind (code 33 as a notice).
+//                    rows may carry their own kind (a notice); code 33 to the factory save (123) and
+//                    restore (136) is a notice on every model (isDelayedResponseNotice).
 //
 // Names used here for what the model descriptions call otherwise: HartDevice::handler is the
 // hartHandler; HartCommand::optional is firmwareOptional; HartActionInput::setUnattended/isUnattended
@@ -203,7 +204,9 @@ public:
     // Writes a new device identifier with command 124 (its values already committed), waits the 300 ms
     // the device takes to store it (with progress when showPause) and finds the device again under
     // the long address the identifier gives. Only the write decides the outcome: the answers after
-    // it may come under either address. The menus are read anew.
+    // it may come under either address. Once the write went out, a stop or a failure after it
+    // still finds the device again (an exchange that ignores the stop) and fails the procedure.
+    // The menus are read anew.
     bool writeIdentifier(int *progress, bool showPause = false);
     // The serial-number procedure of the models with command 124: proposes the device's present
     // identifier (the group write has already put the new one there), asks with "Записать" and
@@ -229,10 +232,19 @@ public:
     };
     // A factory save or restore the device works through: the first request is taken up with a
     // delayed response (code 33), the device works for delayedResponseMs, and the same request
-    // again gets the outcome. Any other first answer, a plain success too, means nothing was done.
-    bool sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end);
-    static constexpr quint8 delayedResponseCode = 33;
+    // again gets the outcome. With DelayedStart::Required any other first answer, a plain success
+    // too, means nothing was done; with DelayedStart::Optional a success is the device done at once.
+    enum class DelayedStart
+    {
+        Required,
+        Optional
+    };
+    bool sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end,
+                     DelayedStart start = DelayedStart::Required);
     static constexpr int delayedResponseMs = 1000;
+    // The factory save (123) and restore (136) are taken up with a delayed response on every
+    // model: code 33 to them is a notice, whatever a model's list says of the code.
+    bool isDelayedResponseNotice(const HartCommand &command) const override;
     // The visual search: asks for the number of indications, sends the squawk command that many
     // times with squawkWaitMs after each, and asks again. Closing the window (Cancel, the title
     // bar) is how the user ends it, a success; the stop button or a failed exchange fails it.
@@ -246,7 +258,8 @@ public:
     // the device's second, 123 again, command 0) and the restore (136 by sendDelayed, the menus
     // read anew), which with confirmTwice asks the user a second time before anything goes out.
     bool runFactorySave(HartAction &action, ParameterInt *&code);
-    bool runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice);
+    bool runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice,
+                           DelayedStart start = DelayedStart::Required);
     bool runZeroSet(HartAction &action);
     bool runCodeCommand(HartAction &action, quint8 buttonSet, ParameterInt *&code, int number);
     bool runWriteProtection(HartAction &action, ParameterInt *&code);

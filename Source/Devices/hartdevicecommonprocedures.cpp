@@ -69,14 +69,19 @@ bool HartDeviceCommon::wait(qint64 ms, int *progress, int progressEnd)
     return handler && handler->delayWithProgress(procedureTime(ms), progress, progressEnd);
 }
 
-bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end)
+bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end,
+                                   DelayedStart start)
 {
     HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
-    // The first answer is judged by its code, not by the exchange's result.
-    send(command, progress, firstEnd);
-    if (!command || command->responseCode != delayedResponseCode)
-        return false;
-    return wait(delayedResponseMs, progress, waitEnd) && send(command, progress, end);
+    const bool answered = send(command, progress, firstEnd);
+    if (command && command->responseCode == delayedResponseCode)
+        return wait(delayedResponseMs, progress, waitEnd) && send(command, progress, end);
+    return start == DelayedStart::Optional && answered;
+}
+
+bool HartDeviceCommon::isDelayedResponseNotice(const HartCommand &command) const
+{
+    return command.kind == HartCommand::Action && (command.number == 123 || command.number == 136);
 }
 
 bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand)
@@ -122,7 +127,8 @@ bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code)
     return wait(delayedResponseMs, &progress, 70) && send(123, &progress, 90) && send(0, &progress, 100);
 }
 
-bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice)
+bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice,
+                                         DelayedStart start)
 {
     PasswordScope typed(*this, {&code});
     HartActionInputPtr input = newInput(7, action);
@@ -139,7 +145,7 @@ bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code
     }
     typed.convert();
     int progress = 0;
-    if (!sendDelayed(136, &progress, 30, 70, 100))
+    if (!sendDelayed(136, &progress, 30, 70, 100, start))
         return false;
     setMenuInitState(false);
     return true;
@@ -217,14 +223,21 @@ bool HartDeviceCommon::reidentify(int *progress, int progressEnd)
 
 bool HartDeviceCommon::writeIdentifier(int *progress, bool showPause)
 {
-    if (!send(124, progress, 30))
+    // A stop just after the exchange may have left the device with the new identifier too.
+    if (!send(124, progress, 30) && !(handler && handler->isInterrupted()))
         return false;
-    if (!(showPause ? wait(300, progress, 40) : pause(300)))
-        return false;
-    reidentify(progress, 60);
-    send(0, progress, 100);
+    // From here the device answers under its new long address only: whatever ends the procedure,
+    // the device is found again (after a stop by an exchange that ignores it), or every later
+    // command would go to the old address.
+    const bool paused = !handler->isInterrupted() && (showPause ? wait(300, progress, 40) : pause(300));
+    if (!paused || !reidentify(progress, 60)) {
+        const FrameModeScope shortFrame(*protocol, HartProtocol::ShortAddress);
+        handler->restoreCommand(this, findCommand(0));
+    }
+    if (paused)
+        send(0, progress, 100);
     setMenuInitState(false);
-    return true;
+    return paused;
 }
 
 bool HartDeviceCommon::runIdentifierWrite(HartAction &action, ParameterInt *identifier)

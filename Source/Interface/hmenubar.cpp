@@ -510,7 +510,7 @@ void HMenuBar::startGroupSerialNumbers()
     if (!m_serialSlots)
         m_serialSlots = std::make_unique<HartDeviceCommonActionSlots>(nullptr);
     m_groupRecord = HartActionInput::create(0);
-    m_groupRecord->title = tr("Группавая запись серийных номеров");
+    m_groupRecord->title = tr("Групповая запись серийных номеров");
     m_groupRecord->buttons.append(
         {HartActionInput::buttonText(HartActionInput::KeyClose), HartActionInput::KeyClose, false});
     m_groupRecord->buttons.append(

@@ -411,7 +411,7 @@ QString MainWindow::chooseDeviceConfigFile(bool save)
                                                  save ? tr("Сохранение конфигурации HART-устройства...")
                                                       : tr("Загрузка конфигурации HART-устройства..."),
                                                  configurator ? configurator->userDataPath() : QString(),
-                                                 tr("Конфуиграция HART-устройства (*%1)").arg(suffix), save);
+                                                 tr("Конфигурация HART-устройства (*%1)").arg(suffix), save);
     if (choice.file.isEmpty())
         return QString();
     return configFileWithSuffix(choice.file, choice.filter, suffix);

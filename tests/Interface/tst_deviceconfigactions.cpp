@@ -52,7 +52,7 @@ constexpr quint16 secondType = 0x2619;
 constexpr quint16 numberedType = 0x7779;
 constexpr int busy = 32;
 constexpr int actionMs = 60000;
-const QString configFilter = QStringLiteral("Конфуиграция HART-устройства (*.pelconf)");
+const QString configFilter = QStringLiteral("Конфигурация HART-устройства (*.pelconf)");
 
 SimulatedDevice original(int address, quint16 type, quint32 id)
 {
@@ -303,7 +303,7 @@ void TestDeviceConfigActions::saveChangeLoadRestoresDevice()
              QStringList(QStringLiteral("Сохранение конфигурации HART-устройства...|%1|%2|save|window")
                              .arg(folder, configFilter)));
     QVERIFY(QFile::exists(path));
-    QTRY_VERIFY(logHas(QStringLiteral("Конфуиграция HART-устройства сохранена в файл %1").arg(path), 1));
+    QTRY_VERIFY(logHas(QStringLiteral("Конфигурация HART-устройства сохранена в файл %1").arg(path), 1));
 
     m_simA->updateDevice(0, [](SimulatedDevice &d) {
         d.tag = QStringLiteral("CHANGED");
@@ -323,7 +323,7 @@ void TestDeviceConfigActions::saveChangeLoadRestoresDevice()
     QCOMPARE(m_dialogs,
              QStringList(QStringLiteral("Загрузка конфигурации HART-устройства...|%1|%2|open|window")
                              .arg(folder, configFilter)));
-    QTRY_VERIFY(logHas(QStringLiteral("Конфуиграция HART-устройства загружена из файла %1").arg(path), 1));
+    QTRY_VERIFY(logHas(QStringLiteral("Конфигурация HART-устройства загружена из файла %1").arg(path), 1));
     QCOMPARE(writeRequests(*m_simA), 0);
     QCOMPARE(m_simA->device(0).tag, QStringLiteral("CHANGED"));
 
@@ -406,7 +406,7 @@ void TestDeviceConfigActions::refusedFileChangesNothing()
     m_simA->clearRequests();
     QCOMPARE(runEntry(actionLoadDeviceConfig, PortHandler::ActionReadAndLoad), 1);
     QTRY_VERIFY2(logHas(message, 0), qPrintable(logTexts()));
-    QVERIFY(logHas(QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1").arg(path), 0));
+    QVERIFY(logHas(QStringLiteral("Ошибка загрузки конфигурации HART-устройства из файла %1").arg(path), 0));
     QCOMPARE(writeRequests(*m_simA), 0);
 
     // The device object keeps what the device gave: no value waits to be written.
@@ -609,7 +609,7 @@ void TestDeviceConfigActions::groupSerialNumbersFromTheMenu()
     Settings::instance()->extendedMode = false;
     MenuActionInput *group = m_window->findChild<MenuActionInput *>();
     QVERIFY(group);
-    QCOMPARE(group->windowTitle(), QString("Группавая запись серийных номеров"));
+    QCOMPARE(group->windowTitle(), QString("Групповая запись серийных номеров"));
     HMenuBar *bar = m_window->menu();
     QCOMPARE(bar->serialNumberEntries().size(), 2);
     // One device a port: the row names the port and the model, without an address; the number is

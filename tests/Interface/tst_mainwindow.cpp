@@ -426,7 +426,7 @@ void TestMainWindow::configSuffix_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("result");
-    const QString filter = QStringLiteral("Конфуиграция HART-устройства (*.pelconf)");
+    const QString filter = QStringLiteral("Конфигурация HART-устройства (*.pelconf)");
     QTest::newRow("appended") << "/tmp/dev" << filter << "/tmp/dev.pelconf";
     QTest::newRow("kept") << "/tmp/dev.pelconf" << filter << "/tmp/dev.pelconf";
     QTest::newRow("other case kept") << "/tmp/dev.PELCONF" << filter << "/tmp/dev.PELCONF";

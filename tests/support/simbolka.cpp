@@ -303,7 +303,7 @@ SimulatedDevice SimBolkA::device(int pollingAddress, quint32 deviceId)
         peakImage += F::floatBytes(f);
     d.memory.insert(peaks, peakImage);
     d.memory.insert(polarity, QByteArray::fromHex("01"));
-    // 63 characters of material, so that the device's text is longer than the program keeps.
+    // 63 characters of material: the whole field is text.
     const QByteArray material = QByteArray("Stainless steel 12X18H10T, PTFE insulated probe, FKM sealing ring").left(63);
     d.memory.insert(sensor, QByteArray::fromHex("020002") + material.leftJustified(63, '\0') + F::floatBytes(-40.0f) +
                                 F::floatBytes(85.0f) + QByteArray("0.5%"));

@@ -60,10 +60,9 @@ SimReply writeCalibration(SimulatedDevice &d, const QByteArray &data)
         return SimReply::fail(SimCommands::tooFewBytes);
     if (d.writeProtect == 1)
         return SimReply::fail(SimCommands::writeProtected);
-    QByteArray block = data.left(SimBrek::calibrationSize);
-    // The passport (sensor type, material, temperatures) is the factory's: the device keeps it.
-    const QByteArray before = d.memory.value(SimBrek::calibration);
-    block.replace(12, 72, before.mid(12, 72));
+    // The block is kept as it was sent, the sensor passport too: what the program leaves out of
+    // it is lost.
+    const QByteArray block = data.left(SimBrek::calibrationSize);
     d.memory.insert(SimBrek::calibration, block);
     const int at = SimBrek::calibrationSerial;
     d.transducerSerial = quint32(quint8(block[at])) << 16 | quint32(quint8(block[at + 1])) << 8 | quint8(block[at + 2]);

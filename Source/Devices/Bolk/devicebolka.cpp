@@ -219,7 +219,8 @@ void DeviceBolkA::buildParameters()
     createEnum(conf_profile, "conf_profile", "Профиль", &listBolkAlarmProfile, rw);
     createEnum(info_sensor_type, "info_sensor_type", "Тип сенсора", &listBolkProbeType, ro);
     createEnum(info_sensor_code, "info_sensor_code", "Код сенсора", &listBolkSensorConfig, ro);
-    createString(info_materials_assembly, "info_materials_assembly", "Материал", 55, ro);
+    // Command 180 carries 63 characters of it.
+    createString(info_materials_assembly, "info_materials_assembly", "Материал", 63, ro);
     createFloat(info_temperature_min, "info_temperature_min", "Минимальная температура", none, none, ro);
     createFloat(info_temperature_max, "info_temperature_max", "Максимальная температура", none, none, ro);
     createString(info_accuracy_class, "info_accuracy_class", "Класс точности", 55, ro);
@@ -334,7 +335,9 @@ void DeviceBolkA::buildCommands()
                           F::both(info_out_alarm_value_hi, WireFloat, 48)});
     addReadCommand(132, {F::reply(conf_display_presicion, WireUnsigned, 0), F::reply(conf_display_mode, WireUnsigned, 8)});
     addWriteCommand(133, {F::both(conf_display_presicion, WireUnsigned, 0), F::both(conf_display_mode, WireUnsigned, 8)});
-    addActionCommand(136, {F::both(action_password, WireUnsigned, 0, 16).secret()});
+    // The reply to a restore carries nothing to read, and the delayed response that takes it up
+    // carries no data.
+    addActionCommand(136, {F::request(action_password, WireUnsigned, 0, 16).secret()});
     const std::pair<quint8, ParameterFloat *> shifts[] = {{0, conf_level1_shift}, {1, conf_level2_shift}};
     for (const auto &shift : shifts)
         addReadCommand(145, {F::requestConstant(shift.first, 0), F::replyConstant(shift.first, 0),
@@ -408,8 +411,7 @@ QList<HartResponseCode> DeviceBolkA::deviceResponseCodes(const HartCommand &comm
                       {28, "High Level Alarm Current Too High"}, {29, "Low and High Level Alarm Currents Out of Range"}});
         t.add({133}, {5, 6, 7, {9, "Precision Too High"}, {10, "Invalid Display Mode"},
                       {11, "Invalid Display Mode and Precision"}});
-        // Code 33 is an error of the exchange here too: the restore asks again only on it.
-        t.add({136}, {2, 6, 7, {9, "Restore Failed"}, {33, HartResponseCode::Error, "Delayed Response Initiated"},
+        t.add({136}, {2, 6, 7, {9, "Restore Failed"}, {33, "Delayed Response Initiated"},
                       {34, HartResponseCode::Error, "Delayed Response Running"},
                       {36, HartResponseCode::Error, "Delayed Response Conflict"}});
         t.add({145}, {6, 19});
@@ -432,8 +434,11 @@ QList<HartResponseCode> DeviceBolkA::deviceResponseCodes(const HartCommand &comm
 void DeviceBolkA::buildActions()
 {
     HartDeviceCommon::buildActions();
-    addProcedure(actionRestoreFactory, QStringLiteral("Восстановить заводскую конфигурацию"),
-                 &DeviceBolkA::restoreFactoryConfiguration);
+    // The device may restore at once or take the restore up with a delayed response.
+    actionRestoreFactory =
+        addProcedure(QStringLiteral("Восстановить заводскую конфигурацию"), [this](HartAction &a) {
+            return runFactoryRestore(a, action_password, false, DelayedStart::Optional);
+        });
     actionChangePassword = addAction(QStringLiteral("Смена пароля"), [this](HartAction &a) {
         return handler && runPasswordChange(a, action_password_old, action_password_new);
     });
@@ -455,30 +460,6 @@ void DeviceBolkA::buildActions()
     actionSaveFactory = addAction(QStringLiteral("Сохранить заводскую конфигурацию"), [this](HartAction &a) {
         return handler && runFactorySave(a, action_password);
     });
-}
-
-bool DeviceBolkA::restoreFactoryConfiguration(HartAction &action)
-{
-    PasswordScope password(*this, {&action_password});
-    HartActionInputPtr input = newInput(7, action);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    password.convert();
-    HartCommand *restore = findCommand(136);
-    int progress = 0;
-    // Only an answer decides: code 0 is done, the delayed response is asked once more after a
-    // second; a silent device leaves code 0 behind, which must not pass for a restore.
-    if (send(restore, &progress, 30)) {
-        setMenuInitState(false);
-        return true;
-    }
-    if (!restore || restore->responseCode != delayedResponseCode)
-        return false;
-    if (!wait(delayedResponseMs, &progress, 70) || !send(restore, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
 }
 
 bool DeviceBolkA::setPvZero(HartAction &action)

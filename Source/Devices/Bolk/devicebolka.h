@@ -161,7 +161,6 @@ private:
     void convertRangeOnPvUnits();
     QVector<MenuEntry> variableDetailGroup(DeviceParameterVariable &record);
 
-    bool restoreFactoryConfiguration(HartAction &action);
     bool setPvZero(HartAction &action);
     bool writeSerialNumber(HartAction &action);
     bool testIndicator(HartAction &action);

@@ -20,8 +20,9 @@ constexpr quint16 rw = HParameter::AccessReadWrite;
 constexpr quint16 ro = HParameter::AccessReadOnly;
 constexpr float none = HartDeviceCommon::unbounded;
 
-// The sensor's material travels in 63 bytes; the transmitter keeps at most 55 characters of it.
-constexpr quint8 materialLength = 55;
+// The sensor's material travels in 63 bytes, all of them text: a write-back sends every character
+// read.
+constexpr quint8 materialLength = 63;
 constexpr int materialBits = 63 * 8;
 // The transmitter stores its factory copy in this time after command 123.
 constexpr int factorySaveMs = 1000;
@@ -212,7 +213,7 @@ void DeviceBrekA::buildCommands()
 
 QList<HartResponseCode> DeviceBrekA::deviceResponseCodes(const HartCommand &command) const
 {
-    // Every text is an error here, the delayed response too: the transmitter answers at once.
+    // Every text is an error here; the base makes the delayed response to a save or restore a notice.
     static const DeviceResponseTable table = [] {
         using E = DeviceResponseTable::Entry;
         const auto error = [](int code, const char *text) { return E(code, HartResponseCode::Error, text); };
@@ -246,10 +247,12 @@ void DeviceBrekA::buildActions()
     serialNumberAction = actionSerialNumber;
     serialNumberParameter = action_info_serial_number_write;
     actionSaveFactory = addProcedure("Сохранить заводскую конфигурацию", &DeviceBrekA::runSaveFactory);
-    // The restore is done when the device has answered it; the menus are read anew.
+    // The transmitter restores at once, or takes the restore up with a delayed response and is asked
+    // again; the menus are read anew.
     actionRestoreFactory =
-        addAction(QStringLiteral("Восстановить заводскую конфигурацию"),
-                  [this](HartAction &a) { return handler && runCodeCommand(a, 7, action_password, 136); });
+        addProcedure(QStringLiteral("Восстановить заводскую конфигурацию"), [this](HartAction &a) {
+            return runFactoryRestore(a, action_password, false, DelayedStart::Optional);
+        });
     actionCalibration = addProcedure("Запись калибровочных коэффициентов", &DeviceBrekA::runCalibration);
 }
 
@@ -262,7 +265,8 @@ bool DeviceBrekA::runSaveFactory(HartAction &action)
         return false;
     code.convert();
     int progress = 0;
-    return send(123, &progress, 10) && wait(factorySaveMs, &progress, 70) && send(0, &progress, 100);
+    return sendDelayed(123, &progress, 10, 30, 40, DelayedStart::Optional) &&
+           wait(factorySaveMs, &progress, 70) && send(0, &progress, 100);
 }
 
 bool DeviceBrekA::runCalibration(HartAction &action)

@@ -114,8 +114,8 @@ void DeviceBrekB::buildParameters()
     peak_tdev_up->unitText = &findListItem(listUnits, 32)->text;
 
     createEnum(info_sensor_type, "info_sensor_type", "Тип сенсора", &listSensorType, ro);
-    // Command 180 carries 63 characters of it; the transmitter keeps 55.
-    createString(info_materials_assembly, "info_materials_assembly", "Материал", 55, ro);
+    // Command 180 carries 63 characters of it.
+    createString(info_materials_assembly, "info_materials_assembly", "Материал", 63, ro);
     createFloat(info_temperature_min, "info_temperature_min", "Минимальная температура", none, none, ro);
     createFloat(info_temperature_max, "info_temperature_max", "Максимальная температура", none, none, ro);
 
@@ -296,10 +296,8 @@ QList<HartResponseCode> DeviceBrekB::deviceResponseCodes(const HartCommand &comm
         const E tooFew = error(5, "Too few data bytes received");
         const E specific = error(6, "Device-Specific Command Error");
         const E protectedMode = error(7, "In Write Protect Mode");
-        // The factory save and restore are taken up with a delayed response: the device at work,
-        // worth a notice, not an error in the log.
-        const QVector<E> delayed{E(33, HartResponseCode::Warning, "Delayed Response Initiated"),
-                                 error(34, "Delayed Response Running"), error(36, "Delayed Response Conflict")};
+        const QVector<E> delayed{error(33, "Delayed Response Initiated"), error(34, "Delayed Response Running"),
+                                 error(36, "Delayed Response Conflict")};
         DeviceResponseTable t;
         t.add({123}, QVector<E>{selection, specific, protectedMode, error(9, "Write Error")} + delayed);
         t.add({124}, {specific, protectedMode});

@@ -415,7 +415,7 @@ void buildTrim(HartDeviceCommon &device, DualInputLists &lists, DualInputParamet
 void buildTrimWait(HartDeviceCommon &device, DualInputParameters &p)
 {
     // No value until the trim starts: it offers its own default then.
-    static const QString caption = QStringLiteral("Пазуа перед подстройкой");
+    static const QString caption = QStringLiteral("Пауза перед подстройкой");
     device.adopt(p.prActionTrimWait, new ParameterTime(&caption, QTime(0, 0, 1), QTime(9, 9, 9), rw))->key =
         "prActionTrimWait";
 }

@@ -305,7 +305,7 @@ struct Procedures
                 currentText = p.prCalibCoeffIntCJC_offset->toString();
             });
             const long double offset = (long double)current - mean;
-            logSuccess(QStringLiteral("Рассчет коэффициента... Текущий: %1 Измеренное значение: %2 Новое значение: %3")
+            logSuccess(QStringLiteral("Расчет коэффициента... Текущий: %1 Измеренное значение: %2 Новое значение: %3")
                            .arg(currentText, formatFixedTrimmed(double(mean), 3), formatFixedTrimmed(double(offset), 3)),
                        device.portIndexForLog(), device.pollingAddress());
             withValues([&] { p.prCalibCoeffIntCJC_offset->setValue(float(offset)); });

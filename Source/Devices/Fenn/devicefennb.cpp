@@ -254,7 +254,7 @@ bool DeviceFennB::graduateInput(HartAction &action, int range)
         // A reading that is no number gives no coefficient.
         bool accepted = !std::isnan(double(ratio)) && checkTolerance(ratio, 1.0L, 0.1L);
         if (!accepted) {
-            logError(QStringLiteral("Вычисленнй коэффициент выходит за допустимые пределы, установлено стандартное "
+            logError(QStringLiteral("Вычисленный коэффициент выходит за допустимые пределы, установлено стандартное "
                                     "значение!"),
                      portIndexForLog(), pollingAddress());
             ratio = 1.0L;

@@ -157,7 +157,7 @@ bool DeviceOstraA1::runRestoreFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!send(136, &progress, 100))
+    if (!sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional))
         return false;
     setMenuInitState(false);
     return true;
@@ -205,7 +205,8 @@ bool DeviceOstraA1::runSaveFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    return send(123, &progress, 10) && wait(1000, &progress, 70) && send(0, &progress, 100);
+    return sendDelayed(123, &progress, 10, 30, 40, DelayedStart::Optional) && wait(1000, &progress, 70) &&
+           send(0, &progress, 100);
 }
 
 bool DeviceOstraA1::runServiceParameters(HartAction &action)

@@ -555,10 +555,7 @@ QList<HartResponseCode> DeviceOstraC::deviceResponseCodes(const HartCommand &com
                                {34, HartResponseCode::Error, QStringLiteral("Delayed Response Running")},
                                {36, HartResponseCode::Error, QStringLiteral("Delayed Response Conflict")}});
         const DeviceResponseTable::Entry invalidRelay{9, "Invalid Relay Index"};
-        // As for the other pressure transmitters: the delayed response a factory save or restore
-        // expects first is a notice, not an error that opens the log window.
-        const DeviceResponseTable::Entry delayed{33, HartResponseCode::Warning, "Delayed Response Initiated"};
-        t.add({123}, {2, 6, 7, {9, "Write Error"}, delayed, 34, 36});
+        t.add({123}, {2, 6, 7, {9, "Write Error"}, 33, 34, 36});
         t.add({124}, {6, 7});
         t.add({125}, {2, 6});
         t.add({126}, {2, 5, 6, 7, 33, 34, 36});
@@ -579,7 +576,7 @@ QList<HartResponseCode> DeviceOstraC::deviceResponseCodes(const HartCommand &com
                       {9, "Invalid Sealed Contact Function State"},
                       {10, "Invalid Fast Zero Set Using Button State"},
                       {11, "Invalid Sealed Contact Function and Fast Zero Set State"}});
-        t.add({136}, {2, 6, 7, {9, "Restore Failed"}, delayed, 34, 36});
+        t.add({136}, {2, 6, 7, {9, "Restore Failed"}, 33, 34, 36});
         t.add({146}, {3, 4, 5, 6, 7});
         t.add({162}, {2, 5, 6, {9, "Invalid Password"}});
         t.add({163}, {5, 6, 7, {9, "Invalid Current Password"}});

@@ -252,10 +252,7 @@ DeviceResponseTable OstraPressureCommon::responseTable()
                            {33, HartResponseCode::Error, QStringLiteral("Delayed Response Initiated")},
                            {34, HartResponseCode::Error, QStringLiteral("Delayed Response Running")},
                            {36, HartResponseCode::Error, QStringLiteral("Delayed Response Conflict")}});
-    // A factory save or restore is answered first with a delayed response: that is the device
-    // taking the request up, worth a notice, not an error that opens the log window.
-    const DeviceResponseTable::Entry delayed{33, HartResponseCode::Warning, "Delayed Response Initiated"};
-    t.add({123}, {2, 6, 7, {9, "Write Error"}, delayed, 34, 36});
+    t.add({123}, {2, 6, 7, {9, "Write Error"}, 33, 34, 36});
     t.add({124}, {6, 7});
     t.add({131}, {5, 6, 7, {9, "Linearization Too Low"}, {10, "Linearization Too High"}, {11, "Cutoff Too Low"},
                   {12, "Cutoff Too High"}, {13, "Hysteresis Too Low"}, {15, "Hysteresis Too High"},
@@ -263,7 +260,7 @@ DeviceResponseTable OstraPressureCommon::responseTable()
                   {65, "Cutoff and Hysteresis Out of Range"}, {66, "Linearization, Cutoff and Hysteresis Out of Range"}});
     t.add({133}, {5, 6, 7, {9, "Precision Too High"}, {10, "Invalid Display Mode"},
                   {11, "Invalid Display Mode and Precision"}});
-    t.add({136}, {2, 6, 7, {9, "Restore Failed"}, delayed, 34, 36});
+    t.add({136}, {2, 6, 7, {9, "Restore Failed"}, 33, 34, 36});
     t.add({146}, {3, 4, 5, 6, 7});
     t.add({162}, {2, 5, 6, {9, "Invalid Password"}});
     t.add({163}, {5, 6, 7, {9, "Invalid Current Password"}});

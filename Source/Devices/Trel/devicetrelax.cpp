@@ -197,23 +197,14 @@ bool DeviceTrelAX::runFactory(HartAction &action, quint16 number)
     input->addParameter(infoCommon.info_device_type_text);
     if (!ask(input))
         return false;
-    HartCommand *command = findCommand(number);
-    // A first exchange that brings no answer must not pass for the delayed response of an earlier
-    // run.
-    command->responseCode = 0;
     int progress = 0;
-    // The delayed response counts as an error of the exchange; only its code matters here.
-    send(command, &progress, 10);
-    if (command->responseCode != delayedResponseStarted)
-        return false;
     if (restore) {
-        if (!wait(1000, &progress, 50) || !send(command, &progress, 100))
+        if (!sendDelayed(number, &progress, 10, 50, 100))
             return false;
         setMenuInitState(false);
         return true;
     }
-    return wait(1000, &progress, 25) && send(command, &progress, 50) && wait(1000, &progress, 70) &&
-           send(0, &progress, 100);
+    return sendDelayed(number, &progress, 10, 25, 50) && wait(1000, &progress, 70) && send(0, &progress, 100);
 }
 
 bool DeviceTrelAX::runCalibration(HartAction &action)

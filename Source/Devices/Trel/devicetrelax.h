@@ -72,10 +72,6 @@ public:
     HartAction *actionRestoreFactory = nullptr;
     HartAction *actionCalibration = nullptr;
 
-    // The code of a delayed response that the device has started: the first answer of a factory
-    // save or restore.
-    static constexpr quint8 delayedResponseStarted = 33;
-
 protected:
     void buildListItems() override;
     void buildParameters() override;

@@ -158,6 +158,7 @@ bool HartDevice::checkResponseCode(HartCommand &command)
         return false;
     }
 
+    const bool notice = responseCode == delayedResponseCode && isDelayedResponseNotice(command);
     const QList<HartResponseCode> lists[] = {deviceResponseCodes(command),
                                              commonPracticeResponseCodes(command),
                                              universalResponseCodes(command), defaultResponseCodes()};
@@ -170,16 +171,29 @@ bool HartDevice::checkResponseCode(HartCommand &command)
                                .arg(responseCode)
                                .arg(entry.text);
             command.message = responseText;
-            responseCodeKind = entry.kind;
-            return entry.kind == HartResponseCode::Error;
+            responseCodeKind = notice ? quint8(HartResponseCode::Warning) : entry.kind;
+            return responseCodeKind == HartResponseCode::Error;
         }
     }
 
+    if (notice) {
+        responseText = QStringLiteral("Команда %1 - ошибка %2 «Инициирован отложенный ответ»!")
+                           .arg(command.number)
+                           .arg(responseCode);
+        command.message = responseText;
+        responseCodeKind = HartResponseCode::Warning;
+        return false;
+    }
     responseText =
         QStringLiteral("Команда %1 - устройство ответило ошибкой %2!").arg(command.number).arg(responseCode);
     command.message = responseText;
     responseCodeKind = HartResponseCode::Error;
     return true;
+}
+
+bool HartDevice::isDelayedResponseNotice(const HartCommand &) const
+{
+    return false;
 }
 
 QList<HartResponseCode> HartDevice::universalResponseCodes(const HartCommand &command) const

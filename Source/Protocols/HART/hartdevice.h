@@ -63,6 +63,10 @@ public:
     virtual QList<HartResponseCode> commonPracticeResponseCodes(const HartCommand &command) const;
     // A model's own texts for its commands; consulted first.
     virtual QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const;
+    // True where a delayed response (code 33) to the command only says the device has taken the
+    // request up: whatever kind the lists give the code, it is then a notice and the reply counts.
+    virtual bool isDelayedResponseNotice(const HartCommand &command) const;
+    static constexpr quint8 delayedResponseCode = 33;
     virtual qint64 pollPeriod() const;
     // The parameters that name the device's type and maker in a configuration file, type first;
     // empty for a device that keeps no configuration file (the probe of a search).

@@ -257,14 +257,14 @@ bool HartPortActions::readAndTransfer(HartHandler &handler, const HartActionTarg
     const QString &path = target->filePath;
     QString reason;
     if (save ? saveDeviceConfigFile(device, path, &reason) : loadDeviceConfigFile(device, path)) {
-        logSuccess((save ? QStringLiteral("Конфуиграция HART-устройства сохранена в файл %1")
-                         : QStringLiteral("Конфуиграция HART-устройства загружена из файла %1"))
+        logSuccess((save ? QStringLiteral("Конфигурация HART-устройства сохранена в файл %1")
+                         : QStringLiteral("Конфигурация HART-устройства загружена из файла %1"))
                        .arg(path));
         return true;
     }
     QString text = save
-                       ? QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1").arg(path)
-                       : QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1").arg(path);
+                       ? QStringLiteral("Ошибка сохранения конфигурации HART-устройства в файл %1").arg(path)
+                       : QStringLiteral("Ошибка загрузки конфигурации HART-устройства из файла %1").arg(path);
     // As the settings' saves do: the system's reason after the file.
     if (!reason.isEmpty())
         text += QStringLiteral(": ") + reason;
@@ -302,10 +302,10 @@ bool HartPortActions::loadDeviceConfiguration(HartHandler &handler, HartDevice *
 
     const QString path = factoryConfigPath(device->manufacturerId(), device->expandedDeviceType());
     if (!loadDeviceConfigFile(device, path)) {
-        logError(QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1").arg(path));
+        logError(QStringLiteral("Ошибка загрузки конфигурации HART-устройства из файла %1").arg(path));
         return false;
     }
-    logDetail(QStringLiteral("Конфуиграция HART-устройства загружена из файла %1").arg(path));
+    logDetail(QStringLiteral("Конфигурация HART-устройства загружена из файла %1").arg(path));
     return rewriteAll(handler, device);
 }
 

@@ -110,8 +110,10 @@ void TestBolkAEndToEnd::readAll()
     QCOMPARE(line.value(device->peaks[1]), QVariant(2400.0));
     QCOMPARE(line.value(device->conf_sensor_polarity), QVariant(1));
     QCOMPARE(line.value(device->info_sensor_type), QVariant(2));
+    // The passport's material whole, all 63 characters.
+    QCOMPARE(line.value(device->info_materials_assembly).toString().size(), 63);
     QCOMPARE(line.value(device->info_materials_assembly).toString(),
-             QString::fromLatin1(memory(line, SimBolkA::sensor).mid(3, 55)));
+             QString::fromLatin1(memory(line, SimBolkA::sensor).mid(3, 63)));
     QCOMPARE(line.value(device->info_accuracy_class), QVariant("0.5%"));
     QCOMPARE(line.value(device->conf_display_state), QVariant(1));
     QCOMPARE(line.value(device->mask_alarm_hardware_fail), QVariant(1));

@@ -231,13 +231,13 @@ void TestDeviceBolkA::replies()
     QCOMPARE(device.info_out_alarm_value_hi->value, 23.0f);
     QCOMPARE(device.info_out_saturation_hi->value, 21.0f);
 
-    // The probe: 63 characters of material, of which the program keeps 55.
+    // The probe: 63 characters of material, all of them kept.
     const QByteArray material = QByteArray("M").repeated(60) + "END";
     QVERIFY(load(device, device.findCommand(180), QByteArray::fromHex("030002") + material +
                                                       QByteArray::fromHex("c2200000" "42aa0000") + "0.5%"));
     QCOMPARE(device.info_sensor_type->toString(), QString("ЗЕКТ12"));
     QCOMPARE(device.info_sensor_code->toString(), QString("Два датчика уровня"));
-    QCOMPARE(device.info_materials_assembly->toString(), QString(55, 'M'));
+    QCOMPARE(device.info_materials_assembly->toString(), QString::fromLatin1(material));
     QCOMPARE(device.info_temperature_max->value, 85.0f);
     QCOMPARE(device.info_accuracy_class->toString(), QString("0.5%"));
 
@@ -329,7 +329,8 @@ void TestDeviceBolkA::responseTexts_data()
     QTest::newRow("129/15") << 129 << 15 << true << "Команда 129 - ошибка 15 «High Level Alarm Current Too Low»!";
     QTest::newRow("129/28") << 129 << 28 << true << "Команда 129 - ошибка 28 «High Level Alarm Current Too High»!";
     QTest::newRow("175/8") << 175 << 8 << false << "Команда 175 - ошибка 8 «Set to Nearest Possible Value»!";
-    QTest::newRow("136/33") << 136 << 33 << true << "Команда 136 - ошибка 33 «Delayed Response Initiated»!";
+    // The restore taken up with a delayed response: a notice, as on every model.
+    QTest::newRow("136/33") << 136 << 33 << false << "Команда 136 - ошибка 33 «Delayed Response Initiated»!";
     QTest::newRow("146/19") << 146 << 19 << true
                             << "Команда 146 - ошибка 19 «Device Variable Index not Allowed for This Command»!";
     QTest::newRow("163/9") << 163 << 9 << true << "Команда 163 - ошибка 9 «Invalid Current Password»!";

@@ -37,6 +37,7 @@ private slots:
     void serialNumber();
     void calibration();
     void calibrationWithoutAnswer();
+    void calibrationWritesWholePassport();
     void leavingSendsNothing_data();
     void leavingSendsNothing();
 };
@@ -224,6 +225,30 @@ void TestBrekAEndToEnd::calibrationWithoutAnswer()
     QVERIFY(!line.run(QStringLiteral("Запись калибровочных коэффициентов")));
     QCOMPARE(line.user().opens(), 0);
     QVERIFY(!line.commands().contains(126));
+}
+
+// A passport whose material fills its 63 bytes goes back whole to a transmitter that stores the
+// block as it was sent.
+void TestBrekAEndToEnd::calibrationWritesWholePassport()
+{
+    const QByteArray material("PTFE probe, AISI 316 rod, FKM sealing ring, 12X18H10T flange 50");
+    QCOMPARE(material.size(), 63);
+    constexpr int materialAt = 13; // after three floats and the sensor type
+    ModelLine line;
+    line.addModel(SimBrek::deviceTypeA);
+    line.sim.updateDevice(0, [&material](SimulatedDevice &d) {
+        QByteArray block = d.memory.value(SimBrek::calibration);
+        block.replace(materialAt, 63, material);
+        d.memory.insert(SimBrek::calibration, block);
+    });
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceBrekA>();
+    QString shown;
+    line.user().add(User::edit([device, &shown] { shown = device->prCalibMaterialsAssembly->value(); }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
+    QVERIFY(line.run(QStringLiteral("Запись калибровочных коэффициентов")));
+    QCOMPARE(shown, QString::fromLatin1(material));
+    QCOMPARE(state(line, SimBrek::calibration).mid(materialAt, 63), material);
 }
 
 void TestBrekAEndToEnd::leavingSendsNothing_data()

@@ -139,12 +139,12 @@ void TestDeviceBrekA::repliesFillTheValues()
     QCOMPARE(device.iout_alarm_low_value->value, 3.75f);
     QCOMPARE(device.iout_alarm_high_value->value, 21.0f);
 
-    // A 63-byte material field: the transmitter keeps the first 55 characters.
-    const QByteArray material = QByteArray(60, 'x') + QByteArray(3, '\0');
+    // A 63-byte material field, every byte of it text.
+    const QByteArray material = QByteArray(63, 'x');
     QVERIFY(loadReply(device, device.findCommand(180),
                       QByteArray::fromHex("02") + material + floatHex(-40.0f) + floatHex(125.0f)));
     QCOMPARE(device.info_sensor_type->toString(), QString("Мультисенсорный"));
-    QCOMPARE(device.info_materials_assembly->value(), QString(55, 'x'));
+    QCOMPARE(device.info_materials_assembly->value(), QString(63, 'x'));
     QCOMPARE(device.info_temperature_min->value, -40.0f);
     QCOMPARE(device.info_temperature_max->value, 125.0f);
 
@@ -251,13 +251,18 @@ void TestDeviceBrekA::responseTexts_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fails");
 
-    QTest::newRow("123/9") << 123 << 9 << "Команда 123 - ошибка 9 «Restore Error»!";
-    QTest::newRow("136/9") << 136 << 9 << "Команда 136 - ошибка 9 «Restore Failed»!";
-    QTest::newRow("136/7") << 136 << 7 << "Команда 136 - ошибка 7 «Устройство в режиме защиты от записи»!";
-    QTest::newRow("123/33") << 123 << 33 << "Команда 123 - ошибка 33 «Инициирован отложенный ответ»!";
-    QTest::newRow("129/65") << 129 << 65 << "Команда 129 - ошибка 65 «High Level Alarm Current Higher Than Low Level»!";
-    QTest::newRow("126/5") << 126 << 5 << "Команда 126 - ошибка 5 «Too few data bytes received»!";
+    QTest::newRow("123/9") << 123 << 9 << "Команда 123 - ошибка 9 «Restore Error»!" << true;
+    QTest::newRow("136/9") << 136 << 9 << "Команда 136 - ошибка 9 «Restore Failed»!" << true;
+    QTest::newRow("136/7") << 136 << 7 << "Команда 136 - ошибка 7 «Устройство в режиме защиты от записи»!" << true;
+    // A save or restore taken up with a delayed response is a notice, not a failed save.
+    QTest::newRow("123/33") << 123 << 33 << "Команда 123 - ошибка 33 «Инициирован отложенный ответ»!" << false;
+    QTest::newRow("136/33") << 136 << 33 << "Команда 136 - ошибка 33 «Инициирован отложенный ответ»!" << false;
+    QTest::newRow("123/34") << 123 << 34 << "Команда 123 - ошибка 34 «Delayed Response Running»!" << true;
+    QTest::newRow("129/65") << 129 << 65 << "Команда 129 - ошибка 65 «High Level Alarm Current Higher Than Low Level»!"
+                            << true;
+    QTest::newRow("126/5") << 126 << 5 << "Команда 126 - ошибка 5 «Too few data bytes received»!" << true;
 }
 
 void TestDeviceBrekA::responseTexts()
@@ -265,11 +270,12 @@ void TestDeviceBrekA::responseTexts()
     QFETCH(int, command);
     QFETCH(int, code);
     QFETCH(QString, text);
+    QFETCH(bool, fails);
 
     DeviceBrekA device;
     device.build();
     device.responseCode = quint8(code);
-    QVERIFY(device.checkResponseCode(*device.findCommand(quint16(command))));
+    QCOMPARE(device.checkResponseCode(*device.findCommand(quint16(command))), fails);
     QCOMPARE(device.responseText, text);
 
     // Commands without texts of their own fall through to the common lists.

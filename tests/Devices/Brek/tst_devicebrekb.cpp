@@ -147,13 +147,13 @@ void TestDeviceBrekB::repliesFillTheValues()
     DeviceBrekB device;
     device.build();
     // A 72-byte passport: type, 63 bytes of material, the two temperatures.
-    QByteArray material("PTFE probe");
-    material.append(QByteArray(63 - material.size(), '\0'));
+    // 63 characters of material, the whole field.
+    const QByteArray material("PTFE probe, AISI 316 rod, FKM sealing ring, 12X18H10T flange 50");
     const QByteArray passport = QByteArray::fromHex("01") + material + floatHex(-40.0f) + floatHex(125.0f);
     QCOMPARE(passport.size(), 72);
     QVERIFY(loadReply(device, device.findCommand(180), passport));
     QCOMPARE(device.info_sensor_type->toString(), QString("Емкостный"));
-    QCOMPARE(device.info_materials_assembly->value(), QString("PTFE probe"));
+    QCOMPARE(device.info_materials_assembly->value(), QString::fromLatin1(material));
     QCOMPARE(device.info_temperature_min->value, -40.0f);
     QCOMPARE(device.info_temperature_max->value, 125.0f);
 

@@ -208,7 +208,7 @@ void TestDualInputGraduation::coldJunctionTrim()
                                 " Новое значение: " + formatFixedTrimmed(0.875, 3);
         const QStringList texts = line->log.texts().filter(success);
         QCOMPARE(texts.size(), 1);
-        QVERIFY(texts.first().startsWith("Рассчет коэффициента... Текущий: "));
+        QVERIFY(texts.first().startsWith("Расчет коэффициента... Текущий: "));
     }
 }
 
@@ -331,7 +331,7 @@ void TestDualInputGraduation::inputGraduation()
     const bool accepted = reading == 297.0f;
     QCOMPARE(line->run(device->actions.actionGraduationR400), accepted);
     const QString rejected =
-        QStringLiteral("Вычисленнй коэффициент выходит за допустимые пределы, установлено стандартное значение!");
+        QStringLiteral("Вычисленный коэффициент выходит за допустимые пределы, установлено стандартное значение!");
     QCOMPARE(line->log.count(rejected), accepted ? 0 : 1);
     QCOMPARE(line->commands().mid(0, 10), (QList<int>{146, 1025, 125, 54, 147, 40, 1152, 1154, 126, 55}));
     QCOMPARE(line->sent().at(6).data.mid(1, 2), QByteArray::fromHex("0104"));

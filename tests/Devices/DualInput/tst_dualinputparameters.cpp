@@ -467,6 +467,7 @@ void TestDualInputParameters::defaults()
     QCOMPARE(bool(p.prActionTrimWait), compensation);
     if (compensation) {
         QVERIFY(!p.prActionTrimWait->value().isValid());
+        QCOMPARE(*p.prActionTrimWait->name(), QStringLiteral("Пауза перед подстройкой"));
         p.prActionTrimWait->setValue(QTime(10, 0));
         QCOMPARE(p.prActionTrimWait->value(), QTime(9, 9, 9));
     }

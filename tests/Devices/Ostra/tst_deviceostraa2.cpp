@@ -505,8 +505,8 @@ void TestDeviceOstraA2::responseTexts_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("123/9") << 123 << 9 << 1 << "Write Error";
-    QTest::newRow("123/33 notice") << 123 << 33 << 2 << "Delayed Response Initiated";
-    QTest::newRow("136/33 notice") << 136 << 33 << 2 << "Delayed Response Initiated";
+    QTest::newRow("123/33") << 123 << 33 << 1 << "Delayed Response Initiated";
+    QTest::newRow("136/33") << 136 << 33 << 1 << "Delayed Response Initiated";
     QTest::newRow("136/9") << 136 << 9 << 1 << "Restore Failed";
     QTest::newRow("126/33 error") << 126 << 33 << 1 << "Delayed Response Initiated";
     QTest::newRow("124/7") << 124 << 7 << 1 << "In Write Protect Mode";

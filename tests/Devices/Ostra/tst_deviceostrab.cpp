@@ -573,7 +573,7 @@ void TestDeviceOstraB::responseTexts_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("123/9") << 123 << 9 << 1 << "Write Error";
-    QTest::newRow("136/33 notice") << 136 << 33 << 2 << "Delayed Response Initiated";
+    QTest::newRow("136/33") << 136 << 33 << 1 << "Delayed Response Initiated";
     QTest::newRow("136/36") << 136 << 36 << 1 << "Delayed Response Conflict";
     QTest::newRow("124/6") << 124 << 6 << 1 << "Device-Specific Command Error";
     QTest::newRow("129/29") << 129 << 29 << 1 << "Low and High Level Alarm Currents Out of Range";

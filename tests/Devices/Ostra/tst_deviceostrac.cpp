@@ -704,8 +704,8 @@ void TestDeviceOstraC::responseTexts_data()
     QTest::addColumn<int>("kind"); // -1: the model has no text, the common lists decide
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("123/33 notice") << 123 << 33 << 2 << "Delayed Response Initiated";
-    QTest::newRow("136/33 notice") << 136 << 33 << 2 << "Delayed Response Initiated";
+    QTest::newRow("123/33") << 123 << 33 << 1 << "Delayed Response Initiated";
+    QTest::newRow("136/33") << 136 << 33 << 1 << "Delayed Response Initiated";
     QTest::newRow("136/9") << 136 << 9 << 1 << "Restore Failed";
     QTest::newRow("133/28") << 133 << 28 << 1 << "Invalid Language, Display Mode and Precision";
     QTest::newRow("135/11") << 135 << 11 << 1 << "Invalid Sealed Contact Function and Fast Zero Set State";

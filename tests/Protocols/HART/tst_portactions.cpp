@@ -169,7 +169,7 @@ void TestPortActions::saveChangeLoadRestoresDevice()
     QVERIFY(runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
     QVERIFY(QFile::exists(path));
     const auto saved =
-        m_log->withText(QStringLiteral("Конфуиграция HART-устройства сохранена в файл %1").arg(path));
+        m_log->withText(QStringLiteral("Конфигурация HART-устройства сохранена в файл %1").arg(path));
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().level, 1);
 
@@ -181,7 +181,7 @@ void TestPortActions::saveChangeLoadRestoresDevice()
     QVERIFY(runAction(port, [](HartHandler &h) { return h.readAllDevices(); }));
     sim.clearRequests();
     QVERIFY(runAction(port, [](HartHandler &h) { return h.readAndLoad(); }));
-    QCOMPARE(m_log->count(QStringLiteral("Конфуиграция HART-устройства загружена из файла %1").arg(path)), 1);
+    QCOMPARE(m_log->count(QStringLiteral("Конфигурация HART-устройства загружена из файла %1").arg(path)), 1);
     // Loaded into the device object only.
     QCOMPARE(writeRequests(sim), 0);
     QString tag;
@@ -225,7 +225,7 @@ void TestPortActions::fileOfAnotherTypeIsRefused()
     QVERIFY(!runAction(port, [](HartHandler &h) { return h.readAndLoad(); }));
     QCOMPARE(m_log->count(QStringLiteral("Файл не содержит данные для выбранного устройства!")), 1);
     const auto failed =
-        m_log->withText(QStringLiteral("Ошибка загрузки конфуиграции HART-устройства из файла %1").arg(path));
+        m_log->withText(QStringLiteral("Ошибка загрузки конфигурации HART-устройства из файла %1").arg(path));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().level, 0);
     QCOMPARE(writeRequests(sim), 0);
@@ -265,7 +265,7 @@ void TestPortActions::saveIntoUnwritableFile()
     port.visit([&](HartHandler *h) { h->setActionTarget(target); });
     QVERIFY(!runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
     const auto failed =
-        m_log->withText(QStringLiteral("Ошибка сохранения конфуиграции HART-устройства в файл %1: %2")
+        m_log->withText(QStringLiteral("Ошибка сохранения конфигурации HART-устройства в файл %1: %2")
                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().level, 0);
@@ -442,7 +442,7 @@ void TestPortActions::factoryConfigurationBesideProgram()
     QCOMPARE(written.finalAssembly, quint32(100));
     QCOMPARE(written.message, QStringLiteral("ORIGINAL MESSAGE"));
     const auto loaded =
-        m_log->withText(QStringLiteral("Конфуиграция HART-устройства загружена из файла %1").arg(path));
+        m_log->withText(QStringLiteral("Конфигурация HART-устройства загружена из файла %1").arg(path));
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(loaded.first().level, 3);
 }
