@@ -242,6 +242,9 @@ public:
     bool sendDelayed(int number, int *progress, int firstEnd, int waitEnd, int end,
                      DelayedStart start = DelayedStart::Required);
     static constexpr int delayedResponseMs = 1000;
+    // The factory save on the wire: 123 by sendDelayed (DelayedStart::Optional), the second the
+    // device takes to store its copy (to settleEnd), then command 0 (to 100).
+    bool sendFactorySave(int *progress, int firstEnd = 10, int settleEnd = 70);
     // The factory save (123) and restore (136) are taken up with a delayed response on every
     // model: code 33 to them is a notice, whatever a model's list says of the code.
     bool isDelayedResponseNotice(const HartCommand &command) const override;

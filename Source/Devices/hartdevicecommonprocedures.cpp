@@ -79,6 +79,14 @@ bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int 
     return start == DelayedStart::Optional && answered;
 }
 
+bool HartDeviceCommon::sendFactorySave(int *progress, int firstEnd, int settleEnd)
+{
+    const int span = settleEnd - firstEnd;
+    return sendDelayed(123, progress, firstEnd, firstEnd + span / 3, firstEnd + span / 2,
+                       DelayedStart::Optional) &&
+           wait(1000, progress, settleEnd) && send(0, progress, 100);
+}
+
 bool HartDeviceCommon::isDelayedResponseNotice(const HartCommand &command) const
 {
     return command.kind == HartCommand::Action && (command.number == 123 || command.number == 136);

@@ -1,7 +1,8 @@
 // The factory save (123) and restore (136) of every model that has them, taken up by the device with
-// a delayed response (code 33): one rule of the device base makes that a notice, so every family
-// ends the procedure as a success with nothing in the log at the error level, and the simulated
-// device has done the work.
+// a delayed response (code 33): one rule of the device base makes that a notice, and a notice's
+// reply has no data to load, so every family ends the procedure as a success with nothing in the
+// log at the error level, and the simulated device has done the work. The two-input transmitters
+// and the flowmeters restore with command 164, which is no delayed request: only their save is here.
 #include "hartactioninput.h"
 #include "hartcommand.h"
 #include "hartdevice.h"
@@ -11,6 +12,8 @@
 #include "modelline.h"
 #include "simbolka.h"
 #include "simbrek.h"
+#include "simdualinput.h"
+#include "simmoldr.h"
 #include "simostraa1.h"
 #include "simostraa2.h"
 #include "simostrab.h"
@@ -27,15 +30,15 @@ using User = ScriptedActionWindow;
 const QString done = QStringLiteral("test.done");
 const QString started = QStringLiteral("test.started");
 
-// The user types the device's code (1234) into every code field of the window and presses the key.
-User::Step typeCodeAndPress(quint8 key)
+// The user types the device's code into every code field of the window and presses the key.
+User::Step typeCodeAndPress(quint8 key, int typed)
 {
-    return [key](HartActionInput &record) {
-        User::edit([&record] {
+    return [key, typed](HartActionInput &record) {
+        User::edit([&record, typed] {
             for (HParameter *p : qAsConst(record.parameters)) {
                 auto *code = dynamic_cast<ParameterInt *>(p);
                 if (code && code->isMasked())
-                    code->setValue(1234);
+                    code->setValue(typed);
             }
         })(record);
         User::press(key)(record);
@@ -88,24 +91,39 @@ void TestFactoryCopy::delayedSaveAndRestore_data()
     QTest::addColumn<quint16>("type");
     QTest::addColumn<int>("command");
     QTest::addColumn<bool>("simDelays"); // the simulated model answers 33 first by itself
+    QTest::addColumn<int>("code");       // what the user types as the device's code
 
     const struct
     {
         const char *name;
         quint16 type;
         bool delays;
+        bool restores; // the restore is command 136
+        int code;
     } models[] = {
-        {"ОСТРА-А1", SimOstraA1::deviceType, false}, {"ОСТРА-А2", SimOstraA2::deviceType, true},
-        {"ОСТРА-Б2", SimOstraB::deviceTypeB2, true}, {"ВЕКСОР-К", SimOstraB::deviceTypeK, true},
-        {"ОСТРА-В", SimOstraC::deviceType, true},    {"ТРЕЛ А-H", SimTrelAX::deviceTypeA, true},
-        {"ТРЕЛ К", SimTrelAX::deviceTypeK, true},    {"БОЛК-А", SimBolkA::deviceType, true},
-        {"БРЕК-А", SimBrek::deviceTypeA, false},     {"БРЕК-Б", SimBrek::deviceTypeB, true},
+        {"ОСТРА-А1", SimOstraA1::deviceType, false, true, 1234},
+        {"ОСТРА-А2", SimOstraA2::deviceType, true, true, 1234},
+        {"ОСТРА-Б2", SimOstraB::deviceTypeB2, true, true, 1234},
+        {"ВЕКСОР-К", SimOstraB::deviceTypeK, true, true, 1234},
+        {"ОСТРА-В", SimOstraC::deviceType, true, true, 1234},
+        {"ТРЕЛ А-H", SimTrelAX::deviceTypeA, true, true, 1234},
+        {"ТРЕЛ К", SimTrelAX::deviceTypeK, true, true, 1234},
+        {"БОЛК-А", SimBolkA::deviceType, true, true, 1234},
+        {"БРЕК-А", SimBrek::deviceTypeA, false, true, 1234},
+        {"БРЕК-Б", SimBrek::deviceTypeB, true, true, 1234},
+        {"ТРЕЛ В-H", SimDualInput::trelC, true, false, 0},
+        {"ГАЛД В", SimDualInput::galdV, true, false, 0},
+        {"КАВТОН-ФЕНН Б-Ex", SimDualInput::fennB, true, false, 0},
+        {"КАВТОН-ДАЛМ", SimMoldR::dalmType, true, false, 1234},
+        {"КАВТОН-ТЕСК", SimMoldR::teskType, true, false, 1234},
     };
     for (const auto &model : models) {
         for (int command : {123, 136}) {
+            if (command == 136 && !model.restores)
+                continue;
             QTest::newRow(
                 QStringLiteral("%1 %2").arg(QString::fromUtf8(model.name)).arg(command).toUtf8().constData())
-                << model.type << command << model.delays;
+                << model.type << command << model.delays << model.code;
         }
     }
 }
@@ -115,6 +133,7 @@ void TestFactoryCopy::delayedSaveAndRestore()
     QFETCH(quint16, type);
     QFETCH(int, command);
     QFETCH(bool, simDelays);
+    QFETCH(int, code);
 
     ModelLine line;
     line.addModel(type);
@@ -122,7 +141,7 @@ void TestFactoryCopy::delayedSaveAndRestore()
     const bool save = command == 123;
     if (!save) {
         // A restore needs a saved copy.
-        line.user().add(typeCodeAndPress(HartActionInput::KeySave));
+        line.user().add(typeCodeAndPress(HartActionInput::KeySave, code));
         QVERIFY(line.run(QStringLiteral("Сохранить заводскую конфигурацию")));
         line.newUser();
         line.clear();
@@ -144,8 +163,8 @@ void TestFactoryCopy::delayedSaveAndRestore()
 
     const quint8 key = save ? HartActionInput::KeySave : HartActionInput::KeyRestore;
     // Some restores ask twice.
-    line.user().add(typeCodeAndPress(key));
-    line.user().add(typeCodeAndPress(key));
+    line.user().add(typeCodeAndPress(key, code));
+    line.user().add(typeCodeAndPress(key, code));
     QVERIFY(line.run(save ? QStringLiteral("Сохранить заводскую конфигурацию")
                           : QStringLiteral("Восстановить заводскую конфигурацию")));
     QCOMPARE(line.commands().count(command), 2);

@@ -365,6 +365,18 @@ SimReply resetTrim(SimulatedDevice &d, const QByteArray &data)
 
 } // namespace
 
+bool SimCommands::startsDelayed(SimulatedDevice &device, int command)
+{
+    static const QString pending = QStringLiteral("sim.delayedPending");
+    const QByteArray number = QByteArray::number(command);
+    if (device.memory.value(pending) != number) {
+        device.memory.insert(pending, number);
+        return true;
+    }
+    device.memory.remove(pending);
+    return false;
+}
+
 SimHandler SimCommands::builtIn(int command)
 {
     static const QHash<int, SimReply (*)(SimulatedDevice &, const QByteArray &)> table = {

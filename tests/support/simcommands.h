@@ -11,6 +11,11 @@ public:
     // The built-in handler of a command, or an empty one when the device does not know it.
     static SimHandler builtIn(int command);
 
+    // A request the device carries out later: the first one (per command) only starts it and is
+    // answered with delayedResponse and no data (true); the repeat is the one that does the work
+    // (false).
+    static bool startsDelayed(SimulatedDevice &device, int command);
+
     // Response codes the handlers use.
     static constexpr quint8 invalidSelection = 2;
     static constexpr quint8 tooFewBytes = 5;
@@ -22,6 +27,7 @@ public:
     static constexpr quint8 trimValueOutside = 9;
     static constexpr quint8 multidrop = 11;
     static constexpr quint8 busy = 32;
+    static constexpr quint8 delayedResponse = 33;
     static constexpr quint8 notImplemented = 64;
     // Field device status: the configuration changed since the last command 38.
     static constexpr quint8 configChanged = 0x40;

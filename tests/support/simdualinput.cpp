@@ -123,6 +123,8 @@ SimReply saveFactory(SimulatedDevice &d, const QByteArray &data)
         return SimReply::fail(SimCommands::tooFewBytes);
     if (!passwordIs(d, SimDualInput::password, word(data, 1)))
         return SimReply::fail(SimDualInput::invalidPassword);
+    if (SimCommands::startsDelayed(d, 123))
+        return SimReply::fail(SimCommands::delayedResponse);
     QByteArray copy;
     for (const QString &name : configuration())
         copy += SimFrame::uintBytes(quint32(d.memory.value(name).size()), 1) + d.memory.value(name);

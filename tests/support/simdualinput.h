@@ -27,7 +27,8 @@ public:
     // service password of commands 155 and 156.
     static const QString password, servicePassword;
     // The configuration command 123 saved (all the groups above) and the counters of factory saves
-    // and restores.
+    // and restores. Like the transmitters, the save takes its first request up with a delayed
+    // response (33) and stores the copy on the repeated one.
     static const QString factoryCopy, factorySaves, factoryRestores;
     // The display precision of every device variable (command 160), one byte per code.
     static const QString precision;

@@ -275,6 +275,8 @@ SimReply resetOperatingTime(SimulatedDevice &d, const QByteArray &data)
 SimReply saveFactory(SimulatedDevice &d, const QByteArray &data)
 {
     return guarded(d, data, 1, [&] {
+        if (SimCommands::startsDelayed(d, 123))
+            return fail(SimCommands::delayedResponse);
         count(d, SimMoldR::factorySaves);
         return SimReply::ok(data.left(3));
     });

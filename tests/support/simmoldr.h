@@ -25,7 +25,9 @@ public:
     static const QString sensor, current, info, cleaning, mapping, counters, simulation, calibration,
         password, precisions, dampings, temperatureUnits, pressureUnits;
     // Counters and states the procedures leave: totalizer resets, alarm-flag resets, operating
-    // time resets, factory saves, factory restores, electrode cleaning running (1) or not (0).
+    // time resets, factory saves, factory restores, electrode cleaning running (1) or not (0). The
+    // factory save (123) takes its first request up with a delayed response (33) and saves on the
+    // repeated one.
     static const QString totalizerResets, alarmResets, operatingResets, factorySaves, restores,
         cleaningRunning;
     // The configuration block of an output (130 after the channel byte), its state (131) and its

@@ -24,8 +24,6 @@ constexpr float none = HartDeviceCommon::unbounded;
 // read.
 constexpr quint8 materialLength = 63;
 constexpr int materialBits = 63 * 8;
-// The transmitter stores its factory copy in this time after command 123.
-constexpr int factorySaveMs = 1000;
 
 } // namespace
 
@@ -265,8 +263,7 @@ bool DeviceBrekA::runSaveFactory(HartAction &action)
         return false;
     code.convert();
     int progress = 0;
-    return sendDelayed(123, &progress, 10, 30, 40, DelayedStart::Optional) &&
-           wait(factorySaveMs, &progress, 70) && send(0, &progress, 100);
+    return sendFactorySave(&progress);
 }
 
 bool DeviceBrekA::runCalibration(HartAction &action)

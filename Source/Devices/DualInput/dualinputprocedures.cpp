@@ -95,8 +95,7 @@ struct Procedures
         code.convert();
         withValues([&] { p.action_factory_set_mode->setValue(0); });
         int progress = 0;
-        return device.send(123, &progress, isFennB(model) ? 30 : 10) && device.wait(1000, &progress, 70) &&
-               device.send(0, &progress, 100);
+        return device.sendFactorySave(&progress, isFennB(model) ? 30 : 10);
     }
 
     // Write protection (162) or service lock (155): the state as read is offered, sent with the

@@ -213,6 +213,8 @@ bool DeviceMoldR::runGuardedThenIdentify(HartAction &action, int command, int wa
     }
     int progress = 0;
     // The device's identity is read again after it has stored or reset its data.
+    if (command == 123)
+        return sendFactorySave(&progress, 10, waitEnd);
     return send(command, &progress, 10) && wait(1000, &progress, waitEnd) && send(0, &progress, 100);
 }
 

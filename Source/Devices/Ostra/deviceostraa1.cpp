@@ -205,8 +205,7 @@ bool DeviceOstraA1::runSaveFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    return sendDelayed(123, &progress, 10, 30, 40, DelayedStart::Optional) && wait(1000, &progress, 70) &&
-           send(0, &progress, 100);
+    return sendFactorySave(&progress);
 }
 
 bool DeviceOstraA1::runServiceParameters(HartAction &action)

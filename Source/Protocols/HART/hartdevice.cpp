@@ -158,7 +158,7 @@ bool HartDevice::checkResponseCode(HartCommand &command)
         return false;
     }
 
-    const bool notice = responseCode == delayedResponseCode && isDelayedResponseNotice(command);
+    const bool notice = isDelayedNoticeReply(command);
     const QList<HartResponseCode> lists[] = {deviceResponseCodes(command),
                                              commonPracticeResponseCodes(command),
                                              universalResponseCodes(command), defaultResponseCodes()};

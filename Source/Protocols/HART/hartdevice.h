@@ -67,6 +67,12 @@ public:
     // request up: whatever kind the lists give the code, it is then a notice and the reply counts.
     virtual bool isDelayedResponseNotice(const HartCommand &command) const;
     static constexpr quint8 delayedResponseCode = 33;
+    // Whether the last reply to the command is such a notice: it carries no outcome, so there is
+    // no data in it to take.
+    bool isDelayedNoticeReply(const HartCommand &command) const
+    {
+        return responseCode == delayedResponseCode && isDelayedResponseNotice(command);
+    }
     virtual qint64 pollPeriod() const;
     // The parameters that name the device's type and maker in a configuration file, type first;
     // empty for a device that keeps no configuration file (the probe of a search).

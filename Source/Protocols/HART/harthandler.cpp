@@ -311,7 +311,11 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
             std::lock_guard<std::mutex> values(device->valueMutex);
             device->markUnsupportedWrites();
         }
-        if (command->loadResponse(m_response)) {
+        // A delayed-response notice only says the device has taken the request up: the data its
+        // reply lacks is not missing, and the parameters keep what they hold until the outcome.
+        if (device->isDelayedNoticeReply(*command)) {
+            result = true;
+        } else if (command->loadResponse(m_response)) {
             command->applyReferenceRules(device->referenceRules);
             if (logging && m_failureLogging)
                 logDetail(QStringLiteral("Команда %1 успешно выполнена!").arg(number), m_portIndex, address);

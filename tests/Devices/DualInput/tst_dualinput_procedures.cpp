@@ -62,7 +62,8 @@ void TestDualInputProcedures::restoreAndSaveFactory()
     line.user().add(typeCode(p.action_password, 12));
     line.user().add(User::press(HartActionInput::KeySave));
     QVERIFY(line.run(actions(device).actionSaveFactory));
-    QCOMPARE(line.commands(), (QList<int>{123, 0}));
+    // The device takes the save up with a delayed response and stores on the repeated request.
+    QCOMPARE(line.commands(), (QList<int>{123, 123, 0}));
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("000012"));
     QCOMPARE(line.progress().contains(30), true);
     QCOMPARE(line.progress().last(), 100);

@@ -103,7 +103,7 @@ void TestMoldREndToEnd::guardedProcedures_data()
     QTest::newRow("operating time") << "Сбросить время наработки" << int(HartActionInput::KeySave)
                                     << QList<int>{122, 0} << SimMoldR::operatingResets << 100;
     QTest::newRow("factory save") << "Сохранить заводскую конфигурацию" << int(HartActionInput::KeySave)
-                                  << QList<int>{123, 0} << SimMoldR::factorySaves << 100;
+                                  << QList<int>{123, 123, 0} << SimMoldR::factorySaves << 100;
 }
 
 void TestMoldREndToEnd::guardedProcedures()
