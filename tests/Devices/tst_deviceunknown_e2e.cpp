@@ -86,6 +86,19 @@ SimulatedDevice configuredDevice()
     return d;
 }
 
+// Every parameter the menu and its submenus show.
+QList<HParameter *> menuParameters(const HartMenu &menu)
+{
+    QList<HParameter *> list;
+    for (const HartMenuItem &item : menu.items) {
+        if (item.kind == HartMenuItem::Parameter && item.parameter())
+            list << item.parameter();
+    }
+    for (const HartMenu *child : menu.children)
+        list += menuParameters(*child);
+    return list;
+}
+
 QList<HParameter *> replyParameters(const HartCommand &command)
 {
     QList<HParameter *> list;
@@ -108,6 +121,7 @@ private slots:
     void unsupportedCommand();
     void writeSelectedKeepsEachDevicesIdentity();
     void hart5DeviceReadsCleanly();
+    void hart5DefaultsAreNoEdits();
 };
 
 void TestDeviceUnknownE2E::initTestCase()
@@ -353,6 +367,42 @@ void TestDeviceUnknownE2E::hart5DeviceReadsCleanly()
     }));
     QVERIFY(reset);
     QCOMPARE(line.sim.requests().last().data, QByteArray());
+}
+
+// A HART 5 device never reports how many preambles it sends: the program's default of that value
+// is nobody's edit, so after a search nothing counts as changed and "Записать" has nothing to send.
+void TestDeviceUnknownE2E::hart5DefaultsAreNoEdits()
+{
+    ModelLine line;
+    SimulatedDevice d = SimulatedDevice::hart5(address, 0x26, 0x05, deviceId);
+    d.replyPreambles = 8;
+    line.add(d);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceUnknown>();
+    QVERIFY(device);
+    const auto changed = [&] {
+        return line.read<QStringList>([&] {
+            QStringList keys;
+            for (const HartMenu *menu : device->menus) {
+                // A measured value the device has not sent a number for is NaN, which never
+                // compares equal; it is no edit either way.
+                for (const HParameter *p : menuParameters(*menu)) {
+                    if (!p->isMeasured() && p->isChanged())
+                        keys << QString::fromLatin1(p->key);
+                }
+            }
+            return keys;
+        });
+    };
+    QVERIFY2(changed().isEmpty(), qPrintable(changed().join(QLatin1Char(' '))));
+    QVERIFY(line.readAll());
+    QVERIFY2(changed().isEmpty(), qPrintable(changed().join(QLatin1Char(' '))));
+
+    line.clear();
+    QVERIFY(!line.writeChanged());
+    QVERIFY(line.commands().isEmpty());
+    QCOMPARE(line.log.withText(QStringLiteral("Нет изменённых параметров, запись отменена")).size(), 1);
+    QCOMPARE(int(line.sim.device(0).replyPreambles), 8);
 }
 
 // Two like instruments on one line; the settings of the first are written into the second.

@@ -10,12 +10,65 @@
 #include "hartrule.h"
 
 #include "commontexts.h"
+#include "parameterdate.h"
+#include "parameterdatetime.h"
+#include "parameterdouble.h"
 #include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterhostaddress.h"
+#include "parameterint.h"
+#include "parameterpath.h"
+#include "parameterstring.h"
+#include "parametertime.h"
 #include "settings.h"
 
 #include <QDebug>
 #include <algorithm>
 #include <functional>
+
+namespace {
+
+// Takes the parameter's present value as its committed one, whatever its kind.
+void commitValue(HParameter &parameter)
+{
+    switch (parameter.type()) {
+    case HParameter::TypeDouble:
+        static_cast<ParameterDouble &>(parameter).commit();
+        break;
+    case HParameter::TypeFloat:
+        static_cast<ParameterFloat &>(parameter).commit();
+        break;
+    case HParameter::TypeInt:
+        static_cast<ParameterInt &>(parameter).commit();
+        break;
+    case HParameter::TypeEnum:
+        static_cast<ParameterEnum &>(parameter).commit();
+        break;
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+        static_cast<ParameterString &>(parameter).commit();
+        break;
+    case HParameter::TypeTime:
+        static_cast<ParameterTime &>(parameter).commit();
+        break;
+    case HParameter::TypeDate:
+        static_cast<ParameterDate &>(parameter).commit();
+        break;
+    case HParameter::TypeDateTime:
+        static_cast<ParameterDateTime &>(parameter).commit();
+        break;
+    case HParameter::TypeHostAddress:
+        static_cast<ParameterHostAddress &>(parameter).commit();
+        break;
+    case HParameter::TypePath:
+        static_cast<ParameterPath &>(parameter).commit();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
 
 HartDevice::HartDevice() : protocol(std::make_unique<HartProtocol>())
 {
@@ -117,6 +170,10 @@ void HartDevice::build()
     // An older device is never asked what its revision lacks; the values stay not available.
     // The device is not yet published, but the lock keeps the rule of the values.
     std::lock_guard<std::mutex> values(valueMutex);
+    // What the build steps gave a value is the program's default, nobody's edit: a value the
+    // device never reports must not count as changed and go out with the next write.
+    for (HParameter *parameter : m_ownedParameters)
+        commitValue(*parameter);
     if (universalRevision() != 0 && universalRevision() < 6) {
         for (HartCommand *command : qAsConst(commands)) {
             if (std::find(std::begin(sinceRevision6), std::end(sinceRevision6), command->number) !=

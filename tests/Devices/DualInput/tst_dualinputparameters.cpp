@@ -425,8 +425,8 @@ void TestDualInputParameters::defaults()
     QCOMPARE(info.info_long_tag->toString(), longTag);
     QCOMPARE(info.info_descriptor->toString(), descriptor);
     QCOMPARE(info.info_message->toString(), message);
-    // Not read yet: the device's own texts are still to come.
-    QVERIFY(info.info_message->isChanged());
+    // Not read yet, the model's text is nobody's edit: nothing goes out for it until a user types.
+    QVERIFY(!info.info_message->isChanged());
 
     QCOMPARE(p.conf_probe_type->value(), probeType);
     QCOMPARE(p.conf_sensor_connection->value(), qint16(4));
