@@ -14,6 +14,8 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     double value() const { return m_value; }
+    // What the device holds (the last committed value), whatever the user typed since.
+    double deviceValue() const { return m_storedValue; }
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
     // Clamped to the limits; NaN is stored unchanged.

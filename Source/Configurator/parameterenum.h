@@ -32,6 +32,8 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     qint16 value() const { return m_value; }
+    // What the device holds (the last committed code), whatever the user chose since.
+    qint16 deviceValue() const { return m_storedValue; }
     // Stored as given, without looking at the list.
     void setValue(qint16 code) { m_value = code; }
     void commit() { m_storedValue = m_value; }

@@ -14,6 +14,8 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     int value() const { return m_value; }
+    // What the device holds (the last committed value), whatever the user typed since.
+    int deviceValue() const { return m_storedValue; }
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
     void setValue(int value);

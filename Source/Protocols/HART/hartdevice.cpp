@@ -10,6 +10,7 @@
 #include "hartrule.h"
 
 #include "commontexts.h"
+#include "hparameter.h"
 #include "parameterenum.h"
 #include "settings.h"
 
@@ -458,6 +459,52 @@ void HartDevice::setMenuInitState(bool state)
         menu->setInitState(state);
     if (!state && handler)
         emit handler->signalReopenMenu();
+}
+
+namespace {
+template <typename Visit> void forEachValue(const HartCommand &command, Visit visit)
+{
+    for (const QList<HartCommandData *> *items : {&command.requestItems, &command.responseItems}) {
+        for (const HartCommandData *item : *items) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+                visit(item->parameter);
+        }
+    }
+}
+} // namespace
+
+HartDevice::PendingEdits::PendingEdits(HartDevice &device, const HartAction &action) : m_device(device)
+{
+    QSet<const HParameter *> seen(action.typedInputs.begin(), action.typedInputs.end());
+    std::lock_guard<std::mutex> values(device.valueMutex);
+    for (const HartCommand *command : qAsConst(device.commands)) {
+        forEachValue(*command, [this, &seen](HParameter *parameter) {
+            if (seen.contains(parameter))
+                return;
+            seen.insert(parameter);
+            // As a read sees it: a value never read cannot have been edited.
+            if (parameter->isChanged() && !parameter->isInitialized())
+                m_values.push_back({parameter, {}, true});
+            else
+                m_values.push_back({parameter, parameter->setEditAside(), false});
+        });
+    }
+}
+
+HartDevice::PendingEdits::~PendingEdits()
+{
+    std::lock_guard<std::mutex> values(m_device.valueMutex);
+    for (const Value &value : m_values) {
+        if (value.unsettled)
+            continue;
+        value.parameter->revert();
+        value.parameter->putEditBack(value.edit);
+    }
+}
+
+void HartDevice::dropUntaken(const HartCommand &command)
+{
+    forEachValue(command, [](HParameter *parameter) { parameter->revert(); });
 }
 
 void HartDevice::createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption)

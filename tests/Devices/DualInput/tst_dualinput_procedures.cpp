@@ -43,6 +43,8 @@ private slots:
     void relayTest();
     void fixedCurrentGuard_data();
     void fixedCurrentGuard();
+    void fixedCurrentGuardPendingProfile_data();
+    void fixedCurrentGuardPendingProfile();
     void cancelSendsNothing_data();
     void cancelSendsNothing();
     void anotherKeyIsNoConfirmation_data();
@@ -283,6 +285,44 @@ void TestDualInputProcedures::fixedCurrentGuard()
     line.newUser().add(User::press(HartActionInput::KeyCancel));
     line.run(guarded);
     QVERIFY(!line.commands().contains(146));
+}
+
+void TestDualInputProcedures::fixedCurrentGuardPendingProfile_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("edit");
+    QTest::newRow("ТРЕЛ В-H SIL, NAMUR typed") << SimDualInput::trelC << 85 << 137;
+    QTest::newRow("ФЕНН Б SIL, standard typed") << SimDualInput::fennB << 85 << 150;
+    QTest::newRow("ГАЛД В NAMUR, SIL typed") << SimDualInput::galdV << 137 << 85;
+}
+
+// The guard decides on the profile the device holds, not on one the user typed and has not written.
+void TestDualInputProcedures::fixedCurrentGuardPendingProfile()
+{
+    QFETCH(quint16, type);
+    QFETCH(int, profile);
+    QFETCH(int, edit);
+    ModelLine line;
+    line.addModel(type);
+    QByteArray block = state(line, SimDualInput::profile);
+    block[5] = char(profile);
+    setState(line, SimDualInput::profile, block);
+    QVERIFY(line.search());
+    HartDevice *device = line.device();
+    QVERIFY(line.readAll());
+    QVERIFY(line.edit(dual(device).conf_safety_profile, edit));
+    line.clear();
+
+    line.user().add(User::press(HartActionInput::KeyCancel));
+    line.run(actions(device).actionFixedCurrentMenu);
+    const bool refused = profile == 85;
+    const QString refusal = QStringLiteral(
+        "Требуется изменить значение параметра «Профиль безопасности» для установки фиксированного тока!");
+    QCOMPARE(line.log.count(refusal), refused ? 1 : 0);
+    QCOMPARE(line.user().opens(), refused ? 0 : 1);
+    QCOMPARE(state(line, SimDualInput::profile), block);
+    QCOMPARE(line.value(dual(device).conf_safety_profile), QVariant(edit));
 }
 
 void TestDualInputProcedures::cancelSendsNothing_data()

@@ -205,6 +205,7 @@ void TestMoldREndToEnd::serialNumberNeedsProductionDate()
     auto *device = line.device<DeviceMoldR>();
     line.read<bool>([&] {
         device->conf_sensor_device_date->setDeviceValue(QDate());
+        device->conf_sensor_device_date->commit();
         return true;
     });
     line.clear();
