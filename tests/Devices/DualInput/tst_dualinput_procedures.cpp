@@ -23,6 +23,16 @@ User::Step typeCode(ParameterInt *code, int digits)
     return User::edit([code, digits] { code->setValue(digits); });
 }
 
+// A transmitter of the type whose safety profile is the code; its profile block.
+QByteArray addWithProfile(ModelLine &line, quint16 type, int profile)
+{
+    line.addModel(type);
+    QByteArray block = state(line, SimDualInput::profile);
+    block[5] = char(profile);
+    setState(line, SimDualInput::profile, block);
+    return block;
+}
+
 } // namespace
 
 class TestDualInputProcedures : public QObject
@@ -259,10 +269,7 @@ void TestDualInputProcedures::fixedCurrentGuard()
     QFETCH(int, profile);
     QFETCH(bool, refused);
     ModelLine line;
-    line.addModel(type);
-    QByteArray block = state(line, SimDualInput::profile);
-    block[5] = char(profile);
-    setState(line, SimDualInput::profile, block);
+    addWithProfile(line, type, profile);
     QVERIFY(line.search());
     HartDevice *device = line.device();
     HartAction *guarded = actions(device).actionFixedCurrentMenu;
@@ -304,10 +311,7 @@ void TestDualInputProcedures::fixedCurrentGuardPendingProfile()
     QFETCH(int, profile);
     QFETCH(int, edit);
     ModelLine line;
-    line.addModel(type);
-    QByteArray block = state(line, SimDualInput::profile);
-    block[5] = char(profile);
-    setState(line, SimDualInput::profile, block);
+    const QByteArray block = addWithProfile(line, type, profile);
     QVERIFY(line.search());
     HartDevice *device = line.device();
     QVERIFY(line.readAll());
