@@ -53,6 +53,12 @@ void HartDevice::runUserChangeRules(HParameter *parameter)
     std::vector<std::function<void()>> after;
     {
         std::lock_guard<std::mutex> values(valueMutex);
+        if (m_procedureEdits) {
+            for (PendingEdits::Value &value : m_procedureEdits->m_values) {
+                if (value.parameter == parameter)
+                    value.typed = true;
+            }
+        }
         m_afterRules = &after;
         for (const HartRule *rule : qAsConst(userChangeRules)) {
             if (rule && rule->parameter == parameter && rule->function)
@@ -489,13 +495,15 @@ HartDevice::PendingEdits::PendingEdits(HartDevice &device, const HartAction &act
                 m_values.push_back({parameter, parameter->setEditAside(), false});
         });
     }
+    device.m_procedureEdits = this;
 }
 
 HartDevice::PendingEdits::~PendingEdits()
 {
     std::lock_guard<std::mutex> values(m_device.valueMutex);
+    m_device.m_procedureEdits = nullptr;
     for (const Value &value : m_values) {
-        if (value.unsettled)
+        if (value.unsettled || value.typed)
             continue;
         value.parameter->revert();
         value.parameter->putEditBack(value.edit);

@@ -122,6 +122,7 @@ public:
     // procedure reads, remembers, compares and sends is what the device holds. A value the procedure
     // forces is the device's once a write's reply settles it; one the device did not take is dropped
     // at the end. Then the edits come back on top of what the device holds, still pending, never sent.
+    // A value the user types on the page meanwhile (runUserChangeRules) is left as typed at the end.
     // Port thread; takes the value lock for its two steps only.
     class PendingEdits
     {
@@ -141,7 +142,10 @@ public:
             // Changed without being an edit (a value never read, a model's default not yet
             // written): left as it is.
             bool unsettled;
+            // Typed by the user while the procedure ran: that edit is the user's latest.
+            bool typed = false;
         };
+        friend class HartDevice;
         // Every value the device's commands carry.
         std::vector<Value> m_values;
     };
@@ -220,6 +224,8 @@ private:
     std::vector<HParameter *> m_ownedParameters;
     // Set while runUserChangeRules holds the value lock.
     std::vector<std::function<void()>> *m_afterRules = nullptr;
+    // The edits set aside for the procedure running now; under the value lock.
+    PendingEdits *m_procedureEdits = nullptr;
 
     quint16 m_nextCommandIndex = 0;
     // Held for a copy of m_identity only and never while taking another lock, so it may be taken

@@ -570,6 +570,8 @@ void TestDualInputGraduation::pendingEditStaysTheUsers_data()
     QTest::newRow("ФЕНН Б trim, wiring") << SimDualInput::fennB << trim << "wiring" << QVariant(3);
     QTest::newRow("ФЕНН Б trim, compensation")
         << SimDualInput::fennB << trim << "compensation" << QVariant(1);
+    QTest::newRow("ФЕНН Б trim, profile typed meanwhile")
+        << SimDualInput::fennB << QStringLiteral("trim, typed meanwhile") << "profile" << QVariant(137);
     QTest::newRow("R400, profile NAMUR") << SimDualInput::fennB << r400 << "profile" << QVariant(137);
     QTest::newRow("R400, diagnostics off")
         << SimDualInput::fennB << r400 << "input diagnostic" << QVariant(0xAA);
@@ -598,11 +600,19 @@ void TestDualInputGraduation::pendingEditStaysTheUsers()
     QVERIFY(parameter);
     const QVariant held = line->value(parameter);
     QVERIFY(held != edit);
-    QVERIFY(line->edit(parameter, edit));
+    const bool meanwhile = procedure == "trim, typed meanwhile";
+    if (meanwhile)
+        procedure = "trim";
+    else
+        QVERIFY(line->edit(parameter, edit));
     playReadings(*line, {procedure == "trim" ? 0.375f : 297.0f});
     line->clear();
 
     if (procedure == "trim") {
+        ModelLine *page = line.get();
+        // On the device page, as the GUI thread does, while the trim's window waits.
+        if (meanwhile)
+            line->user().add([page, parameter, edit](HartActionInput &) { page->edit(parameter, edit); });
         line->user().add(setTime(dual(device).prActionTrimWait, QTime(0, 2, 0)));
         line->user().add(User::press(HartActionInput::KeyTrim));
         QVERIFY(line->run(actions(device).actionColdJunctionTrim));
