@@ -12,6 +12,9 @@
 #include "parameterstring.h"
 #include "parametertime.h"
 
+#include <QHostAddress>
+#include <cmath>
+
 HParameter::HParameter(const QString *caption, quint16 access)
     : m_flags(access),
       m_name((access & FlagOwnedName) ? new QString(caption ? *caption : QString()) : caption)
@@ -135,4 +138,99 @@ bool HParameter::assign(const HParameter &other)
     setInitialized(other.isInitialized());
     readState = other.readState;
     return equal;
+}
+
+std::any HParameter::setEditAside()
+{
+    if (!isChanged())
+        return {};
+    std::any edit;
+    switch (m_type) {
+    case TypeDouble: {
+        const auto &p = as<ParameterDouble>(*this);
+        // A NaN the device gave counts as changed, but nobody typed it.
+        if (std::isnan(p.value()) && std::isnan(p.deviceValue()))
+            return {};
+        edit = p.value();
+        break;
+    }
+    case TypeFloat: {
+        const auto &p = as<ParameterFloat>(*this);
+        if (std::isnan(p.value) && std::isnan(p.deviceValue()))
+            return {};
+        edit = p.value;
+        break;
+    }
+    case TypeInt:
+        edit = as<ParameterInt>(*this).value();
+        break;
+    case TypeEnum:
+        edit = as<ParameterEnum>(*this).value();
+        break;
+    case TypeString:
+    case TypeStringEnum:
+        edit = as<ParameterString>(*this).value();
+        break;
+    case TypeTime:
+        edit = as<ParameterTime>(*this).value();
+        break;
+    case TypeDate:
+        edit = as<ParameterDate>(*this).value();
+        break;
+    case TypeDateTime:
+        edit = as<ParameterDateTime>(*this).value();
+        break;
+    case TypeHostAddress:
+        edit = as<ParameterHostAddress>(*this).value();
+        break;
+    case TypePath:
+        edit = as<ParameterPath>(*this).value();
+        break;
+    default:
+        return {};
+    }
+    revert();
+    return edit;
+}
+
+// Through the setters that keep the value exactly: an edit from a file may lie outside limits set later.
+void HParameter::putEditBack(const std::any &edit)
+{
+    if (!edit.has_value())
+        return;
+    switch (m_type) {
+    case TypeDouble:
+        as<ParameterDouble>(*this).setDeviceValue(std::any_cast<double>(edit));
+        break;
+    case TypeFloat:
+        as<ParameterFloat>(*this).value = std::any_cast<float>(edit);
+        break;
+    case TypeInt:
+        as<ParameterInt>(*this).setDeviceValue(std::any_cast<int>(edit));
+        break;
+    case TypeEnum:
+        as<ParameterEnum>(*this).setValue(std::any_cast<qint16>(edit));
+        break;
+    case TypeString:
+    case TypeStringEnum:
+        as<ParameterString>(*this).setText(std::any_cast<QString>(edit));
+        break;
+    case TypeTime:
+        as<ParameterTime>(*this).setDeviceValue(std::any_cast<QTime>(edit));
+        break;
+    case TypeDate:
+        as<ParameterDate>(*this).setDeviceValue(std::any_cast<QDate>(edit));
+        break;
+    case TypeDateTime:
+        as<ParameterDateTime>(*this).setValue(std::any_cast<QDateTime>(edit));
+        break;
+    case TypeHostAddress:
+        as<ParameterHostAddress>(*this).setValue(std::any_cast<QHostAddress>(edit));
+        break;
+    case TypePath:
+        as<ParameterPath>(*this).setValue(std::any_cast<QString>(edit));
+        break;
+    default:
+        break;
+    }
 }

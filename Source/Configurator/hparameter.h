@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <any>
 
 // One typed value of a device, of the program or of a procedure input. The owner creates it with new
 // and deletes it through the virtual destructor; it is never copied. Generic code (file store, command
@@ -75,6 +76,8 @@ public:
     virtual bool isChanged() const { return false; }
     // Back to the last committed value: drops an edit not written yet.
     virtual void revert() {}
+    // Takes the present value as the device's: it no longer counts as changed.
+    virtual void commit() {}
 
     quint8 type() const { return m_type; }
     quint16 flags() const { return m_flags; }
@@ -100,6 +103,17 @@ public:
     // limits apply), with the initialised flag and the read state, and commits. Returns whether the
     // values are now equal; false without any change for another kind or a style.
     bool assign(const HParameter &other);
+
+    // Three values meet in a device's parameter: what the device holds (the committed value, the
+    // typed classes' deviceValue()), what the user typed and has not written yet (the value while
+    // isChanged()), and what a procedure forces for a while. A procedure works on the first only:
+    // while it runs, the user's edit is set aside (HartDevice::PendingEdits), so that what it reads,
+    // remembers, compares and sends is the device's, and the edit comes back on top afterwards.
+    //
+    // setEditAside returns the value as typed (empty when the parameter holds no edit) and brings
+    // the device's value back; putEditBack puts such an edit on top of what the device holds by then.
+    std::any setEditAside();
+    void putEditBack(const std::any &edit);
 
     quint8 readState = StateNotRead;
     // Index in the device's command list of the command whose exchange last set the read state.

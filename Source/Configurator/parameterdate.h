@@ -17,11 +17,13 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     const QDate &value() const { return m_value; }
+    // What the device holds (the last committed value), whatever the user typed since.
+    const QDate &deviceValue() const { return m_storedValue; }
     // Clamped to the valid limits; an invalid date counts as earlier than any valid one.
     void setValue(const QDate &value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(const QDate &value) { m_value = value; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
     void setRange(const QDate &minimum, const QDate &maximum);
     const QDate &minimum() const { return m_minimum; }
     const QDate &maximum() const { return m_maximum; }

@@ -14,13 +14,15 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     double value() const { return m_value; }
+    // What the device holds (the last committed value), whatever the user typed since.
+    double deviceValue() const { return m_storedValue; }
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
     // Clamped to the limits; NaN is stored unchanged.
     void setValue(double value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(double value) { m_value = value; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
     // Stores both limits as given, then clamps the current value.
     void setRange(double minimum, double maximum);
 

@@ -32,9 +32,11 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     qint16 value() const { return m_value; }
+    // What the device holds (the last committed code), whatever the user chose since.
+    qint16 deviceValue() const { return m_storedValue; }
     // Stored as given, without looking at the list.
     void setValue(qint16 code) { m_value = code; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
     // Overwrites the stored code alone (device rules).
     void setStoredValue(qint16 code) { m_storedValue = code; }
 

@@ -14,9 +14,11 @@ public:
     bool isChanged() const override;
     void revert() override { value = m_storedValue; }
 
+    // What the device holds (the last committed value), whatever the user typed since.
+    float deviceValue() const { return m_storedValue; }
     // Clamped to the limits; NaN is stored unchanged.
     void setValue(float value);
-    void commit() { m_storedValue = value; }
+    void commit() override { m_storedValue = value; }
     // Stores both limits as given, then clamps the current value.
     void setRange(float minimum, float maximum);
 

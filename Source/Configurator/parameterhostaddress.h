@@ -16,7 +16,7 @@ public:
 
     const QHostAddress &value() const { return m_value; }
     void setValue(const QHostAddress &value) { m_value = value; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
 
 private:
     QHostAddress m_value;

@@ -14,12 +14,14 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     int value() const { return m_value; }
+    // What the device holds (the last committed value), whatever the user typed since.
+    int deviceValue() const { return m_storedValue; }
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
     void setValue(int value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(int value) { m_value = value; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
     void setRange(int minimum, int maximum);
 
     // 0 decimal, 1 "0x" and upper-case hexadecimal, 2 decimal with at least 4 digits.

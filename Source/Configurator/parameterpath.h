@@ -15,7 +15,7 @@ public:
 
     QString value() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
 
     // The file dialog's filter.
     QString filter;

@@ -24,10 +24,12 @@ public:
     virtual void setText(const QString &text);
 
     QString value() const { return m_value; }
+    // What the device holds (the last committed text), whatever the user typed since.
+    QString deviceValue() const { return m_storedValue; }
     quint8 maxLength() const { return m_maxLength; }
     // A shorter limit cuts the current value at once.
     void setMaxLength(quint8 maxLength);
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
 
     quint8 charset = CharsetAny;
 

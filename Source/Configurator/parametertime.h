@@ -17,11 +17,13 @@ public:
     void revert() override { m_value = m_storedValue; }
 
     const QTime &value() const { return m_value; }
+    // What the device holds (the last committed value), whatever the user typed since.
+    const QTime &deviceValue() const { return m_storedValue; }
     // Clamped to the valid limits; an invalid time counts as earlier than any valid one.
     void setValue(const QTime &value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(const QTime &value) { m_value = value; }
-    void commit() { m_storedValue = m_value; }
+    void commit() override { m_storedValue = m_value; }
     void setRange(const QTime &minimum, const QTime &maximum);
     const QTime &minimum() const { return m_minimum; }
     const QTime &maximum() const { return m_maximum; }

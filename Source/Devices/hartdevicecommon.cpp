@@ -741,6 +741,9 @@ void HartDeviceCommon::buildActions()
             return handler && (this->*run)(action);
         });
     }
+    // Started by an edit of the fixed current on the page: it writes that edit.
+    commonActions[ActionFixedCurrentSet]->typedInputs = {dataCommonActions.prFixedCurrentMode,
+                                                         dataCommonActions.prFixedCurrentValue};
 }
 
 void HartDeviceCommon::buildMenuList()

@@ -64,6 +64,28 @@ bool HartDeviceCommon::send(HartCommand *command, int *progress, int progressEnd
     return command->kind == HartCommand::Read || !command->isUnsupported();
 }
 
+bool HartDeviceCommon::sendForced(int number, const std::function<void()> &force, int *progress,
+                                  int progressEnd)
+{
+    return sendForced(number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr, force,
+                      progress, progressEnd);
+}
+
+bool HartDeviceCommon::sendForced(HartCommand *command, const std::function<void()> &force, int *progress,
+                                  int progressEnd)
+{
+    if (!command)
+        return false;
+    {
+        std::lock_guard<std::mutex> values(valueMutex);
+        force();
+    }
+    const bool sent = send(command, progress, progressEnd);
+    std::lock_guard<std::mutex> values(valueMutex);
+    dropUntaken(*command);
+    return sent;
+}
+
 bool HartDeviceCommon::wait(qint64 ms, int *progress, int progressEnd)
 {
     return handler && handler->delayWithProgress(procedureTime(ms), progress, progressEnd);
@@ -730,8 +752,11 @@ void HartDeviceCommon::formatVariableTrimAction(HartAction *&action, DeviceParam
             float lowest, highest;
             {
                 std::lock_guard<std::mutex> values(valueMutex);
-                const qint16 units = b.units->hasValidValue() ? b.units->value() : b.variableUnits->value();
+                const qint16 units =
+                    b.units->hasValidValue() ? b.units->deviceValue() : b.variableUnits->deviceValue();
+                // The procedure's own field of command 82, never typed by anyone.
                 b.pointUnits->setValue(units);
+                b.pointUnits->commit();
                 if (const ListItem *item = b.pointUnits->currentItem())
                     b.pointValue->unitText = &item->text;
                 lowest = key == KeyUpper ? b.upperLo->value : b.lowerLo->value;

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -46,6 +47,9 @@ private slots:
     void assign();
     void assignBetweenKindsChangesNothing();
     void assignCopiesStateAndInitialised();
+
+    void editSetAsideComesBack_data();
+    void editSetAsideComesBack();
 };
 
 void TestParameters::initTestCase()
@@ -529,6 +533,78 @@ void TestParameters::assignCopiesStateAndInitialised()
     from.setInitialized(true);
     to.assign(from);
     QVERIFY(to.isInitialized());
+}
+
+// A parameter and its setter for three values, 0 and 1 as the device gives them (committed), 2 as
+// the user types it.
+struct ValueSetter
+{
+    std::shared_ptr<HParameter> parameter;
+    std::function<void(int)> set;
+};
+Q_DECLARE_METATYPE(ValueSetter)
+
+namespace {
+template <typename P, typename Set> ValueSetter setter(std::shared_ptr<P> p, Set set)
+{
+    return {p, [p, set](int v) {
+                set(*p, v);
+                if (v < 2)
+                    p->commit();
+            }};
+}
+} // namespace
+
+void TestParameters::editSetAsideComesBack_data()
+{
+    QTest::addColumn<ValueSetter>("parameter");
+    QTest::newRow("float") << setter(std::make_shared<ParameterFloat>(nullptr, 0.f, 100.f, 1),
+                                     [](ParameterFloat &p, int v) { p.setValue(float(10 * v + 1)); });
+    QTest::newRow("double") << setter(std::make_shared<ParameterDouble>(nullptr, 0., 100., 1),
+                                      [](ParameterDouble &p, int v) { p.setValue(10. * v + 1); });
+    QTest::newRow("int") << setter(std::make_shared<ParameterInt>(nullptr, 0, 100, 1),
+                                   [](ParameterInt &p, int v) { p.setValue(10 * v + 1); });
+    QTest::newRow("enum") << setter(
+        std::make_shared<ParameterEnum>(nullptr, CommonTexts::instance()->list(4), 1),
+        [](ParameterEnum &p, int v) { p.setValue(qint16(v + 1)); });
+    QTest::newRow("string") << setter(std::make_shared<ParameterString>(nullptr, 8, 1),
+                                      [](ParameterString &p, int v) { p.setText(QString("T-%1").arg(v)); });
+    QTest::newRow("time") << setter(std::make_shared<ParameterTime>(nullptr, 1),
+                                    [](ParameterTime &p, int v) { p.setValue(QTime(0, v + 1, 0)); });
+    QTest::newRow("date") << setter(std::make_shared<ParameterDate>(nullptr, 1),
+                                    [](ParameterDate &p, int v) { p.setValue(QDate(2024, 1, v + 1)); });
+    QTest::newRow("date-time") << setter(
+        std::make_shared<ParameterDateTime>(nullptr, 1),
+        [](ParameterDateTime &p, int v) { p.setValue(QDateTime(QDate(2024, 1, v + 1), QTime(12, 0))); });
+}
+
+// The user's edit leaves the device's value in place while it is set aside, and comes back, still
+// counted as changed, over the value the device holds by then; without an edit nothing is set aside.
+void TestParameters::editSetAsideComesBack()
+{
+    QFETCH(ValueSetter, parameter);
+    HParameter &p = *parameter.parameter;
+    QStringList texts;
+    for (int v : {0, 1, 2}) {
+        parameter.set(v);
+        texts << p.toString();
+    }
+    parameter.set(0);
+    QVERIFY(!p.setEditAside().has_value());
+    QCOMPARE(p.toString(), texts[0]);
+
+    parameter.set(2);
+    const std::any edit = p.setEditAside();
+    QVERIFY(edit.has_value());
+    QCOMPARE(p.toString(), texts[0]);
+    QVERIFY(!p.isChanged());
+    // Meanwhile the device took another value.
+    parameter.set(1);
+    p.putEditBack(edit);
+    QCOMPARE(p.toString(), texts[2]);
+    QVERIFY(p.isChanged());
+    p.revert();
+    QCOMPARE(p.toString(), texts[1]);
 }
 
 QTEST_GUILESS_MAIN(TestParameters)

@@ -644,7 +644,9 @@ void TestCommonProcedures::variableTrimWithoutCommand80()
 
     {
         std::lock_guard<std::mutex> values(device->valueMutex);
+        // As the device holds it.
         device->variable.prUnits->setValue(57);
+        device->variable.prUnits->commit();
     }
     Window &window = line.user();
     window.add(Window::press(HartActionInput::KeyClose));

@@ -480,7 +480,7 @@ bool DeviceBolkA::writeSerialNumber(HartAction &action)
     // The group write has put this device's new number in already.
     if (!HartActionInput::isUnattended()) {
         std::lock_guard<std::mutex> values(valueMutex);
-        action_info_serial_number_write->setValue(infoCommon.info_serial_number->value());
+        action_info_serial_number_write->setValue(infoCommon.info_serial_number->deviceValue());
         action_info_serial_number_write->commit();
     }
     HartActionInputPtr input = newInput(3, action);

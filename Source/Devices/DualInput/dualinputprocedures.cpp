@@ -137,10 +137,10 @@ struct Procedures
         withValues([&] {
             // The batch has put this device's new number in place already.
             if (!HartActionInput::isUnattended()) {
-                serial->setValue(device.infoCommon.info_serial_number->value());
+                serial->setValue(device.infoCommon.info_serial_number->deviceValue());
                 serial->commit();
             }
-            date->setValue(p.profile_date->value());
+            date->setValue(p.profile_date->deviceValue());
             date->commit();
             date->setValue(QDate::currentDate());
         });
@@ -225,7 +225,7 @@ struct Procedures
                 return false;
         }
         qint16 code = 0;
-        withValues([&] { code = profile->value(); });
+        withValues([&] { code = profile->deviceValue(); });
         if (code == silProfile) {
             logError(QStringLiteral("Требуется изменить значение параметра «Профиль безопасности» для установки "
                                     "фиксированного тока!"),
@@ -255,9 +255,9 @@ struct Procedures
         qint16 type = 0, wiring = 0, compensation = 0;
         qint64 duration = 0;
         withValues([&] {
-            type = p.conf_probe_type->value();
-            wiring = p.conf_sensor_connection->value();
-            compensation = p.conf_comp_type->value();
+            type = p.conf_probe_type->deviceValue();
+            wiring = p.conf_sensor_connection->deviceValue();
+            compensation = p.conf_comp_type->deviceValue();
             duration = p.prActionTrimWait->value().msecsSinceStartOfDay();
         });
         const auto sensorBack = settingHold(
@@ -300,7 +300,7 @@ struct Procedures
             float current = 0;
             QString currentText;
             withValues([&] {
-                current = p.prCalibCoeffIntCJC_offset->value;
+                current = p.prCalibCoeffIntCJC_offset->deviceValue();
                 currentText = p.prCalibCoeffIntCJC_offset->toString();
             });
             const long double offset = (long double)current - mean;

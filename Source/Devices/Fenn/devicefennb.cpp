@@ -145,16 +145,16 @@ bool DeviceFennB::graduateInput(HartAction &action, int range)
     qint64 duration;
     {
         std::lock_guard<std::mutex> values(valueMutex);
-        profile = p.conf_safety_profile->value();
-        inputDiagnostic = p.conf_input_diagnostic->value();
-        correctionDiagnostic = p.conf_corr_diagnostic->value();
-        lineDiagnostic = p.conf_line_diagnostic->value();
-        probeType = p.conf_probe_type->value();
-        wiring = p.conf_sensor_connection->value();
-        connection = p.conf_probe_connection->value();
-        damping = variable.prDamping->value;
-        correction = p.prCalibCoeffFlRUTCorrEn->value();
-        deviceCoefficient = coefficient->value;
+        profile = p.conf_safety_profile->deviceValue();
+        inputDiagnostic = p.conf_input_diagnostic->deviceValue();
+        correctionDiagnostic = p.conf_corr_diagnostic->deviceValue();
+        lineDiagnostic = p.conf_line_diagnostic->deviceValue();
+        probeType = p.conf_probe_type->deviceValue();
+        wiring = p.conf_sensor_connection->deviceValue();
+        connection = p.conf_probe_connection->deviceValue();
+        damping = variable.prDamping->deviceValue();
+        correction = p.prCalibCoeffFlRUTCorrEn->deviceValue();
+        deviceCoefficient = coefficient->deviceValue();
         duration = graduation.prPauseIn->value().isValid() ? graduation.prPauseIn->value().msecsSinceStartOfDay() : 0;
     }
     // Declared in the order the settings change: whatever way the procedure leaves, they go back
@@ -248,7 +248,7 @@ bool DeviceFennB::graduateInput(HartAction &action, int range)
         {
             std::lock_guard<std::mutex> values(valueMutex);
             referenceValue = reference->value;
-            current = coefficient->value;
+            current = coefficient->deviceValue();
         }
         long double ratio = (long double)referenceValue * (long double)current / mean;
         // A reading that is no number gives no coefficient.
@@ -310,9 +310,9 @@ bool DeviceFennB::graduateOutput(HartAction &action)
     qint16 correction;
     {
         std::lock_guard<std::mutex> values(valueMutex);
-        deviceGain = p.prCalibCoeffA->value;
-        deviceOffset = p.prCalibCoeffB->value;
-        correction = p.prCalibCoeffFlITCorrEn->value();
+        deviceGain = p.prCalibCoeffA->deviceValue();
+        deviceOffset = p.prCalibCoeffB->deviceValue();
+        correction = p.prCalibCoeffFlITCorrEn->deviceValue();
     }
     const auto correctionBack = settingHold(
         *this, findCommand(126),
@@ -398,7 +398,7 @@ bool DeviceFennB::graduateOutput(HartAction &action)
         std::lock_guard<std::mutex> values(valueMutex);
         const long double o1 = g.prOutLo->value, o2 = g.prOutHi->value;
         const long double m1 = g.prMeasLo->value, m2 = g.prMeasHi->value;
-        const long double a = p.prCalibCoeffA->value, b = p.prCalibCoeffB->value;
+        const long double a = p.prCalibCoeffA->deviceValue(), b = p.prCalibCoeffB->deviceValue();
         gain = a * ((o2 - o1) / (m2 - m1));
         offset = b + a * o2 - gain * m2;
     }

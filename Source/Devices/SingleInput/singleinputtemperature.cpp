@@ -211,7 +211,7 @@ bool SingleInputTemperature::runDeviceIdWrite(HartDeviceCommon &device, HartActi
     // The group write has stored this device's new number already.
     if (!HartActionInput::isUnattended()) {
         std::lock_guard<std::mutex> values(device.valueMutex);
-        identifier->setValue(device.infoCommon.info_serial_number->value());
+        identifier->setValue(device.infoCommon.info_serial_number->deviceValue());
         identifier->commit();
     }
     input->addParameter(identifier);
@@ -227,7 +227,7 @@ bool SingleInputTemperature::runSensorSerialWrite(HartDeviceCommon &device, Hart
     HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
     {
         std::lock_guard<std::mutex> values(device.valueMutex);
-        const int lastRead = device.infoCommon.info_pv_serial_num->value();
+        const int lastRead = device.infoCommon.info_pv_serial_num->deviceValue();
         if (serial->type() == HParameter::TypeFloat) {
             auto *asFloat = static_cast<ParameterFloat *>(serial);
             asFloat->setValue(float(lastRead));

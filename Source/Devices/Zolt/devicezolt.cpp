@@ -291,38 +291,6 @@ bool DeviceZolt::runUniversalTest(HartAction &)
     bool result = true;
     int progress = 0;
 
-    // The tag and long tag carry the wrong text only for commands 11 and 21; on every way out they
-    // hold what the device gave back or what they held before, never "*ERROR*" waiting to be
-    // written.
-    struct TextBack
-    {
-        DeviceZolt &device;
-        ParameterString *parameter;
-        const QString before;
-        bool pending = false;
-        TextBack(DeviceZolt &d, ParameterString *p) : device(d), parameter(p), before(lockedValue(d, p)) {}
-        static QString lockedValue(DeviceZolt &d, ParameterString *p)
-        {
-            std::lock_guard<std::mutex> values(d.valueMutex);
-            return p->value();
-        }
-        void setWrong()
-        {
-            std::lock_guard<std::mutex> values(device.valueMutex);
-            parameter->setText(wrongTag);
-            pending = true;
-        }
-        ~TextBack()
-        {
-            if (!pending)
-                return;
-            std::lock_guard<std::mutex> values(device.valueMutex);
-            parameter->setText(before);
-        }
-    };
-    TextBack tag(*this, infoCommon.info_tag);
-    TextBack longTag(*this, infoCommon.info_long_tag);
-
     const auto passed = [&](int number, bool ok) {
         if (ok)
             logSuccess(QStringLiteral("№ %1 ОК").arg(number), port, address);
@@ -331,8 +299,13 @@ bool DeviceZolt::runUniversalTest(HartAction &)
         result = result && ok;
         return ok;
     };
-    const auto step = [&](int number, int progressEnd, bool success, int code) {
-        bool ok = send(number, &progress, progressEnd);
+    // The tag and long tag carry the wrong text for one exchange of commands 11 and 21 only: it is
+    // never the device's and never the user's.
+    const auto step = [&](int number, int progressEnd, bool success, int code,
+                          ParameterString *wrong = nullptr) {
+        bool ok = wrong ? sendForced(
+                              number, [wrong] { wrong->setText(wrongTag); }, &progress, progressEnd)
+                        : send(number, &progress, progressEnd);
         if (!success)
             ok = !ok;
         if (code != 255)
@@ -375,22 +348,17 @@ bool DeviceZolt::runUniversalTest(HartAction &)
     if (!notStopped())
         return false;
 
-    tag.setWrong();
-    step(11, 50, false, 255);
+    step(11, 50, false, 255, infoCommon.info_tag);
     if (!notStopped())
         return false;
-    longTag.setWrong();
-    step(21, 60, false, 255);
+    step(21, 60, false, 255, infoCommon.info_long_tag);
     if (!notStopped())
         return false;
 
-    // A successful read brings the device's own texts back.
-    if (step(13, 70, true, 255))
-        tag.pending = false;
+    step(13, 70, true, 255);
     if (!notStopped())
         return false;
-    if (step(20, 80, true, 255))
-        longTag.pending = false;
+    step(20, 80, true, 255);
     if (!notStopped())
         return false;
 

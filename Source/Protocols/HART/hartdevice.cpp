@@ -10,6 +10,7 @@
 #include "hartrule.h"
 
 #include "commontexts.h"
+#include "hparameter.h"
 #include "parameterdate.h"
 #include "parameterdatetime.h"
 #include "parameterdouble.h"
@@ -25,50 +26,6 @@
 #include <QDebug>
 #include <algorithm>
 #include <functional>
-
-namespace {
-
-// Takes the parameter's present value as its committed one, whatever its kind.
-void commitValue(HParameter &parameter)
-{
-    switch (parameter.type()) {
-    case HParameter::TypeDouble:
-        static_cast<ParameterDouble &>(parameter).commit();
-        break;
-    case HParameter::TypeFloat:
-        static_cast<ParameterFloat &>(parameter).commit();
-        break;
-    case HParameter::TypeInt:
-        static_cast<ParameterInt &>(parameter).commit();
-        break;
-    case HParameter::TypeEnum:
-        static_cast<ParameterEnum &>(parameter).commit();
-        break;
-    case HParameter::TypeString:
-    case HParameter::TypeStringEnum:
-        static_cast<ParameterString &>(parameter).commit();
-        break;
-    case HParameter::TypeTime:
-        static_cast<ParameterTime &>(parameter).commit();
-        break;
-    case HParameter::TypeDate:
-        static_cast<ParameterDate &>(parameter).commit();
-        break;
-    case HParameter::TypeDateTime:
-        static_cast<ParameterDateTime &>(parameter).commit();
-        break;
-    case HParameter::TypeHostAddress:
-        static_cast<ParameterHostAddress &>(parameter).commit();
-        break;
-    case HParameter::TypePath:
-        static_cast<ParameterPath &>(parameter).commit();
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace
 
 HartDevice::HartDevice() : protocol(std::make_unique<HartProtocol>())
 {
@@ -106,6 +63,12 @@ void HartDevice::runUserChangeRules(HParameter *parameter)
     std::vector<std::function<void()>> after;
     {
         std::lock_guard<std::mutex> values(valueMutex);
+        if (m_procedureEdits) {
+            for (PendingEdits::Value &value : m_procedureEdits->m_values) {
+                if (value.parameter == parameter)
+                    value.typed = true;
+            }
+        }
         m_afterRules = &after;
         for (const HartRule *rule : qAsConst(userChangeRules)) {
             if (rule && rule->parameter == parameter && rule->function)
@@ -173,7 +136,7 @@ void HartDevice::build()
     // What the build steps gave a value is the program's default, nobody's edit: a value the
     // device never reports must not count as changed and go out with the next write.
     for (HParameter *parameter : m_ownedParameters)
-        commitValue(*parameter);
+        parameter->commit();
     if (universalRevision() != 0 && universalRevision() < 6) {
         for (HartCommand *command : qAsConst(commands)) {
             if (std::find(std::begin(sinceRevision6), std::end(sinceRevision6), command->number) !=
@@ -588,6 +551,54 @@ void HartDevice::setMenuInitState(bool state)
         menu->setInitState(state);
     if (!state && handler)
         emit handler->signalReopenMenu();
+}
+
+namespace {
+template <typename Visit> void forEachValue(const HartCommand &command, Visit visit)
+{
+    for (const QList<HartCommandData *> *items : {&command.requestItems, &command.responseItems}) {
+        for (const HartCommandData *item : *items) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+                visit(item->parameter);
+        }
+    }
+}
+} // namespace
+
+HartDevice::PendingEdits::PendingEdits(HartDevice &device, const HartAction &action) : m_device(device)
+{
+    QSet<const HParameter *> seen(action.typedInputs.begin(), action.typedInputs.end());
+    std::lock_guard<std::mutex> values(device.valueMutex);
+    for (const HartCommand *command : qAsConst(device.commands)) {
+        forEachValue(*command, [this, &seen](HParameter *parameter) {
+            if (seen.contains(parameter))
+                return;
+            seen.insert(parameter);
+            // As a read sees it: a value never read cannot have been edited.
+            if (parameter->isChanged() && !parameter->isInitialized())
+                m_values.push_back({parameter, {}, true});
+            else
+                m_values.push_back({parameter, parameter->setEditAside(), false});
+        });
+    }
+    device.m_procedureEdits = this;
+}
+
+HartDevice::PendingEdits::~PendingEdits()
+{
+    std::lock_guard<std::mutex> values(m_device.valueMutex);
+    m_device.m_procedureEdits = nullptr;
+    for (const Value &value : m_values) {
+        if (value.unsettled || value.typed)
+            continue;
+        value.parameter->revert();
+        value.parameter->putEditBack(value.edit);
+    }
+}
+
+void HartDevice::dropUntaken(const HartCommand &command)
+{
+    forEachValue(command, [](HParameter *parameter) { parameter->revert(); });
 }
 
 void HartDevice::createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <any>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -163,6 +164,42 @@ public:
     // False also makes the device page read its open menu again.
     void setMenuInitState(bool state);
 
+    // The device's values for the span of a procedure (HartHandler::runAction holds one around each):
+    // the user's pending edits of every value a command carries are set aside, so that what the
+    // procedure reads, remembers, compares and sends is what the device holds. A value the procedure
+    // forces is the device's once a write's reply settles it; one the device did not take is dropped
+    // at the end. Then the edits come back on top of what the device holds, still pending, never sent.
+    // A value the user types on the page meanwhile (runUserChangeRules) is left as typed at the end.
+    // Port thread; takes the value lock for its two steps only.
+    class PendingEdits
+    {
+    public:
+        // The action's typedInputs keep their edits.
+        PendingEdits(HartDevice &device, const HartAction &action);
+        ~PendingEdits();
+        PendingEdits(const PendingEdits &) = delete;
+        PendingEdits &operator=(const PendingEdits &) = delete;
+
+    private:
+        HartDevice &m_device;
+        struct Value
+        {
+            HParameter *parameter;
+            std::any edit; // empty for none
+            // Changed without being an edit (a value never read, a model's default not yet
+            // written): left as it is.
+            bool unsettled;
+            // Typed by the user while the procedure ran: that edit is the user's latest.
+            bool typed = false;
+        };
+        friend class HartDevice;
+        // Every value the device's commands carry.
+        std::vector<Value> m_values;
+    };
+    // Drops what the command's values hold beyond the device's own (a forced value the device did
+    // not take, a reply that failed). Called with the value lock held.
+    static void dropUntaken(const HartCommand &command);
+
     // A read-only on/off parameter for a single status bit, replacing what the slot held.
     void createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption);
 
@@ -236,6 +273,8 @@ private:
     std::vector<HParameter *> m_ownedParameters;
     // Set while runUserChangeRules holds the value lock.
     std::vector<std::function<void()>> *m_afterRules = nullptr;
+    // The edits set aside for the procedure running now; under the value lock.
+    PendingEdits *m_procedureEdits = nullptr;
 
     quint16 m_nextCommandIndex = 0;
     // Held for a copy of m_identity only and never while taking another lock, so it may be taken

@@ -897,7 +897,12 @@ bool HartHandler::runAction(HartDevice *device, HartAction *action)
         return false;
     m_procedureDevice = device;
     m_restoreFailed = false;
-    bool ok = !action->function || action->function(*action);
+    bool ok = true;
+    {
+        // The user's edits stay the user's: the procedure works on the device's values.
+        const HartDevice::PendingEdits edits(*device, *action);
+        ok = !action->function || action->function(*action);
+    }
     // The holds of the procedure have run their ways back by now.
     if (m_restoreFailed)
         ok = false;

@@ -340,7 +340,10 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
         }
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
-            static_cast<ParameterInt *>(number)->setValue(entry->value->value());
+            // The procedure's own input, not an edit of the user's: it would be set aside.
+            auto *typed = static_cast<ParameterInt *>(number);
+            typed->setValue(entry->value->value());
+            typed->commit();
         }
 
         bool ok = true;

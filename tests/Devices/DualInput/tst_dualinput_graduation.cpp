@@ -1,6 +1,7 @@
 // The measuring procedures of the two-input transmitters on a simulated line: the cold-junction trim
 // of ТРЕЛ В-H and КАВТОН-ФЕНН Б-Ex and the graduations of КАВТОН-ФЕНН Б-Ex. Each is run to its end
 // and left every other way; whatever the way out, the simulated transmitter has its settings back.
+#include "deviceparametervariable.h"
 #include "dualinputline.h"
 #include "hartaction.h"
 #include "hartactioninput.h"
@@ -151,6 +152,9 @@ private slots:
     void outputGraduationWaysOut_data();
     void outputGraduationWaysOut();
     void outputRangePresets();
+
+    void pendingEditStaysTheUsers_data();
+    void pendingEditStaysTheUsers();
 };
 
 void TestDualInputGraduation::coldJunctionTrim_data()
@@ -542,3 +546,101 @@ void TestDualInputGraduation::outputRangePresets()
 
 QTEST_GUILESS_MAIN(TestDualInputGraduation)
 #include "tst_dualinput_graduation.moc"
+
+namespace {
+// A setting a procedure remembers and forces, by the name of its row.
+HParameter *setting(HartDevice *device, const QString &name)
+{
+    DualInputParameters &p = dual(device);
+    const QHash<QString, HParameter *> settings{
+        {"profile", p.conf_safety_profile},      {"input diagnostic", p.conf_input_diagnostic},
+        {"sensor type", p.conf_probe_type},      {"wiring", p.conf_sensor_connection},
+        {"connection", p.conf_probe_connection}, {"compensation", p.conf_comp_type},
+    };
+    if (name == "damping")
+        return dynamic_cast<DeviceFennB *>(device)->findVariable(0).prDamping;
+    return settings.value(name);
+}
+} // namespace
+
+void TestDualInputGraduation::pendingEditStaysTheUsers_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("edit");
+    const QString trim = QStringLiteral("trim"), r400 = QStringLiteral("R400");
+    QTest::newRow("ТРЕЛ В-H trim, sensor type 1")
+        << SimDualInput::trelC << trim << "sensor type" << QVariant(1);
+    QTest::newRow("ФЕНН Б trim, sensor type 1")
+        << SimDualInput::fennB << trim << "sensor type" << QVariant(1);
+    QTest::newRow("ФЕНН Б trim, type K") << SimDualInput::fennB << trim << "sensor type" << QVariant(137);
+    QTest::newRow("ФЕНН Б trim, wiring") << SimDualInput::fennB << trim << "wiring" << QVariant(3);
+    QTest::newRow("ФЕНН Б trim, compensation")
+        << SimDualInput::fennB << trim << "compensation" << QVariant(1);
+    QTest::newRow("ФЕНН Б trim, profile typed meanwhile")
+        << SimDualInput::fennB << QStringLiteral("trim, typed meanwhile") << "profile" << QVariant(137);
+    QTest::newRow("R400, profile NAMUR") << SimDualInput::fennB << r400 << "profile" << QVariant(137);
+    QTest::newRow("R400, diagnostics off")
+        << SimDualInput::fennB << r400 << "input diagnostic" << QVariant(0xAA);
+    QTest::newRow("R400, sensor type 1") << SimDualInput::fennB << r400 << "sensor type" << QVariant(1);
+    QTest::newRow("R400, wiring") << SimDualInput::fennB << r400 << "wiring" << QVariant(2);
+    QTest::newRow("R400, connection") << SimDualInput::fennB << r400 << "connection" << QVariant(240);
+    QTest::newRow("R400, damping") << SimDualInput::fennB << r400 << "damping" << QVariant(7.0);
+}
+
+// A setting the user changed and has not written yet: the procedure remembers, forces and puts
+// back what the device holds, and the edit stays pending, as typed, sent by nobody.
+void TestDualInputGraduation::pendingEditStaysTheUsers()
+{
+    QFETCH(quint16, type);
+    QFETCH(QString, procedure);
+    QFETCH(QString, name);
+    QFETCH(QVariant, edit);
+    std::unique_ptr<ModelLine> line(newLine(type));
+    const auto before = settings(*line);
+    const QByteArray block = withFloat(state(*line, SimDualInput::calibration), r400At, 1.0f);
+    setState(*line, SimDualInput::calibration, block);
+    QVERIFY(line->search());
+    HartDevice *device = line->device();
+    QVERIFY(line->readAll());
+    HParameter *parameter = setting(device, name);
+    QVERIFY(parameter);
+    const QVariant held = line->value(parameter);
+    QVERIFY(held != edit);
+    const bool meanwhile = procedure == "trim, typed meanwhile";
+    if (meanwhile)
+        procedure = "trim";
+    else
+        QVERIFY(line->edit(parameter, edit));
+    playReadings(*line, {procedure == "trim" ? 0.375f : 297.0f});
+    line->clear();
+
+    if (procedure == "trim") {
+        ModelLine *page = line.get();
+        // On the device page, as the GUI thread does, while the trim's window waits.
+        if (meanwhile)
+            line->user().add([page, parameter, edit](HartActionInput &) { page->edit(parameter, edit); });
+        line->user().add(setTime(dual(device).prActionTrimWait, QTime(0, 2, 0)));
+        line->user().add(User::press(HartActionInput::KeyTrim));
+        QVERIFY(line->run(actions(device).actionColdJunctionTrim));
+        // Measured as a type K thermocouple with the internal junction, whatever the edit.
+        const ModelLine::Sent forced = line->sent().at(2);
+        QCOMPARE(forced.command, 1152);
+        QCOMPARE(forced.data.mid(1, 2), QByteArray::fromHex("8904"));
+        QCOMPARE(line->commands().mid(3, 1), QList<int>{1155});
+        QCOMPARE(SimFrame::toFloat(state(*line, SimDualInput::calibration), coldJunctionAt),
+                 SimFrame::toFloat(block, coldJunctionAt) - 0.375f);
+    } else {
+        auto *fenn = line->device<DeviceFennB>();
+        line->user().add(setTime(fenn->graduation.prPauseIn, QTime(0, 2, 0)));
+        line->user().add(User::press(HartActionInput::KeySet));
+        line->user().add(User::press(HartActionInput::KeyWrite));
+        QVERIFY(line->run(fenn->actions.actionGraduationR400));
+        QCOMPARE(SimFrame::toFloat(state(*line, SimDualInput::calibration), r400At), float(300.0L / 297.0L));
+    }
+    QCOMPARE(settings(*line), before);
+    // Still the user's, still waiting for "Записать".
+    QCOMPARE(line->value(parameter), edit);
+    QVERIFY(line->read<bool>([parameter] { return parameter->isChanged(); }));
+}

@@ -23,6 +23,16 @@ User::Step typeCode(ParameterInt *code, int digits)
     return User::edit([code, digits] { code->setValue(digits); });
 }
 
+// A transmitter of the type whose safety profile is the code; its profile block.
+QByteArray addWithProfile(ModelLine &line, quint16 type, int profile)
+{
+    line.addModel(type);
+    QByteArray block = state(line, SimDualInput::profile);
+    block[5] = char(profile);
+    setState(line, SimDualInput::profile, block);
+    return block;
+}
+
 } // namespace
 
 class TestDualInputProcedures : public QObject
@@ -43,6 +53,8 @@ private slots:
     void relayTest();
     void fixedCurrentGuard_data();
     void fixedCurrentGuard();
+    void fixedCurrentGuardPendingProfile_data();
+    void fixedCurrentGuardPendingProfile();
     void cancelSendsNothing_data();
     void cancelSendsNothing();
     void anotherKeyIsNoConfirmation_data();
@@ -258,10 +270,7 @@ void TestDualInputProcedures::fixedCurrentGuard()
     QFETCH(int, profile);
     QFETCH(bool, refused);
     ModelLine line;
-    line.addModel(type);
-    QByteArray block = state(line, SimDualInput::profile);
-    block[5] = char(profile);
-    setState(line, SimDualInput::profile, block);
+    addWithProfile(line, type, profile);
     QVERIFY(line.search());
     HartDevice *device = line.device();
     HartAction *guarded = actions(device).actionFixedCurrentMenu;
@@ -284,6 +293,41 @@ void TestDualInputProcedures::fixedCurrentGuard()
     line.newUser().add(User::press(HartActionInput::KeyCancel));
     line.run(guarded);
     QVERIFY(!line.commands().contains(146));
+}
+
+void TestDualInputProcedures::fixedCurrentGuardPendingProfile_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<int>("edit");
+    QTest::newRow("ТРЕЛ В-H SIL, NAMUR typed") << SimDualInput::trelC << 85 << 137;
+    QTest::newRow("ФЕНН Б SIL, standard typed") << SimDualInput::fennB << 85 << 150;
+    QTest::newRow("ГАЛД В NAMUR, SIL typed") << SimDualInput::galdV << 137 << 85;
+}
+
+// The guard decides on the profile the device holds, not on one the user typed and has not written.
+void TestDualInputProcedures::fixedCurrentGuardPendingProfile()
+{
+    QFETCH(quint16, type);
+    QFETCH(int, profile);
+    QFETCH(int, edit);
+    ModelLine line;
+    const QByteArray block = addWithProfile(line, type, profile);
+    QVERIFY(line.search());
+    HartDevice *device = line.device();
+    QVERIFY(line.readAll());
+    QVERIFY(line.edit(dual(device).conf_safety_profile, edit));
+    line.clear();
+
+    line.user().add(User::press(HartActionInput::KeyCancel));
+    line.run(actions(device).actionFixedCurrentMenu);
+    const bool refused = profile == 85;
+    const QString refusal = QStringLiteral(
+        "Требуется изменить значение параметра «Профиль безопасности» для установки фиксированного тока!");
+    QCOMPARE(line.log.count(refusal), refused ? 1 : 0);
+    QCOMPARE(line.user().opens(), refused ? 0 : 1);
+    QCOMPARE(state(line, SimDualInput::profile), block);
+    QCOMPARE(line.value(dual(device).conf_safety_profile), QVariant(edit));
 }
 
 void TestDualInputProcedures::cancelSendsNothing_data()

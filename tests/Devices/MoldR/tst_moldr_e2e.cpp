@@ -79,6 +79,7 @@ private slots:
     void outputCheckFailedTypeWrite();
     void outputCheckPutsOutputBack_data();
     void outputCheckPutsOutputBack();
+    void outputCheckKeepsTheTypedType();
     void outputConfiguration();
     void flowmeterProcedures();
     void cancelSendsNothing_data();
@@ -353,6 +354,30 @@ void TestMoldREndToEnd::outputCheckRestoresType()
     QCOMPARE(int(quint8(state(line, SimMoldR::output(0))[SimMoldR::OutputType])), 0);
     QVERIFY(!SimMoldR::testRunning(line.sim.device(0), 0));
     QCOMPARE(line.progress().last(), 100);
+}
+
+// A type the user typed on the page and has not written: the check works on the output as the
+// device has it, and the typed type stays pending, written by nobody.
+void TestMoldREndToEnd::outputCheckKeepsTheTypedType()
+{
+    ModelLine line;
+    line.addModel(SimMoldR::teskType);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    DeviceMoldRDigitalOutput &first = device->outputs[0];
+    QVERIFY(line.readAll());
+    QCOMPARE(line.value(first.output_type), QVariant(0));
+    QVERIFY(line.edit(first.output_type, 2));
+    line.clear();
+    line.user().add(change(first.act_relay_test, [&first] { first.act_relay_test->setValue(1); }));
+    line.user().add(User::press(HartActionInput::KeyClose));
+    QVERIFY(line.run(QStringLiteral("Проверка дискретного выхода 1")));
+    // The relay test of a relay output, started and stopped; no type written.
+    QCOMPARE(line.commands(), (QList<int>{130, 155, 155}));
+    QCOMPARE(int(quint8(state(line, SimMoldR::output(0))[SimMoldR::OutputType])), 0);
+    QVERIFY(!SimMoldR::testRunning(line.sim.device(0), 0));
+    QCOMPARE(line.value(first.output_type), QVariant(2));
+    QVERIFY(line.read<bool>([&first] { return first.output_type->isChanged(); }));
 }
 
 // The device refuses the new type: the check fails, and still stops the relay test it started and

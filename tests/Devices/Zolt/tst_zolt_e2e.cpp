@@ -118,6 +118,8 @@ private slots:
     void universalTestFindsFaults();
     void universalTestPutsTagsBack_data();
     void universalTestPutsTagsBack();
+    void universalTestLeavesTheUsersTags_data();
+    void universalTestLeavesTheUsersTags();
 };
 
 void TestZoltEndToEnd::readAll_data()
@@ -549,6 +551,54 @@ void TestZoltEndToEnd::universalTestPutsTagsBack()
     line.clear();
     QVERIFY(line.readMenu(QStringLiteral("Конфигурация")));
     QVERIFY(line.sim.requests().last().longFrame);
+}
+
+void TestZoltEndToEnd::universalTestLeavesTheUsersTags_data()
+{
+    QTest::addColumn<QString>("typedTag");
+    QTest::addColumn<QString>("typedLongTag");
+    QTest::newRow("after Информация was read") << QString() << QString();
+    QTest::newRow("with the user's tags typed") << QStringLiteral("LT-7") << QStringLiteral("LEVEL TANK 7");
+}
+
+// Run as users do, after "Информация" was read: the wrong tags go for commands 11 and 21 only, the
+// device's own tags for the rest; the user's typed tags stay pending, and the next "Записать" sends
+// what the user typed or nothing.
+void TestZoltEndToEnd::universalTestLeavesTheUsersTags()
+{
+    QFETCH(QString, typedTag);
+    QFETCH(QString, typedLongTag);
+    ModelLine line;
+    line.addModel(SimZolt::deviceTypeA);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceZolt>();
+    const DeviceParameterInfoCommon &info = device->infoCommon;
+    QVERIFY(line.readMenu(QStringLiteral("Информация")));
+    if (!typedTag.isEmpty()) {
+        QVERIFY(line.edit(info.info_tag, typedTag));
+        QVERIFY(line.edit(info.info_long_tag, typedLongTag));
+    }
+    line.clear();
+
+    QVERIFY(line.run(QStringLiteral("Проверка универсальных команд")));
+    QCOMPARE(line.log.count(QStringLiteral("№ 11 ОШИБКА!")), 0);
+    QCOMPARE(line.log.count(QStringLiteral("№ 21 ОШИБКА!")), 0);
+    QCOMPARE(line.sent().last().command, 21);
+    QCOMPARE(line.sent().last().data, QByteArray("HART SIMULATOR").leftJustified(32, '\0'));
+    QCOMPARE(line.value(info.info_tag), QVariant(typedTag.isEmpty() ? QStringLiteral("SIM") : typedTag));
+    QCOMPARE(line.value(info.info_long_tag),
+             QVariant(typedLongTag.isEmpty() ? QStringLiteral("HART SIMULATOR") : typedLongTag));
+
+    QCOMPARE(line.sim.device(0).tag, QStringLiteral("SIM"));
+    QCOMPARE(line.sim.device(0).longTag, QStringLiteral("HART SIMULATOR"));
+    if (typedTag.isEmpty()) {
+        QVERIFY(!line.read<bool>(
+            [&info] { return info.info_tag->isChanged() || info.info_long_tag->isChanged(); }));
+        return;
+    }
+    QVERIFY(line.writeChanged());
+    QCOMPARE(line.sim.device(0).tag, typedTag);
+    QCOMPARE(line.sim.device(0).longTag, typedLongTag);
 }
 
 QTEST_MAIN(TestZoltEndToEnd)
