@@ -266,7 +266,8 @@ public:
     // The factory copy guarded by the typed code: the save (123 taken up with a delayed response,
     // the device's second, 123 again, command 0) and the restore (136 by sendDelayed, the menus
     // read anew), which with confirmTwice asks the user a second time before anything goes out.
-    bool runFactorySave(HartAction &action, ParameterInt *&code);
+    // With DelayedStart::Optional the save goes out as sendFactorySave.
+    bool runFactorySave(HartAction &action, ParameterInt *&code, DelayedStart start = DelayedStart::Required);
     bool runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice,
                            DelayedStart start = DelayedStart::Required);
     bool runZeroSet(HartAction &action);
@@ -332,8 +333,8 @@ public:
 
     // The record of a device variable by its code; the first record when none has the code (and
     // null only for an empty container). Works on arrays, vectors and lists of records.
-    template <typename Records> static auto variableByCode(Records &records, int code)
-        -> decltype(&*std::begin(records))
+    template <typename Records>
+    static auto variableByCode(Records &records, int code) -> decltype(&*std::begin(records))
     {
         auto first = std::begin(records);
         if (first == std::end(records))

@@ -143,7 +143,7 @@ bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, 
     }
 }
 
-bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code)
+bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code, DelayedStart start)
 {
     PasswordScope typed(*this, {&code});
     HartActionInputPtr input = newInput(6, action);
@@ -152,6 +152,8 @@ bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code)
         return false;
     typed.convert();
     int progress = 0;
+    if (start == DelayedStart::Optional)
+        return sendFactorySave(&progress);
     // The first answer is the delayed response that starts the save.
     send(123, &progress, 10);
     return wait(delayedResponseMs, &progress, 70) && send(123, &progress, 90) && send(0, &progress, 100);

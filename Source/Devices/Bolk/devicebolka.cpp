@@ -453,7 +453,9 @@ void DeviceBolkA::buildActions()
     formatVariableTrimAction(actionTrimLevel2, &trims[1], &findVariable(1), -1, true);
     for (DeviceParameterVariableTrim &trim : trims)
         trim.setUnitsList(&listBolkLengthUnits);
-    addProcedure(actionSerialNumber, QStringLiteral("Запись серийного номера"), &DeviceBolkA::writeSerialNumber);
+    actionSerialNumber = addProcedure(QStringLiteral("Запись серийного номера"), [this](HartAction &a) {
+        return runIdentifierWrite(a, action_info_serial_number_write);
+    });
     serialNumberAction = actionSerialNumber;
     serialNumberParameter = action_info_serial_number_write;
     addProcedure(actionIndicatorTest, QStringLiteral("Проверка индикатора"), &DeviceBolkA::testIndicator);
@@ -473,22 +475,6 @@ bool DeviceBolkA::setPvZero(HartAction &action)
         return false;
     setMenuInitState(false);
     return true;
-}
-
-bool DeviceBolkA::writeSerialNumber(HartAction &action)
-{
-    // The group write has put this device's new number in already.
-    if (!HartActionInput::isUnattended()) {
-        std::lock_guard<std::mutex> values(valueMutex);
-        action_info_serial_number_write->setValue(infoCommon.info_serial_number->deviceValue());
-        action_info_serial_number_write->commit();
-    }
-    HartActionInputPtr input = newInput(3, action);
-    input->addParameter(action_info_serial_number_write);
-    if (!ask(input))
-        return false;
-    int progress = 0;
-    return writeIdentifier(&progress);
 }
 
 bool DeviceBolkA::sendIndicatorTest(quint8 key)

@@ -162,7 +162,6 @@ private:
     QVector<MenuEntry> variableDetailGroup(DeviceParameterVariable &record);
 
     bool setPvZero(HartAction &action);
-    bool writeSerialNumber(HartAction &action);
     bool testIndicator(HartAction &action);
     // Sends C189 with the key and gives the indicator 100 ms.
     bool sendIndicatorTest(quint8 key);

@@ -244,7 +244,9 @@ void DeviceBrekA::buildActions()
     });
     serialNumberAction = actionSerialNumber;
     serialNumberParameter = action_info_serial_number_write;
-    actionSaveFactory = addProcedure("Сохранить заводскую конфигурацию", &DeviceBrekA::runSaveFactory);
+    actionSaveFactory = addProcedure(QStringLiteral("Сохранить заводскую конфигурацию"), [this](HartAction &a) {
+        return runFactorySave(a, action_password, DelayedStart::Optional);
+    });
     // The transmitter restores at once, or takes the restore up with a delayed response and is asked
     // again; the menus are read anew.
     actionRestoreFactory =
@@ -252,18 +254,6 @@ void DeviceBrekA::buildActions()
             return runFactoryRestore(a, action_password, false, DelayedStart::Optional);
         });
     actionCalibration = addProcedure("Запись калибровочных коэффициентов", &DeviceBrekA::runCalibration);
-}
-
-bool DeviceBrekA::runSaveFactory(HartAction &action)
-{
-    PasswordScope code(*this, {&action_password});
-    HartActionInputPtr input = newInput(6, action);
-    input->addParameter(action_password);
-    if (!ask(input))
-        return false;
-    code.convert();
-    int progress = 0;
-    return sendFactorySave(&progress);
 }
 
 bool DeviceBrekA::runCalibration(HartAction &action)

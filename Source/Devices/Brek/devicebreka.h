@@ -84,7 +84,6 @@ protected:
     void buildMenuList() override;
 
 private:
-    bool runSaveFactory(HartAction &action);
     bool runCalibration(HartAction &action);
 
     // Creation order: the standard statuses, then the sensor's.
