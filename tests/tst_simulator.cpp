@@ -3,12 +3,25 @@
 #include "hartsimulator.h"
 #include "simframe.h"
 #include "simmodels.h"
+#include "simostraa1.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+// One request and what the device must answer: the response code (-1 no reply at all) and, when
+// given, the first bytes of the reply's data.
+struct SimStep
+{
+    int command = 0;
+    QByteArray data;
+    int code = 0;
+    QByteArray reply;
+};
+using SimSteps = QVector<SimStep>;
+Q_DECLARE_METATYPE(SimSteps)
 
 class TestSimulator : public QObject
 {
@@ -39,8 +52,20 @@ private slots:
     void failureCountUsesUp();
     void lineSpeedPacesReply();
     void splitReplyPauses();
+    void deviceAnswers_data();
+    void deviceAnswers();
+    void ostraA1ParBlockIsWhatItReports();
 
 private:
+    struct Answer
+    {
+        bool heard = false;
+        int code = -1;
+        QByteArray data;
+    };
+    // A request to the device at polling address 0 and its reply taken apart.
+    Answer ask(int command, const QByteArray &data = QByteArray());
+
     // Sends the bytes and collects what comes back until a quiet spell.
     QByteArray exchange(const QByteArray &request, int firstMs = 1000, int quietMs = 40);
     // Time from sending the request to the last byte of its reply; the reader's own delays
@@ -382,7 +407,8 @@ void TestSimulator::handlerPrecedence()
     QFETCH(bool, line);
     QFETCH(QByteArray, reply);
     const auto answer = [](const char *hex) {
-        return [hex](SimulatedDevice &, const QByteArray &) { return SimReply::ok(QByteArray::fromHex(hex)); };
+        return
+            [hex](SimulatedDevice &, const QByteArray &) { return SimReply::ok(QByteArray::fromHex(hex)); };
     };
     SimulatedDevice d = SimulatedDevice::maker(0, 0xE50A, 0x000001);
     if (lacking)
@@ -402,8 +428,9 @@ void TestSimulator::handlerPrecedence()
     const QByteArray got = exchange(SimFrame::request(5, address, 16));
     QCOMPARE(got.toHex(), SimFrame::reply(5, address, 16, quint8(reply[0]), 0, reply.mid(1)).toHex());
     const QByteArray other = m_sim->device(neighbour).longAddress();
-    QCOMPARE(exchange(SimFrame::request(5, other, 16)).toHex(),
-             SimFrame::reply(5, other, 16, 0, 0, line ? QByteArray::fromHex("cc") : QByteArray(3, '\0')).toHex());
+    QCOMPARE(
+        exchange(SimFrame::request(5, other, 16)).toHex(),
+        SimFrame::reply(5, other, 16, 0, 0, line ? QByteArray::fromHex("cc") : QByteArray(3, '\0')).toHex());
 }
 
 void TestSimulator::deviceVariables_data()
@@ -431,10 +458,10 @@ void TestSimulator::deviceVariables()
     m_sim->addDevice(d);
     const QByteArray address = d.longAddress();
     const QByteArray got = exchange(SimFrame::request(5, address, 9, codes));
-    const QByteArray expected = varSlots.isEmpty()
-                                    ? SimFrame::reply(5, address, 9, SimCommands::invalidSelection, 0)
-                                    : SimFrame::reply(5, address, 9, 0, 0, QByteArray(1, '\0') + varSlots +
-                                                                               QByteArray(4, '\0'));
+    const QByteArray expected =
+        varSlots.isEmpty()
+            ? SimFrame::reply(5, address, 9, SimCommands::invalidSelection, 0)
+            : SimFrame::reply(5, address, 9, 0, 0, QByteArray(1, '\0') + varSlots + QByteArray(4, '\0'));
     QCOMPARE(got.toHex(), expected.toHex());
 }
 
@@ -502,6 +529,205 @@ void TestSimulator::splitReplyPauses()
     const qint64 span = replySpan(SimFrame::request(5, SimFrame::shortAddress(0), 1), 17);
     QVERIFY2(span >= 79, qPrintable(QString::number(span)));
     QVERIFY(m_sim->waitForReplies(1, 1000));
+}
+
+TestSimulator::Answer TestSimulator::ask(int command, const QByteArray &data)
+{
+    const QByteArray bytes = exchange(SimFrame::request(5, SimFrame::shortAddress(0), command, data), 300);
+    Answer answer;
+    int at = 0;
+    while (at < bytes.size() && quint8(bytes[at]) == SimFrame::preamble)
+        ++at;
+    // Delimiter, one address byte, command, byte count, response code, device status.
+    if (bytes.size() < at + 7 || quint8(bytes[at]) != SimFrame::slaveShort)
+        return answer;
+    const int count = quint8(bytes[at + 3]);
+    answer.heard = true;
+    answer.code = quint8(bytes[at + 4]);
+    answer.data = bytes.mid(at + 6, count - 2);
+    return answer;
+}
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray f(float value)
+{
+    return SimFrame::floatBytes(value);
+}
+
+} // namespace
+
+// The simulated models do what their devices do, and every model can be made to fail by name.
+void TestSimulator::deviceAnswers_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<SimSteps>("steps");
+    QTest::addColumn<QString>("memoryName");
+    QTest::addColumn<QByteArray>("memoryValue");
+    const Failure none;
+    const quint16 plain = 0xE50A, a1 = 0xEB1C, a2 = 0xEB09, b2 = 0xEB02, k = 0xEB04, c = 0xEB0F,
+                  zildA = 0xEB06, zildB = 0xEB0E;
+
+    // Command 82 takes its point in the unit it names.
+    QTest::newRow("82 in МПа kept in кПа")
+        << a1 << none
+        << SimSteps{{82, hex("0001ed") + f(0.005f), 0, {}}, {80, hex("00"), 0, hex("000c") + f(5.0f)}}
+        << QString() << QByteArray();
+    QTest::newRow("82 in inH2O refused")
+        << a1 << none
+        << SimSteps{{82, hex("000101") + f(1.0f), 12, {}}, {80, hex("00"), 0, hex("000c") + f(0.0f)}}
+        << QString() << QByteArray();
+    QTest::newRow("82 of the flow in its own unit")
+        << c << none << SimSteps{{82, hex("01010c") + f(5.0f), 12, {}}, {82, hex("010139") + f(5.0f), 0, {}}}
+        << QString() << QByteArray();
+    QTest::newRow("82 refused while protected")
+        << a2 << none << SimSteps{{162, hex("011234"), 0, {}}, {82, hex("00010c") + f(5.0f), 7, {}}}
+        << QString() << QByteArray();
+
+    // ОСТРА-В: what PV reports follows the quantity chosen by 51.
+    QTest::newRow("ОСТРА-В PV is the flow") << c << none
+                                            << SimSteps{{1, {}, 0, hex("0c")},
+                                                        {51, hex("01030401"), 0, hex("01030401")},
+                                                        {1, {}, 0, hex("39") + f(42.5f)},
+                                                        {15, {}, 0, hex("000039")},
+                                                        {44, hex("11"), 0, hex("11")},
+                                                        {3, {}, 0, f(4.0f) + hex("11") + f(42.5f)},
+                                                        {51, hex("00030401"), 0, {}},
+                                                        {1, {}, 0, hex("0c") + f(1.5f)}}
+                                            << QString() << QByteArray();
+    QTest::newRow("ОСТРА-В PV never a temperature")
+        << c << none << SimSteps{{51, hex("03000000"), 2, {}}, {1, {}, 0, hex("0c")}} << QString()
+        << QByteArray();
+
+    // The write-protected pressure transmitters refuse these with code 7 and take them again after.
+    const QList<QPair<int, QByteArray>> guarded{
+        {124, hex("000102")}, {136, hex("1234")}, {177, hex("1234")}, {179, hex("01")}};
+    for (quint16 type : {a2, b2, k, c}) {
+        for (const auto &command : guarded) {
+            QTest::addRow("0x%04X protected refuses %d", type, command.first)
+                << type << none
+                << SimSteps{{162, hex("011234"), 0, {}},
+                            {command.first, command.second, 7, {}},
+                            {162, hex("001234"), 0, {}},
+                            {command.first, command.second, command.first == 136 ? 33 : 0, {}}}
+                << QString() << QByteArray();
+        }
+    }
+
+    // ЗИЛД: factory save and restore work on index 1 right after index 0, never on the first.
+    QTest::newRow("ЗИЛД А-H save on the second request")
+        << zildA << none
+        << SimSteps{{137, hex("01"), 9, {}},
+                    {137, hex("00"), 0, hex("00")},
+                    {137, hex("01"), 0, hex("01")},
+                    {137, hex("01"), 9, {}}}
+        << QStringLiteral("t1.factorySaves") << QByteArray("1");
+    QTest::newRow("ЗИЛД А-H first save request alone") << zildA << none << SimSteps{{137, hex("00"), 0, {}}}
+                                                       << QStringLiteral("t1.factorySaves") << QByteArray();
+    QTest::newRow("ЗИЛД Б-H restore on the second request")
+        << zildB << none << SimSteps{{136, hex("00"), 0, {}}, {136, hex("01"), 0, {}}}
+        << QStringLiteral("t1.factoryRestores") << QByteArray("1");
+    QTest::newRow("ЗИЛД Б-H restore after a save start")
+        << zildB << none << SimSteps{{137, hex("00"), 0, {}}, {136, hex("01"), 9, {}}}
+        << QStringLiteral("t1.factoryRestores") << QByteArray();
+
+    // Faults by name.
+    QTest::newRow("every write refused") << plain << Failure::refuseWrites(7)
+                                         << SimSteps{{34, f(2.0f), 7, {}},
+                                                     {15, {}, 0, {}},
+                                                     {18, QByteArray(21, '\0'), 7, {}},
+                                                     {38, {}, 0, {}},
+                                                     {1, {}, 0, hex("0c")}}
+                                         << QString() << QByteArray();
+    QTest::newRow("every write refused, a model's too") << a2 << Failure::refuseWrites(16)
+                                                        << SimSteps{{133, hex("0102"), 16, {}},
+                                                                    {132, {}, 0, hex("0201")},
+                                                                    {123, hex("1234"), 16, {}},
+                                                                    {179, hex("01"), 16, {}},
+                                                                    {178, {}, 0, hex("02")}}
+                                                        << QStringLiteral("a2.pending") << QByteArray();
+    QTest::newRow("silent once") << a2 << Failure::silentOnce(133)
+                                 << SimSteps{{133, hex("0102"), -1, {}},
+                                             {132, {}, 0, hex("0201")},
+                                             {133, hex("0102"), 0, {}},
+                                             {132, {}, 0, hex("0102")}}
+                                 << QString() << QByteArray();
+    QTest::newRow("33 again to the repeated 123")
+        << a2 << Failure::delayedAgain(123)
+        << SimSteps{{123, hex("1234"), 33, {}}, {123, hex("1234"), 33, {}}} << QStringLiteral("a2.factory")
+        << QByteArray();
+    QTest::newRow("33 again to the repeated 136") << b2 << Failure::delayedAgain(136)
+                                                  << SimSteps{{136, hex("1234"), 33, {}},
+                                                              {136, hex("1234"), 33, {}},
+                                                              {136, hex("1234"), 33, {}},
+                                                              {136, hex("1234"), 0, {}}}
+                                                  << QString() << QByteArray();
+}
+
+void TestSimulator::deviceAnswers()
+{
+    QFETCH(quint16, type);
+    QFETCH(Failure, failure);
+    QFETCH(SimSteps, steps);
+    QFETCH(QString, memoryName);
+    QFETCH(QByteArray, memoryValue);
+    m_sim->addDevice(SimModels::make(type, 0, 0x000101));
+    m_sim->setFailure(failure);
+    for (int i = 0; i < steps.size(); ++i) {
+        const SimStep &step = steps.at(i);
+        const Answer answer = ask(step.command, step.data);
+        const QString where = QStringLiteral("step %1, command %2").arg(i).arg(step.command);
+        QVERIFY2(answer.heard == (step.code >= 0), qPrintable(where));
+        QVERIFY2(answer.code == step.code || !answer.heard,
+                 qPrintable(where + QStringLiteral(": code %1").arg(answer.code)));
+        QVERIFY2(answer.data.startsWith(step.reply),
+                 qPrintable(where + QStringLiteral(": ") + QString::fromLatin1(answer.data.toHex())));
+    }
+    if (!memoryName.isEmpty())
+        QCOMPARE(m_sim->device(0).memory.value(memoryName), memoryValue);
+}
+
+// ОСТРА-А1 keeps its range, limits, damping, unit and reed lock in the PAR block: what the block
+// holds is what 3, 14, 15 and 192 report, and what 34, 35, 44 and 193 write lands in the block.
+void TestSimulator::ostraA1ParBlockIsWhatItReports()
+{
+    m_sim->addDevice(SimModels::make(0xEB1C, 0, 0x000101));
+    QByteArray par = m_sim->device(0).memory.value(QStringLiteral("a1.par"));
+    SimOstraA1::setBlockFloat(par, 9, -5.0f); // lower range
+    SimOstraA1::setBlockFloat(par, 13, 0.4f); // upper range
+    SimOstraA1::setBlockFloat(par, 41, 2.5f); // damping
+    par[47] = char(0x22);                     // sensor serial 0x000022
+    par[50] = char(2);                        // МПа
+    par[51] = char(1);                        // reed lock on
+    par[52] = char(SimOstraA1::inverseSum(par, 0, 52));
+    QCOMPARE(ask(126, hex("00") + par.left(53)).code, 0);
+    QCOMPARE(ask(3).data.mid(4, 1).toHex(), QByteArray("ed"));
+    QCOMPARE(ask(15).data.toHex(), (hex("0000ed") + f(0.4f) + f(-5.0f) + f(2.5f)).toHex() + "00fa00");
+    QCOMPARE(ask(14).data.left(4).toHex(), QByteArray("000022ed"));
+    QCOMPARE(ask(192).data.toHex(), QByteArray("01"));
+
+    // Writes go into the block, its checksum renewed; 44 keeps the same pressures in another unit.
+    QCOMPARE(ask(34, f(1.0f)).code, 0);
+    QCOMPARE(ask(193, hex("00")).code, 0);
+    QCOMPARE(ask(44, hex("0c")).code, 0);
+    QCOMPARE(ask(44, hex("01")).code, int(SimCommands::invalidSelection));
+    QCOMPARE(ask(35, hex("ed") + f(0.2f) + f(0.0f)).code, 0);
+    par = m_sim->device(0).memory.value(QStringLiteral("a1.par"));
+    QCOMPARE(SimOstraA1::blockFloat(par, 41), 1.0f);
+    QCOMPARE(int(par[50]), 1);
+    QCOMPARE(int(par[51]), 0);
+    QCOMPARE(SimOstraA1::blockFloat(par, 13), 200.0f);
+    QCOMPARE(SimOstraA1::blockFloat(par, 9), 0.0f);
+    QCOMPARE(quint8(par[52]), SimOstraA1::inverseSum(par, 0, 52));
+    const Answer range = ask(15);
+    QCOMPARE(range.data.mid(2, 1).toHex(), QByteArray("0c"));
+    QCOMPARE(SimFrame::toFloat(range.data, 3), 200.0f);
 }
 
 QTEST_GUILESS_MAIN(TestSimulator)

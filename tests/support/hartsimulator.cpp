@@ -327,15 +327,19 @@ void HartSimulator::serve(const SimRequest &request)
                 continue;
 
             QVector<int> used;
+            QVector<int> forWrites; // apply only if the request turns out to change the device
             for (int k = 0; k < m_failures.size(); ++k) {
                 const Failure &f = m_failures.at(k);
                 if (f.count != 0 && (f.command < 0 || f.command == request.command) &&
                     (f.pollingAddress < 0 || f.pollingAddress == device.pollingAddress))
-                    used.append(k);
+                    (f.writesOnly ? forWrites : used).append(k);
             }
-            active.clear();
-            for (int k : used)
-                active.append(m_failures.at(k));
+            const auto collect = [this, &used, &active] {
+                active.clear();
+                for (int k : used)
+                    active.append(m_failures.at(k));
+            };
+            collect();
             const auto has = [&active](FailureMode mode) -> const Failure * {
                 for (const Failure &f : active)
                     if (f.mode == mode)
@@ -361,12 +365,30 @@ void HartSimulator::serve(const SimRequest &request)
                 r.responseCode = code->responseCode;
             } else {
                 const SimHandler handler = handlerFor(device, request.command);
-                if (request.command == SimFrame::extendedCommand && !request.extended)
+                if (request.command == SimFrame::extendedCommand && !request.extended) {
                     r.responseCode = SimCommands::tooFewBytes; // command 31 without its number
-                else if (!handler)
+                } else if (!handler) {
                     r.responseCode = SimCommands::notImplemented;
-                else
+                } else if (forWrites.isEmpty()) {
                     r = handler(device, request.data);
+                } else {
+                    // Whether the request is a write shows in what it would do to the device.
+                    SimulatedDevice trial = device;
+                    r = handler(trial, request.data);
+                    if (!r.silent && trial.stateImage() != device.stateImage()) {
+                        used += forWrites;
+                        collect();
+                        code = has(FailureMode::ResponseCode);
+                        if (has(FailureMode::Silence)) {
+                            useUp();
+                            return;
+                        }
+                        if (code && !Failure::isWarning(code->responseCode))
+                            r = SimReply::fail(code->responseCode);
+                        else
+                            device = trial;
+                    }
+                }
                 if (r.silent)
                     continue;
                 if (code)

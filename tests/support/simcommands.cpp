@@ -333,14 +333,22 @@ SimReply readTrimGuidelines(SimulatedDevice &d, const QByteArray &data)
     return ok(b);
 }
 
+// The trim point arrives in the unit of request byte 2: the device takes it in its trim unit, a
+// pressure converted from another pressure unit, any other unit refused.
 SimReply writeTrimPoint(SimulatedDevice &d, const QByteArray &data)
 {
     if (data.size() < 7)
         return fail(SimCommands::tooFewBytes);
     if (data[0] != 0)
         return fail(SimCommands::invalidSelection);
+    if (d.writeProtect == 1)
+        return fail(SimCommands::writeProtected);
     const int point = quint8(data[1]);
-    const float value = SimFrame::toFloat(data, 3);
+    bool known = false;
+    const float value =
+        float(SimCommands::convert(SimFrame::toFloat(data, 3), quint8(data[2]), d.trimUnits, &known));
+    if (!known)
+        return fail(SimCommands::invalidUnits);
     if (point == 1 && (d.trimPoints & 1) && value >= d.trimLowerMin && value <= d.trimLowerMax)
         d.trimLowerPoint = value;
     else if (point == 2 && (d.trimPoints & 2) && value >= d.trimUpperMin && value <= d.trimUpperMax)
@@ -364,6 +372,21 @@ SimReply resetTrim(SimulatedDevice &d, const QByteArray &data)
 }
 
 } // namespace
+
+double SimCommands::convert(double value, quint8 from, quint8 to, bool *ok)
+{
+    // Pascals in one unit: Па, кПа, МПа, кгс/см², кгс/м², мм рт. ст., мм вод. ст., бар, мбар, атм.
+    static const QHash<quint8, double> pascals{{11, 1.0},      {12, 1000.0},  {237, 1e6},     {10, 98066.5},
+                                               {176, 9.80665}, {5, 133.322},  {239, 9.80665}, {7, 100000.0},
+                                               {8, 100.0},     {14, 101325.0}};
+    *ok = true;
+    if (from == to)
+        return value;
+    if (pascals.contains(from) && pascals.contains(to))
+        return value * pascals.value(from) / pascals.value(to);
+    *ok = false;
+    return value;
+}
 
 bool SimCommands::startsDelayed(SimulatedDevice &device, int command)
 {

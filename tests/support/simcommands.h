@@ -16,6 +16,10 @@ public:
     // (false).
     static bool startsDelayed(SimulatedDevice &device, int command);
 
+    // A value given in unit `from` in unit `to` (HART unit codes): the same code, or two of the ten
+    // pressure units the maker's transmitters know; `ok` false for any other pair.
+    static double convert(double value, quint8 from, quint8 to, bool *ok);
+
     // Response codes the handlers use.
     static constexpr quint8 invalidSelection = 2;
     static constexpr quint8 tooFewBytes = 5;
@@ -26,6 +30,8 @@ public:
     // Command 82: the value lies outside the device's guidelines for that point.
     static constexpr quint8 trimValueOutside = 9;
     static constexpr quint8 multidrop = 11;
+    // Command 82: a unit the device cannot take its trim point in.
+    static constexpr quint8 invalidUnits = 12;
     static constexpr quint8 busy = 32;
     static constexpr quint8 delayedResponse = 33;
     static constexpr quint8 notImplemented = 64;

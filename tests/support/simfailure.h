@@ -23,7 +23,10 @@ enum class FailureMode
 struct Failure
 {
     FailureMode mode = FailureMode::None;
-    int command = -1;        // only replies to this command number; -1 for every command
+    int command = -1; // only replies to this command number; -1 for every command
+    // Only requests that would change the device (its settings, memory or state): every write and
+    // action, whatever its number; a read or a request the device itself refuses is left alone.
+    bool writesOnly = false;
     int pollingAddress = -1; // only this device; -1 for every device
     int count = -1;          // replies it spoils before it is used up; -1 for no end
     quint8 responseCode = 0;
@@ -39,6 +42,30 @@ struct Failure
         f.mode = FailureMode::ResponseCode;
         f.responseCode = responseCode;
         f.command = command;
+        return f;
+    }
+    // Every write refused with the code, the device unchanged.
+    static Failure refuseWrites(quint8 responseCode)
+    {
+        Failure f = code(responseCode);
+        f.writesOnly = true;
+        return f;
+    }
+    // No reply to the next request (or the next one of the command): the device has not heard it.
+    static Failure silentOnce(int command = -1)
+    {
+        Failure f;
+        f.mode = FailureMode::Silence;
+        f.command = command;
+        f.count = 1;
+        return f;
+    }
+    // A delayed action that never finishes: the first request and its repeat are both answered
+    // "delayed response" (33), and as an error reply changes nothing, the action is never done.
+    static Failure delayedAgain(int command, int count = 2)
+    {
+        Failure f = code(33, command);
+        f.count = count;
         return f;
     }
     static Failure split(QVector<int> offsets, int gapMs)

@@ -38,6 +38,101 @@ quint32 serialOf(const QByteArray &parBlock)
     return serial;
 }
 
+// PAR block fields (block bytes, table order less one) that the universal commands show: the
+// range, the sensor limits, the damping, the sensor serial number, the unit as a table position and
+// the reed-switch lock. The block is where the device keeps them.
+constexpr int parLower = 8, parUpper = 12, parLimitLow = 16, parLimitHigh = 20, parDamping = 40,
+              parSensorSerial = 47, parUnit = 50, parReed = 51, parChecksum = 52;
+// Unit codes by table position.
+constexpr quint8 pressureCodes[10] = {11, 12, 237, 10, 176, 5, 239, 7, 8, 14};
+
+float parFloat(const QByteArray &block, int at)
+{
+    return SimOstraA1::blockFloat(block, at + 1);
+}
+
+int unitPosition(quint8 code)
+{
+    for (int i = 0; i < 10; ++i)
+        if (pressureCodes[i] == code)
+            return i;
+    return -1;
+}
+
+// The fields as the PAR block holds them.
+void fromPar(SimulatedDevice &d)
+{
+    const QByteArray block = d.memory.value(SimOstraA1::par);
+    if (block.size() < blockSize)
+        return;
+    const int unit = quint8(block[parUnit]);
+    if (unit < 10)
+        d.units[0] = d.rangeUnits = d.transducerLimitUnits = pressureCodes[unit];
+    d.lowerRange = parFloat(block, parLower);
+    d.upperRange = parFloat(block, parUpper);
+    d.lowerTransducerLimit = parFloat(block, parLimitLow);
+    d.upperTransducerLimit = parFloat(block, parLimitHigh);
+    d.damping = parFloat(block, parDamping);
+    d.transducerSerial = quint32(quint8(block[parSensorSerial])) |
+                         quint32(quint8(block[parSensorSerial + 1])) << 8 |
+                         quint32(quint8(block[parSensorSerial + 2])) << 16;
+    d.memory.insert(SimOstraA1::reed, block.mid(parReed, 1));
+}
+
+// The fields into the PAR block, its checksum renewed when anything changed.
+void toPar(SimulatedDevice &d)
+{
+    const QByteArray before = d.memory.value(SimOstraA1::par);
+    QByteArray block = before;
+    block.resize(blockSize);
+    const int unit = unitPosition(d.units[0]);
+    if (unit >= 0)
+        block[parUnit] = char(unit);
+    SimOstraA1::setBlockFloat(block, parLower + 1, d.lowerRange);
+    SimOstraA1::setBlockFloat(block, parUpper + 1, d.upperRange);
+    SimOstraA1::setBlockFloat(block, parLimitLow + 1, d.lowerTransducerLimit);
+    SimOstraA1::setBlockFloat(block, parLimitHigh + 1, d.upperTransducerLimit);
+    SimOstraA1::setBlockFloat(block, parDamping + 1, d.damping);
+    for (int i = 0; i < 3; ++i)
+        block[parSensorSerial + i] = char((d.transducerSerial >> (8 * i)) & 0xFF);
+    block[parReed] = d.memory.value(SimOstraA1::reed).left(1).leftJustified(1, '\0').at(0);
+    if (block == before)
+        return;
+    block[parChecksum] = char(SimOstraA1::inverseSum(block, 0, parChecksum));
+    d.memory.insert(SimOstraA1::par, block);
+}
+
+// A read answers from the PAR block.
+SimHandler readingPar(SimHandler handler)
+{
+    return [handler](SimulatedDevice &d, const QByteArray &data) {
+        fromPar(d);
+        return handler(d, data);
+    };
+}
+
+// A write of fields the PAR block keeps goes into it.
+SimHandler writingPar(SimHandler handler)
+{
+    return [handler](SimulatedDevice &d, const QByteArray &data) {
+        fromPar(d);
+        const SimReply reply = handler(d, data);
+        if (reply.responseCode == 0)
+            toPar(d);
+        return reply;
+    };
+}
+
+// A request that changes the PAR block as a whole: the fields follow it.
+SimHandler changingPar(SimHandler handler)
+{
+    return [handler](SimulatedDevice &d, const QByteArray &data) {
+        const SimReply reply = handler(d, data);
+        fromPar(d);
+        return reply;
+    };
+}
+
 bool guarded(const QByteArray &data)
 {
     return !data.isEmpty() && quint8(data[0]) == SimOstraA1::guardByte;
@@ -98,16 +193,43 @@ SimReply zero(SimulatedDevice &d, const QByteArray &)
     return SimReply{0, {}};
 }
 
+// One unit serves PV, the range and the sensor limits: another unit shows the same pressures in it.
 SimReply writeUnit(SimulatedDevice &d, const QByteArray &data)
 {
     if (data.isEmpty())
         return SimReply{SimCommands::tooFewBytes, {}};
     if (d.writeProtect == 1)
         return SimReply{SimCommands::writeProtected, {}};
-    d.units[0] = quint8(data[0]);
-    d.rangeUnits = quint8(data[0]);
-    d.transducerLimitUnits = quint8(data[0]);
+    const quint8 unit = quint8(data[0]);
+    bool ok = false;
+    const auto inNew = [&](float &value) {
+        value = float(SimCommands::convert(value, d.units[0], unit, &ok));
+    };
+    SimCommands::convert(0.0, d.units[0], unit, &ok);
+    if (!ok || unitPosition(unit) < 0)
+        return SimReply{SimCommands::invalidSelection, {}};
+    for (float *value : {&d.lowerRange, &d.upperRange, &d.lowerTransducerLimit, &d.upperTransducerLimit})
+        inNew(*value);
+    d.units[0] = d.rangeUnits = d.transducerLimitUnits = unit;
     return SimReply{0, data.left(1)};
+}
+
+// The range arrives in any of the pressure units and is kept in the device's one unit.
+SimReply writeRange(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 9)
+        return SimReply{SimCommands::tooFewBytes, {}};
+    if (d.writeProtect == 1)
+        return SimReply{SimCommands::writeProtected, {}};
+    bool ok = false;
+    const double upper = SimCommands::convert(SimFrame::toFloat(data, 1), quint8(data[0]), d.units[0], &ok);
+    if (!ok)
+        return SimReply{SimCommands::invalidSelection, {}};
+    d.upperRange = float(upper);
+    d.lowerRange = float(SimCommands::convert(SimFrame::toFloat(data, 5), quint8(data[0]), d.units[0], &ok));
+    d.fieldDeviceStatus |= SimCommands::configChanged;
+    ++d.configChangeCounter;
+    return SimReply{0, data.left(9)};
 }
 
 SimReply saveFactory(SimulatedDevice &d, const QByteArray &data)
@@ -231,13 +353,32 @@ SimulatedDevice SimOstraA1::device(int pollingAddress, quint32 deviceId)
     d.memory.insert(status, QByteArray(2, '\0'));
     d.memory.insert(reed, QByteArray(1, '\0'));
     d.memory.insert(version, QByteArray::fromHex("0105"));
+    fromPar(d);
     return d;
+}
+
+QHash<int, SimHandler> SimOstraA1::blockCommands()
+{
+    return {{125, readBlock}, {126, writeBlock}};
 }
 
 QHash<int, SimHandler> SimOstraA1::handlers()
 {
-    return {
-        {43, zero},           {44, writeUnit},    {123, saveFactory}, {125, readBlock}, {126, writeBlock},
-        {136, restoreFactory}, {192, readReed},    {193, writeReed},   {194, readStatus}, {195, readVersion},
+    QHash<int, SimHandler> h{
+        {43, zero},
+        {44, writingPar(writeUnit)},
+        {123, saveFactory},
+        {125, readBlock},
+        {126, changingPar(writeBlock)},
+        {136, changingPar(restoreFactory)},
+        {192, readingPar(readReed)},
+        {193, writingPar(writeReed)},
+        {194, readStatus},
+        {195, readVersion},
+        {35, writingPar(writeRange)},
+        {34, writingPar(SimCommands::builtIn(34))},
     };
+    for (int read : {1, 2, 3, 9, 14, 15})
+        h.insert(read, readingPar(SimCommands::builtIn(read)));
+    return h;
 }

@@ -23,8 +23,13 @@ public:
 
     // A transmitter at the polling address; its serial number in PAR is its device id.
     static SimulatedDevice device(int pollingAddress, quint32 deviceId);
-    // The model's own commands, for HartSimulator::setHandler.
+    // The model's own commands, for HartSimulator::setHandler. The PAR block is where the device
+    // keeps the range, the sensor limits, the damping, the sensor serial number, the unit and the
+    // reed-switch lock: commands 3, 14, 15 and 192 report them from it, 34, 35, 44 and 193 write
+    // them into it (its checksum renewed), a block write or factory restore changes what they show.
     static QHash<int, SimHandler> handlers();
+    // The block read (125) and write (126) alone, for models that keep the blocks as raw memory.
+    static QHash<int, SimHandler> blockCommands();
 
     // The 64 block bytes a block in table order takes, for tests that build or check them.
     static float blockFloat(const QByteArray &block, int byte);

@@ -63,6 +63,16 @@ SimHandler writeImage(const QString &name, int offset, int length)
     };
 }
 
+// A command the device refuses while it is write-protected, whatever the request holds.
+SimHandler unlessProtected(SimHandler handler)
+{
+    return [handler](SimulatedDevice &d, const QByteArray &data) {
+        if (d.writeProtect == 1)
+            return SimReply::fail(SimCommands::writeProtected);
+        return handler(d, data);
+    };
+}
+
 bool codeMatches(const SimulatedDevice &d, const QByteArray &data)
 {
     return data.size() >= 2 && data.left(2) == d.memory.value(SimOstraA2::code);
@@ -80,8 +90,9 @@ QByteArray settings(const SimulatedDevice &d)
 void restoreSettings(SimulatedDevice &d, const QByteArray &copy)
 {
     int at = 0;
-    for (const QString &name : {SimOstraA2::output, SimOstraA2::root, SimOstraA2::display, SimOstraA2::reed,
-                                SimOstraA2::shift, SimOstraA2::hold, SimOstraA2::masks, SimOstraA2::profile}) {
+    for (const QString &name :
+         {SimOstraA2::output, SimOstraA2::root, SimOstraA2::display, SimOstraA2::reed, SimOstraA2::shift,
+          SimOstraA2::hold, SimOstraA2::masks, SimOstraA2::profile}) {
         const int size = d.memory.value(name).size();
         d.memory.insert(name, copy.mid(at, size));
         at += size;
@@ -138,7 +149,8 @@ SimReply variableInformation(SimulatedDevice &d, const QByteArray &data)
     QByteArray reply = data.left(1) + QByteArray::fromHex("000102") + QByteArray(1, char(variable.units));
     reply += floatBytes(d.upperTransducerLimit) + floatBytes(d.lowerTransducerLimit) + floatBytes(d.damping) +
              floatBytes(d.minimumSpan);
-    reply += QByteArray(1, char(variable.classification)) + QByteArray(1, char(5)) + QByteArray::fromHex("00007D00");
+    reply += QByteArray(1, char(variable.classification)) + QByteArray(1, char(5)) +
+             QByteArray::fromHex("00007D00");
     return SimReply::ok(reply);
 }
 
@@ -215,7 +227,8 @@ SimulatedDevice SimOstraA2::device(int pollingAddress, quint32 deviceId)
     d.memory.remove(SimOstraA1::status);
     d.memory.remove(SimOstraA1::reed);
     d.memory.remove(SimOstraA1::version);
-    d.additionalStatus = QByteArray::fromHex("0102080000000200" "80");
+    d.additionalStatus = QByteArray::fromHex("0102080000000200"
+                                             "80");
 
     d.memory.insert(modes, QByteArray::fromHex("000102"));
     d.memory.insert(output, QByteArray::fromHex("0101") + floatBytes(3.75f) + floatBytes(22.5f) +
@@ -230,8 +243,8 @@ SimulatedDevice SimOstraA2::device(int pollingAddress, quint32 deviceId)
     d.memory.insert(polarity, QByteArray::fromHex("02"));
     QByteArray material = QByteArray("316L stainless steel, FKM seal");
     material.append(QByteArray(63 - material.size(), '\0'));
-    d.memory.insert(sensor, QByteArray::fromHex("010001") + material + floatBytes(-40.0f) + floatBytes(85.0f) +
-                                QByteArray("0.1%"));
+    d.memory.insert(sensor, QByteArray::fromHex("010001") + material + floatBytes(-40.0f) +
+                                floatBytes(85.0f) + QByteArray("0.1%"));
     d.memory.insert(displayState, QByteArray::fromHex("01"));
     d.memory.insert(diagnostics, QByteArray::fromHex("00000012340000000000"));
     d.memory.insert(masks, QByteArray::fromHex("3F"));
@@ -257,6 +270,11 @@ SimHandler SimOstraA2::writeImage(const QString &name, int offset, int length)
     return ::writeImage(name, offset, length);
 }
 
+SimHandler SimOstraA2::unlessProtected(SimHandler handler)
+{
+    return ::unlessProtected(std::move(handler));
+}
+
 bool SimOstraA2::codeMatches(const SimulatedDevice &device, const QByteArray &data)
 {
     return ::codeMatches(device, data);
@@ -264,7 +282,7 @@ bool SimOstraA2::codeMatches(const SimulatedDevice &device, const QByteArray &da
 
 QHash<int, SimHandler> SimOstraA2::handlers()
 {
-    const QHash<int, SimHandler> blocks = SimOstraA1::handlers();
+    const QHash<int, SimHandler> blocks = SimOstraA1::blockCommands();
     return {
         {43, zero},
         {44, writeUnit},
@@ -279,15 +297,16 @@ QHash<int, SimHandler> SimOstraA2::handlers()
         {133, writeImage(display, 0, 2)},
         {134, readImage(reed)},
         {135, writeImage(reed, 0, 1)},
-        {136, factory(136, [](SimulatedDevice &d) { restoreSettings(d, d.memory.value(factoryCopy)); })},
+        {136, unlessProtected(
+                  factory(136, [](SimulatedDevice &d) { restoreSettings(d, d.memory.value(factoryCopy)); }))},
         {145, readImage(shift)},
         {146, writeImage(shift, 0, 4)},
         {174, readImage(hold)},
         {175, writeImage(hold, 0, 5)},
         {176, readImage(peaks)},
-        {177, resetPeaks},
+        {177, unlessProtected(resetPeaks)},
         {178, readImage(polarity)},
-        {179, writePolarity},
+        {179, unlessProtected(writePolarity)},
         {162, writeProtection},
         {163, changeCode},
         {180, readImage(sensor)},
@@ -300,7 +319,7 @@ QHash<int, SimHandler> SimOstraA2::handlers()
         {190, readImage(profile)},
         {191, writeImage(profile, 0, 1)},
         {123, factory(123, [](SimulatedDevice &d) { d.memory.insert(factoryCopy, settings(d)); })},
-        {124, writeIdentifier},
+        {124, unlessProtected(writeIdentifier)},
         {125, blocks.value(125)},
         {126, blocks.value(126)},
     };

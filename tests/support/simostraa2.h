@@ -8,7 +8,8 @@
 // device's memory table (the reply of each read command as it stands), peak values with a reset,
 // the factory copy saved by command 123 and restored by command 136 (each first answered with a
 // delayed response, done on the repeated request, both guarded by the device's code), the device
-// identifier written by command 124, write protection (162) and the code change (163), the visual
+// identifier written by command 124, write protection (162, refusing 124, 136, 177 and 179 with
+// code 7 while it is on) and the code change (163), the visual
 // search, and the PAR and CALIB memory blocks as ОСТРА-А1 keeps them.
 class SimOstraA2
 {
@@ -32,6 +33,9 @@ public:
     static SimHandler readImage(const QString &name);
     static SimHandler writeImage(const QString &name, int offset, int length);
     static bool codeMatches(const SimulatedDevice &device, const QByteArray &data);
+    // The handler, refused with code 7 while the device is write-protected: the identifier write,
+    // the factory restore, the peak reset and the polarity write of this model and those built on it.
+    static SimHandler unlessProtected(SimHandler handler);
 
     static constexpr quint8 invalidPassword = 9;
     static constexpr quint8 delayedResponse = 33;

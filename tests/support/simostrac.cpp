@@ -47,28 +47,86 @@ SimReply resetPeaks(SimulatedDevice &d, const QByteArray &data)
 {
     if (!SimOstraA2::codeMatches(d, data))
         return SimReply::fail(SimOstraC::invalidPassword);
-    // The user peaks of the pressure and of the PV start again at the present pressure.
+    // The user peaks of the pressure and of the PV start again at their present values.
     QByteArray image = d.memory.value(SimOstraA2::peaks);
-    for (int byte : {8, 12, 16, 20})
+    for (int byte : {8, 12})
+        image.replace(byte, 4, floatBytes(d.variables.value(0).value));
+    for (int byte : {16, 20})
         image.replace(byte, 4, floatBytes(d.values[0]));
     d.memory.insert(SimOstraA2::peaks, image);
     return SimReply::ok(data.left(2));
 }
 
 // Commands 80 to 83 for the pressure, flow and level variables: one set of trim points serves all
-// three, the answer carries the code asked for.
+// three, each in its variable's unit (the pressure in the trim unit); the answer carries the code
+// asked for.
 SimHandler trimOfVariables(int command)
 {
     return [command](SimulatedDevice &d, const QByteArray &data) {
         if (data.isEmpty() || quint8(data[0]) > 2)
             return SimReply::fail(SimCommands::invalidSelection);
+        const int code = quint8(data[0]);
+        const quint8 pressureUnits = d.trimUnits;
+        if (code > 0)
+            d.trimUnits = d.variables.value(code).units;
         QByteArray asPressure = data;
         asPressure[0] = '\0';
         SimReply reply = SimCommands::builtIn(command)(d, asPressure);
+        d.trimUnits = pressureUnits;
         if (!reply.data.isEmpty())
             reply.data[0] = data[0];
         return reply;
     };
+}
+
+// What the dynamic variables report follows the quantities chosen by command 51 (mode bytes 0-3:
+// PV among pressure, flow and level, the others among all five variables); the range and the
+// sensor limits are in the PV's unit.
+void followModes(SimulatedDevice &d)
+{
+    const QByteArray modes = d.memory.value(SimOstraA2::modes);
+    for (int slot = 0; slot < 4 && slot < modes.size(); ++slot) {
+        const auto chosen = d.variables.constFind(quint8(modes[slot]));
+        if (chosen == d.variables.constEnd())
+            continue;
+        d.units[slot] = chosen->units;
+        d.values[slot] = chosen->value;
+        d.classifications[slot] = chosen->classification;
+        d.variableStatus[slot] = chosen->status;
+    }
+    d.rangeUnits = d.transducerLimitUnits = d.units[0];
+}
+
+SimReply writeModes(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.size() < 4)
+        return SimReply::fail(SimCommands::tooFewBytes);
+    if (quint8(data[0]) > 2 || quint8(data[1]) > 4 || quint8(data[2]) > 4 || quint8(data[3]) > 4)
+        return SimReply::fail(SimCommands::invalidSelection);
+    const SimReply reply = SimOstraA2::writeImage(SimOstraA2::modes, 0, 4)(d, data);
+    if (reply.responseCode == 0)
+        followModes(d);
+    return reply;
+}
+
+// Command 44: the unit of the quantity that is PV now.
+SimReply writePvUnit(SimulatedDevice &d, const QByteArray &data)
+{
+    if (data.isEmpty())
+        return SimReply::fail(SimCommands::tooFewBytes);
+    const int quantity = quint8(d.memory.value(SimOstraA2::modes).at(0));
+    d.variables[quantity].units = quint8(data[0]);
+    followModes(d);
+    return SimReply::ok(data.left(1));
+}
+
+SimReply zero(SimulatedDevice &d, const QByteArray &data)
+{
+    // The zero set is the pressure's, whatever PV shows.
+    const SimReply reply = SimOstraA2::handlers().value(43)(d, data);
+    d.variables[0].value = 0.0f;
+    followModes(d);
+    return reply;
 }
 
 } // namespace
@@ -79,6 +137,7 @@ SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
     d.expandedDeviceType = deviceType;
     d.deviceVariables = 5;
     // Pressure in kPa (the four dynamic values' first), flow in %, level in mm, two temperatures.
+    d.variables.insert(0, {65, 12, d.values[0], 0xC0});
     d.variables.insert(1, {0, 57, 42.5f, 0xC0});
     d.variables.insert(2, {0, 49, 1200.0f, 0xC0});
     d.variables.insert(3, {64, 32, 21.25f, 0xC0});
@@ -109,6 +168,7 @@ SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
                                  floatBytes(2000.0f) + floatBytes(100.0f));
     d.memory.insert(cutoff, floatBytes(1.5f) + floatBytes(0.5f));
     d.memory.insert(outputUnits, QByteArray::fromHex("27"));
+    followModes(d);
     return d;
 }
 
@@ -117,7 +177,9 @@ QHash<int, SimHandler> SimOstraC::handlers()
     QHash<int, SimHandler> h = SimOstraA2::handlers();
     for (int number : {47, 130, 131, 184, 185, 186, 187, 188, 189, 190, 191})
         h.remove(number);
-    h.insert(51, SimOstraA2::writeImage(SimOstraA2::modes, 0, 4));
+    h.insert(43, zero);
+    h.insert(44, writePvUnit);
+    h.insert(51, writeModes);
     h.insert(72, SimOstraA2::handlers().value(189));
     h.insert(129, SimOstraA2::writeImage(SimOstraA2::output, 0, 1));
     h.insert(173, SimOstraA2::writeImage(SimOstraA2::output, 1, 9));
@@ -131,7 +193,7 @@ QHash<int, SimHandler> SimOstraC::handlers()
     h.insert(170, SimOstraA2::readImage(cutoff));
     h.insert(171, SimOstraA2::writeImage(cutoff, 0, 8));
     h.insert(172, SimOstraA2::readImage(relayStatus));
-    h.insert(177, resetPeaks);
+    h.insert(177, SimOstraA2::unlessProtected(resetPeaks));
     h.insert(182, SimOstraA2::readImage(outputUnits));
     for (int number : {80, 81, 82, 83})
         h.insert(number, trimOfVariables(number));

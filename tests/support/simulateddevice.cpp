@@ -3,6 +3,8 @@
 #include "simcommands.h"
 #include "simframe.h"
 
+#include <QDataStream>
+
 SimulatedDevice SimulatedDevice::maker(int pollingAddress, quint16 expandedDeviceType, quint32 deviceId)
 {
     return other(pollingAddress, makerCode, expandedDeviceType, deviceId);
@@ -33,7 +35,8 @@ SimulatedDevice SimulatedDevice::busy(int pollingAddress)
 {
     SimulatedDevice d = other(pollingAddress, 0x99, 0x9999, 0xB00000 | quint32(pollingAddress));
     d.tag.clear(); // never answers a search by tag either
-    d.handlers.insert(0, [](SimulatedDevice &, const QByteArray &) { return SimReply::fail(SimCommands::busy); });
+    d.handlers.insert(
+        0, [](SimulatedDevice &, const QByteArray &) { return SimReply::fail(SimCommands::busy); });
     return d;
 }
 
@@ -102,4 +105,31 @@ bool SimulatedDevice::matchesLongAddress(const QByteArray &address) const
     // The first byte's top two bits are the master and burst flags, not part of the address.
     return address.size() == 5 && (quint8(address[0]) & 0x3F) == (quint8(own[0]) & 0x3F) &&
            address.mid(1) == own.mid(1);
+}
+
+QByteArray SimulatedDevice::stateImage() const
+{
+    QByteArray image;
+    QDataStream out(&image, QIODevice::WriteOnly);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    out << pollingAddress << manufacturer << expandedDeviceType << deviceId << preambles << replyPreambles
+        << universalRevision << deviceRevision << softwareRevision << hardwareRevision << physicalSignaling
+        << flags << deviceVariables << configChangeCounter << extendedStatus << distributor << profile
+        << fieldDeviceStatus << loopCurrentMode << tag << descriptor << message << day << month << year
+        << finalAssembly << longTag << loopCurrent << percentOfRange << transducerSerial
+        << transducerLimitUnits << upperTransducerLimit << lowerTransducerLimit << minimumSpan
+        << alarmSelection << transferFunction << rangeUnits << upperRange << lowerRange << damping
+        << writeProtect << analogFlags << additionalStatus << fixedCurrent << dacZeroMeasured
+        << dacGainMeasured << resets << trimPoints << trimUnits << trimLowerPoint << trimUpperPoint
+        << trimLowerMin << trimLowerMax << trimUpperMin << trimUpperMax << trimMinSpan;
+    for (int i = 0; i < 4; ++i)
+        out << units[i] << values[i] << classifications[i] << variableStatus[i];
+    for (auto v = variables.cbegin(); v != variables.cend(); ++v)
+        out << v.key() << v->classification << v->units << v->value << v->status;
+    // A hash has no fixed order: the names sorted.
+    QStringList names = memory.keys();
+    names.sort();
+    for (const QString &name : names)
+        out << name << memory.value(name);
+    return image;
 }

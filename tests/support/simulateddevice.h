@@ -48,6 +48,9 @@ struct SimulatedDevice
     // `variables`, which also overrides those. False for a code the device does not declare.
     bool variable(int code, SimVariable *out) const;
     QByteArray longAddress() const;
+    // Everything the device holds, as bytes: two devices with equal images answer alike. Tells a
+    // request that changed the device (a write or an action) from one that did not.
+    QByteArray stateImage() const;
     bool matchesLongAddress(const QByteArray &address) const;
 
     int pollingAddress = 0;

@@ -66,6 +66,28 @@ int main(int argc, char *argv[])
                                   QStringLiteral("n"), QStringLiteral("16"));
     parser.addOption(burstPause);
     parser.addOption(burstBytes);
+    QCommandLineOption refuseWrites(QStringLiteral("refuse-writes"),
+                                    QStringLiteral("Every device refuses every request that would change it "
+                                                   "(writes and actions) with this response code (for "
+                                                   "example 7); reads are answered."),
+                                    QStringLiteral("code"));
+    QCommandLineOption refuse(QStringLiteral("refuse"),
+                              QStringLiteral("Refuse a command with a response code, given as "
+                                             "command:code (for example 35:9); repeatable."),
+                              QStringLiteral("command:code"));
+    QCommandLineOption silentOnce(QStringLiteral("silent-once"),
+                                  QStringLiteral("Leave the first request of this command unanswered "
+                                                 "(\"any\": the first request of all); repeatable."),
+                                  QStringLiteral("command"));
+    QCommandLineOption delayedAgain(QStringLiteral("delayed-again"),
+                                    QStringLiteral("Answer a delayed command (for example 123 or 136) "
+                                                   "\"delayed response\" (33) to the first request and to "
+                                                   "its repeat, never doing it; repeatable."),
+                                    QStringLiteral("command"));
+    parser.addOption(refuseWrites);
+    parser.addOption(refuse);
+    parser.addOption(silentOnce);
+    parser.addOption(delayedAgain);
     parser.process(app);
 
     // A whole number within bounds, or -1 after telling what the option takes.
@@ -93,6 +115,52 @@ int main(int argc, char *argv[])
             return 2;
         }
         lackingCommands.insert(command);
+    }
+
+    // The chosen faults, each checked before anything is served.
+    QList<Failure> failures;
+    const auto number = [](const QString &text, int high, int *out) {
+        bool ok = false;
+        *out = text.trimmed().toInt(&ok);
+        return ok && *out >= 0 && *out <= high;
+    };
+    if (parser.isSet(refuseWrites)) {
+        int code = 0;
+        if (!number(parser.value(refuseWrites), 255, &code)) {
+            std::fprintf(stderr, "hartsim: --refuse-writes takes a response code 0 to 255, not \"%s\"\n",
+                         qPrintable(parser.value(refuseWrites)));
+            return 2;
+        }
+        failures.append(Failure::refuseWrites(quint8(code)));
+    }
+    for (const QString &text : parser.values(refuse)) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        int command = 0;
+        int code = 0;
+        if (parts.size() != 2 || !number(parts[0], 0xFFFF, &command) || !number(parts[1], 255, &code)) {
+            std::fprintf(stderr, "hartsim: --refuse takes command:code such as 35:9, not \"%s\"\n",
+                         qPrintable(text));
+            return 2;
+        }
+        failures.append(Failure::code(quint8(code), command));
+    }
+    for (const QString &text : parser.values(silentOnce)) {
+        int command = -1;
+        if (text != QLatin1String("any") && !number(text, 0xFFFF, &command)) {
+            std::fprintf(stderr, "hartsim: --silent-once takes a command number or \"any\", not \"%s\"\n",
+                         qPrintable(text));
+            return 2;
+        }
+        failures.append(Failure::silentOnce(command));
+    }
+    for (const QString &text : parser.values(delayedAgain)) {
+        int command = 0;
+        if (!number(text, 0xFFFF, &command)) {
+            std::fprintf(stderr, "hartsim: --delayed-again takes a command number such as 123, not \"%s\"\n",
+                         qPrintable(text));
+            return 2;
+        }
+        failures.append(Failure::delayedAgain(command));
     }
 
     // Device types first, so that a typing error ends before anything is served.
@@ -142,6 +210,8 @@ int main(int argc, char *argv[])
         sim.setFailure(FailureMode::LineSpeed);
     if (pauseMs > 0)
         sim.addFailure(Failure::bursts(pauseMs, pauseEvery));
+    for (const Failure &failure : failures)
+        sim.addFailure(failure);
 
     if (::pipe(stopPipe) != 0)
         return 1;

@@ -75,7 +75,11 @@ void TestOstraA1EndToEnd::readAll()
     ModelLine line;
     line.addModel(SimOstraA1::deviceType);
     setState(line, SimOstraA1::status, QByteArray::fromHex("0801"));
-    setState(line, SimOstraA1::reed, QByteArray::fromHex("01"));
+    // The transmitter keeps its reed-switch lock in the PAR block (table byte 52).
+    QByteArray par = state(line, SimOstraA1::par);
+    par[51] = char(1);
+    par[52] = char(SimOstraA1::inverseSum(par, 0, 52));
+    setState(line, SimOstraA1::par, par);
     setState(line, SimOstraA1::version, QByteArray::fromHex("0275"));
     QVERIFY(line.search());
     auto *device = line.device<DeviceOstraA1>();
@@ -114,6 +118,7 @@ void TestOstraA1EndToEnd::writeAndReadBack()
 
     QVERIFY(line.write(device->conf_sealed_contact, 1));
     QCOMPARE(state(line, SimOstraA1::reed), QByteArray::fromHex("01"));
+    QCOMPARE(int(state(line, SimOstraA1::par)[51]), 1);
     QCOMPARE(line.readBack(device->conf_sealed_contact), QVariant(1));
 
     QVERIFY(line.write(device->infoCommon.info_pv_damping, 2.5));

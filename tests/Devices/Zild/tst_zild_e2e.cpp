@@ -162,7 +162,8 @@ void TestZildEndToEnd::factorySave()
     QCOMPARE(line.commands(), (QList<int>{137, 137, 0}));
     QCOMPARE(line.sent()[0].data, QByteArray::fromHex("00"));
     QCOMPARE(line.sent()[1].data, QByteArray::fromHex("01"));
-    QCOMPARE(state(line, Sim::factorySaves), QByteArray("2"));
+    // Index 0 prepares, index 1 saves: one save.
+    QCOMPARE(state(line, Sim::factorySaves), QByteArray("1"));
     QCOMPARE(state(line, Sim::factoryCopy).left(output.size()), output);
     const QList<int> marks = line.progress();
     int at = -1;
