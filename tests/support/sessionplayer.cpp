@@ -275,6 +275,20 @@ struct Session
     ModelLine &line;
     HartDevice *devices[2] = {nullptr, nullptr};
     Values expected[2]; // the edits the user made and has not written
+    // Values changed without being an edit when the session began (never read, a model's default
+    // not yet written): not the user's, left out of the pending edits while they stay so.
+    Values unsettled[2];
+
+    // The pending edits, without the unsettled values.
+    Values edits(int i, const Values &pending) const
+    {
+        Values own = pending;
+        for (auto it = unsettled[i].cbegin(); it != unsettled[i].cend(); ++it) {
+            if (own.contains(it.key()) && same(own[it.key()], it.value()))
+                own.remove(it.key());
+        }
+        return own;
+    }
     Shown before[2];
     // What a write of this step may carry besides the device's value: the user's own edit (the
     // user's writes) and the values of a file or a like device.
@@ -353,7 +367,7 @@ void stepEdit(Session &s, Random &random)
         return;
     s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
     s.line.edit(p, value, device);
-    s.expected[0] = shownOf(s.line, device).pending;
+    s.expected[0] = s.edits(0, shownOf(s.line, device).pending);
 }
 
 void stepReadMenu(Session &s, Random &random)
@@ -378,9 +392,10 @@ void stepWrite(Session &s, Random &)
     s.userWrite[0] = true;
     s.line.writeChanged(device);
     const Shown now = shownOf(s.line, device);
+    const Values pending = s.edits(0, now.pending);
     Values left;
     for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
-        if (now.pending.contains(it.key()))
+        if (pending.contains(it.key()))
             left.insert(it.key(), it.value());
         else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()))
             s.fail(QStringLiteral("write: %1 = %2 written, the device's value shows %3")
@@ -403,7 +418,7 @@ void saveAndLoad(Session &s, int into)
     }
     checkLoaded(s, into, saved, into != 0);
     if (into == 0) {
-        s.expected[0] = shownOf(s.line, s.devices[0]).pending;
+        s.expected[0] = s.edits(0, shownOf(s.line, s.devices[0]).pending);
         return;
     }
     // Into the like device, then written as the user does.
@@ -426,6 +441,7 @@ void stepWriteLike(Session &s, Random &)
 {
     s.line.readAll(s.devices[0]);
     s.before[0] = shownOf(s.line, s.devices[0]);
+    s.before[0].pending = s.edits(0, s.before[0].pending);
     s.devices[0]->measureEnabled = true;
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
@@ -600,11 +616,12 @@ const StepKind kinds[] = {
 };
 constexpr int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
-// Values the device changes by itself: the configuration change counter counts every write.
-const QSet<QByteArray> &volatileValues()
+// Values the device changes by itself (the configuration change counter counts every write) and
+// the program's own display settings that a device only suggests (a variable's precision, which
+// the user chooses on the page and no command writes).
+bool isVolatile(const QByteArray &key)
 {
-    static const QSet<QByteArray> keys{"infoCommon.info_config_change"};
-    return keys;
+    return key == "infoCommon.info_config_change" || key.endsWith(".prPresicion");
 }
 
 // The values a fresh object of the device's model reads from the simulated device.
@@ -632,23 +649,24 @@ void check(Session &s, const QList<SimRequest> &requests)
         HartDevice *device = s.devices[i];
         const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
         const Shown now = shownOf(s.line, device);
+        const Values pending = s.edits(i, now.pending);
 
         // (b) The pending edits are the user's.
         QSet<QByteArray> keys;
-        for (const QByteArray &key : now.pending.keys() + s.expected[i].keys())
+        for (const QByteArray &key : pending.keys() + s.expected[i].keys())
             keys.insert(key);
         for (const QByteArray &key : keys) {
             const QString name = QString::fromLatin1(key);
             if (!s.expected[i].contains(key))
                 s.fail(QStringLiteral("(b) %1: %2 = %3 pending, nobody typed it (the device holds %4)")
-                           .arg(who, name, text(now.pending[key]), text(now.device.value(key))));
-            else if (!now.pending.contains(key))
+                           .arg(who, name, text(pending[key]), text(now.device.value(key))));
+            else if (!pending.contains(key))
                 s.fail(QStringLiteral("(b) %1: the edit %2 = %3 is gone unwritten (shown %4, the device's %5)")
                            .arg(who, name, text(s.expected[i][key]), text(now.device.value(key)),
                                 text(now.device.value(key))));
-            else if (!same(now.pending[key], s.expected[i][key]))
+            else if (!same(pending[key], s.expected[i][key]))
                 s.fail(QStringLiteral("(b) %1: the edit %2 = %3 now shows %4")
-                           .arg(who, name, text(s.expected[i][key]), text(now.pending[key])));
+                           .arg(who, name, text(s.expected[i][key]), text(pending[key])));
         }
 
         // (c) What went out.
@@ -725,7 +743,7 @@ void check(Session &s, const QList<SimRequest> &requests)
         int mismatches = 0;
         QStringList seen;
         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
-            if (now.device.contains(it.key()) && !volatileValues().contains(it.key()) &&
+            if (now.device.contains(it.key()) && !isVolatile(it.key()) &&
                 !same(now.device[it.key()], it.value()) && ++mismatches <= 4)
                 seen << QStringLiteral("%1 shown as the device's %2, the device holds %3")
                             .arg(QString::fromLatin1(it.key()), text(now.device[it.key()]), text(it.value()));
@@ -805,12 +823,13 @@ QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
     s.devices[1] = line.device(1);
     for (int i = 0; i < 2; ++i) {
         line.readAll(s.devices[i]);
-        s.expected[i] = shownOf(line, s.devices[i]).pending;
+        s.unsettled[i] = shownOf(line, s.devices[i]).pending;
     }
     for (int n = 0; n < steps.size(); ++n) {
         const Step &step = steps[n];
         for (int i = 0; i < 2; ++i) {
             s.before[i] = shownOf(line, s.devices[i]);
+            s.before[i].pending = s.edits(i, s.before[i].pending);
             s.userWrite[i] = false;
             s.taken[i].clear();
         }
