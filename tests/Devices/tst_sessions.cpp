@@ -60,11 +60,18 @@ void TestSessions::sessions()
     QElapsedTimer clock;
     clock.start();
     int played = 0;
+    // A hunt goes on past a failure and reports each kind of fault once, shrunk.
+    QStringList kinds;
+    QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
         const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed);
         QString failure = SessionPlayer::play(line, steps);
         if (failure.isEmpty())
             continue;
+        const QString kind = SessionPlayer::faultKind(failure);
+        if (kinds.contains(kind))
+            continue;
+        kinds << kind;
         QString report = QStringLiteral("%1, session seed %2: %3\n  steps: %4")
                              .arg(line.name)
                              .arg(seed)
@@ -74,9 +81,14 @@ void TestSessions::sessions()
             report += QStringLiteral("\n  shortest: SESSIONS_MODEL=%1 SESSIONS_STEPS=\"%2\"\n  %3")
                           .arg(line.name, SessionPlayer::describe(shortest), failure);
         }
-        QFAIL(qPrintable(report));
+        if (!hunting)
+            QFAIL(qPrintable(report));
+        qInfo("FAULT %s", qPrintable(report));
+        reports << report;
     }
-    qInfo("%s: %d sessions clean in %lld ms", qPrintable(line.name), played, clock.elapsed());
+    qInfo("%s: %d sessions in %lld ms, %d kinds of fault", qPrintable(line.name), played, clock.elapsed(),
+          int(reports.size()));
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestSessions)

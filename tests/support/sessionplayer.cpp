@@ -26,6 +26,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTime>
@@ -657,6 +658,10 @@ void check(Session &s, const QList<SimRequest> &requests)
             keys.insert(key);
         for (const QByteArray &key : keys) {
             const QString name = QString::fromLatin1(key);
+            // A procedure's own input that the user typed into its window, no value of the device.
+            const bool windowInput = s.forced.contains(key) && !now.device.contains(key);
+            if (!s.expected[i].contains(key) && windowInput)
+                continue;
             if (!s.expected[i].contains(key))
                 s.fail(QStringLiteral("(b) %1: %2 = %3 pending, nobody typed it (the device holds %4)")
                            .arg(who, name, text(pending[key]), text(now.device.value(key))));
@@ -851,14 +856,20 @@ QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
     return QString();
 }
 
+QString SessionPlayer::faultKind(const QString &failure)
+{
+    const QString step = failure.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0);
+    const QString check = failure.section(QStringLiteral("): "), 1).section(QLatin1Char('\n'), 0, 0);
+    QStringList words = check.split(QLatin1Char(' ')).mid(0, 4);
+    for (QString &word : words)
+        word.remove(QRegularExpression(QStringLiteral("^[0-9]+|=.*$")));
+    return step + QLatin1Char(' ') + words.join(QLatin1Char(' '));
+}
+
 QList<SessionPlayer::Step> SessionPlayer::shrink(const Target &target, QList<Step> steps, QString *failure)
 {
     // The same fault: the same check on the same value.
-    auto signature = [](const QString &text) {
-        const int colon = text.indexOf(QStringLiteral("): "));
-        QString rest = colon < 0 ? text : text.mid(colon + 3);
-        return rest.section(QLatin1Char(' '), 0, 2);
-    };
+    auto signature = [](const QString &text) { return faultKind(text).section(QLatin1Char(' '), 1); };
     const QString wanted = signature(*failure);
     for (int i = steps.size() - 1; i >= 0; --i) {
         QList<Step> shorter = steps;

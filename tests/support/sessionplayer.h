@@ -42,6 +42,9 @@ public:
     static QString play(const Target &target, const QList<Step> &steps);
     // Drops steps while the session still fails the same way.
     static QList<Step> shrink(const Target &target, QList<Step> steps, QString *failure);
+    // The kind of a failure, for telling faults apart in a hunt: the step, the check and the value
+    // (without its record's number).
+    static QString faultKind(const QString &failure);
     // "edit:123 write:77 ..."; parse reads it back (empty on a bad text).
     static QString describe(const QList<Step> &steps);
     static QList<Step> parse(const QString &text);
