@@ -803,15 +803,20 @@ QStringList SessionPlayer::kindNames()
 QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed)
 {
     Random random(seed);
+    // A hunt may leave out kinds of steps whose faults it already knows (SESSIONS_SKIP=writeLike,...).
+    const QStringList skipped = qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int weights[kindCount];
     int total = 0;
-    for (const StepKind &kind : kinds)
-        total += kind.weight;
+    for (int kind = 0; kind < kindCount; ++kind) {
+        weights[kind] = skipped.contains(QLatin1String(kinds[kind].name)) ? 0 : kinds[kind].weight;
+        total += weights[kind];
+    }
     QList<Step> steps;
     const int length = 3 + pick(random, 8);
     for (int i = 0; i < length; ++i) {
         int at = pick(random, total), kind = 0;
-        while (at >= kinds[kind].weight)
-            at -= kinds[kind++].weight;
+        while (at >= weights[kind])
+            at -= weights[kind++];
         steps << Step{kind, quint32(random())};
     }
     return steps;
@@ -860,7 +865,9 @@ QString SessionPlayer::faultKind(const QString &failure)
 {
     const QString step = failure.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0);
     const QString check = failure.section(QStringLiteral("): "), 1).section(QLatin1Char('\n'), 0, 0);
-    QStringList words = check.split(QLatin1Char(' ')).mid(0, 4);
+    // The checks on one value name it; the others (file, write into like devices) are one kind each.
+    const bool perValue = check.startsWith(QStringLiteral("(a)")) || check.startsWith(QStringLiteral("(b)"));
+    QStringList words = check.split(QLatin1Char(' ')).mid(0, perValue ? 4 : 1);
     for (QString &word : words)
         word.remove(QRegularExpression(QStringLiteral("^[0-9]+|=.*$")));
     return step + QLatin1Char(' ') + words.join(QLatin1Char(' '));
