@@ -295,7 +295,7 @@ struct Session
     // user's writes) and the values of a file or a like device.
     bool userWrite[2] = {false, false};
     Values taken[2];
-    QSet<QByteArray> forced; // the values a procedure's window showed
+    QSet<QByteArray> forced; // the values the procedures' windows showed
     QString failure;
     QStringList notes; // what each step did, for the report
     QTemporaryDir dir;
@@ -617,12 +617,13 @@ const StepKind kinds[] = {
 };
 constexpr int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
-// Values the device changes by itself (the configuration change counter counts every write) and
+// Values the device changes by itself (the configuration change counter counts every write, a
+// variable's value is measured and polled) and
 // the program's own display settings that a device only suggests (a variable's precision, which
 // the user chooses on the page and no command writes).
 bool isVolatile(const QByteArray &key)
 {
-    return key == "infoCommon.info_config_change" || key.endsWith(".prPresicion");
+    return key == "infoCommon.info_config_change" || key.endsWith(".prPresicion") || key.endsWith("varData.prValue");
 }
 
 // The values a fresh object of the device's model reads from the simulated device.
@@ -843,7 +844,6 @@ QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
             s.userWrite[i] = false;
             s.taken[i].clear();
         }
-        s.forced.clear();
         line.clear();
         Random random(step.seed);
         kinds[step.kind].run(s, random);
