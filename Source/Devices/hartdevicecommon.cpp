@@ -716,6 +716,9 @@ void HartDeviceCommon::buildCommands()
     addActionCommand(45, {F::both(dataCommonActions.prTrimCurrentLo, WireFloat, 0, 32)});
     addActionCommand(46, {F::both(dataCommonActions.prTrimCurrentHi, WireFloat, 0, 32)});
     addWriteCommand(49, {F::both(info.conf_pv_serial_num, WireUnsigned, 0, 24)});
+    // Command 14 shows the sensor's number a second time, read-only: read back after 49, so
+    // that both rows show what the device took.
+    addEnsureReadOnWrite(info.conf_pv_serial_num, info.info_pv_serial_num);
 }
 
 void HartDeviceCommon::buildActions()

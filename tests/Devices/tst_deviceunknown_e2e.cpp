@@ -122,6 +122,8 @@ private slots:
     void writeSelectedKeepsEachDevicesIdentity();
     void hart5DeviceReadsCleanly();
     void hart5DefaultsAreNoEdits();
+    void sensorSerialShowsWhatTheDeviceTook_data();
+    void sensorSerialShowsWhatTheDeviceTook();
 };
 
 void TestDeviceUnknownE2E::initTestCase()
@@ -403,6 +405,30 @@ void TestDeviceUnknownE2E::hart5DefaultsAreNoEdits()
     QVERIFY(line.commands().isEmpty());
     QCOMPARE(line.log.withText(QStringLiteral("Нет изменённых параметров, запись отменена")).size(), 1);
     QCOMPARE(int(line.sim.device(0).replyPreambles), 8);
+}
+
+void TestDeviceUnknownE2E::sensorSerialShowsWhatTheDeviceTook_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::newRow("HART 7") << SimulatedDevice::other(address, 0x26, 0x2618, deviceId);
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(address, 0x26, 0x05, deviceId);
+}
+
+// The sensor's serial number stands twice: the row that 49 writes and the read-only one of 14.
+// After "Записать" both show what the device holds.
+void TestDeviceUnknownE2E::sensorSerialShowsWhatTheDeviceTook()
+{
+    QFETCH(SimulatedDevice, device);
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    auto *unknown = line.device<DeviceUnknown>();
+    QVERIFY(unknown);
+    QVERIFY(line.readAll());
+    QVERIFY(line.write(unknown->infoCommon.conf_pv_serial_num, 98911));
+    QCOMPARE(line.sim.device(0).transducerSerial, quint32(98911));
+    QCOMPARE(line.value(unknown->infoCommon.info_pv_serial_num), QVariant(98911));
+    QCOMPARE(line.read<int>([&] { return unknown->infoCommon.info_pv_serial_num->deviceValue(); }), 98911);
 }
 
 // Two like instruments on one line; the settings of the first are written into the second.

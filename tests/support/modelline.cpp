@@ -50,8 +50,9 @@ HartMenu *findMenu(const QList<HartMenu *> &menus, const QString &name)
     return nullptr;
 }
 
-// The value as an editor of its type sets it.
-bool setValue(HParameter *parameter, const QVariant &value)
+} // namespace
+
+bool ModelLine::setAsEditor(HParameter *parameter, const QVariant &value)
 {
     switch (parameter->type()) {
     case HParameter::TypeString:
@@ -84,8 +85,6 @@ bool setValue(HParameter *parameter, const QVariant &value)
         return false;
     }
 }
-
-} // namespace
 
 void ModelLine::setUpProgram()
 {
@@ -271,7 +270,7 @@ bool ModelLine::edit(HParameter *parameter, const QVariant &value, HartDevice *d
     {
         // As the device page's editor: the value under the device's value lock, then its rules.
         std::lock_guard<std::mutex> values(device->valueMutex);
-        if (!setValue(parameter, value))
+        if (!setAsEditor(parameter, value))
             return false;
     }
     device->runUserChangeRules(parameter);
@@ -300,24 +299,45 @@ QVariant ModelLine::readBack(HParameter *parameter, HartDevice *device)
 QVariant ModelLine::value(const HParameter *parameter, HartDevice *device) const
 {
     std::lock_guard<std::mutex> values(valueMutex(device));
+    return valueOf(parameter);
+}
+
+QVariant ModelLine::valueOf(const HParameter *parameter, bool device)
+{
     switch (parameter->type()) {
     case HParameter::TypeString:
-    case HParameter::TypeStringEnum:
-        return static_cast<const ParameterString *>(parameter)->value();
-    case HParameter::TypeInt:
-        return static_cast<const ParameterInt *>(parameter)->value();
-    case HParameter::TypeEnum:
-        return int(static_cast<const ParameterEnum *>(parameter)->value());
-    case HParameter::TypeFloat:
-        return double(static_cast<const ParameterFloat *>(parameter)->value);
-    case HParameter::TypeDouble:
-        return static_cast<const ParameterDouble *>(parameter)->value();
-    case HParameter::TypeDate:
-        return static_cast<const ParameterDate *>(parameter)->value();
-    case HParameter::TypeTime:
-        return static_cast<const ParameterTime *>(parameter)->value();
-    case HParameter::TypeDateTime:
-        return static_cast<const ParameterDateTime *>(parameter)->value();
+    case HParameter::TypeStringEnum: {
+        const auto *text = static_cast<const ParameterString *>(parameter);
+        return device ? text->deviceValue() : text->value();
+    }
+    case HParameter::TypeInt: {
+        const auto *number = static_cast<const ParameterInt *>(parameter);
+        return device ? number->deviceValue() : number->value();
+    }
+    case HParameter::TypeEnum: {
+        const auto *choice = static_cast<const ParameterEnum *>(parameter);
+        return int(device ? choice->deviceValue() : choice->value());
+    }
+    case HParameter::TypeFloat: {
+        const auto *number = static_cast<const ParameterFloat *>(parameter);
+        return double(device ? number->deviceValue() : number->value);
+    }
+    case HParameter::TypeDouble: {
+        const auto *number = static_cast<const ParameterDouble *>(parameter);
+        return device ? number->deviceValue() : number->value();
+    }
+    case HParameter::TypeDate: {
+        const auto *date = static_cast<const ParameterDate *>(parameter);
+        return device ? date->deviceValue() : date->value();
+    }
+    case HParameter::TypeTime: {
+        const auto *time = static_cast<const ParameterTime *>(parameter);
+        return device ? time->deviceValue() : time->value();
+    }
+    case HParameter::TypeDateTime: {
+        const auto *moment = static_cast<const ParameterDateTime *>(parameter);
+        return device ? moment->deviceValue() : moment->value();
+    }
     default:
         return parameter->toString();
     }

@@ -111,6 +111,11 @@ public:
     // The parameter's value now, read under the device's value lock: a QString, int, double,
     // QDate, QTime or QDateTime by the parameter's type (enumerations give their code).
     QVariant value(const HParameter *parameter, HartDevice *device = nullptr) const;
+    // The same without the lock (the caller holds it); with `device`, the value the device holds
+    // (the typed classes' deviceValue()) rather than what the row shows.
+    static QVariant valueOf(const HParameter *parameter, bool device = false);
+    // Sets the value as an editor of its type does, without the lock and the rules.
+    static bool setAsEditor(HParameter *parameter, const QVariant &value);
     // Anything else read under the device's value lock.
     template <typename T> T read(const std::function<T()> &reader, HartDevice *device = nullptr) const
     {

@@ -1,0 +1,95 @@
+// Random sessions of a user on every model the simulator plays (and the generic device, a HART 5
+// device and one lacking 14 and 16): after every step the device's values shown are what the
+// device holds, the pending edits are the user's, and what went out was the device's value, a
+// procedure's forced value or the user's edit written on purpose.
+//
+// CTest plays a short budget per model with fixed seeds. A longer hunt:
+//   SESSIONS_SECONDS=600 [SESSIONS_SEED=n] [SESSIONS_MODEL=0xEB1C] tst_sessions
+// prints the seed and the steps of the first failing session, shrunk to its shortest form; one
+// session replays with SESSIONS_MODEL=0xEB1C SESSIONS_STEPS="edit:123 write:456" tst_sessions.
+#include "sessionplayer.h"
+
+#include "modelline.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <random>
+
+class TestSessions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ModelLine::setUpProgram(); }
+    void sessions_data();
+    void sessions();
+};
+
+void TestSessions::sessions_data()
+{
+    QTest::addColumn<int>("target");
+    // The list of rows comes from the registry, also when only the rows are asked for.
+    ModelLine::setUpProgram();
+    const QString only = qEnvironmentVariable("SESSIONS_MODEL");
+    const QList<SessionPlayer::Target> targets = SessionPlayer::targets();
+    for (int i = 0; i < targets.size(); ++i) {
+        if (only.isEmpty() || targets[i].name.compare(only, Qt::CaseInsensitive) == 0)
+            QTest::newRow(qPrintable(targets[i].name)) << i;
+    }
+}
+
+void TestSessions::sessions()
+{
+    QFETCH(int, target);
+    const SessionPlayer::Target line = SessionPlayer::targets().value(target);
+
+    const QString replay = qEnvironmentVariable("SESSIONS_STEPS");
+    if (!replay.isEmpty()) {
+        const QList<SessionPlayer::Step> steps = SessionPlayer::parse(replay);
+        QVERIFY2(!steps.isEmpty(), "SESSIONS_STEPS: kind:seed separated by blanks");
+        const QString failure = SessionPlayer::play(line, steps);
+        QVERIFY2(failure.isEmpty(), qPrintable(line.name + ": " + failure));
+        return;
+    }
+
+    const bool hunting = qEnvironmentVariableIsSet("SESSIONS_SECONDS");
+    const qint64 budgetMs = 1000 * (hunting ? qEnvironmentVariableIntValue("SESSIONS_SECONDS") : 3);
+    bool seeded = false;
+    const quint32 base = quint32(qEnvironmentVariableIntValue("SESSIONS_SEED", &seeded));
+    const quint32 first = seeded || !hunting ? base : std::random_device()();
+    QElapsedTimer clock;
+    clock.start();
+    int played = 0;
+    // A hunt goes on past a failure and reports each kind of fault once, shrunk.
+    QStringList kinds;
+    QStringList reports;
+    for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
+        const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed);
+        QString failure = SessionPlayer::play(line, steps);
+        if (failure.isEmpty())
+            continue;
+        const QString kind = SessionPlayer::faultKind(failure);
+        if (kinds.contains(kind))
+            continue;
+        kinds << kind;
+        QString report = QStringLiteral("%1, session seed %2: %3\n  steps: %4")
+                             .arg(line.name)
+                             .arg(seed)
+                             .arg(failure, SessionPlayer::describe(steps));
+        if (hunting || qEnvironmentVariableIsSet("SESSIONS_SHRINK")) {
+            const QList<SessionPlayer::Step> shortest = SessionPlayer::shrink(line, steps, &failure);
+            report += QStringLiteral("\n  shortest: SESSIONS_MODEL=%1 SESSIONS_STEPS=\"%2\"\n  %3")
+                          .arg(line.name, SessionPlayer::describe(shortest), failure);
+        }
+        if (!hunting)
+            QFAIL(qPrintable(report));
+        qInfo("FAULT %s", qPrintable(report));
+        reports << report;
+    }
+    qInfo("%s: %d sessions in %lld ms, %d kinds of fault", qPrintable(line.name), played, clock.elapsed(),
+          int(reports.size()));
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(TestSessions)
+#include "tst_sessions.moc"

@@ -1,0 +1,914 @@
+#include "sessionplayer.h"
+
+#include "modelline.h"
+#include "simmodels.h"
+
+#include "deviceconfigfile.h"
+#include "hartaction.h"
+#include "hartactiontarget.h"
+#include "hartcommand.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "hartdevicekey.h"
+#include "harthandler.h"
+#include "hartmenu.h"
+#include "hartportactions.h"
+#include "hartprotocol.h"
+#include "hartrequest.h"
+#include "hartrule.h"
+#include "Items/hartcommanddata.h"
+
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterdouble.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+
+#include <QDate>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTime>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+using Values = QMap<QByteArray, QVariant>;
+using Random = std::mt19937;
+
+int pick(Random &random, int count)
+{
+    return count <= 0 ? 0 : int(random() % quint32(count));
+}
+
+bool chance(Random &random, int percent)
+{
+    return pick(random, 100) < percent;
+}
+
+// Equal as a user would judge two shown values: floats to their precision, texts without the
+// blanks a device pads its fields with.
+bool same(const QVariant &a, const QVariant &b)
+{
+    if (a.type() == QVariant::Double || b.type() == QVariant::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        if (std::isnan(x) || std::isnan(y))
+            return std::isnan(x) && std::isnan(y);
+        return std::fabs(x - y) <= 1e-5 * qMax(1.0, qMax(std::fabs(x), std::fabs(y)));
+    }
+    if (a.type() == QVariant::String || b.type() == QVariant::String) {
+        const QString s = a.toString(), t = b.toString();
+        auto cut = [](QString text) {
+            while (text.endsWith(QLatin1Char(' ')) || text.endsWith(QChar(0)))
+                text.chop(1);
+            return text;
+        };
+        return cut(s) == cut(t);
+    }
+    return a == b;
+}
+
+QString text(const QVariant &value)
+{
+    return value.isValid() ? value.toString() : QStringLiteral("(none)");
+}
+
+void collectMenus(const QList<HartMenu *> &menus, QList<HartMenu *> &out)
+{
+    for (HartMenu *menu : menus) {
+        out << menu;
+        collectMenus(menu->children, out);
+    }
+}
+
+QList<HartMenu *> allMenus(const HartDevice &device)
+{
+    QList<HartMenu *> list;
+    collectMenus(device.menus, list);
+    return list;
+}
+
+// Every keyed value of the device: what its commands carry and its menus show.
+QMap<QByteArray, HParameter *> parametersOf(const HartDevice &device)
+{
+    QMap<QByteArray, HParameter *> map;
+    auto take = [&map](HParameter *parameter) {
+        if (parameter && !parameter->key.isEmpty() && !map.contains(parameter->key))
+            map.insert(parameter->key, parameter);
+    };
+    for (const HartCommand *command : device.commands) {
+        for (const HartCommandData *item : command->requestItems)
+            take(item->parameter);
+        for (const HartCommandData *item : command->responseItems)
+            take(item->parameter);
+    }
+    for (const HartMenu *menu : allMenus(device)) {
+        for (const HartMenuItem &item : menu->items)
+            take(item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr);
+    }
+    return map;
+}
+
+bool hasUserRule(const HartDevice &device, const HParameter *parameter)
+{
+    for (const HartRule *rule : device.userChangeRules) {
+        if (rule && rule->parameter == parameter)
+            return true;
+    }
+    return false;
+}
+
+// The values the page lets the user type into: writable rows of the menus, not the polling address
+// (moving the device on the line is a session of its own), no secrets.
+QList<HParameter *> editable(const HartDevice &device, bool withoutRules)
+{
+    const QSet<const HParameter *> secrets = device.secretParameters();
+    const HParameter *address = HartPortActions::pollingAddressParameter(device);
+    QList<HParameter *> list;
+    for (const HartMenu *menu : allMenus(device)) {
+        for (const HartMenuItem &item : menu->items) {
+            HParameter *p = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (!p || list.contains(p) || !p->isWritable() || p->isHidden() || p->isMeasured() ||
+                p->isMasked() || p == address || secrets.contains(p) || p->type() > HParameter::TypeDate ||
+                p->type() == HParameter::TypeTime || p->readState != HParameter::StateRead ||
+                (withoutRules && hasUserRule(device, p)))
+                continue;
+            list << p;
+        }
+    }
+    return list;
+}
+
+// A valid value of the parameter's type that differs, where it can, from the one it shows.
+QVariant randomValue(const HParameter *p, const HartDevice *device, Random &random)
+{
+    switch (p->type()) {
+    case HParameter::TypeEnum: {
+        const auto *choice = static_cast<const ParameterEnum *>(p);
+        QList<qint16> codes;
+        for (const ListItem &item : *choice->items()) {
+            if (choice->isItemVisible(item.code) && choice->isItemEnabled(item.code) &&
+                item.code != choice->value() && !codes.contains(item.code))
+                codes << item.code;
+        }
+        return codes.isEmpty() ? QVariant() : QVariant(int(codes[pick(random, codes.size())]));
+    }
+    case HParameter::TypeInt: {
+        const auto *number = static_cast<const ParameterInt *>(p);
+        const qint64 low = number->minimum();
+        const qint64 high = qMin<qint64>(number->maximum(), low + (chance(random, 70) ? 100 : 100000));
+        return int(low + qint64(random() % quint64(high - low + 1)));
+    }
+    case HParameter::TypeFloat:
+    case HParameter::TypeDouble: {
+        double low, high;
+        if (p->type() == HParameter::TypeFloat) {
+            low = static_cast<const ParameterFloat *>(p)->minimum;
+            high = static_cast<const ParameterFloat *>(p)->maximum;
+        } else {
+            low = static_cast<const ParameterDouble *>(p)->minimum();
+            high = static_cast<const ParameterDouble *>(p)->maximum();
+        }
+        double boundLow = NAN, boundHigh = NAN;
+        if (device &&
+            device->valueBounds(p, [](const HParameter *other) { return ModelLine::valueOf(other).toDouble(); },
+                                boundLow, boundHigh)) {
+            if (!std::isnan(boundLow))
+                low = qMax(low, boundLow);
+            if (!std::isnan(boundHigh))
+                high = qMin(high, boundHigh);
+        }
+        low = qMax(low, -1000.0);
+        high = qMin(high, 1000.0);
+        if (!(high >= low))
+            return QVariant();
+        const double step = std::round((low + (high - low) * pick(random, 1001) / 1000.0) * 100.0) / 100.0;
+        return qBound(low, step, high);
+    }
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum: {
+        const auto *field = static_cast<const ParameterString *>(p);
+        static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        const int length = 1 + pick(random, qMax(1, qMin(8, int(field->maxLength()))));
+        QString value;
+        for (int i = 0; i < length; ++i)
+            value += letters[pick(random, letters.size())];
+        return value;
+    }
+    case HParameter::TypeDate:
+        return QDate(2001 + pick(random, 30), 1 + pick(random, 12), 1 + pick(random, 28));
+    default:
+        return QVariant();
+    }
+}
+
+// The item's bits in a data field, as '0' and '1'; empty when the field ends before them.
+QByteArray fieldBits(const QByteArray &data, const HartCommandData &item)
+{
+    QByteArray bits;
+    for (int i = item.bitOffset; i < item.bitOffset + item.bitLength; ++i) {
+        if (i / 8 >= data.size())
+            return QByteArray();
+        bits += (quint8(data[i / 8]) >> (i % 8)) & 1 ? '1' : '0';
+    }
+    return bits;
+}
+
+// What the item puts on the wire for that value of its parameter. Under the value lock; the
+// parameter is left as it was.
+QByteArray encoded(HartCommandData &item, const QVariant &value)
+{
+    HParameter *p = item.parameter;
+    const QVariant shown = ModelLine::valueOf(p);
+    const quint16 flags = p->flags();
+    const quint8 readState = p->readState;
+    ModelLine::setAsEditor(p, value);
+    HartRequest request;
+    const bool written = item.write(request);
+    ModelLine::setAsEditor(p, shown);
+    for (int bit = 0; bit < 16; ++bit)
+        p->setFlag(quint16(1u << bit), flags & (1u << bit));
+    p->readState = readState;
+    return written ? fieldBits(request.bytes, item) : QByteArray();
+}
+
+// One device's values as the object shows them.
+struct Shown
+{
+    Values device;  // read values, as the device's
+    Values pending; // the edits waiting to be written
+};
+
+Shown shownOf(ModelLine &line, HartDevice *device)
+{
+    const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+    return line.read<Shown>(
+        [&all] {
+            Shown shown;
+            for (auto it = all.cbegin(); it != all.cend(); ++it) {
+                const HParameter *p = it.value();
+                if (p->readState == HParameter::StateRead && !p->isMeasured())
+                    shown.device.insert(it.key(), ModelLine::valueOf(p, true));
+                if (p->isChanged())
+                    shown.pending.insert(it.key(), ModelLine::valueOf(p));
+            }
+            return shown;
+        },
+        device);
+}
+
+struct Session;
+using StepRun = void (*)(Session &, Random &);
+struct StepKind
+{
+    const char *name;
+    StepRun run;
+    int weight;
+};
+
+struct Session
+{
+    explicit Session(ModelLine &line) : line(line) {}
+    ModelLine &line;
+    HartDevice *devices[2] = {nullptr, nullptr};
+    Values expected[2]; // the edits the user made and has not written
+    // Values changed without being an edit when the session began (never read, a model's default
+    // not yet written): not the user's, left out of the pending edits while they stay so.
+    Values unsettled[2];
+
+    // The pending edits, without the unsettled values.
+    Values edits(int i, const Values &pending) const
+    {
+        Values own = pending;
+        for (auto it = unsettled[i].cbegin(); it != unsettled[i].cend(); ++it) {
+            if (own.contains(it.key()) && same(own[it.key()], it.value()))
+                own.remove(it.key());
+        }
+        return own;
+    }
+    Shown before[2];
+    // What a write of this step may carry besides the device's value: the user's own edit (the
+    // user's writes) and the values of a file or a like device.
+    bool userWrite[2] = {false, false};
+    Values taken[2];
+    QSet<QByteArray> forced; // the values the procedures' windows showed
+    QString failure;
+    QStringList notes; // what each step did, for the report
+    QTemporaryDir dir;
+
+    void fail(const QString &what)
+    {
+        if (failure.isEmpty())
+            failure = what;
+    }
+};
+
+HartActionTargetPtr targetOf(HartDevice *device, const QString &path)
+{
+    return HartActionTargetPtr::create(HartDeviceKey::of(*device), path);
+}
+
+bool portAction(Session &s, HartDevice *device, const QString &path,
+                bool (*action)(HartHandler &, const HartActionTargetPtr &))
+{
+    bool ok = false;
+    s.line.onPort([&](HartHandler &handler) {
+        const HartActionTargetPtr target = targetOf(device, path);
+        handler.setActionTarget(target);
+        ok = action(handler, target);
+        handler.setActionTarget(HartActionTargetPtr());
+    });
+    return ok;
+}
+
+// The keys of the file's values that a load puts into the device.
+QList<HParameter *> fileValues(HartDevice *device, bool ownKept)
+{
+    QList<HParameter *> all, unread;
+    collectDeviceParameters(device, all, unread);
+    for (HParameter *p : device->configurationIdentity())
+        all.removeAll(p);
+    if (ownKept) {
+        for (HParameter *p : device->ownValues())
+            all.removeAll(p);
+    }
+    return all;
+}
+
+void checkLoaded(Session &s, int index, const Values &saved, bool ownKept)
+{
+    HartDevice *device = s.devices[index];
+    const QList<HParameter *> loaded = fileValues(device, ownKept);
+    s.line.read<int>(
+        [&] {
+            for (const HParameter *p : loaded) {
+                if (saved.contains(p->key) && !same(ModelLine::valueOf(p), saved[p->key]))
+                    s.fail(QStringLiteral("file: %1 loaded as %2, the device it was saved from held %3")
+                               .arg(QString::fromLatin1(p->key), text(ModelLine::valueOf(p)),
+                                    text(saved[p->key])));
+            }
+            return 0;
+        },
+        device);
+}
+
+void stepEdit(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    const QList<HParameter *> rows = editable(*device, false);
+    if (rows.isEmpty())
+        return;
+    HParameter *p = rows[pick(random, rows.size())];
+    const QVariant value = s.line.read<QVariant>([&] { return randomValue(p, device, random); }, device);
+    if (!value.isValid())
+        return;
+    s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+    s.line.edit(p, value, device);
+    s.expected[0] = s.edits(0, shownOf(s.line, device).pending);
+}
+
+void stepReadMenu(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[chance(random, 80) ? 0 : 1];
+    const QList<HartMenu *> menus = allMenus(*device);
+    if (menus.isEmpty())
+        return;
+    HartMenu *menu = menus[pick(random, menus.size())];
+    s.notes << QStringLiteral("«%1» of device %2").arg(menu->name).arg(device == s.devices[0] ? 0 : 1);
+    s.line.readMenu(menu, device);
+}
+
+void stepReadAll(Session &s, Random &random)
+{
+    s.line.readAll(s.devices[chance(random, 80) ? 0 : 1]);
+}
+
+void stepWrite(Session &s, Random &)
+{
+    HartDevice *device = s.devices[0];
+    s.userWrite[0] = true;
+    s.line.writeChanged(device);
+    const Shown now = shownOf(s.line, device);
+    const Values pending = s.edits(0, now.pending);
+    Values left;
+    for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
+        if (pending.contains(it.key()))
+            left.insert(it.key(), it.value());
+        else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()))
+            s.fail(QStringLiteral("write: %1 = %2 written, the device's value shows %3")
+                       .arg(QString::fromLatin1(it.key()), text(it.value()), text(now.device[it.key()])));
+    }
+    s.expected[0] = left;
+}
+
+void saveAndLoad(Session &s, int into)
+{
+    const QString path = s.dir.filePath(QStringLiteral("session.pelconf"));
+    if (!portAction(s, s.devices[0], path, HartPortActions::readAndSave)) {
+        s.fail(QStringLiteral("file: the save failed"));
+        return;
+    }
+    const Values saved = shownOf(s.line, s.devices[0]).device;
+    if (!portAction(s, s.devices[into], path, HartPortActions::readAndLoad)) {
+        s.fail(QStringLiteral("file: the load failed"));
+        return;
+    }
+    checkLoaded(s, into, saved, into != 0);
+    if (into == 0) {
+        s.expected[0] = s.edits(0, shownOf(s.line, s.devices[0]).pending);
+        return;
+    }
+    // Into the like device, then written as the user does.
+    s.userWrite[1] = true;
+    s.taken[1] = saved;
+    s.line.writeChanged(s.devices[1]);
+}
+
+void stepSaveLoad(Session &s, Random &)
+{
+    saveAndLoad(s, 0);
+}
+
+void stepSaveLoadLike(Session &s, Random &)
+{
+    saveAndLoad(s, 1);
+}
+
+void stepWriteLike(Session &s, Random &)
+{
+    s.line.readAll(s.devices[0]);
+    s.before[0] = shownOf(s.line, s.devices[0]);
+    s.before[0].pending = s.edits(0, s.before[0].pending);
+    s.devices[0]->measureEnabled = true;
+    s.devices[1]->measureEnabled = true;
+    s.userWrite[1] = true;
+    s.taken[1] = s.before[0].device;
+    portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    // What the like device took is what the source holds, never the source's edit.
+    const Shown like = shownOf(s.line, s.devices[1]);
+    for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
+        const QVariant held = s.before[0].device.value(it.key());
+        if (like.device.contains(it.key()) && same(like.device[it.key()], it.value()) && !same(held, it.value()))
+            s.fail(QStringLiteral("write into like devices: %1 = %2 went over, the source holds %3")
+                       .arg(QString::fromLatin1(it.key()), text(it.value()), text(held)));
+    }
+}
+
+// The device's odd turn while a procedure runs.
+void deviceMisbehaves(Session &s, Random &random)
+{
+    QList<int> writes;
+    for (const HartCommand *command : s.devices[0]->commands) {
+        if (command->kind != HartCommand::Read && !writes.contains(command->number))
+            writes << command->number;
+    }
+    switch (pick(random, 4)) {
+    case 1:
+        if (!writes.isEmpty()) {
+            Failure refusal = Failure::code(quint8(chance(random, 50) ? 7 : 16), writes[pick(random, writes.size())]);
+            refusal.count = 1;
+            s.line.sim.setFailure(refusal);
+            s.notes.last() += QStringLiteral(", the device refuses %1 with %2").arg(refusal.command).arg(refusal.responseCode);
+        }
+        break;
+    case 2:
+        if (!writes.isEmpty()) {
+            Failure silence;
+            silence.mode = FailureMode::Silence;
+            silence.command = writes[pick(random, writes.size())];
+            silence.count = 1;
+            s.line.sim.setFailure(silence);
+            s.notes.last() += QStringLiteral(", the device is silent once to %1").arg(silence.command);
+        }
+        break;
+    case 3:
+        // 33 again to a repeated factory save or restore: the device never gets done.
+        s.line.sim.setFailure(Failure::code(33, 123));
+        s.line.sim.addFailure(Failure::code(33, 136));
+        s.notes.last() += QStringLiteral(", the device answers 33 to every 123 and 136");
+        break;
+    default:
+        break;
+    }
+}
+
+void runProcedure(Session &s, Random &random, bool typeMeanwhile)
+{
+    HartDevice *device = s.devices[0];
+    if (device->actions.isEmpty())
+        return;
+    HartAction *action = device->actions[pick(random, device->actions.size())];
+    s.notes << QStringLiteral("«%1»").arg(action->name);
+    deviceMisbehaves(s, random);
+
+    ScriptedActionWindow &user = s.line.newUser();
+    const quint32 seed = random();
+    auto typed = std::make_shared<Values>();
+    const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
+    // The user at the windows: values typed into them, buttons pressed, then a way out.
+    const int presses = 1 + pick(random, 4);
+    const int lastWay = pick(random, 4);
+    for (int i = 0; i < presses; ++i) {
+        const bool last = i == presses - 1;
+        const int way = last ? lastWay : 0;
+        user.add([&user, seed, i, way, typed, rows, device](HartActionInput &record) {
+            Random own(seed + quint32(i));
+            if (!rows.isEmpty() && i == 0) {
+                // Typed on the page while the procedure waits.
+                HParameter *p = rows[pick(own, rows.size())];
+                if (!record.parameters.contains(p)) {
+                    QVariant value;
+                    {
+                        std::lock_guard<std::mutex> values(device->valueMutex);
+                        value = randomValue(p, device, own);
+                        if (value.isValid())
+                            ModelLine::setAsEditor(p, value);
+                    }
+                    if (value.isValid()) {
+                        device->runUserChangeRules(p);
+                        typed->insert(p->key, value);
+                    }
+                }
+            }
+            ScriptedActionWindow::edit([&record, &own, device] {
+                for (HParameter *p : qAsConst(record.parameters)) {
+                    if (p->isWritable() && !p->isHidden() && chance(own, 40)) {
+                        const QVariant value = randomValue(p, device, own);
+                        if (value.isValid())
+                            ModelLine::setAsEditor(p, value);
+                    }
+                }
+            })(record);
+            QList<HartActionButton> buttons;
+            for (const HartActionButton &button : qAsConst(record.buttons)) {
+                if (button.key != HartActionInput::KeyCancel)
+                    buttons << button;
+            }
+            if (way == 1)
+                ScriptedActionWindow::press(HartActionInput::KeyCancel)(record);
+            else if (way == 2)
+                ScriptedActionWindow::closeByTitleBar()(record);
+            else if (way == 3)
+                user.stopButton()(record);
+            else if (!buttons.isEmpty()) {
+                const HartActionButton &button = buttons[pick(own, buttons.size())];
+                if (button.continues)
+                    ScriptedActionWindow::pressContinue(button.key)(record);
+                else
+                    ScriptedActionWindow::press(button.key)(record);
+            } else {
+                ScriptedActionWindow::closeByTitleBar()(record);
+            }
+        });
+    }
+
+    static const char *const ways[] = {"a button", "Cancel", "the title bar", "the stop button"};
+    s.notes.last() += QStringLiteral(", %1 presses, left by %2").arg(presses).arg(QLatin1String(ways[lastWay]));
+    std::atomic<int> reopened{0};
+    QMetaObject::Connection connection;
+    s.line.onPort([&](HartHandler &handler) {
+        connection = QObject::connect(&handler, &HartHandler::signalReopenMenu, &handler,
+                                      [&reopened] { ++reopened; }, Qt::DirectConnection);
+    });
+    s.line.run(action, nullptr, device);
+    QObject::disconnect(connection);
+    s.line.sim.clearFailures();
+    for (const HartActionInputPtr &record : user.records()) {
+        for (const HParameter *p : qAsConst(record->parameters))
+            s.forced.insert(p->key);
+    }
+    // The page reads its menu again when the procedure asks it to.
+    if (reopened)
+        s.line.readAll(device);
+    const Shown now = shownOf(s.line, device);
+    for (auto it = typed->cbegin(); it != typed->cend(); ++it) {
+        s.notes.last() += QStringLiteral(", %1 = %2 typed meanwhile").arg(QString::fromLatin1(it.key()), text(it.value()));
+        if (now.device.contains(it.key()) && same(now.device[it.key()], it.value()))
+            s.expected[0].remove(it.key());
+        else
+            s.expected[0].insert(it.key(), it.value());
+    }
+}
+
+void stepProcedure(Session &s, Random &random)
+{
+    runProcedure(s, random, false);
+}
+
+void stepTypeDuringProcedure(Session &s, Random &random)
+{
+    runProcedure(s, random, true);
+}
+
+const StepKind kinds[] = {
+    {"edit", stepEdit, 30},
+    {"readMenu", stepReadMenu, 10},
+    {"readAll", stepReadAll, 6},
+    {"write", stepWrite, 12},
+    {"saveLoad", stepSaveLoad, 5},
+    {"saveLoadLike", stepSaveLoadLike, 5},
+    {"writeLike", stepWriteLike, 5},
+    {"procedure", stepProcedure, 15},
+    {"typeDuringProcedure", stepTypeDuringProcedure, 8},
+};
+constexpr int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
+
+// Values the device changes by itself (the configuration change counter counts every write, a
+// variable's value is measured and polled) and
+// the program's own display settings that a device only suggests (a variable's precision, which
+// the user chooses on the page and no command writes).
+bool isVolatile(const QByteArray &key)
+{
+    return key == "infoCommon.info_config_change" || key.endsWith(".prPresicion") || key.endsWith("varData.prValue");
+}
+
+// The values a fresh object of the device's model reads from the simulated device.
+Values freshRead(ModelLine &line, HartDevice *device)
+{
+    Values read;
+    line.onPort([&](HartHandler &handler) {
+        std::unique_ptr<HartDevice> fresh(HartDeviceBuilder::createForDevice(*device));
+        if (!fresh)
+            return;
+        fresh->handler = &handler;
+        fresh->copyIdentity(*device);
+        fresh->build();
+        fresh->interCommandDelay = device->interCommandDelay;
+        handler.readAll(fresh.get());
+        read = shownOf(line, fresh.get()).device;
+    });
+    return read;
+}
+
+// The one check after every step.
+void check(Session &s, const QList<SimRequest> &requests)
+{
+    for (int i = 0; i < 2; ++i) {
+        HartDevice *device = s.devices[i];
+        const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+        const Shown now = shownOf(s.line, device);
+        const Values pending = s.edits(i, now.pending);
+
+        // (b) The pending edits are the user's.
+        QSet<QByteArray> keys;
+        for (const QByteArray &key : pending.keys() + s.expected[i].keys())
+            keys.insert(key);
+        for (const QByteArray &key : keys) {
+            const QString name = QString::fromLatin1(key);
+            // A procedure's own input that the user typed into its window, no value of the device.
+            const bool windowInput = s.forced.contains(key) && !now.device.contains(key);
+            if (!s.expected[i].contains(key) && windowInput)
+                continue;
+            if (!s.expected[i].contains(key))
+                s.fail(QStringLiteral("(b) %1: %2 = %3 pending, nobody typed it (the device holds %4)")
+                           .arg(who, name, text(pending[key]), text(now.device.value(key))));
+            else if (!pending.contains(key))
+                s.fail(QStringLiteral("(b) %1: the edit %2 = %3 is gone unwritten (shown %4, the device's %5)")
+                           .arg(who, name, text(s.expected[i][key]), text(now.device.value(key)),
+                                text(now.device.value(key))));
+            else if (!same(pending[key], s.expected[i][key]))
+                s.fail(QStringLiteral("(b) %1: the edit %2 = %3 now shows %4")
+                           .arg(who, name, text(s.expected[i][key]), text(pending[key])));
+        }
+
+        // (c) What went out.
+        const SimulatedDevice simulated = s.line.sim.device(i);
+        const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+        s.line.read<int>(
+            [&] {
+                for (const SimRequest &request : requests) {
+                    const bool mine = request.longFrame ? simulated.matchesLongAddress(request.address)
+                                                        : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
+                                                              simulated.pollingAddress;
+                    if (!mine)
+                        continue;
+                    // Commands that share a number (one per device variable) differ in what
+                    // they carry: the request is judged as the one it matches best.
+                    QStringList best;
+                    bool judged = false;
+                    for (HartCommand *command : device->commands) {
+                        if (command->number != request.command || command->kind == HartCommand::Read)
+                            continue;
+                        QStringList faults;
+                        for (HartCommandData *item : command->requestItems) {
+                            HParameter *p = item->parameter;
+                            if (!p || p->key.isEmpty() || !all.contains(p->key))
+                                continue;
+                            const QByteArray sent = fieldBits(request.data, *item);
+                            if (sent.isEmpty())
+                                continue;
+                            const QByteArray key = p->key;
+                            QList<QByteArray> allowed;
+                            for (const Values *values :
+                                 std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i]}) {
+                                if (values->contains(key))
+                                    allowed << encoded(*item, values->value(key));
+                            }
+                            const bool editPending = s.before[i].pending.contains(key);
+                            const QByteArray edit =
+                                editPending ? encoded(*item, s.before[i].pending[key]) : QByteArray();
+                            if (editPending && s.userWrite[i])
+                                allowed << edit;
+                            if (allowed.contains(sent))
+                                continue;
+                            if (editPending && sent == edit)
+                                faults << QStringLiteral("(c) %1: command %2 carried the user's unwritten edit %3 = %4")
+                                              .arg(who)
+                                              .arg(request.command)
+                                              .arg(QString::fromLatin1(key), text(s.before[i].pending[key]));
+                            else if (s.userWrite[i] && s.before[i].device.contains(key))
+                                faults << QStringLiteral("(c) %1: command %2 carried %3 bits %4, neither the device's "
+                                                         "value %5 (bits %6) nor the user's edit %7")
+                                              .arg(who)
+                                              .arg(request.command)
+                                              .arg(QString::fromLatin1(key), QString::fromLatin1(sent),
+                                                   text(s.before[i].device.value(key)),
+                                                   QString::fromLatin1(allowed.value(0)),
+                                                   text(s.before[i].pending.value(key)));
+                        }
+                        if (!judged || faults.size() < best.size())
+                            best = faults;
+                        judged = true;
+                    }
+                    if (!best.isEmpty())
+                        s.fail(best.first());
+                }
+                return 0;
+            },
+            device);
+
+        // (a) What the object shows as the device's is what the device holds. The like device
+        // changes only by the user's writes into it.
+        if (i == 1 && !s.userWrite[1])
+            continue;
+        const Values fresh = freshRead(s.line, device);
+        int mismatches = 0;
+        QStringList seen;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+            if (now.device.contains(it.key()) && !isVolatile(it.key()) &&
+                !same(now.device[it.key()], it.value()) && ++mismatches <= 4)
+                seen << QStringLiteral("%1 shown as the device's %2, the device holds %3")
+                            .arg(QString::fromLatin1(it.key()), text(now.device[it.key()]), text(it.value()));
+        }
+        if (mismatches)
+            s.fail(QStringLiteral("(a) %1: %2").arg(who, seen.join(QStringLiteral("; "))));
+    }
+}
+
+} // namespace
+
+QList<SessionPlayer::Target> SessionPlayer::targets()
+{
+    QList<Target> list;
+    for (const HartDeviceBuilder::DeviceKey &key : HartDeviceBuilder::registeredTypes()) {
+        const quint16 type = key.deviceType;
+        if (!SimModels::find(type))
+            continue;
+        list << Target{QStringLiteral("0x%1").arg(type, 4, 16, QLatin1Char('0')).toUpper().replace(
+                           QStringLiteral("0X"), QStringLiteral("0x")),
+                       [type](ModelLine &line) {
+                           line.addModel(type, 0);
+                           line.addModel(type, 1);
+                       }};
+    }
+    list << Target{QStringLiteral("generic"), [](ModelLine &line) {
+                       line.add(SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0001));
+                       line.add(SimulatedDevice::other(1, 0x26, 0x2618, 0x0C0002));
+                   }};
+    list << Target{QStringLiteral("hart5"), [](ModelLine &line) {
+                       line.add(SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0003));
+                       line.add(SimulatedDevice::hart5(1, 0x26, 0x18, 0x0C0004));
+                   }};
+    list << Target{QStringLiteral("lacking"), [](ModelLine &line) {
+                       for (int address = 0; address < 2; ++address) {
+                           SimulatedDevice device = SimulatedDevice::other(address, 0x26, 0x2618, 0x0C0005 + address);
+                           device.lackingCommands = {14, 16};
+                           line.add(device);
+                       }
+                   }};
+    return list;
+}
+
+QStringList SessionPlayer::kindNames()
+{
+    QStringList names;
+    for (const StepKind &kind : kinds)
+        names << QString::fromLatin1(kind.name);
+    return names;
+}
+
+QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed)
+{
+    Random random(seed);
+    // A hunt may leave out kinds of steps whose faults it already knows (SESSIONS_SKIP=writeLike,...).
+    const QStringList skipped = qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int weights[kindCount];
+    int total = 0;
+    for (int kind = 0; kind < kindCount; ++kind) {
+        weights[kind] = skipped.contains(QLatin1String(kinds[kind].name)) ? 0 : kinds[kind].weight;
+        total += weights[kind];
+    }
+    QList<Step> steps;
+    const int length = 3 + pick(random, 8);
+    for (int i = 0; i < length; ++i) {
+        int at = pick(random, total), kind = 0;
+        while (at >= weights[kind])
+            at -= weights[kind++];
+        steps << Step{kind, quint32(random())};
+    }
+    return steps;
+}
+
+QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
+{
+    ModelLine line;
+    target.addDevices(line);
+    if (!line.search() || line.devices().size() < 2)
+        return QStringLiteral("the search did not find the two devices");
+    Session s(line);
+    s.devices[0] = line.device(0);
+    s.devices[1] = line.device(1);
+    for (int i = 0; i < 2; ++i) {
+        line.readAll(s.devices[i]);
+        s.unsettled[i] = shownOf(line, s.devices[i]).pending;
+    }
+    for (int n = 0; n < steps.size(); ++n) {
+        const Step &step = steps[n];
+        for (int i = 0; i < 2; ++i) {
+            s.before[i] = shownOf(line, s.devices[i]);
+            s.before[i].pending = s.edits(i, s.before[i].pending);
+            s.userWrite[i] = false;
+            s.taken[i].clear();
+        }
+        line.clear();
+        Random random(step.seed);
+        kinds[step.kind].run(s, random);
+        const QList<SimRequest> requests = line.sim.requests();
+        check(s, requests);
+        if (s.notes.size() == n)
+            s.notes << QString();
+        if (!s.failure.isEmpty()) {
+            QString done;
+            for (int i = 0; i <= n; ++i)
+                done += QStringLiteral("\n    %1. %2 %3").arg(i + 1).arg(QString::fromLatin1(kinds[steps[i].kind].name), s.notes.value(i));
+            return QStringLiteral("step %1 (%2): %3%4").arg(n + 1).arg(QString::fromLatin1(kinds[step.kind].name), s.failure, done);
+        }
+    }
+    return QString();
+}
+
+QString SessionPlayer::faultKind(const QString &failure)
+{
+    const QString step = failure.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0);
+    const QString check = failure.section(QStringLiteral("): "), 1).section(QLatin1Char('\n'), 0, 0);
+    // The checks on one value name it; the others (file, write into like devices) are one kind each.
+    const bool perValue = check.startsWith(QStringLiteral("(a)")) || check.startsWith(QStringLiteral("(b)"));
+    QStringList words = check.split(QLatin1Char(' ')).mid(0, perValue ? 4 : 1);
+    for (QString &word : words)
+        word.remove(QRegularExpression(QStringLiteral("^[0-9]+|=.*$")));
+    return step + QLatin1Char(' ') + words.join(QLatin1Char(' '));
+}
+
+QList<SessionPlayer::Step> SessionPlayer::shrink(const Target &target, QList<Step> steps, QString *failure)
+{
+    // The same fault: the same check on the same value.
+    auto signature = [](const QString &text) { return faultKind(text).section(QLatin1Char(' '), 1); };
+    const QString wanted = signature(*failure);
+    for (int i = steps.size() - 1; i >= 0; --i) {
+        QList<Step> shorter = steps;
+        shorter.removeAt(i);
+        const QString result = play(target, shorter);
+        if (!result.isEmpty() && signature(result) == wanted) {
+            steps = shorter;
+            *failure = result;
+        }
+    }
+    return steps;
+}
+
+QString SessionPlayer::describe(const QList<Step> &steps)
+{
+    QStringList parts;
+    for (const Step &step : steps)
+        parts << QStringLiteral("%1:%2").arg(QString::fromLatin1(kinds[step.kind].name)).arg(step.seed);
+    return parts.join(QLatin1Char(' '));
+}
+
+QList<SessionPlayer::Step> SessionPlayer::parse(const QString &text)
+{
+    QList<Step> steps;
+    const QStringList names = kindNames();
+    for (const QString &part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int kind = names.indexOf(part.section(QLatin1Char(':'), 0, 0));
+        bool ok = false;
+        const quint32 seed = part.section(QLatin1Char(':'), 1).toUInt(&ok);
+        if (kind < 0 || !ok)
+            return {};
+        steps << Step{kind, seed};
+    }
+    return steps;
+}

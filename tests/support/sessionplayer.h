@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class ModelLine;
+
+// Seeded random sessions of a user against simulated devices: two like devices on one line (the
+// model at address 0, its twin at 1), steps a user takes (edit a value, read a menu, "Считать все",
+// "Записать", a file saved and loaded, a write into like devices, a procedure left some way while
+// the device does something odd), and after every step one check of what must hold:
+//   (a) every value a fresh device object reads from the simulated device equals what the first
+//       object shows as the device's value;
+//   (b) the pending edits are exactly what the user typed (or loaded) and has not written;
+//   (c) a write request carries the device's value, a value the running procedure forces, or (only
+//       from the user's own writes) the user's edit.
+// A session is a list of steps, each with its own seed, so that a shorter list replays the rest.
+class SessionPlayer
+{
+public:
+    // What stands on the line: a name for messages and the two like devices it adds.
+    struct Target
+    {
+        QString name;
+        std::function<void(ModelLine &)> addDevices;
+    };
+    struct Step
+    {
+        int kind = 0;
+        quint32 seed = 0;
+    };
+
+    // Every registered model that the simulator plays, the generic device, a HART 5 device and a
+    // device lacking commands 14 and 16.
+    static QList<Target> targets();
+
+    static QList<Step> randomSession(quint32 seed);
+    // Plays the steps on a fresh line: empty when every check held, else what the first broken
+    // check saw, behind the step's number and kind.
+    static QString play(const Target &target, const QList<Step> &steps);
+    // Drops steps while the session still fails the same way.
+    static QList<Step> shrink(const Target &target, QList<Step> steps, QString *failure);
+    // The kind of a failure, for telling faults apart in a hunt: the step, the check and the value
+    // (without its record's number).
+    static QString faultKind(const QString &failure);
+    // "edit:123 write:77 ..."; parse reads it back (empty on a bad text).
+    static QString describe(const QList<Step> &steps);
+    static QList<Step> parse(const QString &text);
+    static QStringList kindNames();
+};
