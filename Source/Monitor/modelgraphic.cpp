@@ -590,6 +590,15 @@ void ModelGraphic::serialize(ConfiguratorBackend *backend)
             if (!writing) {
                 entry.fromText(style);
                 entry.description = description;
+                // A hand-edited file: a value the plot cannot take (a pen 255 wide paints the
+                // whole area) takes its default, and the log says which.
+                for (const ModelGraphicConfigEntry::Mended &mended : entry.defaultOutOfRange())
+                    logInfo(tr("graphic.ini, [G%1], v\\%2\\m: %3 %4 вне допустимого диапазона, взято %5")
+                                .arg(i)
+                                .arg(kind)
+                                .arg(mended.field)
+                                .arg(mended.stored)
+                                .arg(mended.taken));
             }
         }
         backend->endGroup();

@@ -159,6 +159,8 @@ private slots:
     void iniContent();
     void iniRoundTrip();
     void iniClampsAndFillsMissing();
+    void iniDrawingOutOfRangeTakesDefault_data();
+    void iniDrawingOutOfRangeTakesDefault();
     void exportColumns();
     void exportHeaderOnly();
     void exportNothingChecked();
@@ -1012,6 +1014,44 @@ void TestModelGraphic::iniClampsAndFillsMissing()
     QCOMPARE(model.settings()->prDrawErrors->value(), qint16(1));
     QCOMPARE(model.settings()->prHeaderFormat->value(), qint16(0));
     QVERIFY(model.settings()->committedDrawErrors());
+}
+
+// A hand-edited graphic.ini: a graph, pen width or number of decimals the plot cannot take gets
+// its default, and the log names the entry, the field and both values.
+void TestModelGraphic::iniDrawingOutOfRangeTakesDefault_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("graph 255") << QByteArray("ff0200ff00ff05") << "010200ff00ff05" << "номер графика 255";
+    QTest::newRow("width 255") << QByteArray("01ff00ff00ff05") << "010200ff00ff05" << "толщина линии 255";
+    QTest::newRow("99 decimals") << QByteArray("010200ff00ff63") << "010200ff00ff07" << "число знаков 99";
+    QTest::newRow("all in range") << QByteArray("050500ff00ff09") << "050500ff00ff09" << "";
+    QTest::newRow("hairline, not shown") << QByteArray("00000000000000") << "00000000000000" << "";
+}
+
+void TestModelGraphic::iniDrawingOutOfRangeTakesDefault()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, taken);
+    QFETCH(QString, logged);
+    ModelLog log;
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[COMMON]\nconfCount=1\n\n[G0]\nv\\0\\m=010200ff00ff05\nv\\3\\m=" + stored + "\n\n");
+    file.close();
+    ModelGraphic model;
+    QVERIFY(loadIni(model));
+    QCOMPARE(model.storedConfig()[0][3].toText(), taken);
+    QCOMPARE(model.storedConfig()[0][0].toText(), QStringLiteral("010200ff00ff05"));
+    if (logged.isEmpty()) {
+        QTest::qWait(20);
+        QCOMPARE(log.items().size(), 0);
+        return;
+    }
+    QTRY_COMPARE(log.items().size(), 1);
+    const QString text = log.items().at(0).text;
+    QVERIFY2(text.contains(logged) && text.contains(QStringLiteral("[G0], v\\3\\m")), qPrintable(text));
 }
 
 // Two checked variables of one device with 3 and 5 samples give 5 rows; a gap shows as "-"; the
