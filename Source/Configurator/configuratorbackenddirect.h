@@ -82,7 +82,8 @@ protected:
     // Brings the new file's data to the disk before it takes the file's name.
     virtual bool syncFile(QFile &file);
     // Brings the folder's names to the disk after the renames, so that a power cut leaves the old
-    // or the new file under the name. False where the system refuses it; the save stands anyway.
+    // or the new file under the name. False, with errno set, where the system refuses it: the
+    // save has failed then.
     virtual bool syncFolder(const QString &folder);
 
 private:
