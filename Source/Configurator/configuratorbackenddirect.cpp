@@ -463,6 +463,16 @@ void ConfiguratorBackendDirect::endGroup()
     rebuildKeyPath();
 }
 
+QList<QByteArray> ConfiguratorBackendDirect::groupLines() const
+{
+    if (m_mode != ModeRead || m_groupBuffer.isEmpty())
+        return {};
+    QList<QByteArray> lines = m_groupBuffer.split(lineEnd);
+    if (m_groupBuffer.endsWith(lineEnd))
+        lines.removeLast();
+    return lines;
+}
+
 bool ConfiguratorBackendDirect::findLine(const QString &key, int &valueStart, int &valueEnd)
 {
     if (!m_file || !m_file->isOpen())

@@ -71,6 +71,8 @@ public:
     // The value of a key of the current group exactly as the file holds it: blanks at its ends and
     // NUL bytes stay, no form is decoded. False when the key is missing.
     bool loadBytes(const QString &key, QByteArray &value);
+    // The lines of the group read last, as the file holds them, without their line ends.
+    QList<QByteArray> groupLines() const;
 
 protected:
     // File steps of a commit, overridable so that failures can be provoked.
