@@ -164,8 +164,9 @@ bool ConfiguratorBackendDirect::commit()
     }
     if (!m_ioError && !replaceFile(saveName, m_fileName))
         fail(QString::fromLocal8Bit(std::strerror(errno)));
-    else if (!m_ioError)
-        syncFolder(QFileInfo(m_fileName).absolutePath());
+    else if (!m_ioError && !syncFolder(QFileInfo(m_fileName).absolutePath()))
+        // The new file has its name, but a power cut may still take the rename back.
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
     // What a failed save wrote (nothing, on a full disk) is no use to anyone.
     if (m_ioError && m_saveCreated)
         QFile::remove(saveName);
@@ -243,7 +244,10 @@ bool ConfiguratorBackendDirect::syncFolder(const QString &folder)
     if (handle < 0)
         return false;
     const bool synced = ::fsync(handle) == 0;
+    // The reason of a failed flush, not that of the close.
+    const int reason = errno;
     ::close(handle);
+    errno = reason;
     return synced;
 #else
     // Windows opens no folder to flush: the rename itself is written through (MOVEFILE_WRITE_THROUGH).
@@ -457,6 +461,16 @@ void ConfiguratorBackendDirect::endGroup()
     if (!m_groupStack.isEmpty())
         m_groupStack.removeLast();
     rebuildKeyPath();
+}
+
+QList<QByteArray> ConfiguratorBackendDirect::groupLines() const
+{
+    if (m_mode != ModeRead || m_groupBuffer.isEmpty())
+        return {};
+    QList<QByteArray> lines = m_groupBuffer.split(lineEnd);
+    if (m_groupBuffer.endsWith(lineEnd))
+        lines.removeLast();
+    return lines;
 }
 
 bool ConfiguratorBackendDirect::findLine(const QString &key, int &valueStart, int &valueEnd)

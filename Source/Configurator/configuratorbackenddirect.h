@@ -71,6 +71,8 @@ public:
     // The value of a key of the current group exactly as the file holds it: blanks at its ends and
     // NUL bytes stay, no form is decoded. False when the key is missing.
     bool loadBytes(const QString &key, QByteArray &value);
+    // The lines of the group read last, as the file holds them, without their line ends.
+    QList<QByteArray> groupLines() const;
 
 protected:
     // File steps of a commit, overridable so that failures can be provoked.
@@ -82,7 +84,8 @@ protected:
     // Brings the new file's data to the disk before it takes the file's name.
     virtual bool syncFile(QFile &file);
     // Brings the folder's names to the disk after the renames, so that a power cut leaves the old
-    // or the new file under the name. False where the system refuses it; the save stands anyway.
+    // or the new file under the name. False, with errno set, where the system refuses it: the
+    // save has failed then.
     virtual bool syncFolder(const QString &folder);
 
 private:

@@ -178,11 +178,52 @@ bool HartDeviceCommon::valueBounds(const HParameter *parameter, const ValueOf &v
     const ParameterFloat *upper = info.info_pv_limit_utl;
     const ParameterFloat *lower = info.info_pv_limit_ltl;
     if (!upper || !lower || !info.info_pv_limit_units || !info.info_pv_range_units ||
-        upper->readState != HParameter::StateRead || lower->readState != HParameter::StateRead ||
-        valueOf(info.info_pv_range_units) != valueOf(info.info_pv_limit_units))
+        upper->readState != HParameter::StateRead || lower->readState != HParameter::StateRead)
         return false;
-    minimum = std::isfinite(lower->value) ? double(lower->value) : qQNaN();
-    maximum = std::isfinite(upper->value) ? double(upper->value) : qQNaN();
+    // The limits in the range's unit: a range in metres against limits in millimetres.
+    double scale = 1.0;
+    if (!unitScale(int(valueOf(info.info_pv_limit_units)), int(valueOf(info.info_pv_range_units)), scale))
+        return false;
+    // The float limits scaled by a factor that is no power of two come out a few ulps off: a range
+    // at the limit itself stays inside.
+    const double slack = scale == 1.0 ? 0.0 : 1e-9;
+    const auto bound = [scale, slack](float limit, double side) {
+        return std::isfinite(limit) ? double(limit) * scale + side * slack * std::fabs(double(limit) * scale) : qQNaN();
+    };
+    minimum = bound(lower->value, -1.0);
+    maximum = bound(upper->value, 1.0);
+    return true;
+}
+
+bool HartDeviceCommon::unitScale(int from, int to, double &scale)
+{
+    if (from == to) {
+        scale = 1.0;
+        return true;
+    }
+    // Units of one quantity by their size in its base unit (metre, pascal); others are not converted.
+    struct Unit
+    {
+        int code;
+        int quantity;
+        double size;
+    };
+    static const Unit units[] = {
+        {44, 0, 0.3048},   {45, 0, 1.0},      {47, 0, 0.0254},     {48, 0, 0.01},     {49, 0, 0.001},
+        {5, 1, 133.322387}, {6, 1, 6894.75729}, {7, 1, 1e5},         {8, 1, 100.0},     {10, 1, 98066.5},
+        {11, 1, 1.0},      {12, 1, 1e3},      {14, 1, 101325.0},   {176, 1, 9.80665}, {237, 1, 1e6},
+        {239, 1, 9.80638}};
+    const Unit *a = nullptr;
+    const Unit *b = nullptr;
+    for (const Unit &unit : units) {
+        if (unit.code == from)
+            a = &unit;
+        if (unit.code == to)
+            b = &unit;
+    }
+    if (!a || !b || a->quantity != b->quantity)
+        return false;
+    scale = a->size / b->size;
     return true;
 }
 

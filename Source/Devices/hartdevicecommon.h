@@ -141,10 +141,13 @@ public:
     // The device type and maker codes of command 0 name the type in configuration files.
     QList<HParameter *> configurationIdentity() const override;
     QList<HParameter *> ownValues() const override;
-    // With rangeInsideSensorLimits, the range values within the sensor limits while both are in
-    // one unit.
+    // With rangeInsideSensorLimits, the range values within the sensor limits, taken into the
+    // range's unit where both units are lengths or both pressures.
     bool valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
                      double &maximum) const override;
+    // The factor that takes a value in unit code `from` into unit code `to`; false where the two
+    // are not units of one quantity the program knows.
+    static bool unitScale(int from, int to, double &scale);
 
     // Derives the fixed-current mode and value from the device: the status bit "current fixed" and
     // the loop current of command 3. Without fixedCurrentSyncAlways only the first reply after the

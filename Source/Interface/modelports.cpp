@@ -63,7 +63,7 @@ void ModelPorts::recountSwitchedOn()
 {
     int count = 0;
     for (const PortHandler *port : qAsConst(m_ports))
-        count += port->settings().check ? 1 : 0;
+        count += port->settings().runs() ? 1 : 0;
     m_switchedOnCount = count;
 }
 
@@ -99,6 +99,8 @@ void ModelPorts::rebuild()
         item->check = record.check;
         item->portName = record.portName;
         item->details = record.description + QLatin1Char(' ') + record.serialNumber;
+        if (record.absent)
+            item->details = tr("(нет в системе)") + QLatin1Char(' ') + item->details;
         item->displayName = record.displayName();
         m_rootItem->appendChild(item);
     }
@@ -118,7 +120,7 @@ void ModelPorts::updateThreads()
     // Only the GUI thread changes the list, so the handlers stay alive without the lock. The
     // ports to stop are interrupted together first, so that their waits overlap.
     for (PortHandler *port : qAsConst(ports)) {
-        if (!port->settings().check && port->isRunning())
+        if (!port->settings().runs() && port->isRunning())
             port->interrupt();
     }
     QList<int> stopped;
@@ -134,7 +136,7 @@ void ModelPorts::interruptAll()
 {
     QMutexLocker lock(&m_mutex);
     for (PortHandler *port : qAsConst(m_ports)) {
-        if (port->settings().check)
+        if (port->settings().runs())
             port->interrupt();
     }
 }
@@ -152,8 +154,10 @@ void ModelPorts::refresh()
     }
     const QList<PortSettings> available = listedPorts();
 
-    // Known ports first, in their old order, keeping only their name and switch; then the new
-    // ones in the system's order, named by their port names.
+    // Known ports first, in their old order, with all the user's settings: the system gives only
+    // what it knows of the adapter. A known port the system no longer lists stays, marked absent,
+    // so that its settings are there when it is plugged in again. Then the new ports in the
+    // system's order, named by their port names.
     QList<PortSettings> records;
     auto listed = [&records](const PortSettings &record) {
         for (const PortSettings &present : qAsConst(records)) {
@@ -163,12 +167,25 @@ void ModelPorts::refresh()
         return false;
     };
     for (const PortSettings &known : qAsConst(old)) {
-        for (PortSettings record : available) {
+        if (listed(known))
+            continue;
+        bool found = false;
+        for (const PortSettings &record : available) {
             if (!record.isSamePort(known) || listed(record))
                 continue;
-            record.name = known.name;
-            record.check = known.check;
-            records.append(record);
+            PortSettings kept = known;
+            kept.portName = record.portName;
+            kept.serialNumber = record.serialNumber;
+            kept.description = record.description;
+            kept.type = record.type;
+            kept.absent = false;
+            records.append(kept);
+            found = true;
+        }
+        if (!found) {
+            PortSettings kept = known;
+            kept.absent = true;
+            records.append(kept);
         }
     }
     for (PortSettings record : available) {
@@ -278,7 +295,7 @@ int ModelPorts::startAction(uchar action, bool lock)
         tasks->interruptTasks(HartTask::ReadMenu);
     int started = 0;
     for (PortHandler *port : qAsConst(m_ports)) {
-        if (!port->settings().check)
+        if (!port->settings().runs())
             continue;
         m_resultsByPort[port->handlerIndex()] = resultPending;
         port->setAction(action);
@@ -300,7 +317,7 @@ void ModelPorts::handToSwitchedOn(const std::function<void(HartHandler *)> &give
 {
     // A port whose worker has not created its HartHandler yet gets nothing.
     for (PortHandler *port : qAsConst(m_ports)) {
-        if (port->settings().check)
+        if (port->settings().runs())
             port->withHartHandler(give);
     }
 }
@@ -315,7 +332,7 @@ HartActionTargetPtr ModelPorts::actionTarget(const HartDevice *device)
     if (device) {
         QMutexLocker lock(&m_mutex);
         for (PortHandler *port : qAsConst(m_ports)) {
-            if (found || !port->settings().check)
+            if (found || !port->settings().runs())
                 continue;
             port->withHartHandler([&](HartHandler *handler) {
                 handler->lock();

@@ -90,9 +90,9 @@ void PortParameters::load(const PortHandler *port, const QList<PortSettings> &li
     }
     const PortSettings &s = port->settings();
     name->setText(s.name);
-    // Stored values outside the editor's range are shown as they are.
-    timeout->setDeviceValue(s.timeout);
-    resend->setDeviceValue(s.resend);
+    // A hand-edited conf.ini may hold values out of range: the page shows what the exchange uses.
+    timeout->setDeviceValue(s.usedTimeout());
+    resend->setDeviceValue(s.usedResend());
     openMode->setValue(s.dynamicOpen ? 1 : 0);
     flow->setValue(s.flow);
     logging->setValue(s.logPortData ? 1 : 0);
@@ -115,6 +115,7 @@ void PortParameters::apply(PortHandler *port)
     if (!typed.isEmpty() && typed != s.portName) {
         const PortSettings *listed = listedPort(typed);
         s.portName = typed;
+        s.absent = false;
         s.serialNumber = listed ? listed->serialNumber : QString();
         s.description = listed ? listed->description : QString();
         s.type = listed ? listed->type : 0;

@@ -21,9 +21,9 @@ class PortParameters
 
 public:
     static constexpr int maxTextLength = 255;
-    static constexpr int minTimeout = 300;
-    static constexpr int maxTimeout = 10000;
-    static constexpr int maxResend = 5;
+    static constexpr int minTimeout = PortSettings::minTimeout;
+    static constexpr int maxTimeout = PortSettings::maxTimeout;
+    static constexpr int maxResend = PortSettings::maxResend;
 
     PortParameters();
     ~PortParameters();

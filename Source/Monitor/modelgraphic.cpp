@@ -81,6 +81,18 @@ void appendNumber(QByteArray &out, double value)
     else
         out += QByteArray::number(value, 'f', 8);
 }
+
+// What names a variable's device in an export heading: its model and identifier.
+QString exportDeviceName(const ModelGraphicItem *node)
+{
+    const auto *device = static_cast<const ModelGraphicItem *>(node->parentItem());
+    if (!device || device->type() != ModelGraphicItem::TypeDevice)
+        return QString();
+    QString name = device->text() + QLatin1Char(' ');
+    if (!device->deviceIdText().isEmpty())
+        name += device->deviceIdText() + QLatin1Char(' ');
+    return name;
+}
 } // namespace
 
 ModelGraphic::ModelGraphic(QObject *parent) : HTreeModel(parent)
@@ -387,6 +399,9 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
     {
         std::lock_guard<ModelGraphic> guard(*this);
         const bool drawErrors = m_settings.committedDrawErrors();
+        // The variables of one poll were measured together: one time for all of them, so that
+        // they share a row of the export.
+        const double now = elapsedSeconds();
         for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
             const VariableReading &reading = readings[size_t(kind)];
             if (!reading.present)
@@ -412,13 +427,9 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
                     continue;
                 value = std::numeric_limits<double>::quiet_NaN();
             }
-            if (node->unitsText() != reading.units) {
-                // The samples in the old unit end here: a series, its plot and its export column
-                // hold one unit, the one their heading names.
-                node->clearSamples();
-                node->setUnitsText(reading.units);
-            }
-            node->appendSample(value, this);
+            if (node->unitsText() != reading.units)
+                node->continueInUnits(reading.units);
+            node->appendSample(now, value, sampleLimit());
             // A reply too short for this variable hid it: its row must go.
             if (reading.hidden)
                 m_rebuildNeeded = true;
@@ -579,6 +590,15 @@ void ModelGraphic::serialize(ConfiguratorBackend *backend)
             if (!writing) {
                 entry.fromText(style);
                 entry.description = description;
+                // A hand-edited file: a value the plot cannot take (a pen 255 wide paints the
+                // whole area) takes its default, and the log says which.
+                for (const ModelGraphicConfigEntry::Mended &mended : entry.defaultOutOfRange())
+                    logInfo(tr("graphic.ini, [G%1], v\\%2\\m: %3 %4 вне допустимого диапазона, взято %5")
+                                .arg(i)
+                                .arg(kind)
+                                .arg(mended.field)
+                                .arg(mended.stored)
+                                .arg(mended.taken));
             }
         }
         backend->endGroup();
@@ -600,12 +620,17 @@ bool ModelGraphic::exportData(const QString &path)
     // The samples go out in chunks copied under the mutex, so the port threads wait for one copy
     // at most, not for the whole file. The file holds the samples there were when it began: the
     // chunks follow sample numbers, and nothing is trimmed from the stores until it is written.
+    // A column is one variable in one unit: a change of unit starts another column.
     struct Column
     {
         const GraphSampleStore *samples;
+        // Numbers of the next sample to copy and of the first one past the column.
         qint64 next;
         qint64 end;
         QVector<QCPGraphData> chunk;
+        int taken = 0;
+        bool exhausted() const { return taken >= chunk.size(); }
+        bool finished() const { return exhausted() && next >= end; }
     };
     QVector<Column> columns;
     QString header;
@@ -632,10 +657,19 @@ bool ModelGraphic::exportData(const QString &path)
                     continue;
                 if (header.isEmpty())
                     header = QStringLiteral("Время мс");
-                header += QLatin1Char(';') + node->text() + QLatin1Char(' ') + node->unitsText();
+                const QString name = exportDeviceName(node) + node->text() + QLatin1Char(' ');
                 const GraphSampleStore *samples = node->samples().data();
                 const qint64 first = samples ? samples->firstNumber() : 0;
-                columns.append({samples, first, samples ? first + samples->size() : 0, {}});
+                const qint64 last = samples ? first + samples->size() : 0;
+                const QVector<ModelGraphicItem::UnitRun> runs = node->unitRuns();
+                for (int i = 0; i < runs.size(); ++i) {
+                    const qint64 runEnd = i + 1 < runs.size() ? runs.at(i + 1).from : last;
+                    // A run without samples has no column, unless the variable has no other.
+                    if (runEnd <= runs.at(i).from && (i + 1 < runs.size() || i > 0))
+                        continue;
+                    header += QLatin1Char(';') + name + runs.at(i).units;
+                    columns.append({samples, runs.at(i).from, runEnd, {}});
+                }
             }
         }
         if (!columns.isEmpty())
@@ -651,53 +685,70 @@ bool ModelGraphic::exportData(const QString &path)
     // Reserved, so emptying it after each write keeps the allocation.
     block.reserve(exportBlockSize + 4096);
     block += header.toUtf8() + "\r\n";
-    // Row r pairs the r-th oldest sample of every column.
+    // A row per time at which some column has a sample, in time order; a column without a sample
+    // at that time shows "-". Samples of one poll share their time, so a device's variables share
+    // a row while two devices polled apart keep their own.
     for (;;) {
-        int rows = 0;
-        {
+        bool refill = false;
+        for (const Column &column : qAsConst(columns))
+            refill = refill || (column.exhausted() && column.next < column.end);
+        if (refill) {
             GraphDataLock guard(this);
             for (Column &column : columns) {
-                column.chunk.clear();
-                if (!column.samples)
+                if (!column.samples || !column.exhausted() || column.next >= column.end)
                     continue;
-                // Nothing is trimmed meanwhile, so samples gone from the front were cleared, by a
-                // change of the variable's unit: the column ends with its heading's unit.
-                if (column.next < column.samples->firstNumber())
+                column.chunk.clear();
+                column.taken = 0;
+                // Nothing is trimmed meanwhile, so samples gone from the front were cleared by
+                // the user: the column ends there.
+                if (column.next < column.samples->firstNumber()) {
                     column.next = column.end;
+                    continue;
+                }
                 // An older sample put in its place moves the later ones on by one: never past the end.
-                const qint64 from = qMax<qint64>(0, column.next - column.samples->firstNumber());
+                const qint64 from = column.next - column.samples->firstNumber();
                 const qint64 count = qMin<qint64>(qMin<qint64>(exportChunkRows, column.end - column.next),
                                                   column.samples->size() - from);
                 for (int i = 0; i < count; ++i)
-                    column.chunk.append(column.samples->at(from + i));
-                column.next += qMax<qint64>(count, 0);
-                rows = qMax(rows, int(count));
+                    column.chunk.append(column.samples->at(int(from + i)));
+                column.next = count > 0 ? column.next + count : column.end;
             }
         }
-        if (rows == 0)
-            break;
-        for (int row = 0; row < rows && written; ++row) {
-            const int rowStart = block.size();
+        // Rows while every column that goes on has samples at hand.
+        for (;;) {
+            bool wait = false;
+            double time = std::numeric_limits<double>::infinity();
             for (const Column &column : qAsConst(columns)) {
-                if (row < column.chunk.size()) {
-                    const QCPGraphData &sample = column.chunk.at(row);
-                    if (block.size() == rowStart)
-                        appendNumber(block, sample.key * 1000.0);
-                    block += ';';
-                    appendNumber(block, sample.value);
-                } else {
-                    if (block.size() == rowStart)
-                        block += '-';
-                    block += ";-";
+                if (column.finished())
+                    continue;
+                if (column.exhausted()) {
+                    wait = true;
+                    break;
                 }
+                time = qMin(time, column.chunk.at(column.taken).key);
+            }
+            if (wait || std::isinf(time))
+                break;
+            appendNumber(block, time * 1000.0);
+            for (Column &column : columns) {
+                block += ';';
+                if (!column.exhausted() && column.chunk.at(column.taken).key == time)
+                    appendNumber(block, column.chunk.at(column.taken++).value);
+                else
+                    block += '-';
             }
             block += "\r\n";
             if (block.size() >= exportBlockSize) {
                 written = file.write(block) == block.size();
                 block.resize(0);
+                if (!written)
+                    break;
             }
         }
-        if (!written)
+        bool finished = true;
+        for (const Column &column : qAsConst(columns))
+            finished = finished && column.finished();
+        if (finished || !written)
             break;
     }
     if (written && file.write(block) != block.size())

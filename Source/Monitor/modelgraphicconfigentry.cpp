@@ -1,6 +1,7 @@
 #include "modelgraphicconfigentry.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 namespace {
 constexpr int textBytes = 7;
@@ -29,4 +30,20 @@ void ModelGraphicConfigEntry::fromText(const QString &text)
     for (int i = 0; i < 4; ++i)
         color |= QRgb(quint8(bytes[2 + i])) << (8 * i);
     format = quint8(bytes[6]);
+}
+
+QVector<ModelGraphicConfigEntry::Mended> ModelGraphicConfigEntry::defaultOutOfRange()
+{
+    const ModelGraphicConfigEntry defaults;
+    QVector<Mended> mended;
+    auto mend = [&mended](quint8 &value, quint8 max, quint8 fallback, const char *field) {
+        if (value <= max)
+            return;
+        mended.append({QCoreApplication::translate("ModelGraphic", field), value, fallback});
+        value = fallback;
+    };
+    mend(graph, maxGraph, defaults.graph, "номер графика");
+    mend(width, maxWidth, defaults.width, "толщина линии");
+    mend(format, maxFormat, defaults.format, "число знаков");
+    return mended;
 }

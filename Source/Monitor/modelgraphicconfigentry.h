@@ -2,11 +2,18 @@
 
 #include <QColor>
 #include <QString>
+#include <QVector>
 #include <array>
 
 // The stored drawing of one graph variable: one "m" (and "i") entry of graphic.ini.
 struct ModelGraphicConfigEntry
 {
+    // The ranges the graph model can show: "не отображать" and five graphs, the widths the
+    // editor offers (0 draws a hairline), 0 to 9 decimals.
+    static constexpr quint8 maxGraph = 5;
+    static constexpr quint8 maxWidth = 5;
+    static constexpr quint8 maxFormat = 9;
+
     quint8 graph = 1;
     QRgb color = QColor(Qt::green).rgba();
     quint8 width = 2;
@@ -18,6 +25,15 @@ struct ModelGraphicConfigEntry
     QString toText() const;
     // A text too short for a byte reads that byte as 0; the description is left alone.
     void fromText(const QString &text);
+    // A field put back to its default.
+    struct Mended
+    {
+        QString field;
+        int stored;
+        int taken;
+    };
+    // Puts a graph, width or format outside its range back to its default, and says which.
+    QVector<Mended> defaultOutOfRange();
 
     bool operator==(const ModelGraphicConfigEntry &other) const
     {

@@ -84,6 +84,39 @@ void ModelGraphicItem::clearSamples()
 {
     if (m_samples)
         m_samples->clear();
+    m_unitRuns.clear();
+}
+
+void ModelGraphicItem::continueInUnits(const QString &units)
+{
+    const qint64 first = m_samples ? m_samples->firstNumber() : 0;
+    const qint64 next = m_samples ? first + m_samples->size() : 0;
+    if (m_unitRuns.isEmpty())
+        m_unitRuns.append({first, m_unitsText});
+    if (m_unitRuns.last().units != units) {
+        if (m_unitRuns.last().from >= next)
+            m_unitRuns.last().units = units;
+        else
+            m_unitRuns.append({next, units});
+    }
+    // Runs whose samples are all trimmed away.
+    while (m_unitRuns.size() > 1 && m_unitRuns.at(1).from <= first)
+        m_unitRuns.removeFirst();
+    m_unitsText = units;
+}
+
+QVector<ModelGraphicItem::UnitRun> ModelGraphicItem::unitRuns() const
+{
+    const qint64 first = m_samples ? m_samples->firstNumber() : 0;
+    if (m_unitRuns.isEmpty())
+        return {{first, m_unitsText}};
+    QVector<UnitRun> runs;
+    for (int i = 0; i < m_unitRuns.size(); ++i) {
+        if (i + 1 < m_unitRuns.size() && m_unitRuns.at(i + 1).from <= first)
+            continue;
+        runs.append({qMax(first, m_unitRuns.at(i).from), m_unitRuns.at(i).units});
+    }
+    return runs;
 }
 
 int ModelGraphicItem::sampleCount() const
@@ -93,5 +126,10 @@ int ModelGraphicItem::sampleCount() const
 
 double ModelGraphicItem::meanValue() const
 {
-    return m_samples ? m_samples->mean() : std::numeric_limits<double>::quiet_NaN();
+    if (!m_samples)
+        return std::numeric_limits<double>::quiet_NaN();
+    // A mean across a change of unit would mix kilopascals with megapascals.
+    const int from = int(qBound<qint64>(0, unitRuns().constLast().from - m_samples->firstNumber(), m_samples->size()));
+    const GraphSampleStore::Summary part = m_samples->summary(from, m_samples->size());
+    return part.finite ? part.sum / double(part.finite) : std::numeric_limits<double>::quiet_NaN();
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 #include <limits>
 
 class GraphSampleStore;
@@ -47,7 +48,7 @@ public:
     // the one that triggers a trim.
     void appendSample(double key, double value, int maxPoints);
     void clearSamples();
-    // The mean of the finite samples; NaN when there is none.
+    // The mean of the finite samples in the present units; NaN when there is none.
     double meanValue() const;
 
     const QSharedPointer<GraphSampleStore> &samples() const { return m_samples; }
@@ -55,6 +56,18 @@ public:
     double lastValue() const { return m_lastValue; }
     const QString &unitsText() const { return m_unitsText; }
     void setUnitsText(const QString &text) { m_unitsText = text; }
+    // The samples from sample number `from` on are in `units`, up to the next run.
+    struct UnitRun
+    {
+        qint64 from;
+        QString units;
+    };
+    // Mutex held: the samples appended from now on are in these units. The earlier ones keep
+    // theirs: they stay on the plot and go into the export under their own unit.
+    void continueInUnits(const QString &units);
+    // The runs that still hold samples, oldest first; the whole store in the present units when
+    // no change of unit was seen.
+    QVector<UnitRun> unitRuns() const;
     // Why the last values are not current; empty while the device is the one on the line.
     const QString &absenceText() const { return m_absenceText; }
     void setAbsenceText(const QString &text) { m_absenceText = text; }
@@ -82,6 +95,7 @@ private:
     QIcon m_icon;
     QSharedPointer<GraphSampleStore> m_samples;
     QString m_unitsText;
+    QVector<UnitRun> m_unitRuns;
     QString m_absenceText;
     QString m_deviceIdText;
     bool m_checked = true;

@@ -63,7 +63,8 @@ public:
         None,
         Remove,
         Keep,
-        Replace
+        Replace,
+        SyncFolder
     };
     Step failAt = None;
     QList<QByteArray> seenBeforeStep;
@@ -101,6 +102,10 @@ protected:
         steps << QStringLiteral("sync folder");
         syncedFolder = folder;
         folderSynced = ConfiguratorBackendDirect::syncFolder(folder);
+        if (failAt == SyncFolder) {
+            errno = EIO;
+            return false;
+        }
         return folderSynced;
     }
 };
@@ -139,6 +144,7 @@ private slots:
     void saveCannotCreateTemporary();
     void failedCommitStep_data();
     void failedCommitStep();
+    void failedFolderFlushFailsTheSave();
     void firstSaveFailureLeavesNoPartialFile();
     void saveFlushesFileThenFolder();
     void missingKeysQuietUnlessAsked();
@@ -674,6 +680,20 @@ void TestConfigStore::saveFlushesFileThenFolder()
     failed.failAt = FaultyStore::Replace;
     QVERIFY(!saveText(failed, file, QStringLiteral("three")));
     QVERIFY(!failed.steps.contains(QStringLiteral("sync folder")));
+}
+
+// The folder could not be flushed after the rename: the new file has its name but may not keep
+// it, so the save is a failed one, with the system's reason.
+void TestConfigStore::failedFolderFlushFailsTheSave()
+{
+    const QString file = path("folderflush.ini");
+    writeAll(file, "[G]\nk=old\n\n");
+    FaultyStore store;
+    store.failAt = FaultyStore::SyncFolder;
+    QVERIFY(!saveText(store, file, QStringLiteral("new")));
+    QCOMPARE(store.steps.last(), QStringLiteral("sync folder"));
+    QCOMPARE(store.errorString(), QString::fromLocal8Bit(std::strerror(EIO)));
+    QVERIFY(!QFile::exists(file + ".save"));
 }
 
 void TestConfigStore::firstSaveFailureLeavesNoPartialFile()

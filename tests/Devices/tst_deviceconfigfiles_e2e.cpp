@@ -4,6 +4,8 @@
 // address that another device of the line answers at. What counts is what the simulated devices
 // hold afterwards.
 #include "Bolk/devicebolka.h"
+#include "MoldR/devicemoldr.h"
+#include "simmoldr.h"
 #include "deviceconfigfile.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
@@ -95,6 +97,7 @@ private slots:
     void unchangedDeviceRoundTrip();
     void valueOutsideLimitsRefusesFile_data();
     void valueOutsideLimitsRefusesFile();
+    void listOfAnotherValueOfTheFile();
     void pollingAddressOfAnotherDeviceRefused_data();
     void pollingAddressOfAnotherDeviceRefused();
 
@@ -234,6 +237,10 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile_data()
     QTest::newRow("NUL byte") << QByteArray("infoCommon.info_message=AB\0CD", 29)
                               << QStringLiteral("содержит нулевой байт");
     QTest::newRow("no number") << QByteArray("conf_hold_time=soon") << QStringLiteral("Файл повреждён");
+    // The sensor limits are in millimetres: 6000 mm are 6 m.
+    QTest::newRow("upper range in metres beyond the sensor")
+        << QByteArray("infoCommon.info_pv_range_units=45\ninfoCommon.info_pv_range_val_hi=1e6")
+        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6");
 }
 
 // One value the parameter cannot take refuses the whole file, names the key and the value, and
@@ -250,8 +257,10 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
     QVERIFY(save(bus, device, path));
     QByteArray text =
         withLine(readFileBytes(path), "infoCommon.info_descriptor", "infoCommon.info_descriptor=TAKEN");
-    const QByteArray key = line.left(line.indexOf('='));
-    text = withLine(text, key, line);
+    // Several lines: the last is the one refused.
+    for (const QByteArray &each : line.split('\n'))
+        text = withLine(text, each.left(each.indexOf('=')), each);
+    line = line.mid(line.lastIndexOf('\n') + 1);
     QVERIFY(writeFileBytes(path, text));
 
     bus.log.clear();
@@ -263,6 +272,48 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
     QVERIFY2(texts.first().contains(problem), qPrintable(texts.first()));
     QVERIFY2(texts.first().endsWith(QStringLiteral(": ") + shown), qPrintable(texts.first()));
     QCOMPARE(changedKeys(bus, device), QStringList());
+}
+
+// A digital output's variable is checked against the list its type in the file selects: the
+// device's own file with a pulse output on forward volume loads after the output became a
+// frequency output (whose list lacks that variable), and brings the pulse output back.
+void TestDeviceConfigFilesEndToEnd::listOfAnotherValueOfTheFile()
+{
+    ModelLine bus;
+    bus.add(SimModels::make(SimMoldR::dalmType, 0, firstId));
+    const auto setOutput = [&bus](quint8 type, quint8 variable) {
+        bus.sim.updateDevice(0, [=](SimulatedDevice &d) {
+            QByteArray &block = d.memory[SimMoldR::output(1)];
+            block[1] = char(type);
+            block[2] = char(variable);
+        });
+    };
+    setOutput(DeviceMoldR::OutputPulse, 2);
+    QVERIFY(bus.search());
+    auto *device = bus.device<DeviceMoldR>();
+    QVERIFY(device);
+    const QString path = m_dir.filePath(QStringLiteral("output.pelconf"));
+    QVERIFY(save(bus, device, path));
+    QVERIFY(readFileBytes(path).contains("1digitalOut.variable_index=2\n"));
+
+    setOutput(DeviceMoldR::OutputFrequency, 0);
+    QVERIFY(bus.readAll(device));
+    DeviceMoldRDigitalOutput &o = device->outputs[1];
+    QCOMPARE(bus.read<int>([&o] { return int(o.output_type->value()); }, device), int(DeviceMoldR::OutputFrequency));
+
+    bus.log.clear();
+    QVERIFY2(load(bus, device, path), qPrintable(bus.log.texts().join('\n')));
+    QCOMPARE(bus.read<int>([&o] { return int(o.output_type->value()); }, device), int(DeviceMoldR::OutputPulse));
+    QCOMPARE(bus.read<int>([&o] { return int(o.variable_index->value()); }, device), 2);
+    QVERIFY(changedKeys(bus, device).contains(QStringLiteral("1digitalOut.variable_index")));
+
+    // A variable the file's own type cannot follow is still refused.
+    QVERIFY(writeFileBytes(path, withLine(readFileBytes(path), "1digitalOut.variable_index",
+                                          "1digitalOut.variable_index=0")));
+    bus.log.clear();
+    QVERIFY(!load(bus, device, path));
+    QVERIFY2(bus.log.texts().join('\n').contains(QStringLiteral("нет в его списке: 1digitalOut.variable_index=0")),
+             qPrintable(bus.log.texts().join('\n')));
 }
 
 // A write of a polling address at which another device of the line answers would put two

@@ -99,7 +99,7 @@ private slots:
         m_available.clear();
     }
 
-    void refreshKeepsNameAndSwitchOfKnownPorts()
+    void refreshKeepsTheSettingsOfKnownPorts()
     {
         ModelPorts model;
         model.setPortLister([this]() { return m_available; });
@@ -108,17 +108,32 @@ private slots:
         PortSettings named = model.ports().at(0)->settings();
         named.name = QStringLiteral("Линия");
         named.timeout = 900;
+        named.resend = 3;
+        named.flow = PortSettings::FlowRtsKeying;
+        named.dynamicOpen = true;
+        named.logPortData = true;
+        named.check = false;
         model.ports().at(0)->setSettings(named);
 
-        m_available = {listed(QStringLiteral("ttyS0"), QStringLiteral("A")),
-                       listed(QStringLiteral("ttyS1"), QStringLiteral("B")),
+        // The adapter now appears under another port name, among two new ones.
+        PortSettings moved = listed(QStringLiteral("ttyUSB4"), QStringLiteral("B"));
+        moved.description = QStringLiteral("Новое описание");
+        m_available = {listed(QStringLiteral("ttyS0"), QStringLiteral("A")), moved,
                        listed(QStringLiteral("ttyS2"), QStringLiteral("C"))};
         model.refresh();
-        QCOMPARE(portNames(model), QStringList({"ttyS1", "ttyS0", "ttyS2"}));
+        QCOMPARE(portNames(model), QStringList({"ttyUSB4", "ttyS0", "ttyS2"}));
         const PortSettings first = model.ports().at(0)->settings();
         QCOMPARE(first.name, QStringLiteral("Линия"));
-        QCOMPARE(first.timeout, 2000);
+        QCOMPARE(first.timeout, 900);
+        QCOMPARE(first.resend, 3);
+        QCOMPARE(int(first.flow), int(PortSettings::FlowRtsKeying));
+        QVERIFY(first.dynamicOpen);
+        QVERIFY(first.logPortData);
+        QVERIFY(!first.check);
+        QVERIFY(!first.absent);
+        QCOMPARE(first.description, QStringLiteral("Новое описание"));
         QCOMPARE(model.ports().at(1)->settings().name, QStringLiteral("ttyS0"));
+        QCOMPARE(model.ports().at(1)->settings().timeout, PortSettings::defaultTimeout);
         QCOMPARE(model.ports().at(2)->settings().name, QStringLiteral("ttyS2"));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(model.ports().at(i)->handlerIndex(), i);
@@ -141,19 +156,57 @@ private slots:
         QTRY_VERIFY(model.ports().at(1)->isRunning());
     }
 
-    void refreshDropsGonePortsAndTellsAdaptersWithoutSerialApart()
+    void refreshKeepsGonePortsMarkedAbsentAndTellsAdaptersWithoutSerialApart()
     {
         ModelPorts model;
         model.setPortLister([this]() { return m_available; });
         m_available = {listed(QStringLiteral("ttyS0")), listed(QStringLiteral("ttyS1")),
                        listed(QStringLiteral("ttyS2"))};
         model.refresh();
+        model.setData(model.index(0, 0), QStringLiteral("Модем"), Qt::EditRole);
         model.setData(model.index(1, 0), QStringLiteral("Вторая"), Qt::EditRole);
+        PortSettings modem = model.ports().at(0)->settings();
+        modem.check = true;
+        modem.timeout = 700;
+        modem.flow = PortSettings::FlowRtsKeying;
+        model.ports().at(0)->setSettings(modem);
+        model.rebuild();
 
+        // The modem is unplugged: it stays with its settings, marked absent, and no worker
+        // opens its port name.
         m_available = {listed(QStringLiteral("ttyS2")), listed(QStringLiteral("ttyS1"))};
         model.refresh();
-        QCOMPARE(portNames(model), QStringList({"ttyS1", "ttyS2"}));
-        QCOMPARE(model.ports().at(0)->settings().name, QStringLiteral("Вторая"));
+        QCOMPARE(portNames(model), QStringList({"ttyS0", "ttyS1", "ttyS2"}));
+        PortSettings gone = model.ports().at(0)->settings();
+        QVERIFY(gone.absent);
+        QCOMPARE(gone.name, QStringLiteral("Модем"));
+        QVERIFY(gone.check);
+        QCOMPARE(gone.timeout, 700);
+        QCOMPARE(int(gone.flow), int(PortSettings::FlowRtsKeying));
+        QVERIFY(!model.ports().at(0)->isRunning());
+        QCOMPARE(model.switchedOnCount(), 0);
+        QVERIFY(model.index(0, 0).data(ModelPorts::DetailsRole).toString().contains(QStringLiteral("нет в системе")));
+        QVERIFY(!model.ports().at(1)->settings().absent);
+        QCOMPARE(model.ports().at(1)->settings().name, QStringLiteral("Вторая"));
+        QVERIFY(!model.index(1, 0).data(ModelPorts::DetailsRole).toString().contains(QStringLiteral("нет в системе")));
+
+        // The stored list keeps it too.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("conf.ini"));
+        savePorts(model, path);
+        QVERIFY(readFile(path).contains("p\\0\\timeout=700"));
+
+        // Plugged in again: present, switched on, its settings as they were.
+        m_available = {listed(QStringLiteral("ttyS0")), listed(QStringLiteral("ttyS1")),
+                       listed(QStringLiteral("ttyS2"))};
+        model.refresh();
+        QCOMPARE(portNames(model), QStringList({"ttyS0", "ttyS1", "ttyS2"}));
+        const PortSettings back = model.ports().at(0)->settings();
+        QVERIFY(!back.absent);
+        QVERIFY(back.check);
+        QCOMPARE(back.timeout, 700);
+        QCOMPARE(model.switchedOnCount(), 1);
+        model.ports().at(0)->interrupt();
     }
 
     void rowData()

@@ -48,6 +48,18 @@ private slots:
         m_log = new ModelLog(this);
     }
 
+    // The rows of these ports alone: a refresh keeps the ports listed before, marked absent.
+    void showOnly(const QList<PortSettings> &available)
+    {
+        auto *model = new ModelPorts;
+        model->setPortLister([available]() { return available; });
+        model->refresh();
+        m_view->setModel(model);
+        m_delegate = new ModelPortsItemDelegate(model, m_view.get());
+        m_view->setItemDelegate(m_delegate);
+        m_ports.reset(model);
+    }
+
     void init()
     {
         m_ports.reset(new ModelPorts);
@@ -184,8 +196,7 @@ private slots:
         QList<PortSettings> available;
         for (const char *end : {"0-port0", "1-port0", "2-port0"})
             available << listed(prefix + QLatin1String(end), QString());
-        m_ports->setPortLister([available]() { return available; });
-        m_ports->refresh();
+        showOnly(available);
 
         QPalette palette;
         palette.setColor(QPalette::Base, Qt::white);
@@ -206,8 +217,7 @@ private slots:
     {
         const QString path = QStringLiteral("/dev/ttyUSB0");
         const QList<PortSettings> available = {listed(path, QString())};
-        m_ports->setPortLister([available]() { return available; });
-        m_ports->refresh();
+        showOnly(available);
         QPalette palette;
         palette.setColor(QPalette::Link, QColor(0, 0, 200));
         palette.setColor(QPalette::Base, Qt::white);

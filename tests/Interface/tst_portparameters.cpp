@@ -1,4 +1,5 @@
 #include "commontexts.h"
+#include "configuratorbackenddirect.h"
 #include "parameterenum.h"
 #include "parameterint.h"
 #include "parameterstring.h"
@@ -7,6 +8,8 @@
 #include "portparameters.h"
 #include "settings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -71,7 +74,7 @@ private slots:
         s.portName = QStringLiteral("ttyUSB0");
         s.description = QStringLiteral("USB Serial");
         s.serialNumber = QStringLiteral("FT123");
-        s.timeout = 50; // stored outside the editor's range: shown as it is
+        s.timeout = 1500;
         s.resend = 2;
         s.dynamicOpen = true;
         s.flow = 3;
@@ -80,7 +83,7 @@ private slots:
         PortParameters set;
         set.load(&port);
         QCOMPARE(set.name->value(), QStringLiteral("Линия"));
-        QCOMPARE(set.timeout->value(), 50);
+        QCOMPARE(set.timeout->value(), 1500);
         QCOMPARE(set.resend->value(), 2);
         QCOMPARE(int(set.openMode->value()), 1);
         QCOMPARE(int(set.flow->value()), 3);
@@ -90,6 +93,46 @@ private slots:
         QCOMPARE(set.serialNumber->value(), QStringLiteral("FT123"));
         for (int i = 0; i < 6; ++i)
             QVERIFY(!set.parameters().at(i)->isChanged());
+    }
+
+    // A hand-edited conf.ini: the page shows what the exchange works with, not what is stored.
+    void loadShowsTheValuesInUse_data()
+    {
+        QTest::addColumn<QByteArray>("timeout");
+        QTest::addColumn<QByteArray>("resend");
+        QTest::addColumn<int>("shownTimeout");
+        QTest::addColumn<int>("shownResend");
+        QTest::newRow("below") << QByteArray("-5") << QByteArray("-1") << 300 << 0;
+        QTest::newRow("above") << QByteArray("20000") << QByteArray("2147483647") << 10000 << 5;
+        QTest::newRow("edges") << QByteArray("300") << QByteArray("5") << 300 << 5;
+        QTest::newRow("no number") << QByteArray("x") << QByteArray("") << 300 << 0;
+    }
+    void loadShowsTheValuesInUse()
+    {
+        QFETCH(QByteArray, timeout);
+        QFETCH(QByteArray, resend);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("conf.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[PORTS]\nportsCount=1\np\\0\\portName=ttyS7\np\\0\\timeout=" + timeout +
+                   "\np\\0\\resend=" + resend + "\n\n");
+        file.close();
+        PortHandler port{PortSettings()};
+        ConfiguratorBackendDirect backend;
+        backend.open(ConfiguratorBackend::ModeRead, path);
+        backend.readGroup(QStringLiteral("PORTS"));
+        backend.beginGroup(QStringLiteral("p"), 0);
+        port.serialize(&backend);
+        backend.close();
+        QCOMPARE(port.settings().portName, QStringLiteral("ttyS7"));
+
+        PortParameters set;
+        set.load(&port);
+        QTEST(set.timeout->value(), "shownTimeout");
+        QTEST(set.resend->value(), "shownResend");
+        QVERIFY(!set.timeout->isChanged());
+        QVERIFY(!set.resend->isChanged());
     }
 
     void applyChangesOnlyTheEditableFields()

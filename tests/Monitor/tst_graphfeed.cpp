@@ -77,7 +77,7 @@ private slots:
     void treeFollowsSearchAndMeasureFlag();
     void pollsLandInTheirVariables();
     void failedPollIsAGap();
-    void unitChangeStartsTheSeriesAgain();
+    void unitChangeKeepsTheEarlierSamples();
 
 private:
     void serveUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
@@ -233,9 +233,9 @@ void TestGraphFeed::failedPollIsAGap()
 }
 
 // The device's PV unit changes from kPa to MPa while it is polled (a unit written from the device
-// page, or at the device itself): the series then holds MPa samples only, in the model and in the
-// exported file, under a heading that names MPa.
-void TestGraphFeed::unitChangeStartsTheSeriesAgain()
+// page, or at the device itself): the kPa samples stay in the series, and the export gives each
+// unit a column of its own, under a heading that names the device and the unit.
+void TestGraphFeed::unitChangeKeepsTheEarlierSamples()
 {
     const SimulatedDevice before = m_sim->device(0);
     auto restore = qScopeGuard([&] { m_sim->updateDevice(0, [&](SimulatedDevice &d) { d = before; }); });
@@ -255,9 +255,21 @@ void TestGraphFeed::unitChangeStartsTheSeriesAgain()
         m_model->unlock();
         return text;
     };
-    serveUntil([&] { return units() == QStringLiteral("МПа") && samplesOf(*m_model, 0, 1).size() >= 2; });
-    for (double value : samplesOf(*m_model, 0, 1))
-        QCOMPARE(value, double(0.178f));
+    serveUntil([&] {
+        int mpa = 0;
+        for (double value : samplesOf(*m_model, 0, 1))
+            mpa += value == double(0.178f) ? 1 : 0;
+        return units() == QStringLiteral("МПа") && mpa >= 2;
+    });
+    // The kPa samples first, then the MPa ones.
+    const QVector<double> values = samplesOf(*m_model, 0, 1);
+    const int firstMpa = int(values.indexOf(double(0.178f)));
+    QVERIFY(firstMpa >= 2);
+    for (int i = 0; i < values.size(); ++i) {
+        if (i < firstMpa && values.at(i) != 178.0)
+            continue; // before the kPa value came
+        QCOMPARE(values.at(i), i < firstMpa ? 178.0 : double(0.178f));
+    }
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pv.csv"));
@@ -265,17 +277,27 @@ void TestGraphFeed::unitChangeStartsTheSeriesAgain()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = file.readAll().trimmed().split('\n');
-    // The second device's PV is the next column; where it has more samples the first shows "-".
-    QVERIFY(rows.first().startsWith(QString("Время мс;PV МПа;PV ").toUtf8()));
-    int values = 0;
-    for (const QByteArray &row : rows.mid(1)) {
-        const QByteArray value = row.trimmed().split(';').value(1);
-        if (value == "-")
-            continue;
-        QCOMPARE(value, QByteArray::number(double(0.178f), 'f', 8));
-        ++values;
+    const QList<QByteArray> heading = rows.first().trimmed().split(';');
+    int kpaColumn = -1;
+    int mpaColumn = -1;
+    for (int i = 0; i < heading.size(); ++i) {
+        if (kpaColumn < 0 && heading.at(i).endsWith(QString(" PV кПа").toUtf8()))
+            kpaColumn = i;
+        if (mpaColumn < 0 && heading.at(i).endsWith(QString(" PV МПа").toUtf8()))
+            mpaColumn = i;
     }
-    QVERIFY(values >= 2);
+    QVERIFY2(kpaColumn > 0 && mpaColumn == kpaColumn + 1, rows.first().constData());
+    int kpa = 0;
+    int mpa = 0;
+    for (const QByteArray &row : rows.mid(1)) {
+        const QList<QByteArray> fields = row.trimmed().split(';');
+        if (fields.value(kpaColumn) == QByteArray::number(178.0, 'f', 8))
+            ++kpa;
+        if (fields.value(mpaColumn) == QByteArray::number(double(0.178f), 'f', 8))
+            ++mpa;
+    }
+    QVERIFY(kpa >= 2);
+    QVERIFY(mpa >= 2);
 }
 
 QTEST_MAIN(TestGraphFeed)

@@ -339,7 +339,8 @@ void TestGraphWindow::exportFiles()
         const QString reference = m_files.filePath(QStringLiteral("reference"));
         QVERIFY(graphModel()->exportData(reference));
         QCOMPARE(readFile(path), readFile(reference));
-        QVERIFY(readFile(path).startsWith("Время мс;PV "));
+        QVERIFY(readFile(path).startsWith("Время мс;"));
+        QVERIFY(readFile(path).split('\n').first().contains(" PV "));
     } else if (format == "pdf") {
         QVERIFY(readFile(path).startsWith("%PDF-"));
     } else {

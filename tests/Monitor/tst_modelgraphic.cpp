@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +69,13 @@ void setPoll(DeviceParameterMeasCommon &meas, double current, double pv, quint8 
     for (ParameterDouble *value :
          {meas.prValueVI, meas.prValuePV, meas.prValueSV, meas.prValueTV, meas.prValueQV})
         value->readState = state;
+}
+
+// How an export heading names the device at port, address: its model and identifier.
+QString deviceHeading(ModelGraphic &model, int port, int address)
+{
+    const ModelGraphicItem *device = model.findItem(ModelGraphicItem::sourceKey(port, address, ModelGraphicItem::kindDevice));
+    return device->text() + QLatin1Char(' ') + device->deviceIdText() + QLatin1Char(' ');
 }
 
 QByteArray readFile(const QString &path)
@@ -139,7 +147,8 @@ private slots:
     void feedFailedPoll();
     void feedWithoutRowsChangesNothing();
     void feedOfHiddenVariableRebuilds();
-    void unitChangeEndsOldSamples();
+    void unitChangeKeepsOldSamples();
+    void exportRowsHoldValuesOfTheirTime();
     void clearSamples();
     void saveTmpConfigAddsRows();
     void restoreLeavesExtraDevices();
@@ -150,6 +159,8 @@ private slots:
     void iniContent();
     void iniRoundTrip();
     void iniClampsAndFillsMissing();
+    void iniDrawingOutOfRangeTakesDefault_data();
+    void iniDrawingOutOfRangeTakesDefault();
     void exportColumns();
     void exportHeaderOnly();
     void exportNothingChecked();
@@ -630,9 +641,9 @@ void TestModelGraphic::feedOfHiddenVariableRebuilds()
     QCOMPARE(updates.count(), 1);
 }
 
-// A variable's unit changes while it is plotted: the samples in the old unit end there, so the
-// series, its plot and its export column hold the new unit only. Other variables keep theirs.
-void TestModelGraphic::unitChangeEndsOldSamples()
+// A variable's unit changes while it is plotted: the samples in the old unit stay, on the plot
+// and in the export, where each unit has a column of its own; the mean is the present unit's.
+void TestModelGraphic::unitChangeKeepsOldSamples()
 {
     auto a = makeDevice(1, true);
     m_ports = {{0, {a.get()}}};
@@ -644,11 +655,13 @@ void TestModelGraphic::unitChangeEndsOldSamples()
     for (double kpa : {178.0, 179.0, 180.0}) {
         setPoll(meas, 4.0, kpa);
         model.appendDeviceValues(meas, 0, 1);
+        QTest::qWait(3); // a time of its own for each poll
     }
     meas.prUnitsPV->setValue(237); // МПа
     for (double mpa : {0.181, 0.182}) {
         setPoll(meas, 4.0, mpa);
         model.appendDeviceValues(meas, 0, 1);
+        QTest::qWait(3); // a time of its own for each poll
     }
 
     const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
@@ -656,22 +669,87 @@ void TestModelGraphic::unitChangeEndsOldSamples()
     QVector<double> values;
     for (auto it = pv->samples()->constBegin(); it != pv->samples()->constEnd(); ++it)
         values.append(it->value);
-    QCOMPARE(values, (QVector<double>{0.181, 0.182}));
+    QCOMPARE(values, (QVector<double>{178.0, 179.0, 180.0, 0.181, 0.182}));
     QCOMPARE(pv->meanValue(), 0.1815);
     QCOMPARE(model.findItem(key(0, 1, 0))->sampleCount(), 5);
 
     const QString path = m_dir.filePath(QStringLiteral("units.csv"));
     QVERIFY(model.exportData(path));
-    const QList<QByteArray> rows = readFile(path).split('\n');
-    QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows.at(0), QString("Время мс;PV МПа\r").toUtf8());
-    QVERIFY(rows.at(1).endsWith(";0.18100000\r"));
-    QVERIFY(rows.at(2).endsWith(";0.18200000\r"));
+    QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    QCOMPARE(rows.size(), 6);
+    const QString name = deviceHeading(model, 0, 1);
+    QCOMPARE(rows.at(0), QString("Время мс;" + name + "PV кПа;" + name + "PV МПа\r").toUtf8());
+    const QByteArray expected[] = {"178.00000000;-", "179.00000000;-", "180.00000000;-", "-;0.18100000",
+                                   "-;0.18200000"};
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray time = QByteArray::number(pv->samples()->at(i).key * 1000.0, 'f', 8);
+        QCOMPARE(rows.at(i + 1), time + ';' + expected[i] + '\r');
+    }
 
-    // A failed poll keeps the unit and the samples; the same unit again changes nothing.
-    setPoll(meas, 4.0, 0.0, HParameter::StateFailed);
-    model.appendDeviceValues(meas, 0, 1);
-    QCOMPARE(pv->sampleCount(), 3);
+    // Trimmed out of the buffer, the old unit's column goes.
+    model.lock();
+    const_cast<ModelGraphicItem *>(pv)->samples()->removeOldest(3);
+    model.unlock();
+    QVERIFY(model.exportData(path));
+    QVERIFY(readFile(path).startsWith(QString("Время мс;" + name + "PV МПа\r\n").toUtf8()));
+}
+
+// Two devices polled apart, one of them twice as often: every value on a row was measured at the
+// row's time, the variables of one poll share their row, and each heading names its device.
+void TestModelGraphic::exportRowsHoldValuesOfTheirTime()
+{
+    ModelGraphic model;
+    const auto [a, b, c] = attachThreeDevices(model);
+    Q_UNUSED(b);
+    QVERIFY(model.setData(model.index(0, 0, model.index(0, 0)), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(model.setData(model.index(1, 0, model.index(1, 0)), Qt::Unchecked, Qt::CheckStateRole));
+    a->measCommon.prUnitsPV->setValue(12);
+    c->measCommon.prUnitsPV->setValue(12);
+    for (int poll = 0; poll < 4; ++poll) {
+        setPoll(a->measCommon, 4.0 + poll, 100.0 + poll);
+        model.appendDeviceValues(a->measCommon, 0, 1);
+        QTest::qWait(3);
+        if (poll % 2 == 0) {
+            setPoll(c->measCommon, 12.0, 200.0 + poll);
+            model.appendDeviceValues(c->measCommon, 1, 1);
+            QTest::qWait(3);
+        }
+    }
+    const QString path = m_dir.filePath(QStringLiteral("aligned.csv"));
+    QVERIFY(model.exportData(path));
+    QList<QByteArray> rows = readFile(path).split('\n');
+    QCOMPARE(rows.takeLast(), QByteArray());
+    const QString nameA = deviceHeading(model, 0, 1);
+    const QString nameC = deviceHeading(model, 1, 1);
+    QCOMPARE(rows.takeFirst(),
+             QString("Время мс;" + nameA + "Ток мА;" + nameA + "PV кПа;" + nameC + "PV кПа\r").toUtf8());
+    const ModelGraphicItem *columns[] = {model.findItem(key(0, 1, 0)), model.findItem(key(0, 1, 1)),
+                                         model.findItem(key(1, 1, 1))};
+    QCOMPARE(rows.size(), 6);
+    QSet<QByteArray> times;
+    int values = 0;
+    for (const QByteArray &row : qAsConst(rows)) {
+        const QList<QByteArray> fields = row.trimmed().split(';');
+        QCOMPARE(fields.size(), 4);
+        QVERIFY2(!times.contains(fields.at(0)), row.constData());
+        times.insert(fields.at(0));
+        QVERIFY2(fields.at(1) == "-" ? fields.at(2) == "-" : fields.at(2) != "-", row.constData());
+        QVERIFY2((fields.at(2) == "-") != (fields.at(3) == "-"), row.constData());
+        for (int column = 0; column < 3; ++column) {
+            if (fields.at(column + 1) == "-")
+                continue;
+            ++values;
+            bool found = false;
+            const GraphSampleStore &store = *columns[column]->samples();
+            for (int i = 0; i < store.size(); ++i) {
+                found = found || (QByteArray::number(store.at(i).key * 1000.0, 'f', 8) == fields.at(0) &&
+                                  QByteArray::number(store.at(i).value, 'f', 8) == fields.at(column + 1));
+            }
+            QVERIFY2(found, row.constData());
+        }
+    }
+    QCOMPARE(values, 4 + 4 + 2);
 }
 
 void TestModelGraphic::clearSamples()
@@ -938,6 +1016,44 @@ void TestModelGraphic::iniClampsAndFillsMissing()
     QVERIFY(model.settings()->committedDrawErrors());
 }
 
+// A hand-edited graphic.ini: a graph, pen width or number of decimals the plot cannot take gets
+// its default, and the log names the entry, the field and both values.
+void TestModelGraphic::iniDrawingOutOfRangeTakesDefault_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("graph 255") << QByteArray("ff0200ff00ff05") << "010200ff00ff05" << "номер графика 255";
+    QTest::newRow("width 255") << QByteArray("01ff00ff00ff05") << "010200ff00ff05" << "толщина линии 255";
+    QTest::newRow("99 decimals") << QByteArray("010200ff00ff63") << "010200ff00ff07" << "число знаков 99";
+    QTest::newRow("all in range") << QByteArray("050500ff00ff09") << "050500ff00ff09" << "";
+    QTest::newRow("hairline, not shown") << QByteArray("00000000000000") << "00000000000000" << "";
+}
+
+void TestModelGraphic::iniDrawingOutOfRangeTakesDefault()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, taken);
+    QFETCH(QString, logged);
+    ModelLog log;
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[COMMON]\nconfCount=1\n\n[G0]\nv\\0\\m=010200ff00ff05\nv\\3\\m=" + stored + "\n\n");
+    file.close();
+    ModelGraphic model;
+    QVERIFY(loadIni(model));
+    QCOMPARE(model.storedConfig()[0][3].toText(), taken);
+    QCOMPARE(model.storedConfig()[0][0].toText(), QStringLiteral("010200ff00ff05"));
+    if (logged.isEmpty()) {
+        QTest::qWait(20);
+        QCOMPARE(log.items().size(), 0);
+        return;
+    }
+    QTRY_COMPARE(log.items().size(), 1);
+    const QString text = log.items().at(0).text;
+    QVERIFY2(text.contains(logged) && text.contains(QStringLiteral("[G0], v\\3\\m")), qPrintable(text));
+}
+
 // Two checked variables of one device with 3 and 5 samples give 5 rows; a gap shows as "-"; the
 // numbers keep their point under a decimal-comma locale.
 void TestModelGraphic::exportColumns()
@@ -963,12 +1079,13 @@ void TestModelGraphic::exportColumns()
 
     const QString path = m_dir.filePath(QStringLiteral("columns.csv"));
     QVERIFY(model.exportData(path));
-    const QByteArray expected = QString("Время мс;Ток мА;PV кПа\r\n"
+    const QString name = deviceHeading(model, 0, 1);
+    const QByteArray expected = QString("Время мс;" + name + "Ток мА;" + name + "PV кПа\r\n"
                                         "1500.00000000;4.00000000;10.12500000\r\n"
                                         "2500.00000000;4.25000000;-0.50000000\r\n"
                                         "3500.00000000;-;12.00000000\r\n"
-                                        "-;-;0.00000000\r\n"
-                                        "-;-;123456.78900000\r\n")
+                                        "4500.00000000;-;0.00000000\r\n"
+                                        "5500.00000000;-;123456.78900000\r\n")
                                     .toUtf8();
     QCOMPARE(readFile(path), expected);
 }
@@ -985,7 +1102,7 @@ void TestModelGraphic::exportHeaderOnly()
     QVERIFY(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
     const QString path = m_dir.filePath(QStringLiteral("header.txt"));
     QVERIFY(model.exportData(path));
-    QCOMPARE(readFile(path), QString("Время мс;PV °C\r\n").toUtf8());
+    QCOMPARE(readFile(path), QString("Время мс;" + deviceHeading(model, 0, 1) + "PV °C\r\n").toUtf8());
 }
 
 void TestModelGraphic::exportNothingChecked()
@@ -1013,7 +1130,7 @@ void TestModelGraphic::exportNothingChecked()
 }
 
 // Columns follow the flat list: devices in order, their variables in kind order, whatever order
-// they were checked in; a column that runs out while the first goes on shows "-".
+// they were checked in; a column without a sample at a row's time shows "-".
 void TestModelGraphic::exportGroupsByDevice()
 {
     auto a = makeDevice(1, true);
@@ -1034,10 +1151,13 @@ void TestModelGraphic::exportGroupsByDevice()
 
     const QString path = m_dir.filePath(QStringLiteral("groups.txt"));
     QVERIFY(model.exportData(path));
-    QCOMPARE(readFile(path),
-             QByteArray("\xd0\x92\xd1\x80\xd0\xb5\xd0\xbc\xd1\x8f \xd0\xbc\xd1\x81;PV ;SV ;QV \r\n"
-                        "1.00000000;1.00000000;2.00000000;3.00000000\r\n"
-                        "2.00000000;7.00000000;-;-\r\n"));
+    const QString a1 = deviceHeading(model, 0, 1);
+    const QString b2 = deviceHeading(model, 1, 2);
+    QCOMPARE(readFile(path), QString("Время мс;" + a1 + "PV ;" + a1 + "SV ;" + b2 + "QV \r\n"
+                                     "1.00000000;1.00000000;2.00000000;-\r\n"
+                                     "1.50000000;-;-;3.00000000\r\n"
+                                     "2.00000000;7.00000000;-;-\r\n")
+                                 .toUtf8());
 }
 
 void TestModelGraphic::exportUnwritablePath()
@@ -1120,7 +1240,7 @@ void TestModelGraphic::exportEndsColumnAtUnitChange()
 
     QList<QByteArray> rows = readFile(path).split('\n');
     QCOMPARE(rows.takeLast(), QByteArray());
-    QCOMPARE(rows.takeFirst(), QString("Время мс;PV кПа\r").toUtf8());
+    QCOMPARE(rows.takeFirst(), QString("Время мс;" + deviceHeading(model, 0, 1) + "PV кПа\r").toUtf8());
     for (const QByteArray &row : qAsConst(rows)) {
         const QList<QByteArray> fields = row.trimmed().split(';');
         QCOMPARE(fields.size(), 2);

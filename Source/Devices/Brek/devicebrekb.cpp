@@ -74,7 +74,7 @@ void DeviceBrekB::buildListItems()
                          {"Удержание, затем низкий", 1},
                          {"Удержание, затем высокий", 2},
                          {"Удержание, затем двойной", 3}};
-    listDisplayType = {{"Уровень", 0}, {"Проценты от диапзона", 1}, {"Значение тока", 2}};
+    listDisplayType = {{"Уровень", 0}, {"Проценты от диапазона", 1}, {"Значение тока", 2}};
     listOffOn = {{"выкл", 0}, {"вкл", 1}};
     listSensorType = {{"Резистивный", 0}, {"Емкостный", 1}, {"Мультисенсорный", 2}};
 }
@@ -124,7 +124,7 @@ void DeviceBrekB::buildParameters()
 
     static const QString captions[] = {QStringLiteral("Уровень"),
                                        QStringLiteral("Температура устройства"),
-                                       QStringLiteral("Проценты от диапзона"),
+                                       QStringLiteral("Проценты от диапазона"),
                                        QStringLiteral("Ток"),
                                        QStringLiteral("PV"),
                                        QStringLiteral("SV")};

@@ -368,15 +368,36 @@ void DeviceMoldR::createDigitalOutput(DeviceMoldRDigitalOutput &o, enumChannelCo
     addUserChangeRule(o.variable_index, [this, &o] { applyOutputVariableRule(o, true); });
 }
 
-void DeviceMoldR::applyOutputTypeRule(DeviceMoldRDigitalOutput &o, bool reselect)
+QList<ListItem> *DeviceMoldR::outputVariableList(int type)
 {
     QList<ListItem> *lists[] = {&listVariableRelay, &listVariablePulse, &listVariableFrequency};
-    const int type = o.output_type->value();
-    if (type < 0 || type > 2)
-        return;
-    QList<ListItem> *list = lists[type];
     // An empty list has no item to select.
-    if (list->isEmpty())
+    if (type < 0 || type > 2 || lists[type]->isEmpty())
+        return nullptr;
+    return lists[type];
+}
+
+const QList<ListItem> *DeviceMoldR::valueItems(const HParameter *parameter, const ValueOf &valueOf) const
+{
+    // The lists are the ones the rules below give; looking them up changes nothing.
+    auto *self = const_cast<DeviceMoldR *>(this);
+    for (DeviceMoldRDigitalOutput &o : self->outputs) {
+        if (parameter == o.variable_index)
+            return self->outputVariableList(int(valueOf(o.output_type)));
+        if (parameter == o.variable_units) {
+            const DeviceParameterVariable *record = self->findVariable(quint8(valueOf(o.variable_index)));
+            if (!record || !record->prUnits || !record->prUnits->items() || record->prUnits->items()->isEmpty())
+                return nullptr;
+            return record->prUnits->items();
+        }
+    }
+    return HartDeviceCommon::valueItems(parameter, valueOf);
+}
+
+void DeviceMoldR::applyOutputTypeRule(DeviceMoldRDigitalOutput &o, bool reselect)
+{
+    QList<ListItem> *list = outputVariableList(o.output_type->value());
+    if (!list)
         return;
     o.variable_index->setItems(list);
     if (reselect && !o.variable_index->hasValidValue())

@@ -89,6 +89,8 @@ public:
 
     qint64 pollPeriod() const override;
     QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const override;
+    // An output's variable follows its type, its units the variable.
+    const QList<ListItem> *valueItems(const HParameter *parameter, const ValueOf &valueOf) const override;
 
     // The first variable record with the code; the first record when none has it (null only
     // without records).
@@ -291,6 +293,8 @@ private:
     // The rules of an output: its type picks the assignment list, the assigned variable the unit
     // list and the unit text of its values.
     void applyOutputTypeRule(DeviceMoldRDigitalOutput &output, bool reselect);
+    // The variables an output of that type offers; null for a type without a list.
+    QList<ListItem> *outputVariableList(int type);
     void applyOutputVariableRule(DeviceMoldRDigitalOutput &output, bool copy);
     static void applyOutputUnitText(DeviceMoldRDigitalOutput &output);
 

@@ -57,7 +57,7 @@ void DeviceZolt::buildListItems()
     listZoltPower = {{"откл", 0}, {"малая", 1}, {"средняя", 2}, {"высокая", 3}};
     listZoltMeasureMode = {{"уровень", 1}, {"дистанция", 0}};
     listZoltCurrentMode = {{"уровень, дистанция", 1}, {"градуировка", 3}, {"фиксированный ток", 4}};
-    listAlarmCode.append({"пользовательские настойки", 240});
+    listAlarmCode.append({"пользовательские настройки", 240});
     listZoltDisplayUnits = {{"метры", 0}, {"миллиметры", 1}, {"проценты  от диапазона преобразования", 2}};
 }
 
@@ -102,10 +102,10 @@ void DeviceZolt::buildParameters()
     static const QString captions[] = {QStringLiteral("Дистанция"),
                                        QStringLiteral("Температура"),
                                        QStringLiteral("Уровень"),
-                                       QStringLiteral("Проценты от диапзона"),
+                                       QStringLiteral("Проценты от диапазона"),
                                        QStringLiteral("PV"),
                                        QStringLiteral("SV"),
-                                       QStringLiteral("Проценты от диапзона"),
+                                       QStringLiteral("Проценты от диапазона"),
                                        QStringLiteral("Температура")};
     const quint8 codes[] = {0, 1, 2, 3, 246, 247, 248, 249};
     for (size_t i = 0; i < variables.size(); ++i)

@@ -112,6 +112,8 @@ struct FileValue
     HartActionTarget::Value value;
     bool unchanged = false;
     QString problem;
+    // A code its parameter's present list lacks; the list the file's own values select decides.
+    bool unlisted = false;
 };
 
 // A time or date of a file; empty is what the store writes for one never set.
@@ -178,8 +180,7 @@ FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
         const QList<ListItem> *items = p->items();
         const bool listed = items && std::any_of(items->cbegin(), items->cend(),
                                                  [code](const ListItem &item) { return item.code == code; });
-        if (!result.unchanged && !listed)
-            result.problem = QStringLiteral("Значения параметра «%1» нет в его списке").arg(caption);
+        result.unlisted = !result.unchanged && !listed;
         break;
     }
     case HParameter::TypeDouble:
@@ -242,6 +243,31 @@ FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
         break;
     }
     return result;
+}
+
+QString unlistedText(const HParameter *parameter)
+{
+    return QStringLiteral("Значения параметра «%1» нет в его списке").arg(parameterCaption(parameter));
+}
+
+// The store finds a key only at the start of its line with "=" right after it: a line the load
+// would pass over without a word (" key = value", or no "=" at all), shown as it stands.
+QStringList unmatchedLines(const ConfiguratorBackendDirect &store, const QList<HParameter *> &all)
+{
+    QSet<QByteArray> keys{deviceIdKey.toUtf8()};
+    for (const HParameter *parameter : all)
+        keys.insert(fileKey(parameter).toUtf8());
+    QStringList lines;
+    for (const QByteArray &line : store.groupLines()) {
+        const int separator = line.indexOf('=');
+        const QByteArray key = separator < 0 ? line : line.left(separator);
+        if (keys.contains(key))
+            continue;
+        // A key of another model or firmware is no concern of this device.
+        if (separator < 0 ? !line.trimmed().isEmpty() : keys.contains(key.trimmed()))
+            lines << QStringLiteral("Строка файла не прочитана: «%1»").arg(shownValue(line));
+    }
+    return lines;
 }
 
 } // namespace
@@ -369,15 +395,23 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
         store.close();
         return false;
     }
-    qint64 fileDeviceId = -1;
-    const bool sameDevice =
-        readNumber(store, deviceIdKey, fileDeviceId) && fileDeviceId == qint64(device->deviceId());
-
     // Every value is read and checked before the first one is taken: a file is loaded whole or
     // not at all.
+    QStringList problems = unmatchedLines(store, all);
+    // Which device the file was saved from decides what it restores: a value there that is no
+    // number must not make it another device's.
+    bool sameDevice = false;
+    QByteArray idBytes;
+    if (store.loadBytes(deviceIdKey, idBytes)) {
+        bool ok = false;
+        const qint64 fileDeviceId = QString::fromUtf8(idBytes).trimmed().toLongLong(&ok);
+        sameDevice = ok && fileDeviceId == qint64(device->deviceId());
+        if (!ok)
+            problems << QStringLiteral("%1: %2=%3").arg(unreadableText(deviceIdKey), deviceIdKey, shownValue(idBytes));
+    }
+
     QList<HParameter *> parameters;
     QVector<HartActionTarget::Value> values;
-    QStringList problems;
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
         QHash<const HParameter *, FileValue> read;
@@ -401,6 +435,22 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
             return found != read.constEnd() ? found->value.value.toDouble()
                                             : HartPortActions::parameterValue(p).value.toDouble();
         };
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            if (!it->problem.isEmpty() || it->unchanged || it.key()->type() != HParameter::TypeEnum)
+                continue;
+            // A list that hangs on another value of the file is the one that value selects.
+            bool unlisted = it->unlisted;
+            if (const QList<ListItem> *items = device->valueItems(it.key(), valueOf)) {
+                const qint16 code = qint16(it->value.value.toInt());
+                unlisted = std::none_of(items->cbegin(), items->cend(),
+                                        [code](const ListItem &item) { return item.code == code; });
+            }
+            if (unlisted) {
+                QByteArray bytes;
+                store.loadBytes(fileKey(it.key()), bytes);
+                problems << QStringLiteral("%1: %2=%3").arg(unlistedText(it.key()), fileKey(it.key()), shownValue(bytes));
+            }
+        }
         for (auto it = read.cbegin(); it != read.cend(); ++it) {
             double minimum = std::numeric_limits<double>::quiet_NaN();
             double maximum = minimum;

@@ -25,6 +25,7 @@ class HartMenu;
 class HartProtocol;
 struct HartEnsureEntry;
 struct HartRule;
+struct ListItem;
 
 // One field instrument on a port: its identity from command 0, addressing, the state of the last
 // reply, and the registries of commands, menus, procedures and rules that the five build steps
@@ -94,6 +95,15 @@ public:
         Q_UNUSED(minimum);
         Q_UNUSED(maximum);
         return false;
+    }
+    // The list an enumeration will offer once pending values are taken, where it hangs on other
+    // values of the device (a digital output's variable on the output's type); null where the
+    // parameter's own list holds.
+    virtual const QList<ListItem> *valueItems(const HParameter *parameter, const ValueOf &valueOf) const
+    {
+        Q_UNUSED(parameter);
+        Q_UNUSED(valueOf);
+        return nullptr;
     }
 
     // Identity. The port thread replaces it whole (a command-0 reply, a new polling address); any

@@ -159,7 +159,7 @@ void PortHandler::serialize(ConfiguratorBackend *backend)
 
 void PortHandler::updateThreadState()
 {
-    const bool on = m_settings.check;
+    const bool on = m_settings.runs();
     if (on == isRunning())
         return;
     if (on) {

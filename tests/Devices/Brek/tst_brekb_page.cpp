@@ -51,7 +51,7 @@ void TestBrekBPage::menusOfTheDevicePage()
 
     QVERIFY(openMenu(page, QStringLiteral("Информация")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("БРЕК-Б"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Проценты от диапзона"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Проценты от диапазона"));
 
     QVERIFY(openMenu(page, QStringLiteral("Пиковые значения")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("P абсолютный максимум")), QStringLiteral("2450 мм"));

@@ -100,6 +100,8 @@ void TestDeviceBrekB::valuesBeforeTheFirstRead()
     QCOMPARE(&device.findVariable(1), &device.variables[1]);
     QCOMPARE(*device.findVariable(245).prPresicion->name(), QString("Формат «Ток»"));
     QCOMPARE(*device.findVariable(244).prPresicion->name(), QString("Формат"));
+    QCOMPARE(*device.findVariable(244).prValue->name(), QString("Проценты от диапазона"));
+    QCOMPARE(device.listDisplayType.at(1).text, QString("Проценты от диапазона"));
     QCOMPARE(*device.peak_p_lo->name(), QString("P пользовательский минимум"));
     QCOMPARE(*device.status_spec_p_limit->name(), QString("Уровень вышло за пределы"));
 }

@@ -139,7 +139,7 @@ void TestDeviceZolt::parametersBeforeTheFirstRead()
     device.variableByCode(2).prUnits->setValue(32);
     QCOMPARE(device.variableByCode(2).prUnits->toString(), QString("°C"));
     device.infoCommon.info_pv_alarm_code->setValue(240);
-    QCOMPARE(device.infoCommon.info_pv_alarm_code->toString(), QString("пользовательские настойки"));
+    QCOMPARE(device.infoCommon.info_pv_alarm_code->toString(), QString("пользовательские настройки"));
 
     const DeviceParameterInfoCommon &info = device.infoCommon;
     for (const HParameter *fixed : std::initializer_list<const HParameter *>{
@@ -147,8 +147,8 @@ void TestDeviceZolt::parametersBeforeTheFirstRead()
              info.conf_pv_serial_num})
         QVERIFY2(!fixed->isWritable(), fixed->key.constData());
 
-    QCOMPARE(*device.variableByCode(3).prValue->name(), QString("Проценты от диапзона"));
-    QCOMPARE(*device.variableByCode(248).prPresicion->name(), QString("Формат «Проценты от диапзона»"));
+    QCOMPARE(*device.variableByCode(3).prValue->name(), QString("Проценты от диапазона"));
+    QCOMPARE(*device.variableByCode(248).prPresicion->name(), QString("Формат «Проценты от диапазона»"));
     QCOMPARE(*device.variableByCode(1).prPresicion->name(), QString("Формат"));
     QVERIFY(!device.variableByCode(1).prPresicion->isWritable());
     QVERIFY(device.variableByCode(249).prPresicion->isWritable());
@@ -475,7 +475,7 @@ void TestDeviceZolt::menus()
                           "measure_pv_mode", "measure_sv_mode", "measure_tv_mode", "measure_qv_mode", ">Дополнительные"};
     QCOMPARE(menuLines(device.menus[4]), variables);
     QStringList more;
-    const QStringList captions{"Дистанция", "Температура", "Уровень", "Проценты от диапзона"};
+    const QStringList captions{"Дистанция", "Температура", "Уровень", "Проценты от диапазона"};
     for (int code = 0; code < 4; ++code)
         more << "#" + captions[code]
              << prefixed(QString::number(code), {"varData.prValue", "varData.prUnits", "varData.prPdq", "varData.prLs"});

@@ -277,13 +277,24 @@ void TestDeviceConfigFile::loadRefusesOtherFiles()
 void TestDeviceConfigFile::loadRefusesDamagedFileWhole_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("number") << QByteArray("infoCommon.info_asm_number=12x4");
-    QTest::newRow("date") << QByteArray("infoCommon.info_date=2024-13-45");
+    QTest::addColumn<QString>("logged");
+    const QString damaged = QStringLiteral("Файл повреждён");
+    const QString unmatched = QStringLiteral("Строка файла не прочитана");
+    QTest::newRow("number") << QByteArray("infoCommon.info_asm_number=12x4") << damaged;
+    QTest::newRow("date") << QByteArray("infoCommon.info_date=2024-13-45") << damaged;
+    // Read as no number, it made the file another device's and the load went on.
+    QTest::newRow("device id") << QByteArray("infoCommon.info_serial_number=1.2.3x") << damaged;
+    // The store matches a key only with "=" right after it: these were passed over in silence.
+    QTest::newRow("blanks around =") << QByteArray("infoCommon.info_asm_number = 8") << unmatched;
+    QTest::newRow("blank before =") << QByteArray("infoCommon.info_asm_number =8") << unmatched;
+    QTest::newRow("leading blank") << QByteArray(" infoCommon.info_asm_number=8") << unmatched;
+    QTest::newRow("no =") << QByteArray("infoCommon.info_asm_number 8") << unmatched;
 }
 
 void TestDeviceConfigFile::loadRefusesDamagedFileWhole()
 {
     QFETCH(QByteArray, line);
+    QFETCH(QString, logged);
     const QString path = m_dir->filePath("damaged.pelconf");
     QVERIFY(writeFileBytes(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
                                  "infoCommon.info_manufacture_id=27707\n"
@@ -297,7 +308,9 @@ void TestDeviceConfigFile::loadRefusesDamagedFileWhole()
     QCOMPARE(device->date->value(), QDate(2024, 3, 5));
     QCOMPARE(m_log->entries().size(), 1);
     QCOMPARE(m_log->entries().first().level, 0);
-    QVERIFY(m_log->entries().first().text.startsWith(QStringLiteral("Файл повреждён")));
+    const QString text = m_log->entries().first().text;
+    // The line is named as it stands.
+    QVERIFY2(text.startsWith(logged) && text.contains(QString::fromUtf8(line.trimmed())), qPrintable(text));
 }
 
 void TestDeviceConfigFile::loadOfPartialFileChangesOnlyItsKeys()
@@ -306,6 +319,7 @@ void TestDeviceConfigFile::loadOfPartialFileChangesOnlyItsKeys()
     QVERIFY(writeFileBytes(path, "[DEVICE]\ninfoCommon.info_device_type=60172\n"
                                  "infoCommon.info_manufacture_id=27707\n"
                                  "infoCommon.info_serial_number=1193046\n"
+                                 "other.key_of_another_firmware=1\n"
                                  "infoCommon.info_descriptor=NEW DESCR   \n\n"));
     auto device = readDevice();
     QVERIFY(loadDeviceConfigFile(device.get(), path));
@@ -313,6 +327,7 @@ void TestDeviceConfigFile::loadOfPartialFileChangesOnlyItsKeys()
     QCOMPARE(device->tag->value(), QStringLiteral("TAG1"));
     QCOMPARE(device->message->value(), QStringLiteral("MESSAGE ONE"));
     QCOMPARE(device->finalAssembly->value(), 4242);
+    QVERIFY(m_log->entries().isEmpty());
 }
 
 void TestDeviceConfigFile::copyParameterValue()
