@@ -88,7 +88,7 @@ void DeviceOstraA1::buildParameters()
     addEnsureInitList(info_soft_version_ext_text, info_soft_version_ext_major);
 
     static const QString captions[] = {QStringLiteral("Давление"), QStringLiteral("Температура сенсора"),
-                                       QStringLiteral("Проценты от диапзона")};
+                                       QStringLiteral("Проценты от диапазона")};
     const quint8 codes[] = {246, 247, 248};
     for (int i = 0; i < int(variables.size()); ++i)
         formatVariableParameters(&variables[size_t(i)], codes[i], &captions[i], true, false);

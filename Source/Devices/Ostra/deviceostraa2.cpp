@@ -34,7 +34,7 @@ void DeviceOstraA2::buildListItems()
     pressureUnitList = ::pressureUnitList();
     pressureUnitIndexList = ::pressureUnitIndexList();
     reedSwitchList = {{"выкл", 0}, {"вкл", 1}};
-    displayTypeList = {{"Давление", 0}, {"Проценты от диапзона", 1}};
+    displayTypeList = {{"Давление", 0}, {"Проценты от диапазона", 1}};
     displayPresenceList = {{"дисплея нет", 0}, {"дисплей есть", 1}};
     profileList = {{"Стандартный", 0}, {"NAMUR NE 43", 1}};
     adcGainList = {{"1", 0}, {"2", 1}, {"4", 2}, {"8", 3}, {"16", 4}, {"32", 5}};

@@ -26,7 +26,7 @@ void DeviceOstraB::buildListItems()
     HartDeviceCommon::buildListItems();
     shared.fillLists();
     pressureUnitList = ::pressureUnitList();
-    displayTypeList = {{"Давление", 0}, {"Проценты от диапзона", 1}, {"Значение тока", 2}};
+    displayTypeList = {{"Давление", 0}, {"Проценты от диапазона", 1}, {"Значение тока", 2}};
     offOnList = {{"выкл", 0}, {"вкл", 1}};
 }
 

@@ -203,7 +203,7 @@ void OstraPressureCommon::createVariables(HartDeviceCommon &device, Variables &v
 {
     static const QString captions[] = {
         QStringLiteral("Давление"), QStringLiteral("Температура сенсора"), QStringLiteral("Температура устройства"),
-        QStringLiteral("Проценты от диапзона"), QStringLiteral("Ток"), QStringLiteral("PV"), QStringLiteral("SV"),
+        QStringLiteral("Проценты от диапазона"), QStringLiteral("Ток"), QStringLiteral("PV"), QStringLiteral("SV"),
         QStringLiteral("TV")};
     const quint8 codes[] = {0, 1, 2, 244, 245, 246, 247, 248};
     for (size_t i = 0; i < variables.size(); ++i)

@@ -104,7 +104,7 @@ void TestDeviceOstraA1::parametersAndLists()
 
     QCOMPARE(int(device.variables[0].code), 246);
     QCOMPARE(device.variables[0].prUnits->key, QByteArray("246varData.prUnits"));
-    QCOMPARE(*device.variables[2].prValue->name(), QString("Проценты от диапзона"));
+    QCOMPARE(*device.variables[2].prValue->name(), QString("Проценты от диапазона"));
     QCOMPARE(&device.variableByCode(247), &device.variables[1]);
     QCOMPARE(&device.variableByCode(0), &device.variables[0]);
     QVERIFY(device.pressure().prUnits->isWritable());

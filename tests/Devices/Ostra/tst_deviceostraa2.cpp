@@ -126,7 +126,7 @@ void TestDeviceOstraA2::parametersAndLists()
     const OstraPressureCommon &s = device.shared;
 
     QCOMPARE(s.sensorCodeList[2].text, QString("DD - Дифференциальное давление "));
-    QCOMPARE(device.displayTypeList.last().text, QString("Проценты от диапзона"));
+    QCOMPARE(device.displayTypeList.last().text, QString("Проценты от диапазона"));
     QCOMPARE(s.alarmLevelList.last().code, quint16(242));
     QCOMPARE(device.adcGainList.size(), 6);
 

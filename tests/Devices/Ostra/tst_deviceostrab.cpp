@@ -125,7 +125,7 @@ void TestDeviceOstraB::parameters()
     QCOMPARE(s.sensorCodeList[2].text, QString("DD - Дифференциальное давление "));
     QCOMPARE(int(device.variableByCode(3).code), 0);
     QCOMPARE(&device.variableByCode(248), &device.variables[7]);
-    QCOMPARE(*device.variableByCode(244).prValue->name(), QString("Проценты от диапзона"));
+    QCOMPARE(*device.variableByCode(244).prValue->name(), QString("Проценты от диапазона"));
     QVERIFY(device.variableByCode(246).prUnits->isWritable());
     QVERIFY(device.variableByCode(245).prPresicion->isWritable());
     QVERIFY(!device.variableByCode(244).prPresicion->isWritable());

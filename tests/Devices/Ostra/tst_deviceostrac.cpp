@@ -107,7 +107,7 @@ void TestDeviceOstraC::parametersAndLists()
     QCOMPARE(s.sensorCodeList[2].text, QString("DD - Дифференциальное давление "));
     QCOMPARE(device.outputTypeList.size(), 8);
     QCOMPARE(device.outputTypeList.last().text, QString("4,5...0,5 В"));
-    QCOMPARE(device.displayValueList[3].text, QString("Проценты от диапзона"));
+    QCOMPARE(device.displayValueList[3].text, QString("Проценты от диапазона"));
     QCOMPARE(device.levelUnitList.first().code, quint16(45));
 
     QCOMPARE(int(device.variableByCode(5).code), 0);
@@ -323,7 +323,7 @@ void TestDeviceOstraC::replies_data()
                                  << QStringList{"3,2...0,8 В", "Высокий", "22.5", "3х проводная"};
     QTest::newRow("R132 display") << 132 << QByteArray() << QByteArray::fromHex("010203")
                                   << Keys{"display_lang", "display_type"}
-                                  << QStringList{"Английский", "Проценты от диапзона"};
+                                  << QStringList{"Английский", "Проценты от диапазона"};
     QTest::newRow("R164 relay 2") << 164 << QByteArray("1relay.setpoint_func")
                                   << QByteArray::fromHex("01"
                                                          "01"

@@ -49,7 +49,7 @@ void TestOstraBPage::menusOfTheDevicePage()
 
     QVERIFY(openMenu(page, QStringLiteral("Информация")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Модель")), QStringLiteral("КВЕНТ-К"));
-    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Проценты от диапзона"));
+    QCOMPARE(valueText(page->tableModel(), QStringLiteral("Тип")), QStringLiteral("Проценты от диапазона"));
 
     QVERIFY(openMenu(page, QStringLiteral("Токовый выход")));
     QCOMPARE(valueText(page->tableModel(), QStringLiteral("Смещение тока")), QStringLiteral("0.25"));
