@@ -262,14 +262,15 @@ public:
     // that asks for the outcome it is not.
     bool isDelayedResponseNotice(const HartCommand &command) const override;
     // The visual search: asks for the number of indications, sends the squawk command that many
-    // times with squawkWaitMs after each, and asks again. Closing the window (Cancel, the title
-    // bar) is how the user ends it, a success; the stop button or a failed exchange fails it.
+    // times with squawkWaitMs after each, and asks again until the user leaves the window. It has
+    // no outcome of its own to report: every way out is a failure, "Отмена" too.
     bool runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand);
     static constexpr int squawkWaitMs = 3000;
     // The procedures of the models with the maker's device-specific zero, code and protection
     // commands: the zero set (43 after "Установить", 300 ms for the device to take it); a command
     // that carries only the typed code (the peak reset) after the button set, then the menus read
-    // anew; the write protection (162: the new state and the code); the code change (163).
+    // anew (an optional one the firmware lacks has nothing to do there and counts as done, as the
+    // HART layer reports it); the write protection (162: the new state and the code); the code change (163).
     // The factory copy guarded by the typed code: the save (123 taken up with a delayed response,
     // the device's second, 123 again, command 0) and the restore (136 by sendDelayed, the menus
     // read anew), which with confirmTwice asks the user a second time before anything goes out.

@@ -139,7 +139,7 @@ bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, 
         }
         input->addParameter(count);
         if (!ask(input))
-            return input->finished && input->resultKey == HartActionInput::KeyCancel;
+            return false;
         int times = 1;
         {
             std::lock_guard<std::mutex> values(valueMutex);
@@ -213,7 +213,9 @@ bool HartDeviceCommon::runCodeCommand(HartAction &action, quint8 buttonSet, Para
         return false;
     typed.convert();
     int progress = 0;
-    if (!send(number, &progress, 100))
+    HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
+    // Not send(): an optional command the firmware lacks is an exchange done, nothing left undone.
+    if (!command || !handler->executeCommand(this, command, &progress, 100))
         return false;
     setMenuInitState(false);
     return true;
