@@ -18,21 +18,6 @@ namespace {
 
 using User = ScriptedActionWindow;
 
-// The user types the device's code into every code field of the window and presses the key.
-User::Step typeCodeAndPress(quint8 key, int typed)
-{
-    return [key, typed](HartActionInput &record) {
-        User::edit([&record, typed] {
-            for (HParameter *p : qAsConst(record.parameters)) {
-                auto *code = dynamic_cast<ParameterInt *>(p);
-                if (code && code->isMasked())
-                    code->setValue(typed);
-            }
-        })(record);
-        User::press(key)(record);
-    };
-}
-
 // One indication asked for, or none.
 User::Step startOnce()
 {
@@ -132,7 +117,8 @@ void TestSquawkPeaks::peakResetWithoutUserPeaksIsDone()
     line.add(older);
     QVERIFY(line.search());
     const QByteArray peaks = line.sim.device(0).memory.value(SimOstraA2::peaks);
-    line.user().add(typeCodeAndPress(HartActionInput::KeyRestore, 1234));
+    // The code does not matter to a firmware that lacks the command.
+    line.user().add(User::press(HartActionInput::KeyRestore));
     QVERIFY(line.run(QStringLiteral("Сбросить пользовательские пиковые значения")));
     QCOMPARE(line.commands(), QList<int>{177});
     QCOMPARE(line.sim.device(0).memory.value(SimOstraA2::peaks), peaks);
