@@ -18,6 +18,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -86,7 +87,8 @@ class HartModeHold;
 //                    entries. Base procedures: commonActions[ActionRestart] and so on.
 //   Response texts   a static DeviceResponseTable, returned by an override of deviceResponseCodes;
 //                    rows may carry their own kind (a notice); code 33 to the factory save (123) and
-//                    restore (136) is a notice on every model (isDelayedResponseNotice).
+//                    restore (136) is a notice on every model (isDelayedResponseNotice), but not
+//                    to the request again that asks for the outcome (sendDelayedOutcome).
 //
 // Names used here for what the model descriptions call otherwise: HartDevice::handler is the
 // hartHandler; HartCommand::optional is firmwareOptional; HartActionInput::setUnattended/isUnattended
@@ -241,8 +243,9 @@ public:
     };
     // A factory save or restore the device works through: the first request is taken up with a
     // delayed response (code 33), the device works for delayedResponseMs, and the same request
-    // again gets the outcome. With DelayedStart::Required any other first answer, a plain success
-    // too, means nothing was done; with DelayedStart::Optional a success is the device done at once.
+    // again gets the outcome (sendDelayedOutcome). With DelayedStart::Required any other first
+    // answer, a plain success too, means nothing was done; with DelayedStart::Optional a success is
+    // the device done at once.
     enum class DelayedStart
     {
         Required,
@@ -254,18 +257,23 @@ public:
     // The factory save on the wire: 123 by sendDelayed (DelayedStart::Optional), the second the
     // device takes to store its copy (to settleEnd), then command 0 (to 100).
     bool sendFactorySave(int *progress, int firstEnd = 10, int settleEnd = 70);
+    // The request again after a delayed start: its answer is the outcome, so 33 to it is no notice
+    // but the error the lists give it, and the device has not done the work.
+    bool sendDelayedOutcome(HartCommand *command, int *progress, int end);
     // The factory save (123) and restore (136) are taken up with a delayed response on every
-    // model: code 33 to them is a notice, whatever a model's list says of the code.
+    // model: code 33 to them is a notice, whatever a model's list says of the code; to the request
+    // that asks for the outcome it is not.
     bool isDelayedResponseNotice(const HartCommand &command) const override;
     // The visual search: asks for the number of indications, sends the squawk command that many
-    // times with squawkWaitMs after each, and asks again. Closing the window (Cancel, the title
-    // bar) is how the user ends it, a success; the stop button or a failed exchange fails it.
+    // times with squawkWaitMs after each, and asks again until the user leaves the window. It has
+    // no outcome of its own to report: every way out is a failure, "Отмена" too.
     bool runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand);
     static constexpr int squawkWaitMs = 3000;
     // The procedures of the models with the maker's device-specific zero, code and protection
     // commands: the zero set (43 after "Установить", 300 ms for the device to take it); a command
     // that carries only the typed code (the peak reset) after the button set, then the menus read
-    // anew; the write protection (162: the new state and the code); the code change (163).
+    // anew (an optional one the firmware lacks has nothing to do there and counts as done, as the
+    // HART layer reports it); the write protection (162: the new state and the code); the code change (163).
     // The factory copy guarded by the typed code: the save (123 taken up with a delayed response,
     // the device's second, 123 again, command 0) and the restore (136 by sendDelayed, the menus
     // read anew), which with confirmTwice asks the user a second time before anything goes out.
@@ -430,6 +438,8 @@ private:
     bool writeFixedCurrent(int *progress, int progressEnd, HartModeHold *release);
 
     void markBuilt(enumBuildId id) { buildFlags |= quint8(id); }
+    // The request whose answer sendDelayedOutcome waits for; set only while it is exchanged.
+    std::atomic<const HartCommand *> m_awaitedOutcome{nullptr};
     // The loop current and PV to QV: the values polling marks as measured.
     std::array<ParameterDouble *, 5> measuredValues() const;
     void startFunction(int actionIndex);

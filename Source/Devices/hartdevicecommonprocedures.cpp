@@ -96,9 +96,20 @@ bool HartDeviceCommon::sendDelayed(int number, int *progress, int firstEnd, int 
 {
     HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
     const bool answered = send(command, progress, firstEnd);
-    if (command && command->responseCode == delayedResponseCode)
-        return wait(delayedResponseMs, progress, waitEnd) && send(command, progress, end);
+    if (command && command->responseCode == delayedResponseCode && isDelayedResponseNotice(*command))
+        return wait(delayedResponseMs, progress, waitEnd) && sendDelayedOutcome(command, progress, end);
     return start == DelayedStart::Optional && answered;
+}
+
+bool HartDeviceCommon::sendDelayedOutcome(HartCommand *command, int *progress, int end)
+{
+    if (!command)
+        return false;
+    m_awaitedOutcome = command;
+    const bool sent = send(command, progress, end);
+    m_awaitedOutcome = nullptr;
+    // Still 33: the device is at work yet, whatever kind a model's list gives the code.
+    return sent && command->responseCode != delayedResponseCode;
 }
 
 bool HartDeviceCommon::sendFactorySave(int *progress, int firstEnd, int settleEnd)
@@ -111,7 +122,8 @@ bool HartDeviceCommon::sendFactorySave(int *progress, int firstEnd, int settleEn
 
 bool HartDeviceCommon::isDelayedResponseNotice(const HartCommand &command) const
 {
-    return command.kind == HartCommand::Action && (command.number == 123 || command.number == 136);
+    return command.kind == HartCommand::Action && (command.number == 123 || command.number == 136) &&
+           &command != m_awaitedOutcome.load();
 }
 
 bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, quint16 squawkCommand)
@@ -127,7 +139,7 @@ bool HartDeviceCommon::runVisualSearch(HartAction &action, ParameterInt *count, 
         }
         input->addParameter(count);
         if (!ask(input))
-            return input->finished && input->resultKey == HartActionInput::KeyCancel;
+            return false;
         int times = 1;
         {
             std::lock_guard<std::mutex> values(valueMutex);
@@ -156,7 +168,8 @@ bool HartDeviceCommon::runFactorySave(HartAction &action, ParameterInt *&code, D
         return sendFactorySave(&progress);
     // The first answer is the delayed response that starts the save.
     send(123, &progress, 10);
-    return wait(delayedResponseMs, &progress, 70) && send(123, &progress, 90) && send(0, &progress, 100);
+    return wait(delayedResponseMs, &progress, 70) && sendDelayedOutcome(findCommand(123), &progress, 90) &&
+           send(0, &progress, 100);
 }
 
 bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code, bool confirmTwice,
@@ -200,7 +213,9 @@ bool HartDeviceCommon::runCodeCommand(HartAction &action, quint8 buttonSet, Para
         return false;
     typed.convert();
     int progress = 0;
-    if (!send(number, &progress, 100))
+    HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
+    // Not send(): an optional command the firmware lacks is an exchange done, nothing left undone.
+    if (!command || !handler->executeCommand(this, command, &progress, 100))
         return false;
     setMenuInitState(false);
     return true;

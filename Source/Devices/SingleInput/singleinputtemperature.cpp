@@ -273,7 +273,9 @@ bool SingleInputTemperature::runFactoryRestore(HartDeviceCommon &device, HartAct
         mode->setValue(0);
     }
     int progress = 0;
-    if (!device.send(136, &progress, 100))
+    // A device that takes the restore up with a delayed response is asked again for the outcome;
+    // its menus are read only once it has done.
+    if (!device.sendDelayed(136, &progress, 30, 70, 100, HartDeviceCommon::DelayedStart::Optional))
         return false;
     device.setMenuInitState(false);
     return true;
@@ -293,11 +295,17 @@ bool SingleInputTemperature::runFactoryTwoSteps(HartDeviceCommon &device, HartAc
         mode->commit();
     };
     int progress = 0;
+    // A step the device takes up with a delayed response (the restore's) is asked again for its
+    // outcome before the next.
+    auto step = [&](int end) {
+        return device.sendDelayed(number, &progress, end, end + 5, end + 10,
+                                  HartDeviceCommon::DelayedStart::Optional);
+    };
     setMode(0);
-    if (!device.send(number, &progress, restore ? 30 : 10) || !device.wait(1000, &progress, 50))
+    if (!step(restore ? 30 : 10) || !device.wait(1000, &progress, 50))
         return false;
     setMode(1);
-    if (!device.send(number, &progress, 70) || !device.wait(1000, &progress, 90) || !device.send(0, &progress, 100))
+    if (!step(70) || !device.wait(1000, &progress, 90) || !device.send(0, &progress, 100))
         return false;
     if (restore)
         device.setMenuInitState(false);

@@ -96,12 +96,13 @@ public:
     // "Сохранить заводскую конфигурацию": command 137 with mode 0, the device's second to store it,
     // command 0.
     static bool runFactorySave(HartDeviceCommon &device, HartAction &action, ParameterInt *mode);
-    // "Восстановить заводскую конфигурацию": command 136 (with mode 0 when it carries one), then
-    // the menus are read anew.
+    // "Восстановить заводскую конфигурацию": command 136 (with mode 0 when it carries one), asked
+    // again once after a delayed response (HartDeviceCommon::sendDelayed), then the menus are
+    // read anew.
     static bool runFactoryRestore(HartDeviceCommon &device, HartAction &action, ParameterInt *mode);
     // Factory save (137) or restore (136) for devices that take it in two steps: the command with
-    // mode 0, a second, the command with mode 1, a second, then command 0. A restore has the menus
-    // read anew.
+    // mode 0, a second, the command with mode 1, a second, then command 0; a step taken up with a
+    // delayed response is asked again. A restore has the menus read anew.
     static bool runFactoryTwoSteps(HartDeviceCommon &device, HartAction &action, quint16 number,
                                    ParameterInt *mode);
 

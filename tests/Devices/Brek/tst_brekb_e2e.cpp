@@ -161,7 +161,7 @@ void TestBrekBEndToEnd::olderFirmware()
 
     line.user().add(typeCode(device->action_password, 1234));
     line.user().add(User::press(HartActionInput::KeyRestore));
-    QVERIFY(!line.run(QStringLiteral("Сбросить пользовательские пиковые значения")));
+    QVERIFY(line.run(QStringLiteral("Сбросить пользовательские пиковые значения")));
     QCOMPARE(line.commands().count(177), 1);
     QCOMPARE(line.value(device->action_password), QVariant(0));
 }
@@ -257,7 +257,8 @@ void TestBrekBEndToEnd::serialNumber()
     QVERIFY(line.sim.requests().last().longFrame);
 }
 
-// Three indications with the count 3, then the window again; closing it ends the search well.
+// Three indications with the count 3, then the window again; closing it ends the search, as a
+// failure: the search has no outcome to report.
 void TestBrekBEndToEnd::visualSearch()
 {
     ModelLine line;
@@ -266,7 +267,7 @@ void TestBrekBEndToEnd::visualSearch()
     auto *device = line.device<DeviceBrekB>();
     line.user().add(User::edit([device] { device->action_squawk_count->setValue(3); }));
     line.user().add(User::press(HartActionInput::KeySet));
-    QVERIFY(line.run(QStringLiteral("Визуальный поиск")));
+    QVERIFY(!line.run(QStringLiteral("Визуальный поиск")));
     QCOMPARE(line.commands(), (QList<int>{72, 72, 72}));
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("02"));
     QCOMPARE(state(line, SimOstraA2::squawks), QByteArray("3"));
@@ -277,7 +278,7 @@ void TestBrekBEndToEnd::visualSearch()
     // By Cancel it ends as well; a failed indication fails it.
     line.clear();
     line.newUser().add(User::press(HartActionInput::KeyCancel));
-    QVERIFY(line.run(QStringLiteral("Визуальный поиск")));
+    QVERIFY(!line.run(QStringLiteral("Визуальный поиск")));
     QVERIFY(line.commands().isEmpty());
     line.newUser().add(User::press(HartActionInput::KeySet));
     line.sim.setDeviceHandler(0, 72, [](SimulatedDevice &, const QByteArray &) {

@@ -251,7 +251,8 @@ void TestOstraA2EndToEnd::polarity()
     QCOMPARE(state(line, SimOstraA2::polarity), QByteArray::fromHex("01"));
 }
 
-// Five indications, then the window again; closing it ends the search as a success.
+// Five indications, then the window again; closing it ends the search, which has no outcome to
+// report: a failure.
 void TestOstraA2EndToEnd::visualSearch()
 {
     ModelLine line;
@@ -259,7 +260,7 @@ void TestOstraA2EndToEnd::visualSearch()
     QVERIFY(line.search());
     line.user().add(User::press(HartActionInput::KeySet));
     line.user().add(User::press(HartActionInput::KeyCancel));
-    QVERIFY(line.run(QStringLiteral("Визуальный поиск")));
+    QVERIFY(!line.run(QStringLiteral("Визуальный поиск")));
     QCOMPARE(line.commands(), (QList<int>{189, 189, 189, 189, 189}));
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("02"));
     QCOMPARE(state(line, SimOstraA2::squawks), QByteArray("5"));

@@ -166,7 +166,7 @@ void TestOstraBEndToEnd::writeAndReadBack()
 }
 
 // A firmware that lacks the optional commands: their reads are noticed once and the read goes on,
-// their settings become read-only, and a peak reset it cannot do fails.
+// their settings become read-only, and a peak reset has no user peaks to reset: done.
 void TestOstraBEndToEnd::firmwareWithoutOptionalCommands()
 {
     ModelLine line;
@@ -190,7 +190,7 @@ void TestOstraBEndToEnd::firmwareWithoutOptionalCommands()
     line.clear();
     line.user().add(typeCode(s.action_password, 1234));
     line.user().add(User::press(HartActionInput::KeyRestore));
-    QVERIFY(!line.run(QStringLiteral("Сбросить пользовательские пиковые значения")));
+    QVERIFY(line.run(QStringLiteral("Сбросить пользовательские пиковые значения")));
     QCOMPARE(line.commands(), QList<int>{177});
     QCOMPARE(logErrors(line), 0);
 
@@ -395,7 +395,7 @@ void TestOstraBEndToEnd::polarity()
     QCOMPARE(line.user().opens(), 0);
 }
 
-// Three indications, then the window again; closing it ends the search.
+// Three indications, then the window again; closing it ends the search as a failure.
 void TestOstraBEndToEnd::visualSearch()
 {
     ModelLine line;
@@ -404,7 +404,7 @@ void TestOstraBEndToEnd::visualSearch()
     line.user().add(User::edit([device] { device->shared.action_squawk_count->setValue(3); }));
     line.user().add(User::press(HartActionInput::KeySet));
     line.user().add(User::press(HartActionInput::KeyCancel));
-    QVERIFY(line.run(QStringLiteral("Визуальный поиск")));
+    QVERIFY(!line.run(QStringLiteral("Визуальный поиск")));
     QCOMPARE(line.commands(), (QList<int>{72, 72, 72}));
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("02"));
     QCOMPARE(state(line, SimOstraA2::squawks), QByteArray("3"));

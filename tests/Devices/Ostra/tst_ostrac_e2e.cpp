@@ -409,7 +409,7 @@ void TestOstraCEndToEnd::visualSearch()
     line.user().add(User::edit([count] { count->setValue(3); }));
     line.user().add(User::press(HartActionInput::KeySet));
     line.user().add(User::press(HartActionInput::KeyCancel));
-    line.run(QStringLiteral("Визуальный поиск"));
+    QVERIFY(!line.run(QStringLiteral("Визуальный поиск")));
     QCOMPARE(line.commands(), (QList<int>{72, 72, 72}));
     QCOMPARE(line.sent().first().data, QByteArray::fromHex("02"));
     QCOMPARE(state(line, SimOstraA2::squawks), QByteArray("3"));
