@@ -422,6 +422,10 @@ bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &fai
             for (int offset : f.splitAt)
                 if (offset > 0 && offset < reply.size())
                     gaps[offset + noise.size()] += f.gapMs;
+    for (const Failure &f : failures)
+        if (f.mode == FailureMode::Trickle)
+            for (int offset = qMax(1, f.trickleFrom); offset < reply.size(); ++offset)
+                gaps[offset + noise.size()] += f.gapMs;
     out.prepend(noise);
     // Bursts count from the first byte on the line, noise included.
     for (const Failure &f : failures)
