@@ -211,6 +211,12 @@ bool HartSimulator::waitForReplies(int count, int timeoutMs)
     return m_seen.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_replies >= count; });
 }
 
+qint64 HartSimulator::lastReplyEndNs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastReplyEndNs;
+}
+
 void HartSimulator::run()
 {
     const int master = m_pty.masterFd();
@@ -390,7 +396,9 @@ void HartSimulator::serve(const SimRequest &request)
         return;
     if (!sendReply(reply, active))
         return;
+    const qint64 end = nowNs();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastReplyEndNs = end;
     ++m_replies;
     m_seen.notify_all();
 }
