@@ -134,6 +134,26 @@ bool UART::lineDown(Outcome outcome)
     return false;
 }
 
+bool UART::openLine()
+{
+    ++m_openAttempts;
+    if (!open(QIODevice::ReadWrite))
+        return false;
+    m_lineDown = false;
+    return true;
+}
+
+bool UART::discardStale()
+{
+    // A refused RTS on a line without modem control leaves its error behind; only what happens
+    // from here on counts.
+    clearError();
+    // Whatever came in since the last transfer is stale. A line that hung up fails right here.
+    readAll();
+    clear(AllDirections);
+    return !isLineFault();
+}
+
 bool UART::exchange(InterruptMode mode)
 {
     const bool honour = mode == InterruptMode::Honour;
@@ -145,25 +165,30 @@ bool UART::exchange(InterruptMode mode)
         m_outcome = Outcome::Interrupted;
         return false;
     }
-    if (!isOpen()) {
+    const bool keptOpen = isOpen();
+    if (!keptOpen) {
         if (m_lineDown && !m_reopenAt.hasExpired()) {
             m_outcome = Outcome::Resting;
             m_receiveBuffer.setLength(0);
             return false;
         }
-        ++m_openAttempts;
-        if (!open(QIODevice::ReadWrite))
+        if (!openLine())
             return lineDown(Outcome::OpenFailed);
-        m_lineDown = false;
     }
-    // A refused RTS on a line without modem control leaves its error behind; only what happens
-    // from here on counts.
-    clearError();
-    // Whatever came in since the last transfer is stale. A line that hung up fails right here.
-    readAll();
-    clear(AllDirections);
-    if (isLineFault())
-        return lineDown(Outcome::LineLost);
+    if (!discardStale()) {
+        // A port kept open while its modem was unplugged and plugged in again still holds the
+        // old line: the line under the port's name is opened anew before it counts as lost.
+        if (!keptOpen)
+            return lineDown(Outcome::LineLost);
+        // When no line is back, the old one is reported lost, with its own reason.
+        const QString lost = errorString();
+        close();
+        if (!openLine() || !discardStale()) {
+            lineDown(Outcome::LineLost);
+            m_lineError = lost;
+            return false;
+        }
+    }
 
     const int step = progressStep(m_timeout, m_attempts);
     m_received = 0;

@@ -140,6 +140,10 @@ protected:
 
 private:
     bool exchange(InterruptMode mode);
+    // Opens the port by its name; counts the attempt.
+    bool openLine();
+    // Drops the input that came in since the last transfer; false when the line has failed.
+    bool discardStale();
     void store(const char *bytes, int count);
     // The driver's error says the line itself failed (not a timeout or a refused RTS).
     bool isLineFault() const;
