@@ -391,6 +391,14 @@ void ModelPorts::startReadAll()
     if (refusedWhileBusy(PortHandler::ActionReadAll))
         return;
     emit signalActionStart(PortHandler::ActionReadAll);
+    // A read of no device has read nothing: it is no success.
+    bool found = false;
+    visitRunningPortDevices([&found](int, const QList<HartDevice *> &devices) { found = found || !devices.isEmpty(); });
+    if (!found) {
+        logError(tr("Нет найденных устройств: считывать нечего"));
+        emit signalActionFinish(PortHandler::ActionReadAll, PortHandler::ResultError);
+        return;
+    }
     finishUnstarted(PortHandler::ActionReadAll, startAction(PortHandler::ActionReadAll, true));
 }
 

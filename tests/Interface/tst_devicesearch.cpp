@@ -489,6 +489,14 @@ void TestDeviceSearch::readAllDuringASearchIsRefused()
     openWindow();
     LogRecorder log;
 
+    // Before any device has been found a read-all reads nothing: no success.
+    QSignalSpy finish(ports(), &ModelPorts::signalActionFinish);
+    ports()->startReadAll();
+    QCOMPARE(finish.size(), 1);
+    QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultError));
+    QCOMPARE(log.count(QStringLiteral("Нет найденных устройств: считывать нечего")), 1);
+    QCOMPARE(m_simulator->requestCount(), 0);
+
     pressSearch();
     QVERIFY(m_simulator->waitForRequests(3, 5000));
     ports()->startReadAll();

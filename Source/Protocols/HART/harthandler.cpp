@@ -973,11 +973,6 @@ bool HartHandler::writeSelected()
 
 bool HartHandler::readAllDevices()
 {
-    // A read of no device has read nothing: it is no success.
-    if (m_devices.isEmpty()) {
-        logError(QStringLiteral("Нет найденных устройств: считывать нечего"), m_portIndex, -1);
-        return false;
-    }
     return HartPortActions::readAllDevices(*this);
 }
 

@@ -284,8 +284,7 @@ private slots:
     }
 
     // A port kept open while its modem is unplugged and plugged in again, with nothing polled in
-    // between: the next search asks the addresses on the line that is back. A read of all devices
-    // when none has been found is no success.
+    // between: the next search asks the addresses on the line that is back.
     void keptOpenLineReturnsForSearch()
     {
         Watchdog dog(40);
@@ -298,9 +297,7 @@ private slots:
         PortRunner::Options options;
         options.portIndex = portIndex;
         PortRunner port(link, options);
-        bool ok = true;
-        QVERIFY(port.run([&](HartHandler &handler) { ok = handler.readAllDevices(); }));
-        QVERIFY(!ok);
+        bool ok = false;
         HartSearchOptions search;
         QVERIFY(port.run([&](HartHandler &handler) { ok = handler.search(search); }));
         QVERIFY(ok);

@@ -421,15 +421,18 @@ void TestUart::hangUpClosesTheLine()
     QCOMPARE(m_uart->lineError(), QString::fromLocal8Bit(std::strerror(EIO)));
     QVERIFY(!m_uart->isOpen());
     QVERIFY2(m_uart->inputWaits() - waits <= 1, qPrintable(QString::number(m_uart->inputWaits() - waits)));
+    // The line under the port's name was tried once at once: a modem plugged in again meanwhile
+    // would have been taken.
+    QCOMPARE(m_uart->openAttempts(), opens + 1);
 
     QVERIFY(!m_uart->transfer(reply));
     QCOMPARE(m_uart->outcome(), UART::Outcome::Resting);
-    QCOMPARE(m_uart->openAttempts(), opens);
+    QCOMPARE(m_uart->openAttempts(), opens + 1);
 
     m_uart->retryNow();
     QVERIFY(!m_uart->transfer(reply));
     QCOMPARE(m_uart->outcome(), UART::Outcome::OpenFailed);
-    QCOMPARE(m_uart->openAttempts(), opens + 1);
+    QCOMPARE(m_uart->openAttempts(), opens + 2);
 }
 
 void TestUart::programFramesRoundTrip_data()
