@@ -359,8 +359,24 @@ int ModelPorts::startOnSelected(uchar action, const HartActionTargetPtr &target)
     return startAction(action, false);
 }
 
+bool ModelPorts::refusedWhileBusy(uchar action) const
+{
+    // The ports report one action at a time: a second one started now would take the first one's
+    // place, and the first would never be seen to end.
+    bool busy = false;
+    for (uchar result : m_resultsByPort)
+        busy = busy || result == resultPending;
+    if (!busy)
+        return false;
+    logError(tr("Задача «%1» не запущена: дождитесь завершения задачи «%2»")
+                 .arg(PortHandler::actionName(action), PortHandler::actionName(m_action)));
+    return true;
+}
+
 void ModelPorts::startSearch()
 {
+    if (refusedWhileBusy(PortHandler::ActionSearch))
+        return;
     clearLog();
     m_searching = true;
     const int started = startAction(PortHandler::ActionSearch, true);
@@ -373,6 +389,8 @@ void ModelPorts::startSearch()
 
 void ModelPorts::startWriteSelected(HartDevice *source)
 {
+    if (refusedWhileBusy(PortHandler::ActionWriteSelected))
+        return;
     emit signalActionStart(PortHandler::ActionWriteSelected);
     const HartActionTargetPtr target = actionTarget(source);
     // Registration walks the ports under this model's mutex, so it must not be held here.
@@ -387,18 +405,32 @@ void ModelPorts::startWriteSelected(HartDevice *source)
 
 void ModelPorts::startReadAll()
 {
+    if (refusedWhileBusy(PortHandler::ActionReadAll))
+        return;
     emit signalActionStart(PortHandler::ActionReadAll);
+    // A read of no device has read nothing: it is no success.
+    bool found = false;
+    visitRunningPortDevices([&found](int, const QList<HartDevice *> &devices) { found = found || !devices.isEmpty(); });
+    if (!found) {
+        logError(tr("Нет найденных устройств: считывать нечего"));
+        emit signalActionFinish(PortHandler::ActionReadAll, PortHandler::ResultError);
+        return;
+    }
     finishUnstarted(PortHandler::ActionReadAll, startAction(PortHandler::ActionReadAll, true));
 }
 
 void ModelPorts::startRewriteAll()
 {
+    if (refusedWhileBusy(PortHandler::ActionRewriteAll))
+        return;
     emit signalActionStart(PortHandler::ActionRewriteAll);
     finishUnstarted(PortHandler::ActionRewriteAll, startAction(PortHandler::ActionRewriteAll, true));
 }
 
 void ModelPorts::startReadAndSave(HartDevice *device)
 {
+    if (refusedWhileBusy(PortHandler::ActionReadAndSave))
+        return;
     emit signalActionStart(PortHandler::ActionReadAndSave);
     const HartActionTargetPtr target = actionTarget(device);
     // A device that is gone would leave every port with nothing to do, which is no success.
@@ -408,6 +440,8 @@ void ModelPorts::startReadAndSave(HartDevice *device)
 
 void ModelPorts::startReadAndLoad(HartDevice *device)
 {
+    if (refusedWhileBusy(PortHandler::ActionReadAndLoad))
+        return;
     emit signalActionStart(PortHandler::ActionReadAndLoad);
     const HartActionTargetPtr target = actionTarget(device);
     // A device that is gone would leave every port with nothing to do, which is no success.
@@ -417,6 +451,8 @@ void ModelPorts::startReadAndLoad(HartDevice *device)
 
 void ModelPorts::startSerialNumberWrite(QList<HartDeviceSpecItem *> *items)
 {
+    if (refusedWhileBusy(PortHandler::ActionSerialNumbers))
+        return;
     emit signalActionStart(PortHandler::ActionSerialNumbers);
     int started;
     {

@@ -130,6 +130,8 @@ private:
     // still ends; their late reports are ignored.
     void abandonPending(const QList<int> &handlerIndexes);
     PortHandler *createPort(const PortSettings &settings, int index);
+    // True, with the reason logged, while an action started before has not ended on every port.
+    bool refusedWhileBusy(uchar action) const;
     void recountSwitchedOn();
     // Outside the mutex: interrupts every port first, then deletes them one by one.
     static void deletePorts(const QList<PortHandler *> &ports);

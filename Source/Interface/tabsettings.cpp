@@ -91,6 +91,9 @@ void TabSettings::onButtonPressed()
     case keySearch:
         setSearchState(true);
         ports->startSearch();
+        // Refused while another action runs: the page stays as it was.
+        if (!ports->isSearching())
+            setSearchState(false);
         break;
     case keyStop:
         ports->interruptAll();

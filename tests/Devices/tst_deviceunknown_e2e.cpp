@@ -369,6 +369,16 @@ void TestDeviceUnknownE2E::hart5DeviceReadsCleanly()
     }));
     QVERIFY(reset);
     QCOMPARE(line.sim.requests().last().data, QByteArray());
+
+    // Command 48 of a HART 5 device ends after its six device-specific bytes: the extended
+    // status behind them is not read, and opening "Статусы" is no load error.
+    QCOMPARE(line.sim.device(0).additionalStatus.size(), 6);
+    line.clear();
+    QVERIFY(line.readMenu(QStringLiteral("Статусы")));
+    QCOMPARE(line.commands(), QList<int>{48});
+    QVERIFY(line.read<bool>([&] { return device->statusExpand.status_expand_failure->isHidden(); }));
+    for (const QString &entry : line.log.texts())
+        QVERIFY2(!entry.contains(QStringLiteral("ошибка")), qPrintable(entry));
 }
 
 // A HART 5 device never reports how many preambles it sends: the program's default of that value

@@ -9,6 +9,7 @@
 #include "hartdevicebuilder.h"
 #include "harthandler.h"
 #include "hartsimulator.h"
+#include "logrecorder.h"
 #include "harttaskhandler.h"
 #include "hbutton.h"
 #include "hintspinbox.h"
@@ -91,6 +92,7 @@ private slots:
     void stopButtonWaitsForTheSearchToEnd();
     void switchingOffWhileAProcedureWaitsIsPrompt();
     void lineBackWithAnotherDeviceIsMarked();
+    void readAllDuringASearchIsRefused();
 
 private:
     // conf.ini of a user who has the simulator's line as his one port, switched on; the port is
@@ -476,6 +478,45 @@ void TestDeviceSearch::lineBackWithAnotherDeviceIsMarked()
     QVERIFY(!marks.isEmpty());
     QVERIFY(!marks.contains(success));
     QVERIFY(!marks.contains(measured));
+}
+
+// "Считать все данные" pressed while a search runs: refused with the reason; the search goes on,
+// ends and says so, and the settings page returns to normal.
+void TestDeviceSearch::readAllDuringASearchIsRefused()
+{
+    m_simulator->addDevice(SimulatedDevice::other(0, otherMaker, 0x2606, 1001));
+    writeConf(300, 1);
+    openWindow();
+    LogRecorder log;
+
+    // Before any device has been found a read-all reads nothing: no success.
+    QSignalSpy finish(ports(), &ModelPorts::signalActionFinish);
+    ports()->startReadAll();
+    QCOMPARE(finish.size(), 1);
+    QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultError));
+    QCOMPARE(log.count(QStringLiteral("Нет найденных устройств: считывать нечего")), 1);
+    QCOMPARE(m_simulator->requestCount(), 0);
+
+    pressSearch();
+    QVERIFY(m_simulator->waitForRequests(3, 5000));
+    ports()->startReadAll();
+    QCOMPARE(log.count(QStringLiteral("Задача «Чтение всех данных» не запущена: дождитесь завершения задачи "
+                                      "«Поиск устройств»")),
+             1);
+    QVERIFY(ports()->isSearching());
+    QVERIFY(waitForSearchEnd(60000));
+    QTRY_COMPARE(log.count(QStringLiteral("Задача «Поиск устройств» успешно завершена")), 1);
+    QCOMPARE(log.count(QStringLiteral("Задача «Чтение всех данных» успешно завершена")), 0);
+    TabSettings *page = openPage<TabSettings>();
+    QVERIFY(page);
+    QCOMPARE(page->searchButton()->text(), QStringLiteral("Поиск устройств"));
+    QVERIFY(page->portList()->isEnabled());
+    QVERIFY(page->refreshButton()->isEnabled());
+
+    // Once the search has ended the same press reads the device.
+    ports()->startReadAll();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Задача «Чтение всех данных» успешно завершена")), 1,
+                              20000);
 }
 
 QTEST_MAIN(TestDeviceSearch)

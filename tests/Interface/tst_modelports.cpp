@@ -312,19 +312,20 @@ private slots:
         model.setData(model.index(2, 0), Qt::Checked, Qt::CheckStateRole);
         QSignalSpy start(&model, &ModelPorts::signalActionStart);
         QSignalSpy finish(&model, &ModelPorts::signalActionFinish);
-        model.startReadAll();
+        // Rewrite-all: a read-all over ports without devices reads nothing and starts on none.
+        model.startRewriteAll();
         QCOMPARE(start.count(), 1);
-        QCOMPARE(model.ports().at(0)->requestedAction(), 3);
+        QCOMPARE(model.ports().at(0)->requestedAction(), 4);
         QCOMPARE(model.ports().at(1)->requestedAction(), 0);
 
-        emit model.ports().at(0)->signalActionResult(3, uchar(first));
+        emit model.ports().at(0)->signalActionResult(4, uchar(first));
         // A port the action did not start reports nothing that counts.
-        emit model.ports().at(1)->signalActionResult(3, 1);
+        emit model.ports().at(1)->signalActionResult(4, 1);
         QTest::qWait(20);
         QCOMPARE(finish.count(), 0);
-        emit model.ports().at(2)->signalActionResult(3, uchar(second));
+        emit model.ports().at(2)->signalActionResult(4, uchar(second));
         QTRY_COMPARE(finish.count(), 1);
-        QCOMPARE(finish.first().at(0).value<uchar>(), uchar(3));
+        QCOMPARE(finish.first().at(0).value<uchar>(), uchar(4));
         QCOMPARE(int(finish.first().at(1).value<uchar>()), overall);
     }
 
@@ -359,7 +360,8 @@ private slots:
         model.refresh();
         model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole);
         QSignalSpy finish(&model, &ModelPorts::signalActionFinish);
-        model.startReadAll();
+        // An action that starts on a port without devices.
+        model.startRewriteAll();
         model.refresh();
         QCOMPARE(finish.count(), 1);
         QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultInterrupted));

@@ -2,8 +2,9 @@
 // build one object. For the largest (the most commands): the resident memory of 64 built objects.
 // For the models given with --model (КАВТОН-ДАЛМ and КАВТОН-ТЕСК by default): one exchange of each
 // of its read commands in registration order, at 1200 baud against its simulated model, next to
-// the time the line itself takes for those replies (their bytes at 9.1667 ms each plus the 30 ms
-// gap that ends a reply) and next to the time the simulator took to deliver them on this machine.
+// the time the line itself takes for those replies (their bytes at 9.1667 ms each: a reply ends at
+// its byte count) and next to the time the simulator took to deliver them on this machine, from
+// the request's start to the simulator's own time stamp of each reply's last byte.
 //
 //   bench_models [--model 0xEB15]... [--rounds N]
 
@@ -26,10 +27,9 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +37,13 @@ namespace {
 
 const quint16 maker = 0x6C3B;
 const double byteMs = 9.1667;
-const double replyGapMs = 30.0;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 double median(std::vector<double> values)
 {
@@ -131,19 +137,6 @@ void readAll(quint16 type, int rounds)
     // Opens the port outside the measured rounds.
     handler.exchange(device->findCommand(0), device.get());
 
-    QElapsedTimer clock;
-    clock.start();
-    std::atomic<qint64> replyAt{0};
-    std::atomic<bool> watching{true};
-    const int firstReply = sim.replyCount();
-    std::thread watcher([&] {
-        for (int n = firstReply + 1; watching; ++n) {
-            while (watching && !sim.waitForReplies(n, 100)) {
-            }
-            replyAt = clock.nsecsElapsed();
-        }
-    });
-
     std::vector<double> walls, lines, delivered;
     int failed = 0;
     int bytes = 0;
@@ -151,21 +144,21 @@ void readAll(quint16 type, int rounds)
         double wall = 0.0, line = 0.0, late = 0.0;
         bytes = 0;
         for (HartCommand *command : qAsConst(reads)) {
-            const qint64 start = clock.nsecsElapsed();
+            const qint64 start = steadyNs();
             const bool ok = handler.exchange(command, device.get());
-            const double elapsed = (clock.nsecsElapsed() - start) / 1e6;
+            const double elapsed = (steadyNs() - start) / 1e6;
             failed += ok ? 0 : 1;
             wall += elapsed;
-            line += uart.received() * byteMs + replyGapMs;
-            late += (replyAt - start) / 1e6 + replyGapMs;
+            line += uart.received() * byteMs;
+            // The simulator stamps a reply once its last byte is out; a failed exchange has none.
+            const qint64 replyEnd = sim.lastReplyEndNs();
+            late += replyEnd > start ? (replyEnd - start) / 1e6 : elapsed;
             bytes += uart.received();
         }
         walls.push_back(wall);
         lines.push_back(line);
         delivered.push_back(late);
     }
-    watching = false;
-    watcher.join();
 
     const double wall = median(walls);
     const double line = median(lines);

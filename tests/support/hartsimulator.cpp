@@ -211,6 +211,12 @@ bool HartSimulator::waitForReplies(int count, int timeoutMs)
     return m_seen.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_replies >= count; });
 }
 
+qint64 HartSimulator::lastReplyEndNs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastReplyEndNs;
+}
+
 void HartSimulator::run()
 {
     const int master = m_pty.masterFd();
@@ -412,7 +418,9 @@ void HartSimulator::serve(const SimRequest &request)
         return;
     if (!sendReply(reply, active))
         return;
+    const qint64 end = nowNs();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastReplyEndNs = end;
     ++m_replies;
     m_seen.notify_all();
 }
@@ -444,6 +452,10 @@ bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &fai
             for (int offset : f.splitAt)
                 if (offset > 0 && offset < reply.size())
                     gaps[offset + noise.size()] += f.gapMs;
+    for (const Failure &f : failures)
+        if (f.mode == FailureMode::Trickle)
+            for (int offset = qMax(1, f.trickleFrom); offset < reply.size(); ++offset)
+                gaps[offset + noise.size()] += f.gapMs;
     out.prepend(noise);
     // Bursts count from the first byte on the line, noise included.
     for (const Failure &f : failures)

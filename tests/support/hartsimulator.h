@@ -82,6 +82,9 @@ public:
     // Wait until so many requests (or replies, fully written) have been counted.
     bool waitForRequests(int count, int timeoutMs);
     bool waitForReplies(int count, int timeoutMs);
+    // When the last byte of the last finished reply went onto the line, on the steady clock
+    // (std::chrono::steady_clock, in ns); 0 before the first.
+    qint64 lastReplyEndNs() const;
 
 private:
     void run();
@@ -110,4 +113,5 @@ private:
     std::function<void(const SimRequest &)> m_hook;
     QList<SimRequest> m_requests;
     int m_replies = 0;
+    qint64 m_lastReplyEndNs = 0;
 };

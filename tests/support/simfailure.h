@@ -18,6 +18,7 @@ enum class FailureMode
     Delay,        // the reply starts `delayMs` after the request
     Bursts,       // the reply pauses `gapMs` after every `burstBytes` bytes, as a USB serial adapter
                   // or a busy machine hands a frame over
+    Trickle,      // from offset `trickleFrom` on, every byte comes `gapMs` after the one before
 };
 
 struct Failure
@@ -35,6 +36,7 @@ struct Failure
     QByteArray noise = QByteArray::fromHex("1234a5005a");
     int delayMs = 0;
     int burstBytes = 16;
+    int trickleFrom = 0;
 
     static Failure code(quint8 responseCode, int command = -1)
     {
@@ -82,6 +84,15 @@ struct Failure
         f.mode = FailureMode::Bursts;
         f.gapMs = gapMs;
         f.burstBytes = burstBytes;
+        return f;
+    }
+    // A device that lets each byte out just before the program stops waiting for it.
+    static Failure trickle(int gapMs, int fromOffset)
+    {
+        Failure f;
+        f.mode = FailureMode::Trickle;
+        f.gapMs = gapMs;
+        f.trickleFrom = fromOffset;
         return f;
     }
     static Failure delay(int ms)

@@ -28,6 +28,8 @@ SimulatedDevice SimulatedDevice::hart5(int pollingAddress, quint8 manufacturer, 
         other(pollingAddress, manufacturer, quint16(manufacturer << 8 | deviceType), deviceId);
     d.universalRevision = 5;
     d.lackingCommands = newerThanHart5();
+    // The additional status of a HART 5 device: its six device-specific bytes, nothing after.
+    d.additionalStatus = QByteArray(6, '\0');
     return d;
 }
 

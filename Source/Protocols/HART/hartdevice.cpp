@@ -120,6 +120,10 @@ namespace {
 // Universal commands that came with revision 6: loop configuration, dynamic variable
 // classifications, device variables, long tag and its look-up and write.
 const quint16 sinceRevision6[] = {7, 8, 9, 20, 21, 22};
+// Before revision 6 the additional status (command 48) may end after the six device-specific
+// bytes: what a model reads behind them comes only from a newer device.
+const quint16 additionalStatusCommand = 48;
+const int additionalStatusBytesBefore6 = 6;
 } // namespace
 
 void HartDevice::build()
@@ -142,6 +146,13 @@ void HartDevice::build()
             if (std::find(std::begin(sinceRevision6), std::end(sinceRevision6), command->number) !=
                 std::end(sinceRevision6))
                 command->markUnsupported(true);
+            if (command->number == additionalStatusCommand && command->kind == HartCommand::Read) {
+                for (HartCommandData *item : qAsConst(command->responseItems)) {
+                    if (item->itemKind == HartCommandData::ParameterItem &&
+                        item->byteSpan() > additionalStatusBytesBefore6)
+                        item->optional = true;
+                }
+            }
         }
     }
     markUnsupportedWrites();

@@ -235,7 +235,15 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     // address (two instruments answering at one address garble each other's replies, and one of
     // them is lost to every later search).
     const bool refused = command->isRequestRefused();
-    const QString conflict = refused ? QString() : addressConflict(*device, *command);
+    QString conflict = refused ? QString() : addressConflict(*device, *command);
+    // Another device answers at this one's address: what the user meant for this device must not
+    // change that one, nor end in an exchange error.
+    if (!refused && conflict.isEmpty() && command->kind != HartCommand::Read &&
+        device->presence.load() == HartDevice::Presence::Replaced)
+        conflict = QStringLiteral("Команда %1 не отправлена: по адресу %2 отвечает другое устройство, а не «%3» (%4)")
+                       .arg(number)
+                       .arg(address)
+                       .arg(device->modelName, device->deviceIdText());
     if (refused || !conflict.isEmpty()) {
         if (!conflict.isEmpty())
             command->setMessage(conflict);
@@ -282,10 +290,10 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
         m_response.clear();
     }
 
-    // A reply to the device's long address comes from the device itself: it is there again.
+    // A reply to the device's long address comes from the device itself: it is there again, also
+    // after another device had answered at its address.
     const HartDevice::Presence presence = device->presence.load();
-    if (answered && protocol.addressMode == HartProtocol::LongAddress &&
-        (presence == HartDevice::Presence::Gone || presence == HartDevice::Presence::LineDown) &&
+    if (answered && protocol.addressMode == HartProtocol::LongAddress && presence != HartDevice::Presence::Present &&
         setPresence(*device, HartDevice::Presence::Present))
         emit signalDevicePresenceChanged();
 

@@ -67,22 +67,26 @@ quint8 HartProtocol::delimiter(int frameKind, int addressMode)
     return delimiterTable[frameKind] | (addressMode == LongAddress ? longAddressBit : 0);
 }
 
+int HartProtocol::frameHeaderLength(quint8 delimiter)
+{
+    const quint8 kind = delimiter & frameKindMask;
+    if (kind != delimiterTable[MasterRequest] && kind != delimiterTable[SlaveReply] &&
+        kind != delimiterTable[Burst])
+        return 0;
+    const int addressLength = (delimiter & longAddressBit) ? longAddressLength : 1;
+    const int expansion = (delimiter >> expansionShift) & expansionMask;
+    // Delimiter, address, expansion bytes, command and the byte count.
+    return 1 + addressLength + expansion + 1 + 1;
+}
+
 int HartProtocol::frameLength(const char *frame, int received)
 {
     if (received < 1)
         return 0;
-    const quint8 first = quint8(frame[0]);
-    const quint8 kind = first & frameKindMask;
-    if (kind != delimiterTable[MasterRequest] && kind != delimiterTable[SlaveReply] &&
-        kind != delimiterTable[Burst])
+    const int header = frameHeaderLength(quint8(frame[0]));
+    if (header == 0 || received < header)
         return 0;
-    const int addressLength = (first & longAddressBit) ? longAddressLength : 1;
-    const int expansion = (first >> expansionShift) & expansionMask;
-    // Delimiter, address, expansion bytes and command come before the byte count.
-    const int countAt = 1 + addressLength + expansion + 1;
-    if (received <= countAt)
-        return 0;
-    return countAt + 1 + quint8(frame[countAt]) + 1;
+    return header + quint8(frame[header - 1]) + 1;
 }
 
 void HartProtocol::writeFrame(HartRequest &request, const HartDevice &device,

@@ -50,6 +50,8 @@ public:
     // expansion bytes, the byte count the data. 0 while the header is incomplete, or when the
     // first byte is no delimiter: such a frame has no length to wait for.
     static int frameLength(const char *frame, int received);
+    // Bytes from this delimiter through the byte count; 0 when the byte is no delimiter.
+    static int frameHeaderLength(quint8 delimiter);
     static bool communicationErrorText(quint8 responseCode, const HartCommand &command, QString &text);
     static void logNotice(const QString &text, const HartDevice &device);
 

@@ -59,11 +59,29 @@ int UART::keyingSleepMs(int bytes)
 
 int UART::replyWaitMs(const char *frame, int received)
 {
-    const int length = HartProtocol::frameLength(frame, received);
-    if (length <= 0)
+    if (received < 1)
         return replyGapMs;
-    const int due = length - received;
-    return due > 0 ? int(float(due) * byteTimeMs) + replyMarginMs : 0;
+    const int length = HartProtocol::frameLength(frame, received);
+    if (length > 0) {
+        const int due = length - received;
+        return due > 0 ? int(float(due) * byteTimeMs) + replyMarginMs : 0;
+    }
+    // A delimiter whose byte count has not come: the rest of the header is due first.
+    const int header = HartProtocol::frameHeaderLength(quint8(frame[0]));
+    if (header <= received)
+        return replyGapMs;
+    return int(float(header - received) * byteTimeMs) + replyMarginMs;
+}
+
+int UART::leadWaitMs(const char *bytes, int received)
+{
+    int preambles = 0;
+    while (preambles < received && quint8(bytes[received - 1 - preambles]) == 0xFF)
+        ++preambles;
+    if (preambles < 2)
+        return replyGapMs;
+    const int due = qMax(0, maxPreambles - preambles) + HartProtocol::frameHeaderLength(0x86);
+    return int(float(due) * byteTimeMs) + replyMarginMs;
 }
 
 void UART::onInterrupt()
@@ -116,6 +134,26 @@ bool UART::lineDown(Outcome outcome)
     return false;
 }
 
+bool UART::openLine()
+{
+    ++m_openAttempts;
+    if (!open(QIODevice::ReadWrite))
+        return false;
+    m_lineDown = false;
+    return true;
+}
+
+bool UART::discardStale()
+{
+    // A refused RTS on a line without modem control leaves its error behind; only what happens
+    // from here on counts.
+    clearError();
+    // Whatever came in since the last transfer is stale. A line that hung up fails right here.
+    readAll();
+    clear(AllDirections);
+    return !isLineFault();
+}
+
 bool UART::exchange(InterruptMode mode)
 {
     const bool honour = mode == InterruptMode::Honour;
@@ -127,25 +165,30 @@ bool UART::exchange(InterruptMode mode)
         m_outcome = Outcome::Interrupted;
         return false;
     }
-    if (!isOpen()) {
+    const bool keptOpen = isOpen();
+    if (!keptOpen) {
         if (m_lineDown && !m_reopenAt.hasExpired()) {
             m_outcome = Outcome::Resting;
             m_receiveBuffer.setLength(0);
             return false;
         }
-        ++m_openAttempts;
-        if (!open(QIODevice::ReadWrite))
+        if (!openLine())
             return lineDown(Outcome::OpenFailed);
-        m_lineDown = false;
     }
-    // A refused RTS on a line without modem control leaves its error behind; only what happens
-    // from here on counts.
-    clearError();
-    // Whatever came in since the last transfer is stale. A line that hung up fails right here.
-    readAll();
-    clear(AllDirections);
-    if (isLineFault())
-        return lineDown(Outcome::LineLost);
+    if (!discardStale()) {
+        // A port kept open while its modem was unplugged and plugged in again still holds the
+        // old line: the line under the port's name is opened anew before it counts as lost.
+        if (!keptOpen)
+            return lineDown(Outcome::LineLost);
+        // When no line is back, the old one is reported lost, with its own reason.
+        const QString lost = errorString();
+        close();
+        if (!openLine() || !discardStale()) {
+            lineDown(Outcome::LineLost);
+            m_lineError = lost;
+            return false;
+        }
+    }
 
     const int step = progressStep(m_timeout, m_attempts);
     m_received = 0;
@@ -200,13 +243,19 @@ bool UART::exchange(InterruptMode mode)
             return lineDown(Outcome::LineLost);
         if (n <= 0)
             continue;
+        if (m_received == 0)
+            m_replyTimer.start();
         store(m_receiveBuffer.data() + m_writePosition, int(n));
-        // Before the first delimiter only the gap can end the reply.
         m_waitLimit = m_startFound
                           ? replyWaitMs(m_receiveBuffer.data() + m_startIndex, m_writePosition - m_startIndex)
-                          : replyGapMs;
+                          : leadWaitMs(m_receiveBuffer.data(), m_writePosition);
         if (m_waitLimit == 0 || m_received >= bufferCapacity)
             break;
+        // However the bytes come, the reply as a whole ends within its bound.
+        const qint64 left = replyBoundMs() - m_replyTimer.elapsed();
+        if (left <= 0)
+            break;
+        m_waitLimit = int(qMin<qint64>(m_waitLimit, left));
         m_timer.restart();
     }
     m_receiveBuffer.setLength(m_writePosition);

@@ -19,13 +19,18 @@ public:
     static constexpr int flowRtsKeying = 3;
     static constexpr int bufferCapacity = 512;
     static constexpr int defaultTimeout = 2000;
-    // A reply whose header cannot be read yet ends at the first pause this long.
+    // Input that is not a reply yet (neither preambles nor a delimiter) ends at the first pause
+    // this long.
     static constexpr int replyGapMs = 30;
     // A USB serial adapter or a busy machine hands a frame over in bursts, with pauses far longer
     // than the gap. Once the header tells the frame's length, the rest is waited for as long as
     // the line needs for the bytes still due, plus this: more than the longest latency timer of
     // an adapter (255 ms), with room for a busy machine.
     static constexpr int replyMarginMs = 500;
+    // A reply has at most 20 preambles; its longest frame has them, a long header, 255 data
+    // bytes and the checksum.
+    static constexpr int maxPreambles = 20;
+    static constexpr int longestFrameBytes = 284;
     // Length of one wait for input; bounds the reaction to an interrupt.
     static constexpr int pollMs = 10;
     static constexpr int writeWaitMs = 5000;
@@ -109,10 +114,17 @@ public:
     static int progressStep(int timeout, int attempts);
     // How long RTS stays raised after the bytes of a frame of this length were written.
     static int keyingSleepMs(int bytes);
-    // The longest pause after received bytes before the reply counts as ended: the gap while the
-    // frame's header cannot be read, else the line time of the bytes still due plus the margin.
-    // 0 when the header's byte count says the frame is complete.
+    // The longest pause after received bytes of a frame (from its delimiter) before the reply
+    // counts as ended: the line time of the bytes still due plus the margin, the header's bytes
+    // while the byte count has not come. 0 when the byte count says the frame is complete.
     static int replyWaitMs(const char *frame, int received);
+    // The same before a delimiter has come: preambles (two or more at the end) are a reply on its
+    // way, waited for as long as the rest of the preambles and a long header need plus the
+    // margin; anything else ends at the gap.
+    static int leadWaitMs(const char *bytes, int received);
+    // How long one attempt's reply may last from its first byte: the line time of the longest
+    // frame plus the margin. A device trickling its bytes cannot hold the port longer.
+    static int replyBoundMs() { return int(float(longestFrameBytes) * byteTimeMs) + replyMarginMs; }
 
 public slots:
     void onInterrupt();
@@ -128,6 +140,10 @@ protected:
 
 private:
     bool exchange(InterruptMode mode);
+    // Opens the port by its name; counts the attempt.
+    bool openLine();
+    // Drops the input that came in since the last transfer; false when the line has failed.
+    bool discardStale();
     void store(const char *bytes, int count);
     // The driver's error says the line itself failed (not a timeout or a refused RTS).
     bool isLineFault() const;
@@ -148,6 +164,8 @@ private:
     UartBuffer m_receiveBuffer{bufferCapacity};
     UartBuffer m_transmitBuffer{bufferCapacity};
     QElapsedTimer m_timer;
+    // Started by the reply's first byte; the reply ends when it has run replyBoundMs().
+    QElapsedTimer m_replyTimer;
     int m_timeout = defaultTimeout;
     Outcome m_outcome = Outcome::NoReply;
     QString m_lineError;

@@ -248,8 +248,12 @@ void TestHartHandler::silentDevice()
 void TestHartHandler::repliesInBurstsNeedNoResend_data()
 {
     QTest::addColumn<int>("pauseMs");
-    QTest::newRow("40 ms") << 40;
-    QTest::newRow("100 ms") << 100;
+    QTest::addColumn<int>("burstBytes");
+    QTest::newRow("40 ms") << 40 << 16;
+    QTest::newRow("100 ms") << 100 << 16;
+    // The pause falls among the preambles, or between the delimiter and the byte count.
+    QTest::newRow("100 ms after 4 bytes") << 100 << 4;
+    QTest::newRow("100 ms after 6 bytes") << 100 << 6;
 }
 
 // A healthy line at 1200 baud whose adapter hands the replies over in bursts: a whole read of the
@@ -257,12 +261,13 @@ void TestHartHandler::repliesInBurstsNeedNoResend_data()
 void TestHartHandler::repliesInBurstsNeedNoResend()
 {
     QFETCH(int, pauseMs);
+    QFETCH(int, burstBytes);
     HartSimulator sim;
     SimulatedDevice simDevice = SimulatedDevice::maker(0, deviceType, deviceId);
     simDevice.tag = QStringLiteral("BURSTS");
     sim.addDevice(simDevice);
     sim.setFailure(FailureMode::LineSpeed);
-    sim.addFailure(Failure::bursts(pauseMs));
+    sim.addFailure(Failure::bursts(pauseMs, burstBytes));
     auto device = deviceFor(simDevice);
     const QList<HartCommand *> reads = HartHandler::commandsOfKind(*device, HartCommand::Read);
     QVERIFY(reads.size() >= 3);

@@ -257,6 +257,65 @@ private slots:
             log.count(
                 QStringLiteral("Устройство «%1» (10597061) не отвечает по адресу 2").arg(modelName(port, 2))),
             1);
+
+        // A write meant for the device whose address another one answers is not sent.
+        const int before = back->requestCount();
+        bool written = true;
+        QVERIFY(port.run([&](HartHandler &handler) {
+            HartDevice *device = handler.devices().value(1);
+            written = handler.runCommandList(device, nullptr, {device->findCommand(18)});
+        }));
+        QVERIFY(!written);
+        for (const SimRequest &request : back->requests().mid(before))
+            QVERIFY(request.command != 18);
+        QCOMPARE(log.count(QStringLiteral("Команда 18 не отправлена: по адресу 1 отвечает другое устройство, "
+                                          "а не «%1» (10597060)")
+                               .arg(modelName(port, 1))),
+                 1);
+
+        // Both come back behind the same link: each answers at its address again, and the marks go.
+        back->updateDevice(1, [](SimulatedDevice &d) {
+            d = SimulatedDevice::other(1, 0x0026, 0x2618, 0xA1B2C3 + 1);
+        });
+        back->addDevice(SimulatedDevice::other(2, 0x0026, 0x2618, 0xA1B2C3 + 2));
+        QTRY_COMPARE_WITH_TIMEOUT(presences(port), QList<int>({present, present, present}), 10000);
+        for (int position = 1; position < 3; ++position)
+            QTRY_COMPARE_WITH_TIMEOUT(valueState(port, position), int(HParameter::StateRead), 10000);
+    }
+
+    // A port kept open while its modem is unplugged and plugged in again, with nothing polled in
+    // between: the next search asks the addresses on the line that is back.
+    void keptOpenLineReturnsForSearch()
+    {
+        Watchdog dog(40);
+        const QString link = m_dir.filePath(QStringLiteral("modem-kept"));
+        auto simulator = std::make_unique<HartSimulator>();
+        simulator->addDevice(genericDevice());
+        QVERIFY(simulator->linkPort(link));
+
+        LogRecorder log;
+        PortRunner::Options options;
+        options.portIndex = portIndex;
+        PortRunner port(link, options);
+        bool ok = false;
+        HartSearchOptions search;
+        QVERIFY(port.run([&](HartHandler &handler) { ok = handler.search(search); }));
+        QVERIFY(ok);
+
+        simulator.reset();
+        QVERIFY(QFile::remove(link));
+        auto back = std::make_unique<HartSimulator>();
+        back->addDevice(genericDevice());
+        QVERIFY(back->linkPort(link));
+        log.clear();
+        ok = false;
+        QVERIFY(port.run([&](HartHandler &handler) {
+            handler.retryLine();
+            ok = handler.search(search) && handler.readAllDevices();
+        }));
+        QVERIFY(ok);
+        QVERIFY(back->requestCount() > 0);
+        QVERIFY2(errors(log).isEmpty(), qPrintable(errors(log).value(0).text));
     }
 
     // A port set to another line starts without the devices of the previous one.

@@ -53,6 +53,7 @@ private slots:
     void splitReply_data();
     void splitReply();
     void stalledReplyEndsInLineTime();
+    void tricklingReplyEndsWithinBound();
     void noiseBeforeReply();
     void atMost512Bytes();
     void interruptEndsWait();
@@ -182,8 +183,12 @@ void TestUart::splitReply_data()
     QTest::newRow("40 ms gap after the header") << Failure::split({12}, 40) << 29;
     QTest::newRow("100 ms gaps after the header") << Failure::split({9, 20, 30}, 100) << 29;
     QTest::newRow("bursts of 16 bytes, 100 ms apart") << Failure::bursts(100) << 29;
-    // Without a byte count the gap alone decides.
-    QTest::newRow("40 ms gap inside the header ends it") << Failure::split({7}, 40) << 2;
+    // Preambles and a delimiter are a reply on its way: its header is waited for too.
+    QTest::newRow("40 ms gap inside the header") << Failure::split({7}, 40) << 29;
+    QTest::newRow("100 ms gap inside the header") << Failure::split({7}, 100) << 29;
+    QTest::newRow("100 ms gap after three preambles") << Failure::split({3}, 100) << 29;
+    QTest::newRow("bursts of 4 bytes, 100 ms apart") << Failure::bursts(100, 4) << 29;
+    QTest::newRow("bursts of 6 bytes, 100 ms apart") << Failure::bursts(100, 6) << 29;
 }
 
 void TestUart::splitReply()
@@ -230,9 +235,33 @@ void TestUart::stalledReplyEndsInLineTime()
     // 14 bytes still due: 128 ms of line time and the margin after the last byte.
     QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
     QCOMPARE(UART::replyWaitMs(reply.constData(), reply.size()), 128 + UART::replyMarginMs);
-    QCOMPARE(UART::replyWaitMs(reply.constData(), 3), UART::replyGapMs);
+    // Before the byte count: the rest of the header, then the margin.
+    QCOMPARE(UART::replyWaitMs(reply.constData(), 3), 9 + UART::replyMarginMs);
+    QCOMPARE(UART::replyWaitMs("\x13\x34", 2), UART::replyGapMs);
+    // Before the delimiter: preambles wait for up to 20 of them and a long header.
+    QCOMPARE(UART::leadWaitMs("\xff\xff\xff", 3), int(25 * UART::byteTimeMs) + UART::replyMarginMs);
+    QCOMPARE(UART::leadWaitMs("\xff\x12", 2), UART::replyGapMs);
     m_sim->clearFailures();
     QVERIFY(m_sim->waitForReplies(1, 3000));
+}
+
+// A device that lets each byte out just before the wait for it ends: the attempt still ends
+// within the line time of the longest frame plus the margin, counted from the first byte.
+void TestUart::tricklingReplyEndsWithinBound()
+{
+    m_uart->setTimeout(300);
+    // After the byte count (offset 9) every byte comes 450 ms late: 25 of them, 11 s.
+    m_sim->setFailure(Failure::trickle(450, 9));
+    m_uart->setRequest(SimFrame::request(5, shortZero, 0));
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < UART::replyBoundMs() + 300 + 400, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= UART::replyBoundMs() - 100, qPrintable(QString::number(elapsed)));
+    QVERIFY(reply.size() < 29);
+    QCOMPARE(quint8(reply.at(0)), quint8(0x06));
 }
 
 void TestUart::noiseBeforeReply()
@@ -392,15 +421,18 @@ void TestUart::hangUpClosesTheLine()
     QCOMPARE(m_uart->lineError(), QString::fromLocal8Bit(std::strerror(EIO)));
     QVERIFY(!m_uart->isOpen());
     QVERIFY2(m_uart->inputWaits() - waits <= 1, qPrintable(QString::number(m_uart->inputWaits() - waits)));
+    // The line under the port's name was tried once at once: a modem plugged in again meanwhile
+    // would have been taken.
+    QCOMPARE(m_uart->openAttempts(), opens + 1);
 
     QVERIFY(!m_uart->transfer(reply));
     QCOMPARE(m_uart->outcome(), UART::Outcome::Resting);
-    QCOMPARE(m_uart->openAttempts(), opens);
+    QCOMPARE(m_uart->openAttempts(), opens + 1);
 
     m_uart->retryNow();
     QVERIFY(!m_uart->transfer(reply));
     QCOMPARE(m_uart->outcome(), UART::Outcome::OpenFailed);
-    QCOMPARE(m_uart->openAttempts(), opens + 1);
+    QCOMPARE(m_uart->openAttempts(), opens + 2);
 }
 
 void TestUart::programFramesRoundTrip_data()
