@@ -32,6 +32,29 @@ struct UnattendedScope
 
 } // namespace
 
+DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
+{
+    for (HParameter *parameter : parameters) {
+        std::any edit = parameter ? parameter->setEditAside() : std::any();
+        if (edit.has_value())
+            m_edits.append({parameter, std::move(edit)});
+    }
+}
+
+DeviceValuesOnly::~DeviceValuesOnly()
+{
+    for (auto it = m_edits.crbegin(); it != m_edits.crend(); ++it)
+        it->first->putEditBack(it->second);
+}
+
+QList<HParameter *> DeviceValuesOnly::edited() const
+{
+    QList<HParameter *> parameters;
+    for (const auto &edit : m_edits)
+        parameters.append(edit.first);
+    return parameters;
+}
+
 QList<HParameter *> HartPortActions::writeRequestParameters(const HartDevice &device)
 {
     // A password typed for one device is never handed to another.
@@ -96,6 +119,8 @@ bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartAc
     QVector<HartActionTarget::Value> values;
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
+        // Like devices take what this one holds; an edit typed here and not written stays here.
+        const DeviceValuesOnly held(parameters);
         for (const HParameter *parameter : parameters) {
             if (!parameter->isInitialized())
                 break;
