@@ -30,6 +30,18 @@ struct UnattendedScope
     UnattendedScope &operator=(const UnattendedScope &) = delete;
 };
 
+// Whether a read command of the device brings the value: one that only a write carries was never
+// to be read.
+bool isReadable(const HartDevice &device, const HParameter *parameter)
+{
+    const QList<HParameter *> wanted{const_cast<HParameter *>(parameter)};
+    for (const HartCommand *command : device.commands) {
+        if (command->kind == HartCommand::Read && command->hasResponseParameter(wanted))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
@@ -244,18 +256,47 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
     QList<HParameter *> unread;
     if (!collectDeviceParameters(device, all, unread))
         return false;
-    QList<HartCommand *> commands;
+    bool ok = true;
     if (!unread.isEmpty()) {
+        QList<HartCommand *> reads;
         for (HartCommand *command : HartHandler::commandsOfKind(*device, HartCommand::Read)) {
             if (command->hasResponseParameter(unread))
-                commands.append(command);
+                reads.append(command);
+        }
+        if (!reads.isEmpty())
+            ok = handler.runCommandList(device, nullptr, reads);
+        if (handler.isInterrupted())
+            return false;
+    }
+    // A value that a read should have brought and did not would go out as the program's
+    // starting value, which the device never held: its command stays unsent.
+    QList<HartCommand *> writes;
+    const QList<HartCommand *> writeCommands = HartHandler::commandsOfKind(*device, HartCommand::Write);
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        for (HartCommand *command : writeCommands) {
+            QStringList missing;
+            for (const HartCommandData *item : command->requestItems) {
+                HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                if (!parameter || parameter->isInitialized() || !isReadable(*device, parameter))
+                    continue;
+                const QString *name = parameter->name();
+                missing << QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name
+                                                                                  : QString::fromLatin1(parameter->key));
+            }
+            if (missing.isEmpty()) {
+                writes.append(command);
+                continue;
+            }
+            ok = false;
+            logError(QStringLiteral("Команда %1 не отправлена: не считаны значения %2")
+                         .arg(command->number)
+                         .arg(missing.join(QStringLiteral(", "))),
+                     handler.portIndex(), device->pollingAddress());
         }
     }
-    for (HartCommand *command : HartHandler::commandsOfKind(*device, HartCommand::Write)) {
-        if (!commands.contains(command))
-            commands.append(command);
-    }
-    const bool ok = handler.runCommandList(device, nullptr, commands);
+    if (!writes.isEmpty() && !handler.runCommandList(device, nullptr, writes))
+        ok = false;
     if (ok)
         device->setMenuInitState(false);
     return ok;
