@@ -380,9 +380,14 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
     if (!items)
         return false;
     const int port = handler.portIndex();
-    // A device that cannot take a number is left out and named with the reason; the others still
-    // get theirs, and the action reports the failure.
+    // A device that cannot take a number, or does not take it, is named with the reason; the
+    // others still get theirs, and the action reports the failure.
     bool allWritten = true;
+    QStringList taken;
+    QStringList refused;
+    const auto named = [](const HartDevice &device, int number) {
+        return QStringLiteral("«%1» (адрес %2) - %3").arg(device.modelName).arg(device.pollingAddress()).arg(number);
+    };
     for (HartDevice *device : handler.devices()) {
         HartAction *action = device->serialNumberAction;
         HParameter *number = device->serialNumberParameter;
@@ -404,22 +409,49 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
             allWritten = false;
             continue;
         }
+        const int chosen = entry->value->value();
+        auto *serial = static_cast<ParameterInt *>(number);
+        std::any userEdit;
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
-            // The procedure's own input, not an edit of the user's: it would be set aside.
-            auto *typed = static_cast<ParameterInt *>(number);
-            typed->setValue(entry->value->value());
-            typed->commit();
+            // The number is the procedure's input, as if typed into its window: it goes out, and
+            // becomes the device's only once the device has taken it.
+            userEdit = serial->setEditAside();
+            serial->setValue(chosen);
         }
-
+        const bool typedBefore = action->typedInputs.contains(number);
+        if (!typedBefore)
+            action->typedInputs.append(number);
         bool ok = true;
         if (action->function) {
             const UnattendedScope unattended;
             ok = handler.runAction(device, action);
         }
-        if (!ok)
-            return false;
+        if (!typedBefore)
+            action->typedInputs.removeAll(number);
+        {
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            if (ok)
+                serial->commit();
+            else
+                serial->revert();
+            serial->putEditBack(userEdit);
+        }
+        if (ok) {
+            taken << named(*device, chosen);
+            continue;
+        }
+        allWritten = false;
+        refused << named(*device, chosen);
+        logError(QStringLiteral("Заводской номер %1 не записан в устройство «%2»").arg(chosen).arg(device->modelName),
+                 port, device->pollingAddress());
+        if (handler.isInterrupted())
+            break;
     }
+    if (!taken.isEmpty())
+        logSuccess(QStringLiteral("Заводские номера приняты: %1").arg(taken.join(QStringLiteral("; "))), port);
+    if (!refused.isEmpty())
+        logError(QStringLiteral("Заводские номера не приняты: %1").arg(refused.join(QStringLiteral("; "))), port);
     return allWritten;
 }
 
