@@ -42,6 +42,25 @@ bool isReadable(const HartDevice &device, const HParameter *parameter)
     return false;
 }
 
+// Whether the value may be missing from what the device tells: every read that brings it holds
+// it as a field an older revision leaves out, or the device lacks that read altogether.
+bool isLacked(const HartDevice &device, const HParameter *parameter)
+{
+    bool carried = false;
+    for (const HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Read)
+            continue;
+        for (const HartCommandData *item : command->responseItems) {
+            if (item->itemKind != HartCommandData::ParameterItem || item->parameter != parameter)
+                continue;
+            if (!item->optional && !command->isUnsupported())
+                return false;
+            carried = true;
+        }
+    }
+    return carried;
+}
+
 } // namespace
 
 DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
@@ -134,9 +153,17 @@ bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartAc
         // Like devices take what this one holds; an edit typed here and not written stays here.
         const DeviceValuesOnly held(parameters);
         for (const HParameter *parameter : parameters) {
-            if (!parameter->isInitialized())
+            if (parameter->isInitialized()) {
+                values.append(parameterValue(parameter));
+            } else if (isLacked(*device, parameter)) {
+                // The device does not tell it (an older revision without the long tag or the
+                // reply preambles): no value to copy, and like devices keep theirs.
+                HartActionTarget::Value none;
+                none.type = parameter->type();
+                values.append(none);
+            } else {
                 break;
-            values.append(parameterValue(parameter));
+            }
         }
     }
     if (values.size() != parameters.size()) {
@@ -224,7 +251,7 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
         HartActionTarget::Value value = values[i];
         if (parameters[i] == ownAddress)
             value.value = int(device.pollingAddress());
-        else if (own.contains(parameters[i]))
+        else if (own.contains(parameters[i]) || !value.value.isValid())
             continue;
         if (!setParameterValue(parameters[i], value))
             return false;
