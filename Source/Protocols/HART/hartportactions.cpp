@@ -305,7 +305,8 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
             QStringList missing;
             for (const HartCommandData *item : command->requestItems) {
                 HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-                if (!parameter || parameter->isInitialized() || !isReadable(*device, parameter))
+                if (!parameter || parameter->isInitialized() || !isReadable(*device, parameter) ||
+                    isLacked(*device, parameter))
                     continue;
                 const QString *name = parameter->name();
                 missing << QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void unreadValuesAreNotWritten_data();
     void unreadValuesAreNotWritten();
+    void everythingReadIsWritten_data();
+    void everythingReadIsWritten();
 };
 
 void TestRewriteAll::initTestCase()
@@ -89,6 +91,32 @@ void TestRewriteAll::unreadValuesAreNotWritten()
                                                  QStringLiteral("Команда %1 не отправлена").arg(command));
                                   }),
                  qPrintable(QString::number(command)));
+}
+
+void TestRewriteAll::everythingReadIsWritten_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    SimulatedDevice lacking = SimulatedDevice::other(0, 0x26, 0x2601, 0x0A0B0C);
+    lacking.lackingCommands = {14, 16};
+    QTest::newRow("lacking 14 and 16") << lacking;
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(0, 0x26, 0x18, 0x0A0B0D);
+    QTest::newRow("КИВА Б-H") << SimModels::make(SimTrelB::deviceType, 0, 0x0A0B0E);
+}
+
+// What a device does not tell (a field of a later revision, a command it lacks) stops no write.
+void TestRewriteAll::everythingReadIsWritten()
+{
+    QFETCH(SimulatedDevice, device);
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    HartDevice *found = line.device();
+    QVERIFY(found);
+    bool ok = false;
+    QVERIFY(line.onPort([&](HartHandler &handler) { ok = HartPortActions::rewriteAll(handler, found); }));
+    QVERIFY2(ok, qPrintable(line.log.texts().join('\n')));
+    QVERIFY(line.commands().contains(34));
+    QCOMPARE(line.sim.device(0).damping, device.damping);
 }
 
 QTEST_GUILESS_MAIN(TestRewriteAll)
