@@ -130,17 +130,7 @@ void TestUnitSerials::likeDevicesKeepTheirSensorNumber()
         QVERIFY(line.readAll(device));
 
     // The write of like devices: the settings move, the sensor's number stays.
-    HartTaskHandler tasks;
-    tasks.setPortWalker([&](const HartTaskHandler::PortVisitor &visit) { line.port().visit(visit); });
-    const HartActionTargetPtr selection = HartActionTargetPtr::create(HartDeviceKey::of(*selected));
-    line.port().visit([&](HartHandler *h) { h->setActionTarget(selection); });
-    QVERIFY(tasks.startTask(HartTask::ReadForWrite, selected, nullptr));
-    bool ok = false;
-    QVERIFY(line.onPort([&](HartHandler &handler) {
-        for (HartDevice *device : handler.devices())
-            device->setMeasureEnabled(true);
-        ok = handler.writeSelected();
-    }));
+    const bool ok = line.writeIntoLikeDevices(selected);
     QVERIFY2(ok, qPrintable(line.log.texts().join('\n')));
     QCOMPARE(line.sim.device(1).damping, 2.5f);
     QCOMPARE(line.sim.device(1).transducerSerial, likeSerial);
