@@ -164,8 +164,16 @@ QList<HParameter *> HartDeviceCommon::ownValues() const
     const DeviceParameterInfoCommon &info = infoCommon;
     QList<HParameter *> values{info.device_address, info.info_tag,  info.info_long_tag,  info.info_descriptor,
                                info.info_message,   info.info_date, info.info_asm_number};
+    // The serial numbers of the instrument and of its sensors are each unit's own as well.
+    values << info.conf_pv_serial_num << info.info_pv_serial_num << serialNumberParameter << m_unitSerials;
     values.removeAll(nullptr);
     return values;
+}
+
+void HartDeviceCommon::addUnitSerial(HParameter *parameter)
+{
+    if (parameter && !m_unitSerials.contains(parameter))
+        m_unitSerials.append(parameter);
 }
 
 bool HartDeviceCommon::valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
@@ -821,6 +829,7 @@ void HartDeviceCommon::formatVariableParameters(DeviceParameterVariable *record,
     createEnum(record->prPdq, key("prPdq"), "Статус данных", &listPdq, ro);
     createEnum(record->prLs, key("prLs"), "Ограничение данных", &listLimitStatus, ro);
     createInt(record->prSerial, key("prSerial"), "Серийный номер", fullRange, fullRange, ro)->setValue(0);
+    addUnitSerial(record->prSerial);
     createEnum(record->prLimitUnits, key("prLimitUnits"), "Единица диапазона", &listUnits, ro);
     createFloat(record->prUtl, key("prUtl"), "Верхняя граница сенсора", unbounded, unbounded, ro)
         ->setValue(0.0f);

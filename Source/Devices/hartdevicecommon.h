@@ -142,7 +142,11 @@ public:
     bool handleResponse(HartCommand &command, const char *data, int length) override;
     // The device type and maker codes of command 0 name the type in configuration files.
     QList<HParameter *> configurationIdentity() const override;
+    // Tag, address, names, date, assembly number, and every serial number of the unit: the
+    // device's own, command 49's sensor number, each input's and each model's own sensor number.
     QList<HParameter *> ownValues() const override;
+    // A sensor's serial number a model keeps beside the common ones: it stays the unit's own.
+    void addUnitSerial(HParameter *parameter);
     // With rangeInsideSensorLimits, the range values within the sensor limits, taken into the
     // range's unit where both units are lengths or both pressures.
     bool valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
@@ -446,4 +450,6 @@ private:
     void registerFixedCurrentRules();
     void registerVariablePrecisionRules(DeviceParameterVariable *record, bool precisionEditable);
     static QString fieldDeviceStatusCaption(int bit);
+
+    QList<HParameter *> m_unitSerials;
 };

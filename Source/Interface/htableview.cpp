@@ -27,6 +27,13 @@ void HTableView::setupDefault()
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed);
+    m_keyboardSearch = false;
+}
+
+void HTableView::keyboardSearch(const QString &search)
+{
+    if (m_keyboardSearch)
+        QTableView::keyboardSearch(search);
 }
 
 void HTableView::setupList()

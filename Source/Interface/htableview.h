@@ -18,4 +18,11 @@ public:
     void fitColumnsToContents();
     void fitHeightToRows();
     void resetSelection();
+
+    // A parameter table moves to a row only where the user puts it: typed keys search no row
+    // out, since the row they land on opens its editor and takes the rest of the keys.
+    void keyboardSearch(const QString &search) override;
+
+private:
+    bool m_keyboardSearch = true;
 };

@@ -462,19 +462,8 @@ void TestDeviceUnknownE2E::writeSelectedKeepsEachDevicesIdentity()
     for (HartDevice *device : line.devices())
         QVERIFY(line.readAll(device));
 
-    HartTaskHandler tasks;
-    tasks.setPortWalker([&](const HartTaskHandler::PortVisitor &visit) { line.port().visit(visit); });
     HartDevice *selected = line.device(0);
-    const HartActionTargetPtr target = HartActionTargetPtr::create(HartDeviceKey::of(*selected));
-    line.port().visit([&](HartHandler *h) { h->setActionTarget(target); });
-    QVERIFY(tasks.startTask(HartTask::ReadForWrite, selected, nullptr));
-    bool ok = false;
-    QVERIFY(line.onPort([&](HartHandler &handler) {
-        for (HartDevice *device : handler.devices())
-            device->setMeasureEnabled(true);
-        ok = handler.writeSelected();
-    }));
-    QVERIFY(ok);
+    QVERIFY(line.writeIntoLikeDevices(selected));
 
     const SimulatedDevice written = line.sim.device(likeIndex);
     // The settings are the selected device's ...

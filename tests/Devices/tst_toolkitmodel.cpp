@@ -303,18 +303,7 @@ void TestToolkitModel::secretStaysWithTheDevice()
     QVERIFY(!text.contains("access_code"));
 
     // "Запись выбранных настроек": the like device gets the setting with its own code.
-    HartTaskHandler tasks;
-    tasks.setPortWalker([&](const HartTaskHandler::PortVisitor &visit) { line.port().visit(visit); });
-    const HartActionTargetPtr target = HartActionTargetPtr::create(HartDeviceKey::of(*source));
-    line.port().visit([&](HartHandler *h) { h->setActionTarget(target); });
-    QVERIFY(tasks.startTask(HartTask::ReadForWrite, source, nullptr));
-    bool copied = false;
-    QVERIFY(line.onPort([&](HartHandler &handler) {
-        for (HartDevice *device : handler.devices())
-            device->setMeasureEnabled(true);
-        copied = handler.writeSelected();
-    }));
-    QVERIFY(copied);
+    QVERIFY(line.writeIntoLikeDevices(source));
     const SimulatedDevice like = line.sim.device(likeIndex);
     QCOMPARE(like.memory.value(settingKey).toHex(), QByteArray("2a"));
     QCOMPARE(like.memory.value(codeKey).toHex(), QByteArray("0000"));

@@ -14,6 +14,8 @@
 #include "hartmenu.h"
 #include "hartresponsecode.h"
 #include "harttask.h"
+#include "harttaskhandler.h"
+#include "hartdevicekey.h"
 
 #include "commontexts.h"
 #include "parameters.h"
@@ -366,6 +368,23 @@ QString ModelLine::leaveEveryWay(const QString &procedure)
             return ways[way] + QStringLiteral(": %1 windows, commands sent").arg(script.opens());
     }
     return QString();
+}
+
+bool ModelLine::writeIntoLikeDevices(HartDevice *selected)
+{
+    HartTaskHandler tasks;
+    tasks.setPortWalker([this](const HartTaskHandler::PortVisitor &visit) { m_port->visit(visit); });
+    const HartActionTargetPtr target = HartActionTargetPtr::create(HartDeviceKey::of(*selected));
+    m_port->visit([&](HartHandler *h) { h->setActionTarget(target); });
+    if (!tasks.startTask(HartTask::ReadForWrite, selected, nullptr))
+        return false;
+    bool ok = false;
+    return onPort([&](HartHandler &handler) {
+               for (HartDevice *device : handler.devices())
+                   device->setMeasureEnabled(true);
+               ok = handler.writeSelected();
+           }) &&
+           ok;
 }
 
 bool ModelLine::writeSerialNumbers(const QList<int> &numbers)

@@ -127,6 +127,9 @@ public:
     // Leaves the procedure's first window by Cancel, by the title bar and by the stop button, one
     // run each: empty when every run ended interrupted with nothing sent, else what went wrong.
     QString leaveEveryWay(const QString &procedure);
+    // "Запись выбранных настроек": the selected device is read for writing and its settings go
+    // into every like device of the line. True when the port action succeeded.
+    bool writeIntoLikeDevices(HartDevice *selected);
     // The group write of serial numbers ("Запись заводских номеров..."): the i-th device found gets
     // the i-th number. True when the port action succeeded.
     bool writeSerialNumbers(const QList<int> &numbers);

@@ -112,6 +112,8 @@ void OstraMemoryBlocks::createParameters(HartDeviceCommon &device, const Lists &
     device.createInt(calib_par_bSerialNum, "calib_par_bSerialNum", "Серийный номер", 0, 0xFFFFFF, rw);
     device.createInt(calib_par_bSenSerialNo, "calib_par_bSenSerialNo", "Серийный номер сенсора", 0, 0xFFFFFF,
                  rw);
+    device.addUnitSerial(calib_par_bSerialNum);
+    device.addUnitSerial(calib_par_bSenSerialNo);
     device.createEnum(calib_par_bUnit, "calib_par_bUnit", "Единицы измерения", lists.unitIndexes, rw)->setValue(0);
     device.createEnum(calib_par_flHrkLock, "calib_par_flHrkLock", "Геркон", lists.reedSwitch, rw)->setValue(0);
     device.createInt(calib_par_bCRC, "calib_par_bCRC", "Checksum PAR", 0, 0xFF, rw);

@@ -190,6 +190,7 @@ void SingleInputTemperature::addDeviceIdWrite(HartDeviceCommon &device, Paramete
 
 void SingleInputTemperature::addSensorSerialWrite(HartDeviceCommon &device, HParameter *serial)
 {
+    device.addUnitSerial(serial);
     if (serial->type() == HParameter::TypeFloat)
         device.addActionCommand(141, {CommandField::both(serial, WireFloat, 0, 32)});
     else

@@ -337,8 +337,13 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *erro
     ConfiguratorBackendDirect store;
     store.open(ConfiguratorBackend::ModeWrite, path);
     store.readGroup(groupName);
+    QStringList unsaved;
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
+        // The file holds what the device holds; an edit not written yet is no part of it.
+        const DeviceValuesOnly held(all);
+        for (const HParameter *parameter : held.edited())
+            unsaved << QStringLiteral("«%1»").arg(parameterCaption(parameter));
         for (int i = 0; i < all.size(); ++i) {
             store.parametr(fileKey(all[i]), all[i]);
             // After the type: which one device of it the file was saved from.
@@ -348,8 +353,13 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *erro
         }
     }
     store.writeGroup();
-    if (store.close())
+    if (store.close()) {
+        if (!unsaved.isEmpty())
+            logError(QStringLiteral("Изменения, не записанные в устройство, в файл не сохранены: %1; "
+                                    "файл содержит значения устройства")
+                         .arg(unsaved.join(QStringLiteral(", "))));
         return true;
+    }
     if (error)
         *error = store.errorString();
     return false;

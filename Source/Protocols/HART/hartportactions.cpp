@@ -30,7 +30,61 @@ struct UnattendedScope
     UnattendedScope &operator=(const UnattendedScope &) = delete;
 };
 
+// Whether a read command of the device brings the value: one that only a write carries was never
+// to be read.
+bool isReadable(const HartDevice &device, const HParameter *parameter)
+{
+    const QList<HParameter *> wanted{const_cast<HParameter *>(parameter)};
+    for (const HartCommand *command : device.commands) {
+        if (command->kind == HartCommand::Read && command->hasResponseParameter(wanted))
+            return true;
+    }
+    return false;
+}
+
+// Whether the value may be missing from what the device tells: every read that brings it holds
+// it as a field an older revision leaves out, or the device lacks that read altogether.
+bool isLacked(const HartDevice &device, const HParameter *parameter)
+{
+    bool carried = false;
+    for (const HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Read)
+            continue;
+        for (const HartCommandData *item : command->responseItems) {
+            if (item->itemKind != HartCommandData::ParameterItem || item->parameter != parameter)
+                continue;
+            if (!item->optional && !command->isUnsupported())
+                return false;
+            carried = true;
+        }
+    }
+    return carried;
+}
+
 } // namespace
+
+DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
+{
+    for (HParameter *parameter : parameters) {
+        std::any edit = parameter ? parameter->setEditAside() : std::any();
+        if (edit.has_value())
+            m_edits.append({parameter, std::move(edit)});
+    }
+}
+
+DeviceValuesOnly::~DeviceValuesOnly()
+{
+    for (auto it = m_edits.crbegin(); it != m_edits.crend(); ++it)
+        it->first->putEditBack(it->second);
+}
+
+QList<HParameter *> DeviceValuesOnly::edited() const
+{
+    QList<HParameter *> parameters;
+    for (const auto &edit : m_edits)
+        parameters.append(edit.first);
+    return parameters;
+}
 
 QList<HParameter *> HartPortActions::writeRequestParameters(const HartDevice &device)
 {
@@ -96,10 +150,20 @@ bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartAc
     QVector<HartActionTarget::Value> values;
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
+        // Like devices take what this one holds; an edit typed here and not written stays here.
+        const DeviceValuesOnly held(parameters);
         for (const HParameter *parameter : parameters) {
-            if (!parameter->isInitialized())
+            if (parameter->isInitialized()) {
+                values.append(parameterValue(parameter));
+            } else if (isLacked(*device, parameter)) {
+                // The device does not tell it (an older revision without the long tag or the
+                // reply preambles): no value to copy, and like devices keep theirs.
+                HartActionTarget::Value none;
+                none.type = parameter->type();
+                values.append(none);
+            } else {
                 break;
-            values.append(parameterValue(parameter));
+            }
         }
     }
     if (values.size() != parameters.size()) {
@@ -187,7 +251,7 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
         HartActionTarget::Value value = values[i];
         if (parameters[i] == ownAddress)
             value.value = int(device.pollingAddress());
-        else if (own.contains(parameters[i]))
+        else if (own.contains(parameters[i]) || !value.value.isValid())
             continue;
         if (!setParameterValue(parameters[i], value))
             return false;
@@ -219,18 +283,48 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
     QList<HParameter *> unread;
     if (!collectDeviceParameters(device, all, unread))
         return false;
-    QList<HartCommand *> commands;
+    bool ok = true;
     if (!unread.isEmpty()) {
+        QList<HartCommand *> reads;
         for (HartCommand *command : HartHandler::commandsOfKind(*device, HartCommand::Read)) {
             if (command->hasResponseParameter(unread))
-                commands.append(command);
+                reads.append(command);
+        }
+        if (!reads.isEmpty())
+            ok = handler.runCommandList(device, nullptr, reads);
+        if (handler.isInterrupted())
+            return false;
+    }
+    // A value that a read should have brought and did not would go out as the program's
+    // starting value, which the device never held: its command stays unsent.
+    QList<HartCommand *> writes;
+    const QList<HartCommand *> writeCommands = HartHandler::commandsOfKind(*device, HartCommand::Write);
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        for (HartCommand *command : writeCommands) {
+            QStringList missing;
+            for (const HartCommandData *item : command->requestItems) {
+                HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                if (!parameter || parameter->isInitialized() || !isReadable(*device, parameter) ||
+                    isLacked(*device, parameter))
+                    continue;
+                const QString *name = parameter->name();
+                missing << QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name
+                                                                                  : QString::fromLatin1(parameter->key));
+            }
+            if (missing.isEmpty()) {
+                writes.append(command);
+                continue;
+            }
+            ok = false;
+            logError(QStringLiteral("Команда %1 не отправлена: не считаны значения %2")
+                         .arg(command->number)
+                         .arg(missing.join(QStringLiteral(", "))),
+                     handler.portIndex(), device->pollingAddress());
         }
     }
-    for (HartCommand *command : HartHandler::commandsOfKind(*device, HartCommand::Write)) {
-        if (!commands.contains(command))
-            commands.append(command);
-    }
-    const bool ok = handler.runCommandList(device, nullptr, commands);
+    if (!writes.isEmpty() && !handler.runCommandList(device, nullptr, writes))
+        ok = false;
     if (ok)
         device->setMenuInitState(false);
     return ok;
@@ -314,9 +408,14 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
     if (!items)
         return false;
     const int port = handler.portIndex();
-    // A device that cannot take a number is left out and named with the reason; the others still
-    // get theirs, and the action reports the failure.
+    // A device that cannot take a number, or does not take it, is named with the reason; the
+    // others still get theirs, and the action reports the failure.
     bool allWritten = true;
+    QStringList taken;
+    QStringList refused;
+    const auto named = [](const HartDevice &device, int number) {
+        return QStringLiteral("«%1» (адрес %2) - %3").arg(device.modelName).arg(device.pollingAddress()).arg(number);
+    };
     for (HartDevice *device : handler.devices()) {
         HartAction *action = device->serialNumberAction;
         HParameter *number = device->serialNumberParameter;
@@ -338,22 +437,49 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
             allWritten = false;
             continue;
         }
+        const int chosen = entry->value->value();
+        auto *serial = static_cast<ParameterInt *>(number);
+        std::any userEdit;
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
-            // The procedure's own input, not an edit of the user's: it would be set aside.
-            auto *typed = static_cast<ParameterInt *>(number);
-            typed->setValue(entry->value->value());
-            typed->commit();
+            // The number is the procedure's input, as if typed into its window: it goes out, and
+            // becomes the device's only once the device has taken it.
+            userEdit = serial->setEditAside();
+            serial->setValue(chosen);
         }
-
+        const bool typedBefore = action->typedInputs.contains(number);
+        if (!typedBefore)
+            action->typedInputs.append(number);
         bool ok = true;
         if (action->function) {
             const UnattendedScope unattended;
             ok = handler.runAction(device, action);
         }
-        if (!ok)
-            return false;
+        if (!typedBefore)
+            action->typedInputs.removeAll(number);
+        {
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            if (ok)
+                serial->commit();
+            else
+                serial->revert();
+            serial->putEditBack(userEdit);
+        }
+        if (ok) {
+            taken << named(*device, chosen);
+            continue;
+        }
+        allWritten = false;
+        refused << named(*device, chosen);
+        logError(QStringLiteral("Заводской номер %1 не записан в устройство «%2»").arg(chosen).arg(device->modelName),
+                 port, device->pollingAddress());
+        if (handler.isInterrupted())
+            break;
     }
+    if (!taken.isEmpty())
+        logSuccess(QStringLiteral("Заводские номера приняты: %1").arg(taken.join(QStringLiteral("; "))), port);
+    if (!refused.isEmpty())
+        logError(QStringLiteral("Заводские номера не приняты: %1").arg(refused.join(QStringLiteral("; "))), port);
     return allWritten;
 }
 

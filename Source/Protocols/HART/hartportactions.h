@@ -3,13 +3,33 @@
 #include "hartactiontarget.h"
 
 #include <QList>
+#include <QPair>
 #include <QVariant>
 #include <QVector>
+#include <any>
 
 class HParameter;
 class HartDevice;
 class HartDeviceSpecItem;
 class HartHandler;
+
+// While it lives, the parameters hold what the device holds: the user's pending edits are set
+// aside, and come back as they were when it ends. What leaves a device for another device or a
+// file is the device's, never an edit nobody wrote. The caller holds the device's value lock.
+class DeviceValuesOnly
+{
+public:
+    explicit DeviceValuesOnly(const QList<HParameter *> &parameters);
+    ~DeviceValuesOnly();
+    DeviceValuesOnly(const DeviceValuesOnly &) = delete;
+    DeviceValuesOnly &operator=(const DeviceValuesOnly &) = delete;
+
+    // The parameters that hold a pending edit, in the order given.
+    QList<HParameter *> edited() const;
+
+private:
+    QVector<QPair<HParameter *, std::any>> m_edits;
+};
 
 // The port actions that move configurations between devices and files, as one port's worker runs
 // them through its HartHandler: write the selected settings into like devices, read all, rewrite

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -107,6 +108,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void saveChangeLoadRestoresDevice();
+    void saveHoldsDeviceValuesNotEdits();
     void fileOfAnotherTypeIsRefused();
     void saveIntoUnwritableFile_data();
     void saveIntoUnwritableFile();
@@ -194,6 +196,60 @@ void TestPortActions::saveChangeLoadRestoresDevice()
     QCOMPARE(restored.descriptor, QStringLiteral("ORIGINAL DESCR"));
     QCOMPARE(restored.message, QStringLiteral("ORIGINAL MESSAGE"));
     QCOMPARE(restored.finalAssembly, quint32(4321));
+}
+
+void TestPortActions::saveHoldsDeviceValuesNotEdits()
+{
+    HartSimulator sim;
+    sim.addDevice(original(0, makerType, 0x161616));
+    PortRunner port(sim.portName());
+    const QList<ConfigTestDevice *> devices = search(port);
+    QCOMPARE(devices.size(), 1);
+    ConfigTestDevice *device = devices[0];
+    const QString path = m_documents.filePath("held.pelconf");
+    const HartActionTargetPtr target = targetOf(port, device, path);
+    port.visit([&](HartHandler *handler) { handler->setActionTarget(target); });
+    QVERIFY(runAction(port, [](HartHandler &h) { return h.readAllDevices(); }));
+
+    // A message typed and not written: the file says what the device holds, and says that the
+    // edit is not in it; the edit stays pending.
+    const QString typed = QStringLiteral("TYPED NOT WRITTEN");
+    port.run([&](HartHandler &) {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        device->message->setText(typed);
+    });
+    m_log->clear();
+    QVERIFY(runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(saved.contains("ORIGINAL MESSAGE"), saved.constData());
+    QVERIFY2(!saved.contains(typed.toLatin1()), saved.constData());
+    bool told = false;
+    for (const LogRecorder::Entry &entry : m_log->entries())
+        told = told || (entry.level == 0 && entry.text.contains(QStringLiteral("в файл не сохранены")) &&
+                        entry.text.contains(QStringLiteral("«test»")));
+    QVERIFY(told);
+    QString shown;
+    bool pending = false;
+    port.run([&](HartHandler &) {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        shown = device->message->value();
+        pending = device->message->isChanged();
+    });
+    QCOMPARE(shown, typed);
+    QVERIFY(pending);
+    QCOMPARE(writeRequests(sim), 0);
+
+    // Without edits the save says nothing of the kind.
+    port.run([&](HartHandler &) {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        device->message->revert();
+    });
+    m_log->clear();
+    QVERIFY(runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
+    for (const LogRecorder::Entry &entry : m_log->entries())
+        QVERIFY2(!entry.text.contains(QStringLiteral("в файл не сохранены")), qPrintable(entry.text));
 }
 
 void TestPortActions::fileOfAnotherTypeIsRefused()
@@ -340,6 +396,15 @@ void TestPortActions::writeSelectedCopiesToLikeDevices()
     QCOMPARE(devicesA.size(), 1);
     QCOMPARE(search(portB).size(), 2);
 
+    // The user read the selected device, typed a message there and has not written it: like
+    // devices take what the selected device holds, and the edit stays pending where it was typed.
+    QVERIFY(runAction(portA, [](HartHandler &h) { return h.readAllDevices(); }));
+    const QString typed = QStringLiteral("TYPED NOT WRITTEN");
+    ConfigTestDevice *selected = devicesA[0];
+    portA.run([&](HartHandler &) {
+        std::lock_guard<std::mutex> values(selected->valueMutex);
+        selected->message->setText(typed);
+    });
     const HartActionTargetPtr target = targetOf(portA, devicesA[0]);
     portA.visit([&](HartHandler *h) { h->setActionTarget(target); });
     portB.visit([&](HartHandler *h) { h->setActionTarget(target); });
@@ -355,6 +420,16 @@ void TestPortActions::writeSelectedCopiesToLikeDevices()
     QVERIFY(portB.run([](HartHandler &) {}, 60000));
     QCOMPARE(okA.load(), 1);
     QCOMPARE(okB.load(), 1);
+    bool pending = false;
+    QString shown;
+    portA.run([&](HartHandler &) {
+        std::lock_guard<std::mutex> values(selected->valueMutex);
+        pending = selected->message->isChanged();
+        shown = selected->message->value();
+    });
+    QVERIFY(pending);
+    QCOMPARE(shown, typed);
+    QCOMPARE(simA.device(0).message, QStringLiteral("COPIED MESSAGE"));
 
     const SimulatedDevice copy = simB.device(0);
     // The device's own tag stays; its settings are the selected device's.

@@ -1,0 +1,140 @@
+// The whole program, offscreen, against a simulated КИВА Б-H: keys typed on a row of the device
+// page's table edit that row or nothing, whatever other row's text they begin.
+#include "appmodelparameters.h"
+#include "hartdevice.h"
+#include "hbutton.h"
+#include "hparameter.h"
+#include "htableview.h"
+#include "mainwindow.h"
+#include "tabdevice.h"
+
+#include "devicepagefixture.h"
+#include "devicepagesteps.h"
+#include "hartsimulator.h"
+#include "simmodels.h"
+#include "simsingleinput.h"
+#include "simtrelb.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QtTest>
+#include <mutex>
+
+using namespace DevicePageSteps;
+
+class TestPageKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void keysOnReadOnlyRowEditNothing_data();
+    void keysOnReadOnlyRowEditNothing();
+
+private:
+    DevicePageFixture m_program;
+    QPointer<TabDevice> m_page;
+};
+
+namespace {
+const QString readOnlyRow = QStringLiteral("Серийный номер сенсора");
+
+QStringList pendingEdits(const TabDevice *page)
+{
+    const AppModelParameters *table = page->tableModel();
+    QList<QPair<QString, const HParameter *>> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const auto *parameter = static_cast<const HParameter *>(
+            table->data(table->index(row, 0), AppModelParameters::ParameterRole).value<void *>());
+        if (parameter)
+            rows.append({table->data(table->index(row, 0)).toString(), parameter});
+    }
+    QStringList names;
+    std::lock_guard<std::mutex> values(table->device()->valueMutex);
+    for (const auto &row : qAsConst(rows)) {
+        if (row.second->isChanged())
+            names << row.first;
+    }
+    return names;
+}
+} // namespace
+
+void TestPageKeys::initTestCase()
+{
+    // Every key is a search of its own, as for a user who types at a human pace.
+    QApplication::setKeyboardInputInterval(0);
+    SimulatedDevice device = SimModels::make(SimTrelB::deviceType, 0, 0x000612);
+    // "Провод R1" shows 2.25 Ом: "2222" typed elsewhere begins it.
+    QByteArray &sensor = device.memory[SimSingleInput::sensor];
+    SimSingleInput::setBlockFloat(sensor, 5, 2.25f);
+    QVERIFY(m_program.start(device));
+    m_page = searchAndOpenFirst(m_program.window());
+    QVERIFY(m_page);
+    QVERIFY(openMenu(m_page, QStringLiteral("Конфигурация")));
+    QVERIFY(findRow(m_page->tableModel(), readOnlyRow) >= 0);
+}
+
+void TestPageKeys::cleanupTestCase()
+{
+    m_program.stop();
+}
+
+void TestPageKeys::keysOnReadOnlyRowEditNothing_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys");
+    // Values that begin other rows: a wire resistance (2.25), the sensor limits (850, -200), the
+    // range and the minimum span (0, 150, 10); and the first letters of other rows' names.
+    QTest::newRow("value 2222") << 1 << QStringLiteral("2222");
+    QTest::newRow("value 88") << 1 << QStringLiteral("88");
+    QTest::newRow("value 0") << 1 << QStringLiteral("0");
+    QTest::newRow("value 1") << 1 << QStringLiteral("1");
+    QTest::newRow("value -2") << 1 << QStringLiteral("-2");
+    QTest::newRow("name П") << 0 << QString::fromUtf8("П");
+    QTest::newRow("name М") << 0 << QString::fromUtf8("М");
+    QTest::newRow("name Д") << 0 << QString::fromUtf8("Д");
+}
+
+void TestPageKeys::keysOnReadOnlyRowEditNothing()
+{
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QVERIFY(m_page);
+    HTableView *view = m_page->tableView();
+    const AppModelParameters *table = m_page->tableModel();
+    const QByteArray sensorBefore = m_program.simulator()->device(0).memory.value(SimSingleInput::sensor);
+    const float upperBefore = m_program.simulator()->device(0).upperTransducerLimit;
+
+    // The refresh after the last row's write has reached the page.
+    QVERIFY(waitForTasks());
+    QCoreApplication::processEvents();
+    const QStringList editsBefore = pendingEdits(m_page);
+    QApplication::setActiveWindow(m_program.window());
+    const int row = findRow(table, readOnlyRow);
+    view->setFocus();
+    view->setCurrentIndex(table->index(row, column));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar key : keys) {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *to = focus ? focus : view;
+        QTest::sendKeyEvent(QTest::KeyAction::Click, to, Qt::Key_unknown, QString(key), Qt::NoModifier);
+        QTest::qWait(1);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : view, Qt::Key_Return);
+    QTest::qWait(5);
+
+    QCOMPARE(pendingEdits(m_page), editsBefore);
+    const int rowAfterKeys = view->currentIndex().row();
+
+    // "Записать" sends nothing nobody chose: the device keeps what it held.
+    m_page->writeButton()->click();
+    QVERIFY(waitForTasks());
+    QCOMPARE(m_program.simulator()->device(0).memory.value(SimSingleInput::sensor), sensorBefore);
+    QCOMPARE(m_program.simulator()->device(0).upperTransducerLimit, upperBefore);
+    QCOMPARE(rowAfterKeys, row);
+}
+
+QTEST_MAIN(TestPageKeys)
+#include "tst_pagekeys.moc"
