@@ -6,6 +6,11 @@
 
 #include "modellog.h"
 
+namespace {
+// The HART code for a command the device lacks: asking again gets the same answer.
+constexpr quint8 notImplemented = 64;
+} // namespace
+
 HartModeHold::HartModeHold(HartHandler *handler, HartDevice *device, HartCommand *restore,
                            std::function<void()> prepare, std::function<void(bool)> settle,
                            const QString &failureText)
@@ -34,15 +39,14 @@ bool HartModeHold::isStopped() const
     return m_stopped();
 }
 
-bool HartModeHold::sendFollowed(const HartCommand &command, const std::function<bool()> &send)
+bool HartModeHold::sendFollowed(const HartCommand &, const std::function<bool()> &send)
 {
-    const bool before = m_armed;
+    // Armed before it goes: the device may take it whatever becomes of the reply. A refusal
+    // confirms no state either, so only an accepted reply can disarm.
     m_armed = true;
     const bool accepted = send();
     if (accepted)
         m_armed = !isStopped();
-    else if (command.responseCode != 0)
-        m_armed = before;
     return accepted;
 }
 
@@ -58,9 +62,10 @@ bool HartModeHold::release(int *progress, int progressEnd)
     if (m_handler && progress)
         m_handler->setProgressRange(*progress, progressEnd);
     bool ok = sendRestore();
-    // A device that refused may take it the second time (busy, a code it clears); one that did not
-    // answer has had the port's resends.
-    if (!ok && m_restore && m_restore->responseCode != 0)
+    // A device that refused may take it the second time (busy, a state it has left); one that did
+    // not answer has had the port's resends, and one that lacks the command says so again.
+    if (!ok && m_restore && m_restore->responseCode != 0 && m_restore->responseCode != notImplemented &&
+        !m_restore->isUnsupported())
         ok = sendRestore();
     if (m_handler && progress && progressEnd >= 0) {
         *progress = progressEnd;

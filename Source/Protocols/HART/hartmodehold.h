@@ -48,8 +48,7 @@ public:
     // the state the device last confirmed (read or accepted) is out of the mode. Arms by it now.
     void follow(std::function<bool()> stopped);
     // Runs `send` of a command that sets the mode and follows its outcome: accepted, the hold is
-    // armed by the state the device confirmed; refused, the device is as it was; without an
-    // answer, the device may have taken it and the hold stays armed.
+    // armed by the state the device confirmed; refused or without an answer, it stays armed.
     bool sendFollowed(const HartCommand &command, const std::function<bool()> &send);
 
     // Sends the restore command now, armed or not, ignoring an interrupt of the port, with the
