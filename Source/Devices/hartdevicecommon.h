@@ -288,10 +288,24 @@ public:
     bool runZeroSet(HartAction &action);
     bool runCodeCommand(HartAction &action, quint8 buttonSet, ParameterInt *&code, int number);
     bool runWriteProtection(HartAction &action, ParameterInt *&code);
+    // A protection or lock state written with the typed code (none when code is null): the state
+    // is read first with the read command that carries it, and the dialog opens on it as unchanged;
+    // a state that cannot be read is refused with an error line. On the device's acceptance the
+    // state as written becomes the device's.
+    bool runStateWrite(HartAction &action, ParameterInt **code, ParameterEnum *state, ParameterEnum *wanted,
+                       int readNumber, int writeNumber);
     bool runPasswordChange(HartAction &action, ParameterInt *&oldCode, ParameterInt *&newCode);
     // The way back from a fixed loop current: command 40 with 0, the mode off. Arm it when the
     // current is fixed; a failure marks the two parameters as erroneous and fails the procedure.
     std::unique_ptr<HartModeHold> fixedCurrentHold();
+    // A test the user drives from one window (a relay or output test): each "Установить" (KeySet)
+    // sends the choice through apply, followed by the hold (HartModeHold::follow); a closing button,
+    // the title bar or the stop button ends the loop. False when a send failed; closed tells
+    // whether "Закрыть" ended it. endHeldTest then sends the hold's way back unless the device
+    // confirmed itself out of the test, settleMs after it; false when it could not be put back.
+    bool runHeldTest(const HartActionInputPtr &input, HartModeHold &hold, const std::function<bool(int *)> &apply,
+                     bool *closed = nullptr);
+    bool endHeldTest(HartModeHold &hold, int progressEnd = 100, qint64 settleMs = 0);
     // Mode and value of the fixed current, committed, the value's range following the mode (a
     // manual value is clamped to what the device can drive).
     void setFixedCurrent(int mode, float value);

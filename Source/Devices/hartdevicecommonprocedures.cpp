@@ -30,6 +30,7 @@
 #include <QTime>
 #include <atomic>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 HartAction *HartDeviceCommon::addProcedure(const QString &name, std::function<bool(HartAction &)> run)
@@ -223,24 +224,48 @@ bool HartDeviceCommon::runCodeCommand(HartAction &action, quint8 buttonSet, Para
 
 bool HartDeviceCommon::runWriteProtection(HartAction &action, ParameterInt *&code)
 {
-    DeviceParameterInfoCommon &info = infoCommon;
+    return runStateWrite(action, &code, infoCommon.info_write_protect, infoCommon.info_write_protect_write, 15,
+                         162);
+}
+
+bool HartDeviceCommon::runStateWrite(HartAction &action, ParameterInt **code, ParameterEnum *state,
+                                     ParameterEnum *wanted, int readNumber, int writeNumber)
+{
+    // The dialog opens on the state the device has now: one never read shows as "Нет", and a bare
+    // "Записать" would then open a protected device.
+    int progress = 0;
+    HartCommand *read = findReadCommand(quint16(readNumber), state);
+    bool known = send(read, &progress, 100);
     {
         std::lock_guard<std::mutex> values(valueMutex);
-        info.info_write_protect_write->setValue(info.info_write_protect->value());
-        info.info_write_protect_write->commit();
+        known = known && state->readState == HParameter::StateRead;
+        if (known)
+            wanted->assign(*state);
     }
-    PasswordScope typed(*this, {&code});
-    HartActionInputPtr input = newInput(3, action);
-    input->addParameter(info.info_write_protect_write);
-    input->addParameter(code);
-    if (!ask(input))
+    if (!known) {
+        if (!handler->isInterrupted())
+            logError(QStringLiteral("«%1»: состояние устройства не прочитано (команда %2), изменение не выполнено")
+                         .arg(*state->name())
+                         .arg(readNumber),
+                     portIndexForLog(), pollingAddress());
         return false;
-    typed.convert();
-    int progress = 0;
-    if (!send(162, &progress, 100))
+    }
+    std::optional<PasswordScope> typed;
+    if (code)
+        typed.emplace(*this, std::initializer_list<ParameterInt **>{code});
+    HartActionInputPtr input = newInput(3, action);
+    input->addParameter(wanted);
+    if (code)
+        input->addParameter(*code);
+    if (!ask(input) || !input->finished || input->resultKey != HartActionInput::KeyWrite)
+        return false;
+    if (typed)
+        typed->convert();
+    progress = 0;
+    if (!send(writeNumber, &progress, 100))
         return false;
     std::lock_guard<std::mutex> values(valueMutex);
-    info.info_write_protect->assign(*info.info_write_protect_write);
+    state->assign(*wanted);
     return true;
 }
 
@@ -357,6 +382,49 @@ std::unique_ptr<HartModeHold> HartDeviceCommon::fixedCurrentHold()
             act.prFixedCurrentValue->readState = HParameter::StateFailed;
         },
         QStringLiteral("Ошибка отключения режима фиксированного тока"));
+}
+
+bool HartDeviceCommon::runHeldTest(const HartActionInputPtr &input, HartModeHold &hold,
+                                   const std::function<bool(int *)> &apply, bool *closed)
+{
+    if (closed)
+        *closed = false;
+    bool result = true;
+    while (ask(input)) {
+        if (input->finished) {
+            if (closed)
+                *closed = input->resultKey == HartActionInput::KeyClose;
+            break;
+        }
+        if (!input->continueRequested) {
+            input->parameterChanged = false;
+            continue;
+        }
+        input->continueRequested = false;
+        if (input->continueKey != HartActionInput::KeySet)
+            continue;
+        int progress = 0;
+        if (!hold.sendFollowed(*hold.command(), [&] { return apply(&progress); })) {
+            result = false;
+            break;
+        }
+    }
+    // The window is closing: it creates no editor bound to what goes with this procedure.
+    input->releaseValues();
+    return result;
+}
+
+bool HartDeviceCommon::endHeldTest(HartModeHold &hold, int progressEnd, qint64 settleMs)
+{
+    if (!hold.isArmed())
+        return true;
+    int progress = 0;
+    const bool back = hold.release(&progress, settleMs > 0 ? progressEnd / 2 : progressEnd);
+    // The output settles; a wait cut short by a closed window or a stopped port leaves the way
+    // back sent all the same.
+    if (settleMs > 0)
+        wait(settleMs, &progress, progressEnd);
+    return back;
 }
 
 QList<HartCommand *> HartDeviceCommon::readBackCommands(HParameter *parameter) const

@@ -401,8 +401,9 @@ void TestToolkitModel::serviceModeLeftOnEveryWay_data()
     QTest::newRow("stop button") << StopButton << false << true << QList<int>{150, 151} << QByteArray("0");
     QTest::newRow("failed command") << FailedCommand << false << false << QList<int>{150, 152, 151}
                                     << QByteArray("0");
-    // The device stays in the mode: the procedure, whose own steps went well, must not succeed.
-    QTest::newRow("failed restore") << FailedRestore << false << false << QList<int>{150, 152, 151}
+    // The device stays in the mode: the procedure, whose own steps went well, must not succeed. The
+    // refused way back goes once more.
+    QTest::newRow("failed restore") << FailedRestore << false << false << QList<int>{150, 152, 151, 151}
                                     << QByteArray("1");
 }
 

@@ -1,5 +1,7 @@
 #include "modelline.h"
 
+#include "hartcommand.h"
+
 #include "simmodels.h"
 
 #include "devicemodels.h"
@@ -364,7 +366,13 @@ QString ModelLine::leaveEveryWay(const QString &procedure)
             return ways[way] + ": the procedure succeeded";
         if (!interrupted)
             return ways[way] + ": the port's action was not interrupted";
-        if (!commands().isEmpty() || script.opens() != 1)
+        // Reads the window opens on (the state a protection dialog shows) change nothing.
+        bool changing = false;
+        for (int number : commands()) {
+            const HartCommand *command = devices().value(0) ? devices().value(0)->findCommand(quint16(number)) : nullptr;
+            changing = changing || !command || command->kind != HartCommand::Read;
+        }
+        if (changing || script.opens() != 1)
             return ways[way] + QStringLiteral(": %1 windows, commands sent").arg(script.opens());
     }
     return QString();

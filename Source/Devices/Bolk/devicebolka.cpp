@@ -480,9 +480,9 @@ bool DeviceBolkA::setPvZero(HartAction &action)
 bool DeviceBolkA::sendIndicatorTest(quint8 key)
 {
     {
+        // The device's once it takes it: the reply carries it back.
         std::lock_guard<std::mutex> values(valueMutex);
         action_inditaction_test->setValue(key);
-        action_inditaction_test->commit();
     }
     int progress = 0;
     const bool sent = send(189, &progress, 100);
@@ -507,9 +507,10 @@ bool DeviceBolkA::testIndicator(HartAction &action)
         [this] {
             std::lock_guard<std::mutex> values(valueMutex);
             action_inditaction_test->setValue(IndicatorStop);
-            action_inditaction_test->commit();
         },
-        {}, QStringLiteral("Ошибка завершения проверки индикатора"));
+        {}, QStringLiteral("Ошибка завершения проверки индикатора: индикатор остаётся в режиме проверки"));
+    // Running only while the device last took "Запустить проверку": a single run ends by itself.
+    stop.follow([this] { return action_inditaction_test->deviceValue() != IndicatorRun; });
     bool result = true;
     while (ask(input) && !input->finished) {
         if (!input->continueRequested) {
@@ -518,11 +519,7 @@ bool DeviceBolkA::testIndicator(HartAction &action)
         }
         input->continueRequested = false;
         const quint8 key = input->continueKey;
-        if (key == IndicatorRun)
-            stop.arm();
-        else
-            stop.disarm();
-        if (!sendIndicatorTest(key)) {
+        if (!stop.sendFollowed(*stop.command(), [this, key] { return sendIndicatorTest(key); })) {
             result = false;
             break;
         }

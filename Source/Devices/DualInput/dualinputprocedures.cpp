@@ -98,25 +98,6 @@ struct Procedures
         return device.sendFactorySave(&progress, isFennB(model) ? 30 : 10);
     }
 
-    // Write protection (162) or service lock (155): the state as read is offered, sent with the
-    // password, and taken as the device's state once accepted.
-    bool lock(HartAction &action, ParameterEnum *state, ParameterEnum *wanted, int command) const
-    {
-        withValues([&] { wanted->assign(*state); });
-        HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
-        PasswordEntries code(device.valueMutex, {&p.action_password});
-        input->addParameter(wanted);
-        input->addParameter(p.action_password);
-        if (!confirm(device, input, HartActionInput::KeyWrite))
-            return false;
-        code.convert();
-        int progress = 0;
-        if (!device.send(command, &progress, 100))
-            return false;
-        withValues([&] { state->assign(*wanted); });
-        return true;
-    }
-
     bool changePassword(HartAction &action, int command) const
     {
         HartActionInputPtr input = HartDeviceCommon::newInput(3, action);
@@ -169,46 +150,27 @@ struct Procedures
     }
 
     // The relay follows the choice at every "Установить" until the window closes; it is switched
-    // back to its normal work on every way out.
+    // back to its normal work on every way out unless the device confirmed it off.
     bool relayTest(HartAction &action) const
     {
         ParameterEnum *test = p.relay_test;
         HartActionInputPtr input = HartDeviceCommon::newInput(0, action);
-        withValues([&] { test->commit(); });
+        // Opens on what the device last took, not on a choice left unsent by an earlier run.
+        withValues([&] { test->revert(); });
         input->addParameter(test);
         input->addContinueButton(HartActionInput::KeySet);
         input->addButton(HartActionInput::KeyClose);
-        // Only "Закрыть" ends the test as done; a closed window or the stop button cancels it.
-        bool result = false;
-        while (device.ask(input)) {
-            if (input->finished && input->resultKey == HartActionInput::KeyClose) {
-                result = true;
-                break;
-            }
-            if (!input->continueRequested)
-                continue;
-            input->continueRequested = false;
-            if (input->continueKey != HartActionInput::KeySet)
-                continue;
-            int progress = 0;
-            if (!device.send(135, &progress, 100))
-                break;
-            withValues([&] { test->commit(); });
-        }
-        // Back to the relay's normal work on every way out, Cancel and the stop button included.
         HartModeHold back(
             device.handler, &device, device.findCommand(135),
-            [this, test] { withValues([test] { test->setValue(relayTestOff); }); },
-            [this, test](bool) { withValues([test] { test->commit(); }); },
-            QStringLiteral("Реле не возвращено из режима проверки!"));
-        bool testing = false;
-        withValues([&] { testing = test->value() != relayTestOff; });
-        if (testing) {
-            int progress = 0;
-            if (!back.release(&progress, 100))
-                result = false;
-        }
-        return result;
+            [this, test] { withValues([test] { test->setValue(relayTestOff); }); }, {},
+            QStringLiteral("Реле осталось в режиме проверки: команда 135 «Отключено» не выполнена!"));
+        back.follow([test] { return test->deviceValue() == relayTestOff; });
+        // Only "Закрыть" ends the test as done; a closed window or the stop button cancels it.
+        bool closed = false;
+        const bool sent = device.runHeldTest(
+            input, back, [this](int *progress) { return device.send(135, progress, 100); }, &closed);
+        const bool putBack = device.endHeldTest(back);
+        return sent && putBack && closed;
     }
 
     // Refuses under the SIL profile, which forbids a fixed loop current.
@@ -371,10 +333,13 @@ void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, Dua
         });
     };
     DualInputParameters &p = parameters;
+    // Write protection (162, read by 15) or service lock (155, read by 154).
     const auto lockAction = [&](HartAction *&handle, const char *name, ParameterEnum *state, ParameterEnum *wanted,
-                                int command) {
-        handle = device.addAction(QString::fromUtf8(name), [procedures, state, wanted, command, &device](HartAction &action) {
-            return device.handler && procedures.lock(action, state, wanted, command);
+                                int readNumber, int command) {
+        handle = device.addAction(QString::fromUtf8(name), [codes = &p, state, wanted, readNumber,
+                                                           command, &device](HartAction &action) {
+            return device.handler &&
+                   device.runStateWrite(action, &codes->action_password, state, wanted, readNumber, command);
         });
     };
     const auto passwordAction = [&](HartAction *&handle, const char *name, int command) {
@@ -388,10 +353,10 @@ void buildActions(HartDeviceCommon &device, DualInputParameters &parameters, Dua
     device.serialNumberParameter = p.action_info_serial_number_write;
     add(a.actionSaveFactory, "Сохранить заводскую конфигурацию", &Procedures::saveFactory);
     lockAction(a.actionWriteProtect, "Установка защиты от записи", device.infoCommon.info_write_protect,
-               device.infoCommon.info_write_protect_write, 162);
+               device.infoCommon.info_write_protect_write, 15, 162);
     if (hasTrim(model)) {
         lockAction(a.actionServiceLock, "Установка сервисной блокировки", p.info_write_protect_service,
-                   p.info_write_protect_service_write, 155);
+                   p.info_write_protect_service_write, 154, 155);
         passwordAction(a.actionServicePassword, "Смена сервисного пароля", 156);
     }
     passwordAction(a.actionPassword, "Смена пароля", 163);

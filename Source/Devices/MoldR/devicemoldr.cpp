@@ -340,7 +340,7 @@ void DeviceMoldR::createDigitalOutput(DeviceMoldRDigitalOutput &o, enumChannelCo
     createEnum(o.curr_sate, prefixedKey("digitalOut.curr_sate"), "Состояние", offOn, ro);
     createFloat(o.curr_impulse_left, prefixedKey("digitalOut.curr_impulse_left"),
                 "Количество оставшихся импульсов", unbounded, unbounded, ro);
-    createEnum(o.act_relay_test, prefixedKey("digitalOut.act_relay_test"), "Состояиние реле",
+    createEnum(o.act_relay_test, prefixedKey("digitalOut.act_relay_test"), "Состояние реле",
                &listRelayTestState, rw);
     createFloat(o.act_pulse_test, prefixedKey("digitalOut.act_pulse_test"), "Кол-во выдаваемых импульсов", 0,
                 10000, rw);

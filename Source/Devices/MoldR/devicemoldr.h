@@ -314,9 +314,7 @@ private:
 
     // The command of the output with the number whose items carry one of its parameters.
     HartCommand *outputCommand(quint16 number, const DeviceMoldRDigitalOutput &output) const;
-    // Puts the stop value of a test into its parameter; true when it was not there already.
-    bool setTestStopValue(DeviceMoldRDigitalOutput &output, int type);
-    // Stops the test of that type when its value is not the stop value yet; the stop goes out even
-    // while the port is being stopped. False when it failed.
-    bool stopOutputTest(DeviceMoldRDigitalOutput &output, int type, int progressEnd);
+    // The way back from the output's test of that type: its stop value (relay 2, pulses 0,
+    // frequency -1) by the test command, armed by the test value the device last confirmed.
+    std::unique_ptr<HartModeHold> outputTestHold(DeviceMoldRDigitalOutput &output, int type);
 };

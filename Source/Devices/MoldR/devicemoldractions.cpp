@@ -100,45 +100,35 @@ bool DeviceMoldR::applyDigitalOutputTestValue(DeviceMoldRDigitalOutput &o, int t
     return result;
 }
 
-bool DeviceMoldR::setTestStopValue(DeviceMoldRDigitalOutput &o, int type)
+std::unique_ptr<HartModeHold> DeviceMoldR::outputTestHold(DeviceMoldRDigitalOutput &o, int type)
 {
-    switch (type) {
-    case OutputRelay:
-        if (o.act_relay_test->value() == 2)
-            return false;
-        o.act_relay_test->setValue(2);
-        return true;
-    case OutputPulse:
-        if (o.act_pulse_test->value == 0.0f)
-            return false;
-        o.act_pulse_test->setValue(0.0f);
-        return true;
-    case OutputFrequency:
-        if (o.act_freq_test->value == -1.0f)
-            return false;
-        o.act_freq_test->setValue(-1.0f);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool DeviceMoldR::stopOutputTest(DeviceMoldRDigitalOutput &o, int type, int progressEnd)
-{
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        if (!setTestStopValue(o, type))
-            return true;
-    }
-    // Sent even while the port is being stopped: the output must not stay in its test.
-    HartModeHold stop(handler, this, outputCommand(quint16(155 + type), o), {}, {},
-                      QStringLiteral("Ошибка завершения теста дискретного выхода %1").arg(o.channel + 1));
-    int progress = 0;
-    const bool ok = stop.release(&progress, progressEnd / 2);
-    // The output settles; a wait cut short by a closed window or a stopped port leaves the stop
-    // sent all the same.
-    wait(500, &progress, progressEnd);
-    return ok;
+    static const QString left[] = {QStringLiteral("реле в режиме теста"),
+                                   QStringLiteral("выдача тестовых импульсов"),
+                                   QStringLiteral("тестовая частота")};
+    const QString text = QStringLiteral("Тест дискретного выхода %1 не завершён: остаётся %2")
+                             .arg(o.channel + 1)
+                             .arg(left[qBound(0, type, 2)]);
+    auto hold = std::make_unique<HartModeHold>(
+        handler, this, outputCommand(quint16(155 + type), o),
+        [this, &o, type] {
+            std::lock_guard<std::mutex> values(valueMutex);
+            if (type == OutputRelay)
+                o.act_relay_test->setValue(2);
+            else if (type == OutputPulse)
+                o.act_pulse_test->setValue(0.0f);
+            else
+                o.act_freq_test->setValue(-1.0f);
+        },
+        nullptr, text);
+    // A NaN the device echoed counts as running.
+    hold->follow([&o, type] {
+        if (type == OutputRelay)
+            return o.act_relay_test->deviceValue() == 2;
+        if (type == OutputPulse)
+            return o.act_pulse_test->deviceValue() == 0.0f;
+        return o.act_freq_test->deviceValue() == -1.0f;
+    });
+    return hold;
 }
 
 void DeviceMoldR::buildActions()
@@ -399,20 +389,11 @@ bool DeviceMoldR::runOutputTest(HartAction &action, DeviceMoldRDigitalOutput &o)
     input->addContinueButton(HartActionInput::KeySet);
     input->addButton(HartActionInput::KeyClose);
 
-    bool result = true;
-    while (ask(input) && !input->finished) {
-        if (input->continueRequested) {
-            input->continueRequested = false;
-            if (input->continueKey == HartActionInput::KeySet && !applyDigitalOutputTestValue(o, type, 100)) {
-                result = false;
-                break;
-            }
-            continue;
-        }
-        input->parameterChanged = false;
-    }
-    input->releaseValues();
-    if (!stopOutputTest(o, type, 100))
+    // Armed by what 131 read: a relay whatever its state, pulses while some are left.
+    const std::unique_ptr<HartModeHold> hold = outputTestHold(o, type);
+    bool result =
+        runHeldTest(input, *hold, [this, &o, type](int *) { return applyDigitalOutputTestValue(o, type, 100); });
+    if (!endHeldTest(*hold, 100, 500))
         result = false;
     setMenuInitState(false);
     return result;
@@ -489,10 +470,8 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
     HartActionInputPtr input = newInput(0, action);
     const QList<HParameter *> inputs{o.output_type,    o.act_relay_test,       o.act_pulse_test_select,
                                      o.act_pulse_test, o.act_freq_test_select, o.act_freq_test};
-    for (HParameter *p : inputs) {
-        input->addParameter(p);
+    for (HParameter *p : inputs)
         input->addReportedParameter(p);
-    }
     input->addButton(HartActionInput::KeyClose);
     input->addConnection(nullptr, &actionSlots, SLOT(onUpdateAfterChange()));
     {
@@ -513,6 +492,13 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
         {}, QStringLiteral("Ошибка восстановления типа дискретного выхода %1").arg(o.channel + 1));
 
     int type = startType;
+    // The test of the present type; its state was not read, so it is stopped on the way out
+    // unless the device confirms a stop.
+    std::unique_ptr<HartModeHold> test = outputTestHold(o, type);
+    test->arm();
+    const auto applyTest = [&] {
+        return test->sendFollowed(*test->command(), [&] { return applyDigitalOutputTestValue(o, type, 100); });
+    };
     // Whether the device holds the pair it had: false from a type write on, until one that wrote
     // the pair back succeeds.
     bool deviceAtStart = true;
@@ -551,7 +537,11 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
                 if (type == OutputRelay)
                     o.act_relay_test->setValue(1);
             }
-            if (type == OutputRelay && !applyDigitalOutputTestValue(o, type, 100)) {
+            // The output has left the old type, and its test with it.
+            test->disarm();
+            test = outputTestHold(o, type);
+            test->arm();
+            if (type == OutputRelay && !applyTest()) {
                 result = false;
                 break;
             }
@@ -562,9 +552,9 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
                 std::lock_guard<std::mutex> values(valueMutex);
                 applyDigitalOutputTestPreset(o, &actionSlots, true);
             }
-            applied = applyDigitalOutputTestValue(o, type, 100);
+            applied = applyTest();
         } else if (changed == o.act_relay_test || changed == o.act_pulse_test || changed == o.act_freq_test) {
-            applied = applyDigitalOutputTestValue(o, type, 100);
+            applied = applyTest();
         } else {
             continue;
         }
@@ -576,8 +566,8 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
     }
     input->releaseValues();
 
-    if (type >= OutputRelay && type <= OutputFrequency) {
-        if (!stopOutputTest(o, type, 70))
+    if (test->isArmed()) {
+        if (!endHeldTest(*test, 70, 500))
             result = false;
         emit actionSlots.signalUpdateActionModel();
     }

@@ -122,23 +122,9 @@ void DeviceTrelB::buildActions()
 
 bool DeviceTrelB::runWriteProtect(HartAction &action)
 {
-    HartActionInputPtr input = newInput(3, action);
-    ParameterEnum *chosen = infoCommon.info_write_protect_write;
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        chosen->setValue(infoCommon.info_write_protect->value());
-        chosen->commit();
-        chosen->setInitialized(true);
-    }
-    input->addParameter(chosen);
-    if (!ask(input))
-        return false;
-    int progress = 0;
-    if (!send(135, &progress, 100))
-        return false;
-    std::lock_guard<std::mutex> values(valueMutex);
-    infoCommon.info_write_protect->assign(*chosen);
-    return true;
+    // The maker's 135 carries the state without a code.
+    return runStateWrite(action, nullptr, infoCommon.info_write_protect, infoCommon.info_write_protect_write, 15,
+                         135);
 }
 
 void DeviceTrelB::buildMenuList()

@@ -95,6 +95,9 @@ void HartActionInput::addContinueButton(quint8 key)
 
 void HartActionInput::addParameter(HParameter *parameter)
 {
+    // A row per parameter: a second row would be one editor bound to the same value.
+    if (parameter && parameters.contains(parameter))
+        return;
     if (parameter && parameter->readState == HParameter::StateFailed)
         parameter->readState = HParameter::StateNotRead;
     parameters.append(parameter);

@@ -316,7 +316,8 @@ void TestBrekBEndToEnd::protectionAndPassword()
     line.user().add(typeCode(device->action_password, 1234));
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(QStringLiteral("Установка защиты от записи")));
-    QCOMPARE(line.sent().first().data, QByteArray::fromHex("011234"));
+    QCOMPARE(line.commands(), (QList<int>{15, 162}));
+    QCOMPARE(line.sent().last().data, QByteArray::fromHex("011234"));
     QCOMPARE(line.sim.device(0).writeProtect, quint8(1));
     QCOMPARE(line.value(info.info_write_protect), QVariant(1));
 
@@ -351,7 +352,7 @@ void TestBrekBEndToEnd::leavingSendsNothing_data()
     QTest::newRow("serial number") << "Запись серийного номера" << 0 << false << QList<int>();
     QTest::newRow("save") << "Сохранить заводскую конфигурацию" << 0 << true << QList<int>();
     QTest::newRow("trim") << "Подстройка переменной «Уровень»" << 0 << false << QList<int>{80, 81};
-    QTest::newRow("protection") << "Установка защиты от записи" << 0 << true << QList<int>();
+    QTest::newRow("protection") << "Установка защиты от записи" << 0 << true << QList<int>{15};
     QTest::newRow("password") << "Смена пароля" << 0 << true << QList<int>();
 }
 

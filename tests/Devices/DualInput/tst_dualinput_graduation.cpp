@@ -277,7 +277,8 @@ void TestDualInputGraduation::coldJunctionFailedRestore()
     line->user().add(setTime(dual(device).prActionTrimWait, QTime(0, 2, 0)));
     line->user().add(User::press(HartActionInput::KeyTrim));
     QVERIFY(!line->run(actions(device).actionColdJunctionTrim));
-    QCOMPARE(afterMeasurement(*line), (QList<int>{126, 1155, 1152}));
+    // The refused way back goes once more.
+    QCOMPARE(afterMeasurement(*line), (QList<int>{126, 1155, 1152, 1152}));
     const auto failed = line->log.withText(QStringLiteral("Ошибка восстановления типа сенсора и схемы подключения"));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().level, uchar(0));

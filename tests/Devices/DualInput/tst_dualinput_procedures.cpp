@@ -126,8 +126,9 @@ void TestDualInputProcedures::writeProtection()
     line.user().add(User::edit([wanted] { wanted->setValue(1); }));
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(action));
-    QCOMPARE(line.commands(), QList<int>{service ? 155 : 162});
-    QCOMPARE(line.sent().first().data, QByteArray::fromHex("010000"));
+    // The state is read before the window opens on it.
+    QCOMPARE(line.commands(), (QList<int>{service ? 154 : 15, service ? 155 : 162}));
+    QCOMPARE(line.sent().last().data, QByteArray::fromHex("010000"));
     // Typing in the window hands nothing back: the code goes out only with "Записать".
     QVERIFY(line.user().records().first()->reportedParameters.isEmpty());
     QCOMPARE(line.value(read), QVariant(1));
@@ -363,7 +364,11 @@ void TestDualInputProcedures::cancelSendsNothing()
     bool interrupted = false;
     QVERIFY(!line.run(procedure, &interrupted));
     QVERIFY(interrupted);
-    QCOMPARE(line.commands(), QList<int>());
+    // Only the reads the window opens on.
+    const QList<int> reads = procedure == QStringLiteral("Установка защиты от записи")       ? QList<int>{15}
+                             : procedure == QStringLiteral("Установка сервисной блокировки") ? QList<int>{154}
+                                                                                            : QList<int>();
+    QCOMPARE(line.commands(), reads);
     const DualInputParameters &p = dual(line.device());
     for (ParameterInt *code : {p.action_password, p.action_password_old, p.action_password_new})
         QCOMPARE(line.value(code), QVariant(0));

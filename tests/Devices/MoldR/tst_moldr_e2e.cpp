@@ -165,7 +165,7 @@ void TestMoldREndToEnd::changePasswordAndWriteProtect()
     }));
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(QStringLiteral("Установка защиты от записи")));
-    QCOMPARE(line.commands(), QList<int>{162});
+    QCOMPARE(line.commands(), (QList<int>{15, 162}));
     QCOMPARE(int(line.sim.device(0).writeProtect), 1);
     QCOMPARE(line.value(device->infoCommon.info_write_protect), QVariant(1));
     // Write-protected, the device refuses a write.
@@ -546,7 +546,7 @@ void TestMoldREndToEnd::cancelSendsNothing_data()
     QTest::addColumn<QString>("procedure");
     QTest::addColumn<QList<int>>("before"); // reads before the window
     QTest::newRow("password") << "Смена пароля" << QList<int>{};
-    QTest::newRow("protection") << "Установка защиты от записи" << QList<int>{};
+    QTest::newRow("protection") << "Установка защиты от записи" << QList<int>{15};
     QTest::newRow("restore") << "Восстановить заводскую конфигурацию" << QList<int>{};
     QTest::newRow("totalizers") << "Сбросить все сумматоры" << QList<int>{};
     QTest::newRow("plug") << "Установка состояния тех. разъема" << QList<int>{132};

@@ -248,8 +248,9 @@ void TestOstraBEndToEnd::writeProtection()
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(QStringLiteral("Установка защиты от записи")));
     QCOMPARE(shown, 0);
-    QCOMPARE(line.commands(), QList<int>{162});
-    QCOMPARE(line.sent().first().data, QByteArray::fromHex("011234"));
+    // The state is read before the window opens on it.
+    QCOMPARE(line.commands(), (QList<int>{15, 162}));
+    QCOMPARE(line.sent().last().data, QByteArray::fromHex("011234"));
     QCOMPARE(line.sim.device(0).writeProtect, quint8(1));
     QCOMPARE(line.value(info.info_write_protect), QVariant(1));
     QCOMPARE(line.value(device->shared.action_password), QVariant(0));
@@ -454,7 +455,9 @@ void TestOstraBEndToEnd::leavingEveryWay()
             line.user().add(typeCode(code, 1234));
         line.user().add(leave);
         QVERIFY(!line.run(procedure));
-        QVERIFY(line.commands().isEmpty());
+        // Only the state the protection window opens on is read.
+        QCOMPARE(line.commands(), procedure == QStringLiteral("Установка защиты от записи") ? QList<int>{15}
+                                                                                          : QList<int>());
         for (ParameterInt *code : typed)
             QCOMPARE(line.value(code), QVariant(0));
     }

@@ -440,8 +440,9 @@ void TestOstraCEndToEnd::writeProtection()
     line.user().add(typeCode(device->shared.action_password, 1234));
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(QStringLiteral("Установка защиты от записи")));
-    QCOMPARE(line.commands(), QList<int>{162});
-    QCOMPARE(line.sent().first().data, QByteArray::fromHex("011234"));
+    // The state is read before the window opens on it.
+    QCOMPARE(line.commands(), (QList<int>{15, 162}));
+    QCOMPARE(line.sent().last().data, QByteArray::fromHex("011234"));
     QCOMPARE(line.sim.device(0).writeProtect, quint8(1));
     QCOMPARE(line.value(device->infoCommon.info_write_protect), QVariant(1));
     QCOMPARE(line.value(device->shared.action_password), QVariant(0));
@@ -522,7 +523,7 @@ void TestOstraCEndToEnd::cancelLeavesDeviceAsItWas_data()
     QTest::newRow("save") << "Сохранить заводскую конфигурацию" << QList<int>() << 1;
     QTest::newRow("polarity") << "Задать полярность датчика дифференциального давления" << QList<int>{178}
                               << 0;
-    QTest::newRow("protection") << "Установка защиты от записи" << QList<int>() << 1;
+    QTest::newRow("protection") << "Установка защиты от записи" << QList<int>{15} << 1;
     QTest::newRow("password") << "Смена пароля" << QList<int>() << 2;
     QTest::newRow("level trim") << "Подстройка переменной «Уровень»" << QList<int>{80, 81} << 0;
     QTest::newRow("service") << "Запись сервисных параметров" << QList<int>{125} << 0;

@@ -196,8 +196,9 @@ void TestTrelBEndToEnd::writeProtection()
     line.user().add(User::press(HartActionInput::KeyWrite));
     QVERIFY(line.run(QStringLiteral("Установка защиты от записи")));
     QCOMPARE(offered, 0);
-    QCOMPARE(line.commands(), QList<int>{135});
-    QCOMPARE(line.sent().first().data, QByteArray::fromHex("000001"));
+    // The state is read before the window opens on it.
+    QCOMPARE(line.commands(), (QList<int>{15, 135}));
+    QCOMPARE(line.sent().last().data, QByteArray::fromHex("000001"));
     QCOMPARE(int(line.sim.device(0).writeProtect), 1);
     QCOMPARE(line.value(device->infoCommon.info_write_protect), QVariant(1));
 
