@@ -462,14 +462,16 @@ void TabDevice::onActionButtonPressed(int key)
     HartTaskHandler *tasks = HartTaskHandler::instance();
     if (!tasks)
         return;
-    ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
-    if (!alive)
-        return;
-    if (tasks->isFunctionRunning(m_device)) {
-        logInfo(QStringLiteral("Запуск задачи прерван - активна другая задача!"), -1, -1);
-        return;
+    {
+        ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
+        if (!alive)
+            return;
+        if (tasks->isFunctionRunning(m_device)) {
+            logInfo(QStringLiteral("Запуск задачи прерван - активна другая задача!"), -1, -1);
+            return;
+        }
+        tasks->startFunction(m_device, key);
     }
-    tasks->startFunction(m_device, key);
     followProcedure();
 }
 

@@ -112,8 +112,10 @@ void TestPageEdits::editSurvivesProcedure()
     QVERIFY(QTest::qWaitFor([&] { return page->currentMenu() && page->currentMenu()->initState; }, timeoutMs));
     QVERIFY(waitForTasks());
     QCOMPARE(valueText(page->tableModel(), damping), typed);
-    QVERIFY(pending(page->tableModel(), findRow(page->tableModel(), damping)));
-    QVERIFY(!page->procedureLabel()->isVisibleTo(page));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return page->tableModel()->readState() && pending(page->tableModel(), findRow(page->tableModel(), damping)); },
+        timeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return !page->procedureLabel()->isVisibleTo(page); }, timeoutMs));
     QVERIFY(page->tableModel()->flags(cell) & Qt::ItemIsEditable);
     QCOMPARE(program.simulator()->device(0).damping, deviceDamping);
 }
