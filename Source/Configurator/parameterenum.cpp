@@ -18,7 +18,7 @@ void ParameterEnum::setItems(QList<ListItem> *items)
     if (items == m_items)
         return;
     m_items = items;
-    if (hasValidValue() || isInitialized() || differs())
+    if (hasValidValue() || isInitialized() || isChanged())
         return;
     selectFirstItem();
     commitValue();

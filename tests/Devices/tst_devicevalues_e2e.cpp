@@ -9,6 +9,7 @@
 #include "configurator.h"
 #include "deviceconfigfile.h"
 #include "hartactioninput.h"
+#include "hartdevicecommon.h"
 #include "hartportactions.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
@@ -37,11 +38,18 @@ QStringList pendingKeys(ModelLine &line, HartDevice *device)
     return line.read<QStringList>(
         [device] {
             QStringList keys;
-            for (HParameter *parameter : device->carriedValues()) {
-                if (parameter->isChanged())
-                    keys << QString::fromLatin1(parameter->key);
+            for (const HartCommand *command : device->commands) {
+                for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+                    for (const HartCommandData *item : *items) {
+                        HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter
+                                                                                                 : nullptr;
+                        if (parameter && parameter->isChanged())
+                            keys << QString::fromLatin1(parameter->key);
+                    }
+                }
             }
             keys.sort();
+            keys.removeDuplicates();
             return keys;
         },
         device);
@@ -106,6 +114,8 @@ private slots:
     void refusedOrSilentWriteCommitsNothing();
     void factoryFileLeavesTheUsersEdits_data();
     void factoryFileLeavesTheUsersEdits();
+    void editLivesThroughReadsAndProcedures_data();
+    void editLivesThroughReadsAndProcedures();
 };
 
 void TestDeviceValues::readRuleKeepsTheUsersUnit_data()
@@ -333,6 +343,53 @@ void TestDeviceValues::factoryFileLeavesTheUsersEdits()
     QCOMPARE(pendingKeys(line, device), QStringList{QString::fromLatin1(descriptor->key)});
     QCOMPARE(line.value(descriptor), QVariant(QStringLiteral("MINE")));
     QCOMPARE(deviceValue(line, descriptor).toString(), heldDescriptor);
+}
+
+void TestDeviceValues::editLivesThroughReadsAndProcedures_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::newRow("generic HART 7") << SimulatedDevice::other(0, 0x1234, 0x5678, 0x000203);
+    QTest::newRow("generic HART 5") << SimulatedDevice::hart5(0, 0x26, 0x11, 0x000204);
+    SimulatedDevice lacking = SimulatedDevice::other(0, 0x1234, 0x5678, 0x000205);
+    lacking.lackingCommands = {14, 16};
+    QTest::newRow("lacking 14, 16") << lacking;
+    QTest::newRow("КИВА Б-H") << SimulatedDevice::maker(0, SimTrelB::deviceType, 0x000206);
+}
+
+// On any device: damping typed and not written lives through "Считать все" and a restart (which
+// reopens every menu), the device keeping its own; then "Записать" sends it, and it is the device's.
+void TestDeviceValues::editLivesThroughReadsAndProcedures()
+{
+    QFETCH(SimulatedDevice, device);
+    ModelLine line;
+    if (device.expandedDeviceType == SimTrelB::deviceType)
+        line.addModel(SimTrelB::deviceType, 0, device.deviceId);
+    else
+        line.add(device);
+    QVERIFY(line.search());
+    auto *found = line.device<HartDeviceCommon>();
+    QVERIFY(found);
+    QVERIFY(line.readAll());
+    QCOMPARE(pendingKeys(line, found), QStringList());
+    HParameter *damping = found->infoCommon.info_pv_damping;
+    const float held = line.sim.device(0).damping;
+
+    QVERIFY(line.edit(damping, 7.0));
+    const QStringList typed{QString::fromLatin1(damping->key)};
+    QCOMPARE(pendingKeys(line, found), typed);
+    QVERIFY(line.readAll());
+    QCOMPARE(pendingKeys(line, found), typed);
+    line.user().add(User::press(HartActionInput::KeyReboot));
+    QVERIFY(line.run(QStringLiteral("Перезагрузить устройство")));
+    QCOMPARE(pendingKeys(line, found), typed);
+    QCOMPARE(line.value(damping), QVariant(7.0));
+    QCOMPARE(deviceValue(line, damping), QVariant(double(held)));
+    QCOMPARE(line.sim.device(0).damping, held);
+
+    QVERIFY(line.writeChanged());
+    QCOMPARE(line.sim.device(0).damping, 7.0f);
+    QCOMPARE(pendingKeys(line, found), QStringList());
+    QCOMPARE(deviceValue(line, damping), QVariant(7.0));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceValues)
