@@ -142,7 +142,17 @@ bool HParameter::assign(const HParameter &other)
 
 std::any HParameter::setEditAside()
 {
-    if (!isChanged())
+    return isChanged() ? setAside() : std::any();
+}
+
+void HParameter::putEditBack(const std::any &edit)
+{
+    putBack(edit, true);
+}
+
+std::any HParameter::setAside()
+{
+    if (!differs())
         return {};
     std::any edit;
     switch (m_type) {
@@ -194,7 +204,7 @@ std::any HParameter::setEditAside()
 }
 
 // Through the setters that keep the value exactly: an edit from a file may lie outside limits set later.
-void HParameter::putEditBack(const std::any &edit)
+void HParameter::putBack(const std::any &edit, bool asEdit)
 {
     if (!edit.has_value())
         return;
@@ -233,4 +243,6 @@ void HParameter::putEditBack(const std::any &edit)
     default:
         break;
     }
+    if (asEdit)
+        markEdited();
 }

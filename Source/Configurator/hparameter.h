@@ -8,8 +8,11 @@
 // and deletes it through the virtual destructor; it is never copied. Generic code (file store, command
 // items, editors, tables) switches on type().
 //
-// Protocol: a value from the device is set, committed and flagged initialised; a value from the user or
-// a file is only set, so it counts as changed until the next commit.
+// Protocol: a value from the device is set, committed and flagged initialised. A value the user typed
+// (or took on purpose from a file or another device) is set and marked as the user's edit under the
+// same lock: only such a value counts as changed, until it is committed or reverted. A value set
+// without either (a rule, a procedure forcing it for a while) is nobody's edit and never goes out
+// with the user's writes.
 //
 // No lock of its own: a device's parameters are guarded by that device's value lock.
 class HParameter
@@ -43,7 +46,9 @@ public:
         FlagMeasured = 0x40,
         FlagInitialized = 0x80,
         // A secret typed by the user (a password): shown and edited masked.
-        FlagMasked = 0x100
+        FlagMasked = 0x100,
+        // The value is the user's edit (markEdited); commit and revert clear it.
+        FlagEdited = 0x200
     };
 
     // Access codes: 1 read-write, 3 read-only, 0x43 read-only measured value; 0 and 2 borrow the caption.
@@ -73,11 +78,24 @@ public:
 
     virtual const QString *name() const { return m_name; }
     virtual QString toString() const { return QString(); }
-    virtual bool isChanged() const { return false; }
-    // Back to the last committed value: drops an edit not written yet.
-    virtual void revert() {}
+    // Whether the value is the user's pending edit: marked as the user's and not what the device holds.
+    bool isChanged() const { return testFlag(FlagEdited) && differs(); }
+    // Whether the value is other than the committed one, whoever set it.
+    virtual bool differs() const { return false; }
+    // Marks the present value as the user's edit; called with the value itself, under the same lock.
+    void markEdited() { setFlag(FlagEdited, differs()); }
+    // Back to the last committed value: drops an edit not written yet, or a forced value.
+    void revert()
+    {
+        revertValue();
+        setFlag(FlagEdited, false);
+    }
     // Takes the present value as the device's: it no longer counts as changed.
-    virtual void commit() {}
+    void commit()
+    {
+        commitValue();
+        setFlag(FlagEdited, false);
+    }
 
     quint8 type() const { return m_type; }
     quint16 flags() const { return m_flags; }
@@ -111,9 +129,14 @@ public:
     // remembers, compares and sends is the device's, and the edit comes back on top afterwards.
     //
     // setEditAside returns the value as typed (empty when the parameter holds no edit) and brings
-    // the device's value back; putEditBack puts such an edit on top of what the device holds by then.
+    // the device's value back; putEditBack puts such an edit on top of what the device holds by then,
+    // still the user's.
     std::any setEditAside();
     void putEditBack(const std::any &edit);
+    // The same for whatever value differs from the committed one (an edit or a forced value);
+    // putBack marks it as the user's edit again when it was one.
+    std::any setAside();
+    void putBack(const std::any &value, bool edit);
 
     quint8 readState = StateNotRead;
     // Index in the device's command list of the command whose exchange last set the read state.
@@ -126,6 +149,9 @@ public:
     const QString *&unitsText = unitText;
 
 protected:
+    virtual void revertValue() {}
+    virtual void commitValue() {}
+
     // Text of a floating-point value by format kind; kind 5 uses generalDigits significant digits.
     static QString formatReal(double value, quint8 kind, quint8 precision, int generalDigits);
 

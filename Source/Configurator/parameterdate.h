@@ -13,8 +13,8 @@ public:
 
     // "yyyy.MM.dd"; "-" for an invalid date.
     QString toString() const override;
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     const QDate &value() const { return m_value; }
     // What the device holds (the last committed value), whatever the user typed since.
@@ -23,7 +23,7 @@ public:
     void setValue(const QDate &value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(const QDate &value) { m_value = value; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
     void setRange(const QDate &minimum, const QDate &maximum);
     const QDate &minimum() const { return m_minimum; }
     const QDate &maximum() const { return m_maximum; }

@@ -25,15 +25,15 @@ public:
 
     // "yyyy.MM.dd hh:mm:ss"; "-" for an invalid value.
     QString toString() const override;
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     const QDateTime &value() const { return m_value; }
     // What the device holds (the last committed value), whatever the user typed since.
     const QDateTime &deviceValue() const { return m_storedValue; }
     // Clamped to the valid limits; an invalid value counts as earlier than any valid one.
     void setValue(const QDateTime &value);
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
     void setRange(const QDateTime &minimum, const QDateTime &maximum);
     const QDateTime &minimum() const { return m_minimum; }
     const QDateTime &maximum() const { return m_maximum; }

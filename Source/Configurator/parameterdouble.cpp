@@ -15,7 +15,7 @@ QString ParameterDouble::toString() const
     return formatReal(m_value, m_format, m_precision, 12);
 }
 
-bool ParameterDouble::isChanged() const
+bool ParameterDouble::differs() const
 {
     return !(m_value == m_storedValue);
 }

@@ -9,9 +9,9 @@ public:
     ParameterDouble(const QString *caption, double minimum, double maximum, quint16 access);
 
     QString toString() const override;
-    // NaN on either side counts as changed, so a value never received always counts as changed.
-    bool isChanged() const override;
-    void revert() override { m_value = m_storedValue; }
+    // NaN on either side differs, so a value never received always differs from the committed one.
+    bool differs() const override;
+    void revertValue() override { m_value = m_storedValue; }
 
     double value() const { return m_value; }
     // What the device holds (the last committed value), whatever the user typed since.
@@ -22,7 +22,7 @@ public:
     void setValue(double value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(double value) { m_value = value; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
     // Stores both limits as given, then clamps the current value.
     void setRange(double minimum, double maximum);
 

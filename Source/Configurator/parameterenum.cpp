@@ -18,8 +18,10 @@ void ParameterEnum::setItems(QList<ListItem> *items)
     if (items == m_items)
         return;
     m_items = items;
-    if (!hasValidValue())
-        selectFirstItem();
+    if (hasValidValue() || isInitialized() || isChanged())
+        return;
+    selectFirstItem();
+    commitValue();
 }
 
 ListItem *ParameterEnum::currentItem() const

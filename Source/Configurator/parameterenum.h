@@ -28,21 +28,23 @@ public:
     ParameterEnum(const QString *caption, QList<ListItem> *items, quint16 access);
 
     QString toString() const override;
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     qint16 value() const { return m_value; }
     // What the device holds (the last committed code), whatever the user chose since.
     qint16 deviceValue() const { return m_storedValue; }
     // Stored as given, without looking at the list.
     void setValue(qint16 code) { m_value = code; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
     // Overwrites the stored code alone (device rules).
     void setStoredValue(qint16 code) { m_storedValue = code; }
 
     QList<ListItem> *itemList() const { return m_items; }
     QList<ListItem> *items() const { return m_items; }
-    // Takes another list; a code the new list lacks moves to the first item's code.
+    // Takes another list. A list changing under a value never makes an edit: a code the device gave
+    // or the user chose stays as it is (shown "[code]" when the list lacks it); only a value nobody
+    // gave yet (the model's default) moves to the first item's code, as the default.
     void setItems(QList<ListItem> *items);
 
     bool hasValidValue() const { return currentItem() != nullptr; }

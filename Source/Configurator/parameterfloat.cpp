@@ -15,7 +15,7 @@ QString ParameterFloat::toString() const
     return formatReal(double(value), format, precision, 7);
 }
 
-bool ParameterFloat::isChanged() const
+bool ParameterFloat::differs() const
 {
     return !(value == m_storedValue);
 }

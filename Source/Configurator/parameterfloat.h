@@ -10,15 +10,15 @@ public:
     ParameterFloat(const QString *caption, float minimum, float maximum, quint16 access);
 
     QString toString() const override;
-    // NaN on either side counts as changed, so a value never received always counts as changed.
-    bool isChanged() const override;
-    void revert() override { value = m_storedValue; }
+    // NaN on either side differs, so a value never received always differs from the committed one.
+    bool differs() const override;
+    void revertValue() override { value = m_storedValue; }
 
     // What the device holds (the last committed value), whatever the user typed since.
     float deviceValue() const { return m_storedValue; }
     // Clamped to the limits; NaN is stored unchanged.
     void setValue(float value);
-    void commit() override { m_storedValue = value; }
+    void commitValue() override { m_storedValue = value; }
     // Stores both limits as given, then clamps the current value.
     void setRange(float minimum, float maximum);
 

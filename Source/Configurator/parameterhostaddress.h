@@ -11,12 +11,12 @@ public:
     ParameterHostAddress(const QString *caption, quint16 access);
 
     QString toString() const override { return m_value.toString(); }
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     const QHostAddress &value() const { return m_value; }
     void setValue(const QHostAddress &value) { m_value = value; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
 
 private:
     QHostAddress m_value;

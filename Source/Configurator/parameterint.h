@@ -10,8 +10,8 @@ public:
     ParameterInt(const QString *caption, int minimum, int maximum, quint16 access);
 
     QString toString() const override;
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     int value() const { return m_value; }
     // What the device holds (the last committed value), whatever the user typed since.
@@ -21,7 +21,7 @@ public:
     void setValue(int value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(int value) { m_value = value; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
     void setRange(int minimum, int maximum);
 
     // 0 decimal, 1 "0x" and upper-case hexadecimal, 2 decimal with at least 4 digits.

@@ -10,12 +10,12 @@ public:
 
     // The whole path, or with showFullPath clear "..." and the part from the last "/" on.
     QString toString() const override;
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     QString value() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
 
     // The file dialog's filter.
     QString filter;

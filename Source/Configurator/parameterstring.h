@@ -18,8 +18,8 @@ public:
     ParameterString(const QString *caption, quint8 maxLength, quint16 access);
 
     QString toString() const override { return m_value; }
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
     // The text cut to the maximum length becomes the value.
     virtual void setText(const QString &text);
 
@@ -29,7 +29,7 @@ public:
     quint8 maxLength() const { return m_maxLength; }
     // A shorter limit cuts the current value at once.
     void setMaxLength(quint8 maxLength);
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
 
     quint8 charset = CharsetAny;
 

@@ -13,8 +13,8 @@ public:
 
     // The duration text; "-" for an invalid time.
     QString toString() const override;
-    bool isChanged() const override { return m_value != m_storedValue; }
-    void revert() override { m_value = m_storedValue; }
+    bool differs() const override { return m_value != m_storedValue; }
+    void revertValue() override { m_value = m_storedValue; }
 
     const QTime &value() const { return m_value; }
     // What the device holds (the last committed value), whatever the user typed since.
@@ -23,7 +23,7 @@ public:
     void setValue(const QTime &value);
     // A value as the device sent it: the limits bound what a user enters, not what the device holds.
     void setDeviceValue(const QTime &value) { m_value = value; }
-    void commit() override { m_storedValue = m_value; }
+    void commitValue() override { m_storedValue = m_value; }
     void setRange(const QTime &minimum, const QTime &maximum);
     const QTime &minimum() const { return m_minimum; }
     const QTime &maximum() const { return m_maximum; }

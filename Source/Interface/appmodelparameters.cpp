@@ -418,6 +418,15 @@ QVariant AppModelParameters::headerData(int section, Qt::Orientation orientation
     return QString::number(section + 1);
 }
 
+void AppModelParameters::setEditsBlocked(bool on)
+{
+    if (m_editsBlocked == on)
+        return;
+    m_editsBlocked = on;
+    if (m_rowCount > 0)
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, 1));
+}
+
 Qt::ItemFlags AppModelParameters::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags result = QAbstractTableModel::flags(index);
@@ -425,7 +434,7 @@ Qt::ItemFlags AppModelParameters::flags(const QModelIndex &index) const
         return m_reorderMode ? result | Qt::ItemIsDropEnabled : result;
     if (index.column() == 0 && m_checkable)
         result |= Qt::ItemIsUserCheckable;
-    if (index.column() == 1 && m_readState)
+    if (index.column() == 1 && m_readState && !m_editsBlocked)
         result |= Qt::ItemIsEditable;
     if (m_reorderMode)
         result |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;

@@ -65,6 +65,9 @@ public:
     HartDevice *device() const { return m_device; }
     // False while the shown menu has never been read.
     void setReadState(bool read) { m_readState = read; }
+    // While a procedure runs on the device its values take no edits: the cells are read-only.
+    void setEditsBlocked(bool on);
+    bool editsBlocked() const { return m_editsBlocked; }
     bool readState() const { return m_readState; }
     // Values of a device are read only through its page's gate; null for values without a device.
     void setValueGuard(std::shared_ptr<ValueGuard> guard) { m_guard = std::move(guard); }
@@ -103,6 +106,7 @@ private:
     int m_rowKey = -1;
     bool m_blocked = false;
     bool m_readState = true;
+    bool m_editsBlocked = false;
     bool m_checkable = false;
     bool m_reorderMode = false;
     bool m_dragEnabled = false;

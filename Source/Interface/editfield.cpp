@@ -551,6 +551,9 @@ bool EditField::write()
         default:
             break;
         }
+        // Under the same lock as the value: a read arriving in between must find it the user's.
+        if (marksUserEdit)
+            p->markEdited();
     }
     if (!refusal.isEmpty()) {
         // The device could not take the text: it is not written, the field shows the value again.

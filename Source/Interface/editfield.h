@@ -31,6 +31,10 @@ public:
     HParameter *parameter() const { return m_parameter; }
     QWidget *inputWidget() const { return m_widget; }
 
+    // What the editor writes is the user's edit; a procedure's window clears it (its values are
+    // the procedure's).
+    bool marksUserEdit = true;
+
     // The validator's pattern of the address line: four numbers 0 to 255, leading zeros allowed.
     static QString addressPattern();
 

@@ -1,6 +1,7 @@
 #include "htableedititem.h"
 
 #include "appmodelparameters.h"
+#include "editfield.h"
 #include "parameters.h"
 #include "prfield.h"
 #include "valueguard.h"
@@ -62,7 +63,7 @@ QWidget *HTableEditItem::createEditor(QWidget *parent, const QStyleOptionViewIte
                                       const QModelIndex &index) const
 {
     HParameter *p = rowParameter(index);
-    if (!p)
+    if (!p || !(index.flags() & Qt::ItemIsEditable))
         return nullptr;
     std::shared_ptr<ValueGuard> guard = rowGuard(index);
     {
@@ -76,6 +77,10 @@ QWidget *HTableEditItem::createEditor(QWidget *parent, const QStyleOptionViewIte
 
     auto *editor = new PrField(p, key, guard, parent, 2);
     editor->setFixedSize(option.rect.size());
+    for (EditField *field : editor->fields())
+        field->marksUserEdit = userEdits;
+    if (editor->field())
+        editor->field()->marksUserEdit = userEdits;
 
     auto *self = const_cast<HTableEditItem *>(this);
     if (receiver) {

@@ -31,6 +31,9 @@ public:
 
     // When set, every cell of a read table gets a left and a bottom line.
     bool cellBorders = false;
+    // A value its editor takes is the user's edit; cleared by a procedure's window, whose values
+    // the procedure forces.
+    bool userEdits = true;
 
 signals:
     void signalChange();

@@ -46,6 +46,8 @@ MenuActionInput::MenuActionInput(const HartActionInputPtr &input, QWidget *paren
         if (m_record->fitColumns)
             m_view->fitColumnsToContents();
         auto *delegate = new HTableEditItem(m_model);
+        // What the user sets here the procedure forces; it is nobody's pending edit.
+        delegate->userEdits = false;
         m_view->setItemDelegateForColumn(1, delegate);
         if (QObject *actionSlots = m_record->findActionSlots()) {
             connect(actionSlots, SIGNAL(signalUpdateActionModel()), this, SLOT(onModelUpdateRequest()));

@@ -117,9 +117,13 @@ TabDevice::TabDevice(HartDevice *device, QWidget *parent)
     connect(m_menuView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TabDevice::onCurrentItemChanged, Qt::QueuedConnection);
     connect(m_splitter, &QSplitter::splitterMoved, this, &TabDevice::onSplitterMoved);
-    if (HartTaskHandler *tasks = HartTaskHandler::instance())
+    if (HartTaskHandler *tasks = HartTaskHandler::instance()) {
         connect(tasks, &HartTaskHandler::signalTaskFinish, this, &TabDevice::onTaskFinish,
                 Qt::QueuedConnection);
+        connect(
+            tasks, &HartTaskHandler::signalTaskStart, this, [this] { followProcedure(); },
+            Qt::QueuedConnection);
+    }
     if (handler) {
         connect(handler, &HartHandler::signalUpdateParameterState, this,
                 &TabDevice::onUpdateParametersRequest);
@@ -249,6 +253,27 @@ void TabDevice::buildHeader()
     m_presenceLabel->setPalette(warning);
     m_presenceLabel->hide();
     grid->addWidget(m_presenceLabel, 1, 0, 1, column + 3);
+
+    m_procedureLabel = new QLabel(tr("Выполняется процедура: значения устройства не изменить до её окончания"),
+                                  m_headerFrame);
+    m_procedureLabel->setWordWrap(true);
+    m_procedureLabel->hide();
+    grid->addWidget(m_procedureLabel, 2, 0, 1, column + 3);
+}
+
+void TabDevice::followProcedure()
+{
+    HartTaskHandler *tasks = HartTaskHandler::instance();
+    bool running = false;
+    {
+        ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
+        running = alive && tasks && tasks->isFunctionRunning(m_device);
+    }
+    if (running == m_tableModel->editsBlocked())
+        return;
+    m_tableModel->setEditsBlocked(running);
+    m_procedureLabel->setVisible(running);
+    m_tableModel->updateAll();
 }
 
 bool TabDevice::isDetached() const
@@ -437,14 +462,17 @@ void TabDevice::onActionButtonPressed(int key)
     HartTaskHandler *tasks = HartTaskHandler::instance();
     if (!tasks)
         return;
-    ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
-    if (!alive)
-        return;
-    if (tasks->isFunctionRunning(m_device)) {
-        logInfo(QStringLiteral("Запуск задачи прерван - активна другая задача!"), -1, -1);
-        return;
+    {
+        ValueGuard::Lock alive(m_guard, ValueGuard::DeviceOnly);
+        if (!alive)
+            return;
+        if (tasks->isFunctionRunning(m_device)) {
+            logInfo(QStringLiteral("Запуск задачи прерван - активна другая задача!"), -1, -1);
+            return;
+        }
+        tasks->startFunction(m_device, key);
     }
-    tasks->startFunction(m_device, key);
+    followProcedure();
 }
 
 void TabDevice::onSplitterMoved(int pos, int)
@@ -475,6 +503,7 @@ void TabDevice::onCurrentItemChanged(QModelIndex, QModelIndex)
 
 void TabDevice::onTaskFinish(uchar, uchar)
 {
+    followProcedure();
     // A read that failed leaves the menu unread; it must not start itself again from here.
     m_autoRead = false;
     showMenu(m_currentMenu);
@@ -489,15 +518,9 @@ void TabDevice::onUpdateParametersRequest()
 void TabDevice::onReopenMenuRequest()
 {
     // Something was done to the device (a write, a reset, a loaded configuration), which then
-    // cleared its own menus: the menu read again shows what the device holds now, also where a
-    // write was refused. Every page of the port hears the request; the others keep their edits.
-    bool cleared = false;
-    {
-        ValueGuard::Lock values(m_guard);
-        cleared = values && m_currentMenu && !m_currentMenu->initState;
-    }
-    if (cleared)
-        dropMenuEdits();
+    // cleared its own menus: the menu read again shows what the device holds now beneath the
+    // user's edits. Every page of the port hears the request.
+    // The user's edits stay: only the user drops them ("Считать").
     if (HartMenu *user = ModelMenu::userMenu())
         user->setInitState(false);
     showMenu(m_currentMenu);

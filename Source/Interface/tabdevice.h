@@ -52,6 +52,7 @@ public:
     // Says why the values shown are not current when the device is not the one on the line;
     // hidden otherwise.
     QLabel *presenceLabel() const { return m_presenceLabel; }
+    QLabel *procedureLabel() const { return m_procedureLabel; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +65,8 @@ private slots:
     void onSplitterMoved(int pos, int index);
     void onCurrentItemChanged(QModelIndex indexSelect, QModelIndex indexDeselect);
     void onTaskFinish(uchar key, uchar result);
+    // The page takes no edits while a procedure runs on its device, and says so.
+    void followProcedure();
     void onUpdateParametersRequest();
     void onReopenMenuRequest();
     void onSelectUserParametersChanged(bool state);
@@ -89,6 +92,7 @@ private:
     HButton *m_writeButton = nullptr;
     QFrame *m_headerFrame = nullptr;
     QLabel *m_presenceLabel = nullptr;
+    QLabel *m_procedureLabel = nullptr;
     AppModelParameters *m_tableModel = nullptr;
     HTableView *m_tableView = nullptr;
     HTableEditItem *m_delegate = nullptr;

@@ -189,17 +189,17 @@ void TestParameters::newRealCountsAsChanged()
     // A NaN never compares equal, even right after a commit.
     f.commit();
     d.commit();
-    QVERIFY(f.isChanged());
-    QVERIFY(d.isChanged());
+    QVERIFY(f.differs());
+    QVERIFY(d.differs());
 
     f.setValue(1.5f);
     d.setValue(1.5);
-    QVERIFY(f.isChanged());
-    QVERIFY(d.isChanged());
+    QVERIFY(f.differs());
+    QVERIFY(d.differs());
     f.commit();
     d.commit();
-    QVERIFY(!f.isChanged());
-    QVERIFY(!d.isChanged());
+    QVERIFY(!f.differs());
+    QVERIFY(!d.differs());
 }
 
 void TestParameters::rangeClampsCurrentValue()
@@ -280,14 +280,14 @@ void TestParameters::intLimits()
     // The constructor does not clamp the initial 0.
     ParameterInt p(nullptr, 10, 20, 1);
     QCOMPARE(p.value(), 0);
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
     p.setValue(5);
     QCOMPARE(p.value(), 10);
     p.setValue(25);
     QCOMPARE(p.value(), 20);
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     p.commit();
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
 }
 
 void TestParameters::intText_data()
@@ -354,15 +354,29 @@ void TestParameters::enumSetItems()
 
     p.setItems(&first);
     p.setValue(1);
-    p.setItems(&second); // 1 is missing: the first item's code, the stored code untouched
-    QCOMPARE(p.value(), qint16(7));
-    QVERIFY(p.isChanged());
+    p.commit();
+    p.setInitialized(true);
+    p.setItems(&second); // 1 is missing: a code the device gave stays, shown as a code, and is no edit
+    QCOMPARE(p.value(), qint16(1));
+    QCOMPARE(p.toString(), QStringLiteral("[1]"));
+    QVERIFY(!p.isChanged());
+    ParameterEnum edited(nullptr, &first, 1);
+    edited.setValue(1);
+    edited.markEdited();
+    edited.setItems(&second); // nor does a list change touch the user's edit
+    QCOMPARE(edited.value(), qint16(1));
+    QVERIFY(edited.isChanged());
 
-    p.setItems(&empty);
-    QCOMPARE(p.value(), qint16(0));
-    QVERIFY(!p.currentItem());
-    QCOMPARE(p.toString(), QStringLiteral("[0]"));
-    QCOMPARE(p.selectFirstItem(), qint16(0));
+    // A default nobody gave moves to the first item's code, as the default.
+    ParameterEnum fresh(nullptr, &first, 1);
+    fresh.setItems(&second);
+    QCOMPARE(fresh.value(), qint16(7));
+    QVERIFY(!fresh.differs());
+    fresh.setItems(&empty);
+    QCOMPARE(fresh.value(), qint16(0));
+    QVERIFY(!fresh.currentItem());
+    QCOMPARE(fresh.toString(), QStringLiteral("[0]"));
+    QCOMPARE(fresh.selectFirstItem(), qint16(0));
 }
 
 void TestParameters::enumStoredValue()
@@ -370,9 +384,9 @@ void TestParameters::enumStoredValue()
     ParameterEnum p(nullptr, CommonTexts::instance()->list(3), 1);
     p.setValue(3);
     p.commit();
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
     p.setStoredValue(1);
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     QCOMPARE(p.value(), qint16(3));
 }
 
@@ -492,7 +506,8 @@ void TestParameters::assign()
     QCOMPARE(to.assign(*pair.second), equal);
     QCOMPARE(to.toString(), text);
     // Committed, unless the value is a NaN (never equal to itself).
-    QCOMPARE(to.isChanged(), text == numberLocale()->toString(nanD, 'f', 6));
+    QCOMPARE(to.differs(), text == numberLocale()->toString(nanD, 'f', 6));
+    QVERIFY(!to.isChanged());
 }
 
 void TestParameters::assignBetweenKindsChangesNothing()
@@ -505,7 +520,7 @@ void TestParameters::assignBetweenKindsChangesNothing()
     f.readState = 3;
     QVERIFY(!i.assign(f));
     QCOMPARE(i.value(), 7);
-    QVERIFY(i.isChanged());
+    QVERIFY(i.differs());
     QVERIFY(!i.isInitialized());
     QCOMPARE(i.readState, quint8(0));
 
@@ -526,7 +541,7 @@ void TestParameters::assignCopiesStateAndInitialised()
 
     QVERIFY(!to.assign(from));
     QCOMPARE(to.value, 1.f);
-    QVERIFY(!to.isChanged());
+    QVERIFY(!to.differs());
     QVERIFY(!to.isInitialized()); // cleared like the source's
     QCOMPARE(to.readState, quint8(3));
 
@@ -594,15 +609,18 @@ void TestParameters::editSetAsideComesBack()
     QCOMPARE(p.toString(), texts[0]);
 
     parameter.set(2);
+    QVERIFY(!p.setEditAside().has_value()); // a value set is nobody's edit until marked
+    parameter.set(2);
+    p.markEdited();
     const std::any edit = p.setEditAside();
     QVERIFY(edit.has_value());
     QCOMPARE(p.toString(), texts[0]);
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
     // Meanwhile the device took another value.
     parameter.set(1);
     p.putEditBack(edit);
     QCOMPARE(p.toString(), texts[2]);
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     p.revert();
     QCOMPARE(p.toString(), texts[1]);
 }

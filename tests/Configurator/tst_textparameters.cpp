@@ -49,12 +49,12 @@ void TestTextParameters::stringCut()
     p.setText(QStringLiteral("ABCDEFGHIJ"));
     QCOMPARE(p.value(), QStringLiteral("ABCDEFGH"));
     QCOMPARE(p.toString(), QStringLiteral("ABCDEFGH"));
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     p.commit();
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
     p.setMaxLength(4);
     QCOMPARE(p.value(), QStringLiteral("ABCD"));
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     p.setText(QStringLiteral("AB  ")); // trailing blanks are kept
     QCOMPARE(p.value(), QStringLiteral("AB  "));
     p.setMaxLength(0);
@@ -217,12 +217,12 @@ void TestTextParameters::dateClampingAndText()
 {
     ParameterDate p(nullptr, 1);
     QCOMPARE(p.toString(), QStringLiteral("-"));
-    QVERIFY(!p.isChanged()); // two null dates are equal
+    QVERIFY(!p.differs()); // two null dates are equal
     p.setValue(QDate(1900, 1, 1));
     QCOMPARE(p.toString(), QStringLiteral("1900.01.01"));
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     p.commit();
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
 
     p.setRange(QDate(2000, 1, 1), QDate());
     QCOMPARE(p.value(), QDate(2000, 1, 1));
@@ -276,12 +276,12 @@ void TestTextParameters::dateTimeFromBadBytes()
 void TestTextParameters::hostAddress()
 {
     ParameterHostAddress p(nullptr, 1);
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
     p.setValue(QHostAddress(QStringLiteral("10.0.0.1")));
     QCOMPARE(p.toString(), QStringLiteral("10.0.0.1"));
-    QVERIFY(p.isChanged());
+    QVERIFY(p.differs());
     p.commit();
-    QVERIFY(!p.isChanged());
+    QVERIFY(!p.differs());
 }
 
 void TestTextParameters::pathText_data()
@@ -319,7 +319,7 @@ void TestTextParameters::styleDefaults()
     QCOMPARE(s.penWidth(), 1.0);
     QCOMPARE(s.penStyle(), quint8(1));
     QVERIFY(s.toString().isEmpty());
-    QVERIFY(!s.isChanged());
+    QVERIFY(!s.differs());
 
     s.setWidth(0);
     QCOMPARE(s.penWidth(), 0.5);

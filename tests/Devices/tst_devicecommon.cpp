@@ -687,8 +687,8 @@ void TestDeviceCommon::fixedCurrentDialogSlot()
     QVERIFY(QMetaObject::invokeMethod(&receiver, "onFixedCurrentModeChange"));
     QCOMPARE(a.prFixedCurrentValue->value, 20.0f);
     QVERIFY(!a.prFixedCurrentValue->isWritable());
-    QVERIFY(a.prFixedCurrentMode->isChanged());
-    QVERIFY(a.prFixedCurrentValue->isChanged());
+    QVERIFY(a.prFixedCurrentMode->differs());
+    QVERIFY(a.prFixedCurrentValue->differs());
     QCOMPARE(redraw.count(), 1);
     QVERIFY(startedFunctions.isEmpty());
 

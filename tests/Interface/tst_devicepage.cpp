@@ -137,8 +137,8 @@ void TestDevicePage::readEditAndWrite()
     QCOMPARE(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1)).toString(),
              QStringLiteral("PELMIX"));
 
-    // A write the device refuses: the error is logged, the device and, after the read-back, the
-    // page keep the old value.
+    // A write the device refuses: the error is logged, the device keeps the old value, and the
+    // page, after the read-back, keeps the typed one as the user's edit, still pending.
     m_simulator->setFailure(Failure::code(7, 18));
     QVERIFY(editValue(devicePage, QStringLiteral("Тег"), QStringLiteral("REFUSED")));
     QTest::mouseClick(devicePage->writeButton(), Qt::LeftButton);
@@ -148,7 +148,8 @@ void TestDevicePage::readEditAndWrite()
     QVERIFY(waitForTasks());
     QCOMPARE(m_simulator->device(0).tag, QStringLiteral("PELMIX"));
     QTRY_COMPARE(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1)).toString(),
-                 QStringLiteral("PELMIX"));
+                 QStringLiteral("REFUSED"));
+    QVERIFY(model->data(model->index(findRow(model, QStringLiteral("Тег")), 1), Qt::ForegroundRole).isValid());
     m_simulator->clearFailures();
 }
 

@@ -168,6 +168,7 @@ void TestParameterTable::changedValueColours()
              AppStyle::instance()->color(5));
 
     value.setValue(3);
+    value.markEdited(); // as the editor does
     QCOMPARE(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(),
              AppStyle::instance()->color(4));
     QCOMPARE(model.data(model.index(0, 1), Qt::ForegroundRole).value<QColor>(),

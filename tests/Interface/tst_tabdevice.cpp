@@ -321,7 +321,9 @@ void TestTabDevice::longTagOutsideLatin1IsNeverSent()
     HartDevice *device = currentDevice();
     QVERIFY(m_port->run([device](HartHandler &) {
         std::lock_guard<std::mutex> lock(device->valueMutex);
-        static_cast<DeviceUnknown *>(device)->infoCommon.info_long_tag->setText(QStringLiteral("Датчик"));
+        HParameter *longTag = static_cast<DeviceUnknown *>(device)->infoCommon.info_long_tag;
+        static_cast<ParameterString *>(longTag)->setText(QStringLiteral("Датчик"));
+        longTag->markEdited(); // a file the user loaded gives the user's edits
     }));
     m_sim->clearRequests();
     QTest::mouseClick(m_page->writeButton(), Qt::LeftButton);

@@ -442,7 +442,7 @@ void TestModelGraphicItem::feedSeesCommittedSettings()
     ModelGraphicSettings *settings = model.settings();
     settings->prMaxPoint->setValue(500);
     QCOMPARE(model.maxPoints(), 10000);
-    QVERIFY(settings->prMaxPoint->isChanged());
+    QVERIFY(settings->prMaxPoint->differs());
     settings->commit();
     QCOMPARE(model.maxPoints(), 500);
     QVERIFY(!settings->prMaxPoint->isChanged());

@@ -283,12 +283,14 @@ void DeviceBolkA::convertRangeOnPvUnits()
     for (ParameterFloat *bound : {info.info_pv_range_val_hi, info.info_pv_range_val_lo})
         bound->setValue(float(double(bound->value) * factor));
     rangeUnits->setValue(pvUnits->value());
+    // The range unit's rules take it as the device's: what the device holds stays its own, and the
+    // new unit stays the user's edit for the next write of changed values.
+    const qint16 held = pvUnits->deviceValue();
     for (const HartRule *rule : qAsConst(referenceRules)) {
         if (rule->parameter == rangeUnits && rule->function)
             rule->function();
     }
-    // The new unit goes to the device with the next write of changed values.
-    pvUnits->setStoredValue(qint16(previous));
+    pvUnits->setStoredValue(held);
 }
 
 void DeviceBolkA::buildCommands()

@@ -207,12 +207,14 @@ void DeviceBrekB::convertRangeUnits(DeviceParameterVariable &record)
     for (ParameterFloat *limit : {info.info_pv_range_val_hi, info.info_pv_range_val_lo})
         limit->setValue(float(factor * double(limit->value)));
     rangeUnits->setValue(qint16(newCode));
+    // The range unit's rules take it as the device's: what the device holds stays its own, and the
+    // new unit stays the user's edit for the next write.
+    const qint16 held = record.prUnits->deviceValue();
     for (const HartRule *rule : qAsConst(referenceRules)) {
         if (rule->parameter == rangeUnits && rule->function)
             rule->function();
     }
-    // Not a unit code either way, so the unit counts as changed and the next write sends it.
-    record.prUnits->setStoredValue(qint16(from));
+    record.prUnits->setStoredValue(held);
 }
 
 void DeviceBrekB::buildCommands()

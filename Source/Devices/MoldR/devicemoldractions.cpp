@@ -427,8 +427,8 @@ bool DeviceMoldR::runOutputConfiguration(HartAction &action, DeviceMoldRDigitalO
         if (key >= OutputRelay && key <= OutputFrequency) {
             {
                 std::lock_guard<std::mutex> values(valueMutex);
+                // The device's only once its reply to 140 says it took it.
                 o.output_type->setValue(qint16(key));
-                o.output_type->commit();
             }
             runUserChangeRules(o.output_type);
         } else if (key != HartActionInput::KeySet) {

@@ -91,11 +91,12 @@ void applyPressureUnitChange(HartDeviceCommon &device, ParameterEnum *pressureUn
     info.info_pv_range_val_hi->setValue(float(double(info.info_pv_range_val_hi->value) * factor));
     info.info_pv_range_val_lo->setValue(float(double(info.info_pv_range_val_lo->value) * factor));
     rangeUnits->setValue(pressureUnit->value());
+    // The range unit's rules copy it into the pressure unit as the device's: what the device holds
+    // stays its own, the chosen unit stays the user's edit.
+    const qint16 held = pressureUnit->deviceValue();
     for (const HartRule *rule : qAsConst(device.referenceRules)) {
         if (rule->parameter == rangeUnits && rule->function)
             rule->function();
     }
-    // No table position is the HART code of another unit of the list, so the unit now counts as
-    // changed and the next write of changed values sends it to the device.
-    pressureUnit->setStoredValue(qint16(oldIndex));
+    pressureUnit->setStoredValue(held);
 }

@@ -63,10 +63,14 @@ void HartDevice::runUserChangeRules(HParameter *parameter)
     std::vector<std::function<void()>> after;
     {
         std::lock_guard<std::mutex> values(valueMutex);
-        if (m_procedureEdits) {
-            for (PendingEdits::Value &value : m_procedureEdits->m_values) {
-                if (value.parameter == parameter)
-                    value.typed = true;
+        // Outside a procedure the value is the user's, and so is what the rules derive from it; inside
+        // one, the procedure forces it (a window, a factory file) and it lasts as long as the procedure.
+        const bool usersEdit = !m_procedureEdits;
+        std::vector<HParameter *> settled;
+        if (usersEdit) {
+            for (HParameter *value : carriedValues()) {
+                if (!value->differs())
+                    settled.push_back(value);
             }
         }
         m_afterRules = &after;
@@ -75,6 +79,14 @@ void HartDevice::runUserChangeRules(HParameter *parameter)
                 rule->function();
         }
         m_afterRules = nullptr;
+        if (usersEdit) {
+            if (parameter)
+                parameter->markEdited();
+            for (HParameter *value : settled) {
+                if (value->differs())
+                    value->markEdited();
+            }
+        }
     }
     for (const std::function<void()> &call : after)
         call();
@@ -578,19 +590,10 @@ template <typename Visit> void forEachValue(const HartCommand &command, Visit vi
 
 HartDevice::PendingEdits::PendingEdits(HartDevice &device, const HartAction &action) : m_device(device)
 {
-    QSet<const HParameter *> seen(action.typedInputs.begin(), action.typedInputs.end());
     std::lock_guard<std::mutex> values(device.valueMutex);
-    for (const HartCommand *command : qAsConst(device.commands)) {
-        forEachValue(*command, [this, &seen](HParameter *parameter) {
-            if (seen.contains(parameter))
-                return;
-            seen.insert(parameter);
-            // As a read sees it: a value never read cannot have been edited.
-            if (parameter->isChanged() && !parameter->isInitialized())
-                m_values.push_back({parameter, {}, true});
-            else
-                m_values.push_back({parameter, parameter->setEditAside(), false});
-        });
+    for (HParameter *parameter : device.carriedValues()) {
+        if (!action.typedInputs.contains(parameter))
+            m_values.push_back({parameter, parameter->setEditAside()});
     }
     device.m_procedureEdits = this;
 }
@@ -599,8 +602,10 @@ HartDevice::PendingEdits::~PendingEdits()
 {
     std::lock_guard<std::mutex> values(m_device.valueMutex);
     m_device.m_procedureEdits = nullptr;
+    // What the procedure forced and the device did not take goes; the user's edits come back on top.
     for (const Value &value : m_values) {
-        if (value.unsettled || value.typed)
+        // Typed in an editor opened before the page heard of the procedure: the user's latest.
+        if (value.parameter->isChanged())
             continue;
         value.parameter->revert();
         value.parameter->putEditBack(value.edit);
@@ -610,6 +615,69 @@ HartDevice::PendingEdits::~PendingEdits()
 void HartDevice::dropUntaken(const HartCommand &command)
 {
     forEachValue(command, [](HParameter *parameter) { parameter->revert(); });
+}
+
+void HartDevice::commitTaken(const HartCommand &command)
+{
+    for (const HartCommandData *item : command.requestItems) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+            item->parameter->commit();
+    }
+}
+
+std::vector<HParameter *> HartDevice::carriedValues() const
+{
+    std::vector<HParameter *> list;
+    QSet<const HParameter *> seen;
+    for (const HartCommand *command : commands) {
+        forEachValue(*command, [&list, &seen](HParameter *parameter) {
+            if (!seen.contains(parameter)) {
+                seen.insert(parameter);
+                list.push_back(parameter);
+            }
+        });
+    }
+    return list;
+}
+
+void HartDevice::applyReadRules(const HartCommand &command)
+{
+    std::lock_guard<std::mutex> values(valueMutex);
+    std::vector<const HartRule *> due;
+    for (const HartCommandData *item : command.responseItems) {
+        if (item->itemKind != HartCommandData::ParameterItem || !item->parameter)
+            continue;
+        for (const HartRule *rule : qAsConst(referenceRules)) {
+            if (rule->parameter == item->parameter && rule->function)
+                due.push_back(rule);
+        }
+    }
+    if (due.empty())
+        return;
+    // A read's rules work on what the device holds and set what the device holds: the user's edits
+    // and the values a procedure forces stand aside meanwhile and come back unchanged on top.
+    struct Aside
+    {
+        HParameter *parameter;
+        std::any value;
+        bool edit;
+    };
+    std::vector<Aside> aside;
+    const std::vector<HParameter *> all = carriedValues();
+    for (HParameter *parameter : all) {
+        const bool edit = parameter->isChanged();
+        std::any value = parameter->setAside();
+        if (value.has_value())
+            aside.push_back({parameter, std::move(value), edit});
+    }
+    for (const HartRule *rule : due)
+        rule->function();
+    for (HParameter *parameter : all) {
+        if (parameter->differs())
+            parameter->commit();
+    }
+    for (const Aside &value : aside)
+        value.parameter->putBack(value.value, value.edit);
 }
 
 void HartDevice::createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption)

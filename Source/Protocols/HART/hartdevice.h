@@ -179,8 +179,7 @@ public:
     // procedure reads, remembers, compares and sends is what the device holds. A value the procedure
     // forces is the device's once a write's reply settles it; one the device did not take is dropped
     // at the end. Then the edits come back on top of what the device holds, still pending, never sent.
-    // A value the user types on the page meanwhile (runUserChangeRules) is left as typed at the end.
-    // Port thread; takes the value lock for its two steps only.
+    // The page takes no edits meanwhile. Port thread; takes the value lock for its two steps only.
     class PendingEdits
     {
     public:
@@ -196,19 +195,21 @@ public:
         {
             HParameter *parameter;
             std::any edit; // empty for none
-            // Changed without being an edit (a value never read, a model's default not yet
-            // written): left as it is.
-            bool unsettled;
-            // Typed by the user while the procedure ran: that edit is the user's latest.
-            bool typed = false;
         };
-        friend class HartDevice;
         // Every value the device's commands carry.
         std::vector<Value> m_values;
     };
     // Drops what the command's values hold beyond the device's own (a forced value the device did
     // not take, a reply that failed). Called with the value lock held.
     static void dropUntaken(const HartCommand &command);
+    // The device answered the write or action with success: what its request carried is the
+    // device's now, whether or not the reply echoes it. Called with the value lock held.
+    static void commitTaken(const HartCommand &command);
+    // Runs the read rules of the values the command's reply carries (HartHandler, after a reply is
+    // loaded). Takes the value lock.
+    void applyReadRules(const HartCommand &command);
+    // Every value the device's commands carry, each once. Called with the value lock held.
+    std::vector<HParameter *> carriedValues() const;
 
     // A read-only on/off parameter for a single status bit, replacing what the slot held.
     void createStatusParameter(ParameterEnum *&slot, const QByteArray &key, const QString &caption);
@@ -227,7 +228,8 @@ public:
     void releaseParameter(HParameter *parameter);
 
     // Runs the user-change rules of the parameter, in registration order, with the value lock held:
-    // the device page and a configuration file both come here. The caller must not hold the lock.
+    // the device page and a configuration file both come here. Outside a procedure the parameter and
+    // every value the rules change become the user's edits; inside one they are forced values. The caller must not hold the lock.
     // What a rule hands to afterValueRules runs once the lock is released (starting a task takes
     // the task handler's lock, which comes before a device's values).
     void runUserChangeRules(HParameter *parameter);

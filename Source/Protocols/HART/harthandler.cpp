@@ -324,7 +324,11 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
         if (device->isDelayedNoticeReply(*command)) {
             result = true;
         } else if (command->loadResponse(m_response)) {
-            command->applyReferenceRules(device->referenceRules);
+            if (command->kind != HartCommand::Read) {
+                std::lock_guard<std::mutex> values(device->valueMutex);
+                HartDevice::commitTaken(*command);
+            }
+            device->applyReadRules(*command);
             if (logging && m_failureLogging)
                 logDetail(QStringLiteral("Команда %1 успешно выполнена!").arg(number), m_portIndex, address);
             result = true;

@@ -172,14 +172,18 @@ void HartTaskHandler::onTaskStateChanged(HartTask *task)
     if (state == HartTask::Running) {
         emit signalTaskStart(kind);
     } else if (state == HartTask::Finished) {
-        emit signalTaskFinish(kind, result);
-        // The port's run holds its own reference, so the record outlives this removal.
-        QMutexLocker locker(&m_mutex);
-        for (int i = 0; i < m_tasks.size(); ++i) {
-            if (m_tasks.at(i).data() == task) {
-                m_tasks.removeAt(i);
-                break;
+        // Unregistered first: whoever hears of the end finds the task gone (a device page lets its
+        // values be edited again once no procedure of its device is left).
+        {
+            // The port's run holds its own reference, so the record outlives this removal.
+            QMutexLocker locker(&m_mutex);
+            for (int i = 0; i < m_tasks.size(); ++i) {
+                if (m_tasks.at(i).data() == task) {
+                    m_tasks.removeAt(i);
+                    break;
+                }
             }
         }
+        emit signalTaskFinish(kind, result);
     }
 }

@@ -641,6 +641,13 @@ void TestDualInputGraduation::pendingEditStaysTheUsers()
         QCOMPARE(SimFrame::toFloat(state(*line, SimDualInput::calibration), r400At), float(300.0L / 297.0L));
     }
     QCOMPARE(settings(*line), before);
+    if (meanwhile) {
+        // The page takes no edits while a procedure runs: a value that reaches the rules meanwhile
+        // is the procedure's, and goes with it.
+        QCOMPARE(line->value(parameter), held);
+        QVERIFY(!line->read<bool>([parameter] { return parameter->isChanged(); }));
+        return;
+    }
     // Still the user's, still waiting for "Записать".
     QCOMPARE(line->value(parameter), edit);
     QVERIFY(line->read<bool>([parameter] { return parameter->isChanged(); }));

@@ -184,10 +184,7 @@ void TestPressureUnits::unitChange()
 
     // The device page sets the value, then runs the parameter's user-change rules.
     unit->setValue(qint16(chosen));
-    for (const HartRule *rule : qAsConst(device.userChangeRules)) {
-        if (rule->parameter == unit)
-            rule->function();
-    }
+    device.runUserChangeRules(unit);
 
     QCOMPARE(info.info_pv_range_val_hi->value, high);
     QCOMPARE(info.info_pv_range_val_lo->value, low);
@@ -200,6 +197,8 @@ void TestPressureUnits::unitChange()
                  findListItem(device.pressureUnitList, qint16(expectedUnits))->text);
     }
     QCOMPARE(unit->isChanged(), chosen != rangeUnits);
+    // What the device holds stays a unit code, never a position in the table.
+    QCOMPARE(int(unit->deviceValue()), rangeUnits);
 }
 
 QTEST_GUILESS_MAIN(TestPressureUnits)

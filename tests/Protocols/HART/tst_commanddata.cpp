@@ -379,8 +379,10 @@ void TestCommandData::readKeepsUserEdit()
     HartResponse first = responseWith(type == HParameter::TypeString ? QByteArray("OLD!") : QByteArray(4, '\0'));
     QVERIFY(earlier.loadResponse(first));
     QVERIFY(!parameter->isChanged());
-    if (edit.isValid())
+    if (edit.isValid()) {
         setValue(parameter.get(), edit);
+        parameter->markEdited(); // as the page's editor does
+    }
 
     HartCommand command(13);
     command.kind = kind;

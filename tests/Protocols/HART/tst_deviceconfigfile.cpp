@@ -348,7 +348,7 @@ void TestDeviceConfigFile::copyParameterValue()
     QVERIFY(HartPortActions::copyParameterValue(&target, &source));
     QCOMPARE(int(target.value()), 77);
     QVERIFY(target.isInitialized());
-    QVERIFY(target.isChanged());
+    QVERIFY(target.differs());
 
     // The target's own limits apply.
     ParameterInt wide(&caption, 0, 1000, HParameter::AccessReadWrite);

@@ -360,6 +360,7 @@ void TestHartService::taskKinds()
     }
     if (prep == PrepTagChanged)
         device->tag->setText(QStringLiteral("CHANGED"));
+        device->tag->markEdited(); // as the page's editor does
     device->setMenuInitState(true);
     HartMenu *menus[] = {nullptr, device->tagMenu, device->orphanMenu};
 

@@ -185,6 +185,7 @@ void TestHartTaskHandler::noTaskOfKind()
 void TestHartTaskHandler::interruptByKind()
 {
     m_a->device->tag->setText(QStringLiteral("NEWTAG"));
+    m_a->device->tag->markEdited(); // as the page's editor does
     m_a->device->tag->setInitialized(true);
     QVERIFY(m_tasks->startTask(HartTask::ReadMenu, m_a->device, m_a->device->messageMenu));
     QVERIFY(m_tasks->startTask(HartTask::WriteChanged, m_a->device, nullptr));

@@ -181,8 +181,10 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
         const auto typed = get(*p);
         set(*p, value);
         p->commit();
-        if (edited)
+        if (edited) {
             set(*p, typed);
+            p->markEdited();
+        }
     };
     const auto value = [](const auto &p) { return p.value(); };
     const auto deviceValue = [](auto &p, const auto &v) { p.setDeviceValue(v); };
