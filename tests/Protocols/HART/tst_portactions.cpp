@@ -217,6 +217,7 @@ void TestPortActions::saveHoldsDeviceValuesNotEdits()
     port.run([&](HartHandler &) {
         std::lock_guard<std::mutex> values(device->valueMutex);
         device->message->setText(typed);
+        device->message->markEdited();
     });
     m_log->clear();
     QVERIFY(runAction(port, [](HartHandler &h) { return h.readAndSave(); }));
@@ -404,6 +405,7 @@ void TestPortActions::writeSelectedCopiesToLikeDevices()
     portA.run([&](HartHandler &) {
         std::lock_guard<std::mutex> values(selected->valueMutex);
         selected->message->setText(typed);
+        selected->message->markEdited();
     });
     const HartActionTargetPtr target = targetOf(portA, devicesA[0]);
     portA.visit([&](HartHandler *h) { h->setActionTarget(target); });
