@@ -49,7 +49,6 @@ struct TestCase
     int command;
     QByteArray stop;  // the request that stops the test
     QString leftOn;   // the error line when it could not be stopped
-    bool onlyCloseIsDone;
 };
 
 TestCase testCase(int kind)
@@ -57,18 +56,18 @@ TestCase testCase(int kind)
     switch (kind) {
     case FennRelay:
         return {SimDualInput::fennB, QStringLiteral("Проверка реле"), 135, QByteArray::fromHex("FA"),
-                QStringLiteral("Реле осталось в режиме проверки: команда 135 «Отключено» не выполнена!"), true};
+                QStringLiteral("Реле осталось в режиме проверки: команда 135 «Отключено» не выполнена!")};
     case DalmRelay:
         return {SimMoldR::dalmType, QStringLiteral("Тест дискретного выхода 1"), 155, QByteArray::fromHex("0002"),
-                QStringLiteral("Тест дискретного выхода 1 не завершён: остаётся реле в режиме теста"), false};
+                QStringLiteral("Тест дискретного выхода 1 не завершён: остаётся реле в режиме теста")};
     case DalmPulse:
         return {SimMoldR::dalmType, QStringLiteral("Тест дискретного выхода 2"), 156,
                 QByteArray::fromHex("0100000000"),
-                QStringLiteral("Тест дискретного выхода 2 не завершён: остаётся выдача тестовых импульсов"), false};
+                QStringLiteral("Тест дискретного выхода 2 не завершён: остаётся выдача тестовых импульсов")};
     default:
         return {SimMoldR::teskType, QStringLiteral("Тест дискретного выхода 2"), 157,
                 QByteArray::fromHex("01BF800000"),
-                QStringLiteral("Тест дискретного выхода 2 не завершён: остаётся тестовая частота"), false};
+                QStringLiteral("Тест дискретного выхода 2 не завершён: остаётся тестовая частота")};
     }
 }
 
@@ -187,8 +186,8 @@ void TestProcedureWays::testLeftOff()
 
     const bool done = line.run(c.procedure);
     const bool stopped = way != RefusedTwice && way != Silent;
-    const bool closed = way == Close || way == RefusedOnce;
-    QCOMPARE(done, stopped && (closed || !c.onlyCloseIsDone));
+    // However the window is left, the test is done once the device stopped it.
+    QCOMPARE(done, stopped);
     QCOMPARE(testRunning(line, kind), !stopped);
     const QList<QByteArray> sent = sentOf(line, c.command);
     QVERIFY(!sent.isEmpty());

@@ -165,12 +165,12 @@ struct Procedures
             [this, test] { withValues([test] { test->setValue(relayTestOff); }); }, {},
             QStringLiteral("Реле осталось в режиме проверки: команда 135 «Отключено» не выполнена!"));
         back.follow([test] { return test->deviceValue() == relayTestOff; });
-        // Only "Закрыть" ends the test as done; a closed window or the stop button cancels it.
-        bool closed = false;
+        // However the window is left, the test is done once the relay is back off: only a failed
+        // send fails it.
         const bool sent = device.runHeldTest(
-            input, back, [this](int *progress) { return device.send(135, progress, 100); }, &closed);
+            input, back, [this](int *progress) { return device.send(135, progress, 100); });
         const bool putBack = device.endHeldTest(back);
-        return sent && putBack && closed;
+        return sent && putBack;
     }
 
     // Refuses under the SIL profile, which forbids a fixed loop current.

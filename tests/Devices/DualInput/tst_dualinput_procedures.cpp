@@ -246,7 +246,8 @@ void TestDualInputProcedures::relayTest()
         line.user().add(line.user().stopButton());
     bool interrupted = false;
     const bool done = line.run(actions(device).actionRelayTest, &interrupted);
-    QCOMPARE(done, exit == QLatin1String("close"));
+    // The relay went back to its normal work: the test is done however the window went.
+    QVERIFY(done);
     QCOMPARE(line.commands(), (QList<int>{135, 135, 135}));
     QList<QByteArray> sent;
     for (const ModelLine::Sent &request : line.sent())
