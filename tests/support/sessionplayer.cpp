@@ -9,6 +9,7 @@
 #include "appmodelparameters.h"
 #include "harttaskhandler.h"
 #include "hbutton.h"
+#include "hstatusbar.h"
 #include "htableview.h"
 #include "htreeview.h"
 #include "mainwindow.h"
@@ -763,6 +764,8 @@ void typeKeys(Session &s, Random &random)
         QTest::keyClick(target(), enter ? Qt::Key_Return : Qt::Key_Escape);
         QCoreApplication::processEvents();
     }
+    // What the keys did reaches the values through queued events too.
+    waitIdle();
     if (!writable || running)
         return;
     const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
@@ -873,10 +876,11 @@ void stepPageProcedure(Session &s, Random &random)
     QMetaObject::invokeMethod(page, "onActionButtonPressed", Q_ARG(int, chosen.second));
     for (int windows = 0; windows < 8; ++windows) {
         MenuActionInput *input = nullptr;
+        // The model line shortens the procedures' waits: a window comes soon or not at all.
         QTest::qWaitFor([&] {
             input = s.page->window->findChild<MenuActionInput *>();
             return input || !procedureRunning(s);
-        }, DevicePageSteps::timeoutMs);
+        }, 5000);
         if (!input)
             break;
         for (const HParameter *p : qAsConst(input->record()->parameters))
@@ -887,7 +891,11 @@ void stepPageProcedure(Session &s, Random &random)
         }
         QPointer<MenuActionInput> open(input);
         const QList<HButton *> presses = input->findChildren<HButton *>();
-        if (presses.isEmpty() || chance(random, 25)) {
+        HStatusBar *status = s.page->window->findChild<HStatusBar *>();
+        if (status && status->stopButton()->isEnabled() && chance(random, 15)) {
+            s.notes.last() += QStringLiteral(", the stop button");
+            QTest::mouseClick(status->stopButton(), Qt::LeftButton);
+        } else if (presses.isEmpty() || chance(random, 25)) {
             s.notes.last() += QStringLiteral(", closed by the title bar");
             input->close();
         } else {
@@ -895,7 +903,17 @@ void stepPageProcedure(Session &s, Random &random)
             s.notes.last() += QStringLiteral(", «%1»").arg(press->text());
             QTest::mouseClick(press, Qt::LeftButton);
         }
-        QTest::qWaitFor([&] { return open.isNull() || open != s.page->window->findChild<MenuActionInput *>(); }, 2000);
+        // A continue button leaves its window open.
+        QTest::qWaitFor([&] { return open.isNull() || open != s.page->window->findChild<MenuActionInput *>(); }, 300);
+    }
+    // Still running after its windows: the user stops it.
+    if (procedureRunning(s)) {
+        if (HStatusBar *status = s.page->window->findChild<HStatusBar *>()) {
+            s.notes.last() += QStringLiteral(", still running: the stop button");
+            QTest::mouseClick(status->stopButton(), Qt::LeftButton);
+        }
+        for (MenuActionInput *input : s.page->window->findChildren<MenuActionInput *>())
+            input->close();
     }
     waitIdle();
     s.sim->clearFailures();
