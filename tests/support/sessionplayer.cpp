@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 #include <QMap>
@@ -714,6 +715,9 @@ void typeKeys(Session &s, Random &random)
                                                           writable ? QStringLiteral("writable") : QStringLiteral("read-only"));
     QApplication::setActiveWindow(s.page->window);
     view->setFocus();
+    // The table's search by typed letters starts afresh with each step (as after a user's pause)
+    // and takes every key of the step (as from a quick typist): a session replays the same.
+    view->keyboardSearch(QString());
     view->setCurrentIndex(model->index(row, 1));
     QCoreApplication::processEvents();
     auto target = [view]() -> QWidget * {
@@ -1211,6 +1215,9 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
     settings->setValue(idMeasureAfterSearch, false);
     settings->prSearchLimit.setValue(0);
     settings->prSearchMode.setValue(0);
+    const int keyInterval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(3600 * 1000);
+    const auto restore = qScopeGuard([keyInterval] { QApplication::setKeyboardInputInterval(keyInterval); });
     DevicePageFixture program;
     if (!program.start(target.pageDevice()))
         return QStringLiteral("the program did not start on the line");
