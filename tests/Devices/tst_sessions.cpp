@@ -88,6 +88,9 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
         const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed, page);
+        // A window session may crash the program: its seed and steps are out before it plays.
+        if (hunting && page)
+            qInfo("session seed %u: %s", seed, qPrintable(SessionPlayer::describe(steps)));
         QString failure = play(steps);
         if (failure.isEmpty())
             continue;
