@@ -7,6 +7,8 @@
 //   SESSIONS_SECONDS=600 [SESSIONS_SEED=n] [SESSIONS_MODEL=0xEB1C] tst_sessions
 // prints the seed and the steps of the first failing session, shrunk to its shortest form; one
 // session replays with SESSIONS_MODEL=0xEB1C SESSIONS_STEPS="edit:123 write:456" tst_sessions.
+// pageSessions plays sessions through the real window offscreen (one short session per model in
+// CTest); the same options hunt and replay them: tst_sessions pageSessions.
 #include "sessionplayer.h"
 
 #include "modelline.h"
@@ -23,6 +25,11 @@ private slots:
     void initTestCase() { ModelLine::setUpProgram(); }
     void sessions_data();
     void sessions();
+    void pageSessions_data() { sessions_data(); }
+    void pageSessions();
+
+private:
+    void hunt(bool page, qint64 budgetMs);
 };
 
 void TestSessions::sessions_data()
@@ -40,20 +47,36 @@ void TestSessions::sessions_data()
 
 void TestSessions::sessions()
 {
+    hunt(false, 3000);
+}
+
+// One session through the window per entry: the window's sessions are slow, CI's budget is small.
+void TestSessions::pageSessions()
+{
+    hunt(true, 0);
+}
+
+void TestSessions::hunt(bool page, qint64 shortBudgetMs)
+{
     QFETCH(int, target);
     const SessionPlayer::Target line = SessionPlayer::targets().value(target);
+    auto play = [&](const QList<SessionPlayer::Step> &steps) {
+        return page ? SessionPlayer::playPage(line, steps) : SessionPlayer::play(line, steps);
+    };
+    if (page && !line.pageDevice)
+        QSKIP("no device for the window");
 
     const QString replay = qEnvironmentVariable("SESSIONS_STEPS");
     if (!replay.isEmpty()) {
         const QList<SessionPlayer::Step> steps = SessionPlayer::parse(replay);
         QVERIFY2(!steps.isEmpty(), "SESSIONS_STEPS: kind:seed separated by blanks");
-        const QString failure = SessionPlayer::play(line, steps);
+        const QString failure = play(steps);
         QVERIFY2(failure.isEmpty(), qPrintable(line.name + ": " + failure));
         return;
     }
 
     const bool hunting = qEnvironmentVariableIsSet("SESSIONS_SECONDS");
-    const qint64 budgetMs = 1000 * (hunting ? qEnvironmentVariableIntValue("SESSIONS_SECONDS") : 3);
+    const qint64 budgetMs = hunting ? 1000 * qEnvironmentVariableIntValue("SESSIONS_SECONDS") : shortBudgetMs;
     bool seeded = false;
     const quint32 base = quint32(qEnvironmentVariableIntValue("SESSIONS_SEED", &seeded));
     const quint32 first = seeded || !hunting ? base : std::random_device()();
@@ -64,8 +87,11 @@ void TestSessions::sessions()
     QStringList kinds;
     QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
-        const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed);
-        QString failure = SessionPlayer::play(line, steps);
+        const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed, page);
+        // A window session may crash the program: its seed and steps are out before it plays.
+        if (hunting && page)
+            qInfo("session seed %u: %s", seed, qPrintable(SessionPlayer::describe(steps)));
+        QString failure = play(steps);
         if (failure.isEmpty())
             continue;
         const QString kind = SessionPlayer::faultKind(failure);
@@ -77,7 +103,7 @@ void TestSessions::sessions()
                              .arg(seed)
                              .arg(failure, SessionPlayer::describe(steps));
         if (hunting || qEnvironmentVariableIsSet("SESSIONS_SHRINK")) {
-            const QList<SessionPlayer::Step> shortest = SessionPlayer::shrink(line, steps, &failure);
+            const QList<SessionPlayer::Step> shortest = SessionPlayer::shrink(line, steps, &failure, page);
             report += QStringLiteral("\n  shortest: SESSIONS_MODEL=%1 SESSIONS_STEPS=\"%2\"\n  %3")
                           .arg(line.name, SessionPlayer::describe(shortest), failure);
         }
@@ -91,5 +117,5 @@ void TestSessions::sessions()
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
 }
 
-QTEST_GUILESS_MAIN(TestSessions)
+QTEST_MAIN(TestSessions)
 #include "tst_sessions.moc"

@@ -24,8 +24,8 @@ public:
     bool start(const SimulatedDevice &device);
     void stop();
     MainWindow *window() const { return m_window; }
-    // The line, to look at what the simulated device holds.
-    const HartSimulator *simulator() const { return m_simulator.get(); }
+    // The line, to look at what the simulated device holds (and to make it misbehave).
+    HartSimulator *simulator() const { return m_simulator.get(); }
 
 private:
     QTemporaryDir m_documents;

@@ -1,7 +1,24 @@
 #include "sessionplayer.h"
 
+#include "devicepagefixture.h"
+#include "devicepagesteps.h"
 #include "modelline.h"
+#include "portrunner.h"
 #include "simmodels.h"
+
+#include "appmodelparameters.h"
+#include "harttaskhandler.h"
+#include "hbutton.h"
+#include "hstatusbar.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "menuactioninput.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "settings.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
 
 #include "deviceconfigfile.h"
 #include "hartaction.h"
@@ -24,7 +41,12 @@
 #include "parameterint.h"
 #include "parameterstring.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtTest>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -243,22 +265,19 @@ struct Shown
     Values pending; // the edits waiting to be written
 };
 
-Shown shownOf(ModelLine &line, HartDevice *device)
+Shown shownOf(HartDevice *device)
 {
     const QMap<QByteArray, HParameter *> all = parametersOf(*device);
-    return line.read<Shown>(
-        [&all] {
-            Shown shown;
-            for (auto it = all.cbegin(); it != all.cend(); ++it) {
-                const HParameter *p = it.value();
-                if (p->readState == HParameter::StateRead && !p->isMeasured())
-                    shown.device.insert(it.key(), ModelLine::valueOf(p, true));
-                if (p->isChanged())
-                    shown.pending.insert(it.key(), ModelLine::valueOf(p));
-            }
-            return shown;
-        },
-        device);
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    Shown shown;
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const HParameter *p = it.value();
+        if (p->readState == HParameter::StateRead && !p->isMeasured())
+            shown.device.insert(it.key(), ModelLine::valueOf(p, true));
+        if (p->isChanged())
+            shown.pending.insert(it.key(), ModelLine::valueOf(p));
+    }
+    return shown;
 }
 
 struct Session;
@@ -267,13 +286,24 @@ struct StepKind
 {
     const char *name;
     StepRun run;
-    int weight;
+    int weight;     // in a session of the model line
+    int pageWeight; // in a session on the window
 };
+
+struct PageSession;
 
 struct Session
 {
-    explicit Session(ModelLine &line) : line(line) {}
-    ModelLine &line;
+    // A session of the model line: two like devices.
+    explicit Session(ModelLine &line) : line(&line), sim(&line.sim), count(2) {}
+    // A session on the real window: its one device.
+    Session(HartSimulator *sim, PageSession *page) : sim(sim), page(page), count(1) {}
+    ModelLine *line = nullptr;
+    HartSimulator *sim = nullptr;
+    PageSession *page = nullptr;
+    int count = 2;
+    // The values a fresh object of the device's model reads from the simulated device.
+    std::function<Values(HartDevice *)> freshRead;
     HartDevice *devices[2] = {nullptr, nullptr};
     Values expected[2]; // the edits the user made and has not written
     // Values changed without being an edit when the session began (never read, a model's default
@@ -316,7 +346,7 @@ bool portAction(Session &s, HartDevice *device, const QString &path,
                 bool (*action)(HartHandler &, const HartActionTargetPtr &))
 {
     bool ok = false;
-    s.line.onPort([&](HartHandler &handler) {
+    s.line->onPort([&](HartHandler &handler) {
         const HartActionTargetPtr target = targetOf(device, path);
         handler.setActionTarget(target);
         ok = action(handler, target);
@@ -343,7 +373,7 @@ void checkLoaded(Session &s, int index, const Values &saved, bool ownKept)
 {
     HartDevice *device = s.devices[index];
     const QList<HParameter *> loaded = fileValues(device, ownKept);
-    s.line.read<int>(
+    s.line->read<int>(
         [&] {
             for (const HParameter *p : loaded) {
                 if (saved.contains(p->key) && !same(ModelLine::valueOf(p), saved[p->key]))
@@ -363,12 +393,12 @@ void stepEdit(Session &s, Random &random)
     if (rows.isEmpty())
         return;
     HParameter *p = rows[pick(random, rows.size())];
-    const QVariant value = s.line.read<QVariant>([&] { return randomValue(p, device, random); }, device);
+    const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
     if (!value.isValid())
         return;
     s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
-    s.line.edit(p, value, device);
-    s.expected[0] = s.edits(0, shownOf(s.line, device).pending);
+    s.line->edit(p, value, device);
+    s.expected[0] = s.edits(0, shownOf(device).pending);
 }
 
 void stepReadMenu(Session &s, Random &random)
@@ -379,20 +409,19 @@ void stepReadMenu(Session &s, Random &random)
         return;
     HartMenu *menu = menus[pick(random, menus.size())];
     s.notes << QStringLiteral("«%1» of device %2").arg(menu->name).arg(device == s.devices[0] ? 0 : 1);
-    s.line.readMenu(menu, device);
+    s.line->readMenu(menu, device);
 }
 
 void stepReadAll(Session &s, Random &random)
 {
-    s.line.readAll(s.devices[chance(random, 80) ? 0 : 1]);
+    s.line->readAll(s.devices[chance(random, 80) ? 0 : 1]);
 }
 
-void stepWrite(Session &s, Random &)
+// After the user's own write: the edits written are the device's now, the rest stay pending.
+void afterWrite(Session &s)
 {
     HartDevice *device = s.devices[0];
-    s.userWrite[0] = true;
-    s.line.writeChanged(device);
-    const Shown now = shownOf(s.line, device);
+    const Shown now = shownOf(device);
     const Values pending = s.edits(0, now.pending);
     Values left;
     for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
@@ -405,6 +434,13 @@ void stepWrite(Session &s, Random &)
     s.expected[0] = left;
 }
 
+void stepWrite(Session &s, Random &)
+{
+    s.userWrite[0] = true;
+    s.line->writeChanged(s.devices[0]);
+    afterWrite(s);
+}
+
 void saveAndLoad(Session &s, int into)
 {
     const QString path = s.dir.filePath(QStringLiteral("session.pelconf"));
@@ -412,20 +448,20 @@ void saveAndLoad(Session &s, int into)
         s.fail(QStringLiteral("file: the save failed"));
         return;
     }
-    const Values saved = shownOf(s.line, s.devices[0]).device;
+    const Values saved = shownOf(s.devices[0]).device;
     if (!portAction(s, s.devices[into], path, HartPortActions::readAndLoad)) {
         s.fail(QStringLiteral("file: the load failed"));
         return;
     }
     checkLoaded(s, into, saved, into != 0);
     if (into == 0) {
-        s.expected[0] = s.edits(0, shownOf(s.line, s.devices[0]).pending);
+        s.expected[0] = s.edits(0, shownOf(s.devices[0]).pending);
         return;
     }
     // Into the like device, then written as the user does.
     s.userWrite[1] = true;
     s.taken[1] = saved;
-    s.line.writeChanged(s.devices[1]);
+    s.line->writeChanged(s.devices[1]);
 }
 
 void stepSaveLoad(Session &s, Random &)
@@ -440,8 +476,8 @@ void stepSaveLoadLike(Session &s, Random &)
 
 void stepWriteLike(Session &s, Random &)
 {
-    s.line.readAll(s.devices[0]);
-    s.before[0] = shownOf(s.line, s.devices[0]);
+    s.line->readAll(s.devices[0]);
+    s.before[0] = shownOf(s.devices[0]);
     s.before[0].pending = s.edits(0, s.before[0].pending);
     s.devices[0]->measureEnabled = true;
     s.devices[1]->measureEnabled = true;
@@ -449,7 +485,7 @@ void stepWriteLike(Session &s, Random &)
     s.taken[1] = s.before[0].device;
     portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
     // What the like device took is what the source holds, never the source's edit.
-    const Shown like = shownOf(s.line, s.devices[1]);
+    const Shown like = shownOf(s.devices[1]);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
         const QVariant held = s.before[0].device.value(it.key());
         if (like.device.contains(it.key()) && same(like.device[it.key()], it.value()) && !same(held, it.value()))
@@ -471,7 +507,7 @@ void deviceMisbehaves(Session &s, Random &random)
         if (!writes.isEmpty()) {
             Failure refusal = Failure::code(quint8(chance(random, 50) ? 7 : 16), writes[pick(random, writes.size())]);
             refusal.count = 1;
-            s.line.sim.setFailure(refusal);
+            s.sim->setFailure(refusal);
             s.notes.last() += QStringLiteral(", the device refuses %1 with %2").arg(refusal.command).arg(refusal.responseCode);
         }
         break;
@@ -481,14 +517,14 @@ void deviceMisbehaves(Session &s, Random &random)
             silence.mode = FailureMode::Silence;
             silence.command = writes[pick(random, writes.size())];
             silence.count = 1;
-            s.line.sim.setFailure(silence);
+            s.sim->setFailure(silence);
             s.notes.last() += QStringLiteral(", the device is silent once to %1").arg(silence.command);
         }
         break;
     case 3:
         // 33 again to a repeated factory save or restore: the device never gets done.
-        s.line.sim.setFailure(Failure::code(33, 123));
-        s.line.sim.addFailure(Failure::code(33, 136));
+        s.sim->setFailure(Failure::code(33, 123));
+        s.sim->addFailure(Failure::code(33, 136));
         s.notes.last() += QStringLiteral(", the device answers 33 to every 123 and 136");
         break;
     default:
@@ -505,7 +541,7 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile)
     s.notes << QStringLiteral("«%1»").arg(action->name);
     deviceMisbehaves(s, random);
 
-    ScriptedActionWindow &user = s.line.newUser();
+    ScriptedActionWindow &user = s.line->newUser();
     const quint32 seed = random();
     auto typed = std::make_shared<Values>();
     const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
@@ -570,21 +606,21 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile)
     s.notes.last() += QStringLiteral(", %1 presses, left by %2").arg(presses).arg(QLatin1String(ways[lastWay]));
     std::atomic<int> reopened{0};
     QMetaObject::Connection connection;
-    s.line.onPort([&](HartHandler &handler) {
+    s.line->onPort([&](HartHandler &handler) {
         connection = QObject::connect(&handler, &HartHandler::signalReopenMenu, &handler,
                                       [&reopened] { ++reopened; }, Qt::DirectConnection);
     });
-    s.line.run(action, nullptr, device);
+    s.line->run(action, nullptr, device);
     QObject::disconnect(connection);
-    s.line.sim.clearFailures();
+    s.sim->clearFailures();
     for (const HartActionInputPtr &record : user.records()) {
         for (const HParameter *p : qAsConst(record->parameters))
             s.forced.insert(p->key);
     }
     // The page reads its menu again when the procedure asks it to.
     if (reopened)
-        s.line.readAll(device);
-    const Shown now = shownOf(s.line, device);
+        s.line->readAll(device);
+    const Shown now = shownOf(device);
     for (auto it = typed->cbegin(); it != typed->cend(); ++it) {
         s.notes.last() += QStringLiteral(", %1 = %2 typed meanwhile").arg(QString::fromLatin1(it.key()), text(it.value()));
         if (now.device.contains(it.key()) && same(now.device[it.key()], it.value()))
@@ -604,16 +640,305 @@ void stepTypeDuringProcedure(Session &s, Random &random)
     runProcedure(s, random, true);
 }
 
+
+// ---- Sessions on the real window: the page of the one device, keys typed as a user types them.
+
+struct PageSession
+{
+    MainWindow *window = nullptr;
+    TabDevice *page = nullptr;
+};
+
+bool waitIdle()
+{
+    const bool idle = DevicePageSteps::waitForTasks();
+    // The finish notices reach the page queued.
+    QCoreApplication::processEvents();
+    return idle;
+}
+
+// Waits until the shown menu is read (or its read has ended, failed).
+void waitShown(TabDevice *page)
+{
+    QTest::qWaitFor([page] { return page->currentMenu() && page->currentMenu()->initState && page->tableModel()->readState(); },
+                    3000);
+    waitIdle();
+}
+
+HParameter *rowParameter(const AppModelParameters *model, int row)
+{
+    return static_cast<HParameter *>(model->data(model->index(row, 0), AppModelParameters::ParameterRole).value<void *>());
+}
+
+// Typed as a keyboard does, letters outside ASCII too (QTest::keyClicks takes ASCII only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        const Qt::Key key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+bool procedureRunning(Session &s)
+{
+    HartTaskHandler *tasks = HartTaskHandler::instance();
+    return tasks && tasks->isFunctionRunning(s.devices[0]);
+}
+
+// A row of the shown menu is selected and keys are typed as a user does: digits, a letter that
+// begins another row's text, Ctrl+A, Enter or Escape. The keys edit that row or nothing: a
+// read-only row, or any row while a procedure runs on the device, takes no edit.
+void typeKeys(Session &s, Random &random)
+{
+    TabDevice *page = s.page->page;
+    HTableView *view = page->tableView();
+    const AppModelParameters *model = page->tableModel();
+    QList<int> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (rowParameter(model, row))
+            rows << row;
+    }
+    if (rows.isEmpty())
+        return;
+    const int row = rows[pick(random, rows.size())];
+    HParameter *p = rowParameter(model, row);
+    const bool running = procedureRunning(s);
+    bool writable = false;
+    QString name;
+    {
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        writable = p->isWritable() && !p->isHidden();
+        name = p->name() ? *p->name() : QString::fromLatin1(p->key);
+    }
+    s.notes.last() += QStringLiteral(" on «%1» (%2):").arg(name,
+                                                          writable ? QStringLiteral("writable") : QStringLiteral("read-only"));
+    QApplication::setActiveWindow(s.page->window);
+    view->setFocus();
+    // The table's search by typed letters starts afresh with each step (as after a user's pause)
+    // and takes every key of the step (as from a quick typist): a session replays the same.
+    view->keyboardSearch(QString());
+    view->setCurrentIndex(model->index(row, 1));
+    QCoreApplication::processEvents();
+    auto target = [view]() -> QWidget * {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && view->isAncestorOf(focus) ? focus : view;
+    };
+    const int keys = 1 + pick(random, 5);
+    for (int k = 0; k < keys; ++k) {
+        QWidget *to = target();
+        switch (pick(random, 5)) {
+        case 0: {
+            QString digits;
+            for (int d = 1 + pick(random, 3); d > 0; --d)
+                digits += QChar('0' + pick(random, 10));
+            s.notes.last() += QLatin1Char(' ') + digits;
+            typeText(to, digits);
+            break;
+        }
+        case 1: {
+            // The first letter of another row's value.
+            const int other = rows[pick(random, rows.size())];
+            const QString text = model->data(model->index(other, 1)).toString().trimmed();
+            if (!text.isEmpty() && text[0].isPrint()) {
+                s.notes.last() += QStringLiteral(" «%1»").arg(text[0]);
+                typeText(to, QString(text[0]));
+            }
+            break;
+        }
+        case 2:
+            s.notes.last() += QStringLiteral(" Ctrl+A");
+            QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case 3:
+            s.notes.last() += QStringLiteral(" Enter");
+            QTest::keyClick(to, Qt::Key_Return);
+            break;
+        default:
+            s.notes.last() += QStringLiteral(" Escape");
+            QTest::keyClick(to, Qt::Key_Escape);
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    // An editor still open is left by Enter or Escape.
+    if (target() != view) {
+        const bool enter = chance(random, 50);
+        s.notes.last() += enter ? QStringLiteral(" Enter") : QStringLiteral(" Escape");
+        QTest::keyClick(target(), enter ? Qt::Key_Return : Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    // What the keys did reaches the values through queued events too.
+    waitIdle();
+    if (!writable || running)
+        return;
+    const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
+    if (hasUserRule(*s.devices[0], p)) {
+        // Its rules make edits of their own.
+        s.expected[0] = pending;
+    } else if (pending.contains(p->key)) {
+        s.expected[0].insert(p->key, pending[p->key]);
+    } else {
+        s.expected[0].remove(p->key);
+    }
+}
+
+void stepPageKeys(Session &s, Random &random)
+{
+    s.notes << QString();
+    typeKeys(s, random);
+}
+
+QList<QModelIndex> menuIndexes(TabDevice *page)
+{
+    QList<QModelIndex> list;
+    for (const QModelIndex &index : collectModelIndexes(page->menuModel())) {
+        if (page->menuModel()->menuAt(index))
+            list << index;
+    }
+    return list;
+}
+
+void showMenuAt(Session &s, const QModelIndex &index)
+{
+    TabDevice *page = s.page->page;
+    page->menuView()->setCurrentIndex(index);
+    HartMenu *menu = page->menuModel()->menuAt(index);
+    QTest::qWaitFor([page, menu] { return page->currentMenu() == menu; }, 3000);
+    waitShown(page);
+}
+
+void stepPageMenu(Session &s, Random &random)
+{
+    const QList<QModelIndex> menus = menuIndexes(s.page->page);
+    if (menus.isEmpty())
+        return;
+    const QModelIndex index = chance(random, 25) ? s.page->page->menuView()->currentIndex()
+                                                  : menus[pick(random, menus.size())];
+    // Reopened: away and back.
+    if (index == s.page->page->menuView()->currentIndex() && menus.size() > 1)
+        showMenuAt(s, menus[index == menus.first() ? 1 : 0]);
+    s.notes << QStringLiteral("«%1»").arg(index.data().toString());
+    showMenuAt(s, index);
+}
+
+void stepPageRead(Session &s, Random &)
+{
+    TabDevice *page = s.page->page;
+    s.notes << QStringLiteral("«Считать» of «%1»").arg(page->currentMenu() ? page->currentMenu()->name : QString());
+    // Asking for the menu's values is asking for the device's: its edits go.
+    if (HartMenu *menu = page->currentMenu()) {
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        for (const HartMenuItem &item : qAsConst(menu->items)) {
+            HParameter *p = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (p && p->isWritable())
+                s.expected[0].remove(p->key);
+        }
+    }
+    QTest::mouseClick(page->readButton(), Qt::LeftButton);
+    waitIdle();
+    waitShown(page);
+}
+
+void stepPageWrite(Session &s, Random &)
+{
+    TabDevice *page = s.page->page;
+    s.notes << QStringLiteral("«Записать»");
+    if (!page->writeButton()->isEnabled())
+        return;
+    s.userWrite[0] = true;
+    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
+    waitIdle();
+    waitShown(page);
+    afterWrite(s);
+}
+
+// A procedure started from its button on the page; while its windows wait, keys are typed into the
+// page; each window is left a random way (a button of its own, Cancel among them, or the title bar).
+void stepPageProcedure(Session &s, Random &random)
+{
+    TabDevice *page = s.page->page;
+    QList<QPair<QModelIndex, int>> buttons; // the menu, the procedure's index
+    for (const QModelIndex &index : menuIndexes(page)) {
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        for (const HartMenuItem &item : qAsConst(page->menuModel()->menuAt(index)->items)) {
+            if (item.kind == HartMenuItem::Action && item.action())
+                buttons << qMakePair(index, item.action()->index);
+        }
+    }
+    if (buttons.isEmpty())
+        return;
+    const auto chosen = buttons[pick(random, buttons.size())];
+    QString name;
+    for (const HartAction *action : qAsConst(s.devices[0]->actions)) {
+        if (action->index == chosen.second)
+            name = action->name;
+    }
+    s.notes << QStringLiteral("«%1» in «%2»").arg(name, chosen.first.data().toString());
+    showMenuAt(s, chosen.first);
+    deviceMisbehaves(s, random);
+    QMetaObject::invokeMethod(page, "onActionButtonPressed", Q_ARG(int, chosen.second));
+    for (int windows = 0; windows < 8; ++windows) {
+        MenuActionInput *input = nullptr;
+        // The model line shortens the procedures' waits: a window comes soon or not at all.
+        QTest::qWaitFor([&] {
+            input = s.page->window->findChild<MenuActionInput *>();
+            return input || !procedureRunning(s);
+        }, 5000);
+        if (!input)
+            break;
+        for (const HParameter *p : qAsConst(input->record()->parameters))
+            s.forced.insert(p->key);
+        if (chance(random, 50)) {
+            s.notes.last() += QStringLiteral(", typed while it waits");
+            typeKeys(s, random);
+        }
+        QPointer<MenuActionInput> open(input);
+        const QList<HButton *> presses = input->findChildren<HButton *>();
+        HStatusBar *status = s.page->window->findChild<HStatusBar *>();
+        if (status && status->stopButton()->isEnabled() && chance(random, 15)) {
+            s.notes.last() += QStringLiteral(", the stop button");
+            QTest::mouseClick(status->stopButton(), Qt::LeftButton);
+        } else if (presses.isEmpty() || chance(random, 25)) {
+            s.notes.last() += QStringLiteral(", closed by the title bar");
+            input->close();
+        } else {
+            HButton *press = presses[pick(random, presses.size())];
+            s.notes.last() += QStringLiteral(", «%1»").arg(press->text());
+            QTest::mouseClick(press, Qt::LeftButton);
+        }
+        // A continue button leaves its window open.
+        QTest::qWaitFor([&] { return open.isNull() || open != s.page->window->findChild<MenuActionInput *>(); }, 300);
+    }
+    // Still running after its windows: the user stops it.
+    if (procedureRunning(s)) {
+        if (HStatusBar *status = s.page->window->findChild<HStatusBar *>()) {
+            s.notes.last() += QStringLiteral(", still running: the stop button");
+            QTest::mouseClick(status->stopButton(), Qt::LeftButton);
+        }
+        for (MenuActionInput *input : s.page->window->findChildren<MenuActionInput *>())
+            input->close();
+    }
+    waitIdle();
+    s.sim->clearFailures();
+    waitShown(page);
+}
+
 const StepKind kinds[] = {
-    {"edit", stepEdit, 30},
-    {"readMenu", stepReadMenu, 10},
-    {"readAll", stepReadAll, 6},
-    {"write", stepWrite, 12},
-    {"saveLoad", stepSaveLoad, 5},
-    {"saveLoadLike", stepSaveLoadLike, 5},
-    {"writeLike", stepWriteLike, 5},
-    {"procedure", stepProcedure, 15},
-    {"typeDuringProcedure", stepTypeDuringProcedure, 8},
+    {"edit", stepEdit, 30, 0},
+    {"readMenu", stepReadMenu, 10, 0},
+    {"readAll", stepReadAll, 6, 0},
+    {"write", stepWrite, 12, 0},
+    {"saveLoad", stepSaveLoad, 5, 0},
+    {"saveLoadLike", stepSaveLoadLike, 5, 0},
+    {"writeLike", stepWriteLike, 5, 0},
+    {"procedure", stepProcedure, 15, 0},
+    {"typeDuringProcedure", stepTypeDuringProcedure, 8, 0},
+    {"keys", stepPageKeys, 0, 40},
+    {"menu", stepPageMenu, 0, 20},
+    {"pageRead", stepPageRead, 0, 8},
+    {"pageWrite", stepPageWrite, 0, 12},
+    {"pageProcedure", stepPageProcedure, 0, 15},
 };
 constexpr int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
@@ -626,31 +951,31 @@ bool isVolatile(const QByteArray &key)
     return key == "infoCommon.info_config_change" || key.endsWith(".prPresicion") || key.endsWith("varData.prValue");
 }
 
-// The values a fresh object of the device's model reads from the simulated device.
-Values freshRead(ModelLine &line, HartDevice *device)
+// The values a fresh object of the device's model reads, on a handler of the same line.
+Values freshRead(HartHandler &handler, HartDevice *device)
 {
     Values read;
-    line.onPort([&](HartHandler &handler) {
+    {
         std::unique_ptr<HartDevice> fresh(HartDeviceBuilder::createForDevice(*device));
         if (!fresh)
-            return;
+            return read;
         fresh->handler = &handler;
         fresh->copyIdentity(*device);
         fresh->build();
         fresh->interCommandDelay = device->interCommandDelay;
         handler.readAll(fresh.get());
-        read = shownOf(line, fresh.get()).device;
-    });
+        read = shownOf(fresh.get()).device;
+    }
     return read;
 }
 
 // The one check after every step.
 void check(Session &s, const QList<SimRequest> &requests)
 {
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < s.count; ++i) {
         HartDevice *device = s.devices[i];
         const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
-        const Shown now = shownOf(s.line, device);
+        const Shown now = shownOf(device);
         const Values pending = s.edits(i, now.pending);
 
         // (b) The pending edits are the user's.
@@ -676,10 +1001,11 @@ void check(Session &s, const QList<SimRequest> &requests)
         }
 
         // (c) What went out.
-        const SimulatedDevice simulated = s.line.sim.device(i);
+        const SimulatedDevice simulated = s.sim->device(i);
         const QMap<QByteArray, HParameter *> all = parametersOf(*device);
-        s.line.read<int>(
-            [&] {
+        {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            {
                 for (const SimRequest &request : requests) {
                     const bool mine = request.longFrame ? simulated.matchesLongAddress(request.address)
                                                         : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
@@ -737,15 +1063,14 @@ void check(Session &s, const QList<SimRequest> &requests)
                     if (!best.isEmpty())
                         s.fail(best.first());
                 }
-                return 0;
-            },
-            device);
+            }
+        }
 
         // (a) What the object shows as the device's is what the device holds. The like device
         // changes only by the user's writes into it.
         if (i == 1 && !s.userWrite[1])
             continue;
-        const Values fresh = freshRead(s.line, device);
+        const Values fresh = s.freshRead(device);
         int mismatches = 0;
         QStringList seen;
         for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
@@ -773,16 +1098,19 @@ QList<SessionPlayer::Target> SessionPlayer::targets()
                        [type](ModelLine &line) {
                            line.addModel(type, 0);
                            line.addModel(type, 1);
-                       }};
+                       },
+                       [type] { return SimModels::make(type, 0, 0x0A0000 | (type & 0xFF)); }};
     }
     list << Target{QStringLiteral("generic"), [](ModelLine &line) {
                        line.add(SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0001));
                        line.add(SimulatedDevice::other(1, 0x26, 0x2618, 0x0C0002));
-                   }};
+                   },
+                   [] { return SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0001); }};
     list << Target{QStringLiteral("hart5"), [](ModelLine &line) {
                        line.add(SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0003));
                        line.add(SimulatedDevice::hart5(1, 0x26, 0x18, 0x0C0004));
-                   }};
+                   },
+                   [] { return SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0003); }};
     list << Target{QStringLiteral("lacking"), [](ModelLine &line) {
                        for (int address = 0; address < 2; ++address) {
                            SimulatedDevice device = SimulatedDevice::other(address, 0x26, 0x2618, 0x0C0005 + address);
@@ -801,7 +1129,7 @@ QStringList SessionPlayer::kindNames()
     return names;
 }
 
-QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed)
+QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed, bool page)
 {
     Random random(seed);
     // A hunt may leave out kinds of steps whose faults it already knows (SESSIONS_SKIP=writeLike,...).
@@ -809,7 +1137,7 @@ QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed)
     int weights[kindCount];
     int total = 0;
     for (int kind = 0; kind < kindCount; ++kind) {
-        weights[kind] = skipped.contains(QLatin1String(kinds[kind].name)) ? 0 : kinds[kind].weight;
+        weights[kind] = skipped.contains(QLatin1String(kinds[kind].name)) ? 0 : page ? kinds[kind].pageWeight : kinds[kind].weight;
         total += weights[kind];
     }
     QList<Step> steps;
@@ -823,32 +1151,27 @@ QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed)
     return steps;
 }
 
-QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
+namespace {
+
+// Plays the steps, checking after each: empty when every check held.
+QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std::function<void()> &settle)
 {
-    ModelLine line;
-    target.addDevices(line);
-    if (!line.search() || line.devices().size() < 2)
-        return QStringLiteral("the search did not find the two devices");
-    Session s(line);
-    s.devices[0] = line.device(0);
-    s.devices[1] = line.device(1);
-    for (int i = 0; i < 2; ++i) {
-        line.readAll(s.devices[i]);
-        s.unsettled[i] = shownOf(line, s.devices[i]).pending;
-    }
     for (int n = 0; n < steps.size(); ++n) {
-        const Step &step = steps[n];
-        for (int i = 0; i < 2; ++i) {
-            s.before[i] = shownOf(line, s.devices[i]);
+        const SessionPlayer::Step &step = steps[n];
+        for (int i = 0; i < s.count; ++i) {
+            s.before[i] = shownOf(s.devices[i]);
             s.before[i].pending = s.edits(i, s.before[i].pending);
             s.userWrite[i] = false;
             s.taken[i].clear();
         }
-        line.clear();
+        s.sim->clearRequests();
         Random random(step.seed);
-        kinds[step.kind].run(s, random);
-        const QList<SimRequest> requests = line.sim.requests();
-        check(s, requests);
+        // A step of the other kind of session is no step here.
+        if ((s.page ? kinds[step.kind].pageWeight : kinds[step.kind].weight) > 0)
+            kinds[step.kind].run(s, random);
+        if (settle)
+            settle();
+        check(s, s.sim->requests());
         if (s.notes.size() == n)
             s.notes << QString();
         if (!s.failure.isEmpty()) {
@@ -859,6 +1182,86 @@ QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
         }
     }
     return QString();
+}
+
+} // namespace
+
+QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
+{
+    ModelLine line;
+    target.addDevices(line);
+    if (!line.search() || line.devices().size() < 2)
+        return QStringLiteral("the search did not find the two devices");
+    Session s(line);
+    s.freshRead = [&line](HartDevice *device) {
+        Values read;
+        line.onPort([&](HartHandler &handler) { read = freshRead(handler, device); });
+        return read;
+    };
+    s.devices[0] = line.device(0);
+    s.devices[1] = line.device(1);
+    for (int i = 0; i < 2; ++i) {
+        line.readAll(s.devices[i]);
+        s.unsettled[i] = shownOf(s.devices[i]).pending;
+    }
+    return playSteps(s, steps, nullptr);
+}
+
+QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
+{
+    if (!target.pageDevice)
+        return QStringLiteral("no device for the window");
+    Settings *settings = Settings::instance();
+    settings->setValue(idMeasureAfterSearch, false);
+    settings->prSearchLimit.setValue(0);
+    settings->prSearchMode.setValue(0);
+    const int keyInterval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(3600 * 1000);
+    const auto restore = qScopeGuard([keyInterval] { QApplication::setKeyboardInputInterval(keyInterval); });
+    DevicePageFixture program;
+    if (!program.start(target.pageDevice()))
+        return QStringLiteral("the program did not start on the line");
+    PageSession page;
+    page.window = program.window();
+    page.page = DevicePageSteps::searchAndOpenFirst(page.window);
+    if (!page.page)
+        return QStringLiteral("the search did not open the device's page");
+    HartSimulator *sim = program.simulator();
+    Session s(sim, &page);
+    SystemHandler::instance()->modelPorts->visitRunningPortDevices(
+        [&s](int, const QList<HartDevice *> &devices) { s.devices[0] = devices.value(0); });
+    if (!s.devices[0])
+        return QStringLiteral("the search found no device");
+    // The fresh object reads on a line of its own to the same device, while the program's port
+    // waits for its device list.
+    PortRunner fresh(sim->portName());
+    s.freshRead = [&fresh](HartDevice *device) {
+        Values read;
+        SystemHandler::instance()->modelPorts->visitRunningPorts([&](HartHandler *handler) {
+            handler->lock();
+            QThread::msleep(50);
+            fresh.run([&](HartHandler &own) { read = freshRead(own, device); });
+            handler->unlock();
+        });
+        return read;
+    };
+    // The port waits at its device list: the device's short pause between commands is set before
+    // the port reads it again, as the model line sets it.
+    SystemHandler::instance()->modelPorts->visitRunningPorts([&s](HartHandler *handler) {
+        handler->lock();
+        QThread::msleep(50);
+        s.devices[0]->interCommandDelay = 10;
+        handler->unlock();
+    });
+    waitIdle();
+    s.unsettled[0] = shownOf(s.devices[0]).pending;
+    const QString failure = playSteps(s, steps, [] { waitIdle(); });
+    // The window goes before the line it talks to.
+    for (MenuActionInput *input : page.window->findChildren<MenuActionInput *>())
+        input->close();
+    waitIdle();
+    program.stop();
+    return failure;
 }
 
 QString SessionPlayer::faultKind(const QString &failure)
@@ -873,7 +1276,7 @@ QString SessionPlayer::faultKind(const QString &failure)
     return step + QLatin1Char(' ') + words.join(QLatin1Char(' '));
 }
 
-QList<SessionPlayer::Step> SessionPlayer::shrink(const Target &target, QList<Step> steps, QString *failure)
+QList<SessionPlayer::Step> SessionPlayer::shrink(const Target &target, QList<Step> steps, QString *failure, bool page)
 {
     // The same fault: the same check on the same value.
     auto signature = [](const QString &text) { return faultKind(text).section(QLatin1Char(' '), 1); };
@@ -881,7 +1284,7 @@ QList<SessionPlayer::Step> SessionPlayer::shrink(const Target &target, QList<Ste
     for (int i = steps.size() - 1; i >= 0; --i) {
         QList<Step> shorter = steps;
         shorter.removeAt(i);
-        const QString result = play(target, shorter);
+        const QString result = page ? playPage(target, shorter) : play(target, shorter);
         if (!result.isEmpty() && signature(result) == wanted) {
             steps = shorter;
             *failure = result;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "simulateddevice.h"
+
 class ModelLine;
 
 // Seeded random sessions of a user against simulated devices: two like devices on one line (the
@@ -25,6 +27,8 @@ public:
     {
         QString name;
         std::function<void(ModelLine &)> addDevices;
+        // The device alone on the window's line, for the sessions played through the window.
+        std::function<SimulatedDevice()> pageDevice;
     };
     struct Step
     {
@@ -36,12 +40,17 @@ public:
     // device lacking commands 14 and 16.
     static QList<Target> targets();
 
-    static QList<Step> randomSession(quint32 seed);
+    // `page`: the steps of a session played through the window.
+    static QList<Step> randomSession(quint32 seed, bool page = false);
     // Plays the steps on a fresh line: empty when every check held, else what the first broken
     // check saw, behind the step's number and kind.
     static QString play(const Target &target, const QList<Step> &steps);
+    // The same through the real window offscreen, as a user does: the device's page, keys typed
+    // into its cells (read-only rows too), menus opened and reopened, "Считать", "Записать",
+    // procedures started from the page and typed into while they wait. The same checks.
+    static QString playPage(const Target &target, const QList<Step> &steps);
     // Drops steps while the session still fails the same way.
-    static QList<Step> shrink(const Target &target, QList<Step> steps, QString *failure);
+    static QList<Step> shrink(const Target &target, QList<Step> steps, QString *failure, bool page = false);
     // The kind of a failure, for telling faults apart in a hunt: the step, the check and the value
     // (without its record's number).
     static QString faultKind(const QString &failure);
