@@ -78,7 +78,8 @@ int UART::leadWaitMs(const char *bytes, int received)
     int preambles = 0;
     while (preambles < received && quint8(bytes[received - 1 - preambles]) == 0xFF)
         ++preambles;
-    if (preambles < 2)
+    // One preamble is a reply begun: an adapter may hand the first byte over alone.
+    if (preambles < 1)
         return replyGapMs;
     const int due = qMax(0, maxPreambles - preambles) + HartProtocol::frameHeaderLength(0x86);
     return int(float(due) * byteTimeMs) + replyMarginMs;

@@ -118,7 +118,7 @@ public:
     // counts as ended: the line time of the bytes still due plus the margin, the header's bytes
     // while the byte count has not come. 0 when the byte count says the frame is complete.
     static int replyWaitMs(const char *frame, int received);
-    // The same before a delimiter has come: preambles (two or more at the end) are a reply on its
+    // The same before a delimiter has come: preambles (one or more at the end) are a reply on its
     // way, waited for as long as the rest of the preambles and a long header need plus the
     // margin; anything else ends at the gap.
     static int leadWaitMs(const char *bytes, int received);

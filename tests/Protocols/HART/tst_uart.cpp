@@ -189,6 +189,8 @@ void TestUart::splitReply_data()
     QTest::newRow("100 ms gap after three preambles") << Failure::split({3}, 100) << 29;
     QTest::newRow("bursts of 4 bytes, 100 ms apart") << Failure::bursts(100, 4) << 29;
     QTest::newRow("bursts of 6 bytes, 100 ms apart") << Failure::bursts(100, 6) << 29;
+    // An adapter may hand over the first byte alone: one preamble is a reply begun.
+    QTest::newRow("100 ms gap after one preamble") << Failure::split({1}, 100) << 29;
 }
 
 void TestUart::splitReply()
