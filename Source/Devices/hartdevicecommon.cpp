@@ -142,6 +142,22 @@ void HartDeviceCommon::setMeasureEnabled(bool on)
 void HartDeviceCommon::build()
 {
     HartDevice::build();
+    // The device keeps its limits, range and the variables mapped to PV in the PV's unit, and a
+    // variable's limits in its own: which of them a write of the PV unit (44), of what the dynamic
+    // variables show (51) or of a variable's unit (53) changes is the device's business.
+    QList<HParameter *> unitWrites;
+    for (const HartCommand *command : qAsConst(commands)) {
+        if (command->kind != HartCommand::Write ||
+            (command->number != 44 && command->number != 51 && command->number != 53))
+            continue;
+        for (const HartCommandData *item : command->requestItems) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
+                !unitWrites.contains(item->parameter))
+                unitWrites.append(item->parameter);
+        }
+    }
+    for (HParameter *written : qAsConst(unitWrites))
+        readBackUnitsOnWrite(written);
     for (const BuildCheck &check : buildChecks) {
         if (checkBuildId(check.id))
             continue;
@@ -174,6 +190,19 @@ void HartDeviceCommon::addUnitSerial(HParameter *parameter)
 {
     if (parameter && !m_unitSerials.contains(parameter))
         m_unitSerials.append(parameter);
+}
+
+void HartDeviceCommon::readBackUnitsOnWrite(HParameter *written)
+{
+    const DeviceParameterInfoCommon &info = infoCommon;
+    HartEnsureEntry *entry = addEnsureReadOnWrite(written);
+    for (HParameter *parameter : {static_cast<HParameter *>(measCommon.prUnitsPV),
+                                  static_cast<HParameter *>(info.info_pv_limit_units),
+                                  static_cast<HParameter *>(info.info_pv_range_units)}) {
+        if (parameter)
+            entry->parameters.append(parameter);
+    }
+    entry->parameters += m_variableUnits;
 }
 
 bool HartDeviceCommon::valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
@@ -854,6 +883,7 @@ void HartDeviceCommon::formatVariableParameters(DeviceParameterVariable *record,
     precision->setValue(6);
     precision->commit();
 
+    m_variableUnits << record->prUnits << record->prLimitUnits;
     addUnitRule(record->prUnits, {record->prValue});
     addUnitRule(record->prLimitUnits, {record->prUtl, record->prLtl, record->prMinSpan});
     registerVariablePrecisionRules(record, precisionEditable);

@@ -147,6 +147,11 @@ public:
     QList<HParameter *> ownValues() const override;
     // A sensor's serial number a model keeps beside the common ones: it stays the unit's own.
     void addUnitSerial(HParameter *parameter);
+    // A write the device answers by changing units (a unit, a variable's unit, which quantity a
+    // dynamic variable shows): what it then reports in units is read back after the write, the
+    // dynamic variables' units, the sensor limits, the range and every variable's units and limits.
+    // The PV unit (44), the variables' assignment (51) and units (53) are registered at build.
+    void readBackUnitsOnWrite(HParameter *written);
     // With rangeInsideSensorLimits, the range values within the sensor limits, taken into the
     // range's unit where both units are lengths or both pressures.
     bool valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
@@ -466,4 +471,6 @@ private:
     static QString fieldDeviceStatusCaption(int bit);
 
     QList<HParameter *> m_unitSerials;
+    // Each variable record's unit and limit unit: what a unit change may change on the device.
+    QList<HParameter *> m_variableUnits;
 };

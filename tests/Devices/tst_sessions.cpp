@@ -27,6 +27,8 @@ private slots:
     void sessions();
     void pageSessions_data() { sessions_data(); }
     void pageSessions();
+    void replays_data();
+    void replays();
 
 private:
     void hunt(bool page, qint64 budgetMs);
@@ -115,6 +117,35 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     qInfo("%s: %d sessions in %lld ms, %d kinds of fault", qPrintable(line.name), played, clock.elapsed(),
           int(reports.size()));
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+}
+
+// Sessions that once failed, replayed as they stand.
+void TestSessions::replays_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("steps");
+    // A unit write the device took changed its limits, range and the variables' units (44 on
+    // ОСТРА-А1, ОСТРА-А2, ФЕНН-А; 51 on ОСТРА-В; 53 on the others), and none of it was read back.
+    const QString unitWrite =
+        QStringLiteral("edit:3071714933 edit:2588848963 edit:2340255427 edit:1819583497 write:2774094101");
+    for (const char *model : {"0xEB09", "0xEB0B", "0xEB0F", "0xEB15", "0xEB16", "0xEB18", "0xEB1C"})
+        QTest::newRow(QByteArray("unit write ").append(model).constData()) << QString::fromLatin1(model) << unitWrite;
+}
+
+void TestSessions::replays()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, steps);
+    if (qEnvironmentVariableIsSet("SESSIONS_MODEL") || qEnvironmentVariableIsSet("SESSIONS_SECONDS"))
+        QSKIP("a hunt or a replay of its own");
+    for (const SessionPlayer::Target &target : SessionPlayer::targets()) {
+        if (target.name.compare(model, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString failure = SessionPlayer::play(target, SessionPlayer::parse(steps));
+        QVERIFY2(failure.isEmpty(), qPrintable(target.name + ": " + failure));
+        return;
+    }
+    QFAIL(qPrintable(model + " is no target"));
 }
 
 QTEST_MAIN(TestSessions)

@@ -933,7 +933,9 @@ const StepKind kinds[] = {
     {"saveLoadLike", stepSaveLoadLike, 5, 0},
     {"writeLike", stepWriteLike, 5, 0},
     {"procedure", stepProcedure, 15, 0},
-    {"typeDuringProcedure", stepTypeDuringProcedure, 8, 0},
+    // The page takes no edits while a procedure runs: typing meanwhile is played by the window
+    // sessions (pageProcedure); this kind stays for replays only.
+    {"typeDuringProcedure", stepTypeDuringProcedure, 0, 0},
     {"keys", stepPageKeys, 0, 40},
     {"menu", stepPageMenu, 0, 20},
     {"pageRead", stepPageRead, 0, 8},

@@ -1013,8 +1013,12 @@ void TestDeviceMoldR::readTogether()
     QVERIFY(companions(d.ensureInitEntries, d.infoCommon.info_pv_limit_units).contains(d.measure_pv_mode));
     QCOMPARE(companions(d.ensureInitEntries, d.conf_pressure_value),
              (QList<HParameter *>{d.findVariable(11)->prUnits}));
-    QCOMPARE(companions(d.ensureReadOnWriteEntries, d.findVariable(11)->prUnits),
-             (QList<HParameter *>{d.conf_pressure_value}));
+    // The pressure unit's write reads back the pressure value and, as every unit write does, the
+    // limits and units that follow it on the device.
+    const QList<HParameter *> readBack = companions(d.ensureReadOnWriteEntries, d.findVariable(11)->prUnits);
+    QVERIFY(readBack.contains(d.conf_pressure_value));
+    QVERIFY(readBack.contains(d.findVariable(11)->prLimitUnits));
+    QVERIFY(readBack.contains(d.infoCommon.info_pv_limit_units));
 }
 
 void TestDeviceMoldR::outputAssignments_data()

@@ -260,7 +260,11 @@ void TestMoldRValues::mappingFollowsTheDevice()
     line.clear();
     QVERIFY(line.write(device->measure_sv_mode, 10));
     // Only the mapping goes out: the unit SV shows until it is read again is no change of the user's.
-    QCOMPARE(line.commands(), QList<int>{51});
+    // What follows it are the reads of what the device now reports in units.
+    QList<int> sent = line.commands();
+    QCOMPARE(sent.takeFirst(), 51);
+    for (int number : qAsConst(sent))
+        QVERIFY2(QList<int>({3, 9, 14, 15, 54}).contains(number), qPrintable(QString::number(number)));
     QCOMPARE(state(line, SimMoldR::mapping), QByteArray::fromHex("000A0506"));
     QCOMPARE(variableUnits(line, 10), 21);
     QCOMPARE(line.read<int>([&] { return sv->items()->size(); }), 6);
@@ -285,7 +289,11 @@ void TestMoldRValues::pressureUnitsWrite()
     QVERIFY(line.readAll());
     line.clear();
     QVERIFY(line.write(device->findVariable(11)->prUnits, 237));
-    QCOMPARE(line.commands(), (QList<int>{53, 132}));
+    QList<int> sent = line.commands();
+    QCOMPARE(sent.takeFirst(), 53);
+    QVERIFY(sent.removeAll(132) == 1);
+    for (int number : qAsConst(sent))
+        QVERIFY2(QList<int>({3, 9, 14, 15, 54}).contains(number), qPrintable(QString::number(number)));
     QCOMPARE(line.value(device->conf_write_only_units_pressure), QVariant(237));
     QCOMPARE(line.read<QString>([&] { return *device->conf_pressure_value->unitText; }), QString("МПа"));
 
