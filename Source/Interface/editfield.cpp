@@ -646,6 +646,11 @@ void EditField::selectAll()
     }
 }
 
+void EditField::cancelEdit()
+{
+    m_changePending = false;
+}
+
 void EditField::setEditorPalette(const QPalette &palette)
 {
     if (m_widget)

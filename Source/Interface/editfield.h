@@ -26,6 +26,8 @@ public:
     // Shows the value's present content; writes nothing.
     void rebuild();
     void selectAll();
+    // Drops what was typed and not yet taken: the end of the editing that follows writes nothing.
+    void cancelEdit();
     void setEditorPalette(const QPalette &palette);
 
     HParameter *parameter() const { return m_parameter; }

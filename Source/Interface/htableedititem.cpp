@@ -7,6 +7,7 @@
 #include "valueguard.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -180,6 +181,19 @@ void HTableEditItem::paintStyleSample(const ParameterStyle &style, QPainter *pai
         painter->drawLine(QPointF(x1, y), QPointF(x2, y));
     }
     painter->restore();
+}
+
+bool HTableEditItem::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (auto *editor = qobject_cast<PrField *>(object)) {
+            if (editor->field())
+                editor->field()->cancelEdit();
+            for (EditField *field : editor->fields())
+                field->cancelEdit();
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool HTableEditItem::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -2,7 +2,9 @@
 
 #include "appstyle.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 
 HTableView::HTableView(QWidget *parent) : QTableView(parent)
@@ -34,6 +36,23 @@ void HTableView::keyboardSearch(const QString &search)
 {
     if (m_keyboardSearch)
         QTableView::keyboardSearch(search);
+}
+
+void HTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // A cell editor keeps its focus in a child, which the base class does not see: the table
+    // takes the keys back, or the closed editor goes on taking them and writes them when it
+    // loses the focus later. Again after the base class: the editor's queued events, delivered
+    // there, may have put the focus back into it.
+    const QPointer<QWidget> closed = editor;
+    const auto takeFocus = [this, &closed] {
+        const QWidget *focus = QApplication::focusWidget();
+        if (closed && focus && closed->isAncestorOf(focus) && focusPolicy() != Qt::NoFocus)
+            setFocus();
+    };
+    takeFocus();
+    QTableView::closeEditor(editor, hint);
+    takeFocus();
 }
 
 void HTableView::setupList()

@@ -23,6 +23,9 @@ public:
     // out, since the row they land on opens its editor and takes the rest of the keys.
     void keyboardSearch(const QString &search) override;
 
+protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     bool m_keyboardSearch = true;
 };

@@ -31,6 +31,8 @@ private slots:
     void cleanupTestCase();
     void keysOnReadOnlyRowEditNothing_data();
     void keysOnReadOnlyRowEditNothing();
+    void escapeCancelsTheEdit_data();
+    void escapeCancelsTheEdit();
 
 private:
     DevicePageFixture m_program;
@@ -134,6 +136,61 @@ void TestPageKeys::keysOnReadOnlyRowEditNothing()
     QCOMPARE(m_program.simulator()->device(0).memory.value(SimSingleInput::sensor), sensorBefore);
     QCOMPARE(m_program.simulator()->device(0).upperTransducerLimit, upperBefore);
     QCOMPARE(rowAfterKeys, row);
+}
+
+void TestPageKeys::escapeCancelsTheEdit_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // Digits typed in the editor and left by Escape; digits typed at once after Escape.
+    QTest::newRow("typed, Escape") << QStringLiteral("69") << QString();
+    QTest::newRow("Escape, typed") << QString() << QStringLiteral("69");
+    QTest::newRow("typed, Escape, typed") << QStringLiteral("7") << QStringLiteral("69");
+}
+
+void TestPageKeys::escapeCancelsTheEdit()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QVERIFY(m_page);
+    HTableView *view = m_page->tableView();
+    const AppModelParameters *table = m_page->tableModel();
+    QVERIFY(waitForTasks());
+    QCoreApplication::processEvents();
+    const QStringList editsBefore = pendingEdits(m_page);
+    QApplication::setActiveWindow(m_program.window());
+    const int row = findRow(table, QStringLiteral("Провод R1"));
+    QVERIFY(row >= 0);
+    const QString shownBefore = table->index(row, 1).data().toString();
+    view->setFocus();
+    view->setCurrentIndex(table->index(row, 1));
+    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
+    QTRY_VERIFY(view->indexWidget(view->currentIndex())->isAncestorOf(QApplication::focusWidget()));
+
+    // Keys of a quick typist: the event loop does not run between them.
+    auto type = [view](const QString &keys) {
+        for (const QChar key : keys) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::sendKeyEvent(QTest::KeyAction::Click, focus ? focus : view, Qt::Key_unknown, QString(key),
+                                Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+    };
+    type(before);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(!view->indexWidget(view->currentIndex()));
+    // The table has the keys again, not the closed editor.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+    type(after);
+
+    // Another row chosen, as by a click: nothing of what was typed is taken.
+    view->setFocus(Qt::MouseFocusReason);
+    view->setCurrentIndex(table->index(findRow(table, readOnlyRow), 1));
+    QTest::qWait(5);
+    QCOMPARE(pendingEdits(m_page), editsBefore);
+    QCOMPARE(table->index(row, 1).data().toString(), shownBefore);
 }
 
 QTEST_MAIN(TestPageKeys)
