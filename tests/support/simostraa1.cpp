@@ -208,7 +208,8 @@ SimReply writeUnit(SimulatedDevice &d, const QByteArray &data)
     SimCommands::convert(0.0, d.units[0], unit, &ok);
     if (!ok || unitPosition(unit) < 0)
         return SimReply{SimCommands::invalidSelection, {}};
-    for (float *value : {&d.lowerRange, &d.upperRange, &d.lowerTransducerLimit, &d.upperTransducerLimit})
+    for (float *value :
+         {&d.lowerRange, &d.upperRange, &d.lowerTransducerLimit, &d.upperTransducerLimit, &d.minimumSpan})
         inNew(*value);
     d.units[0] = d.rangeUnits = d.transducerLimitUnits = unit;
     return SimReply{0, data.left(1)};

@@ -149,6 +149,9 @@ void TestOstraA1EndToEnd::pressureUnitConvertsRange()
     QCOMPARE(int(sim.units[0]), 237);
     QCOMPARE(sim.upperRange, 0.1f);
     QCOMPARE(sim.lowerRange, 0.0f);
+    // The sensor's minimum span is one of the pressures the unit converts: 1 kPa is 0.001 MPa.
+    QCOMPARE(sim.minimumSpan, 0.001f);
+    QCOMPARE(line.value(device->infoCommon.info_pv_min_spawn).toFloat(), 0.001f);
 }
 
 void TestOstraA1EndToEnd::zeroSet()
