@@ -81,7 +81,7 @@ void ModelDevices::rebuild()
                 continue;
             HTreeModelItem *parent = m_rootItem;
             if (portNodes)
-                parent = appendRow(m_rootItem, ModelDevicesItem::TypePort, port->settings().name, p, -1,
+                parent = appendRow(m_rootItem, ModelDevicesItem::TypePort, port->settings().displayName(), p, -1,
                                    sequence++);
             port->withHartHandler([&](HartHandler *handler) {
                 handler->lock();

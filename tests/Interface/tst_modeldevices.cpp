@@ -129,12 +129,17 @@ private slots:
         ModelPorts ports;
         startPorts(ports, {0x1111, -1, 0x2222});
         searchAll(ports);
+        // A port whose name the user cleared goes by its port's own name.
+        PortSettings unnamed = ports.ports().at(0)->settings();
+        unnamed.name.clear();
+        ports.ports().at(0)->setSettings(unnamed);
         ModelDevices model(nullptr, &ports);
 
         const QList<Row> top = rows(model);
         if (displayType == 1) {
             QCOMPARE(top.size(), 4);
             QCOMPARE(top.at(1).type, 1);
+            QCOMPARE(top.at(1).text, unnamed.portName);
             QCOMPARE(top.at(1).port, 0);
             QCOMPARE(top.at(1).key, 1000);
             QCOMPARE(top.at(2).type, 1);
