@@ -210,13 +210,13 @@ void HParameter::putBack(const std::any &edit, bool asEdit)
         return;
     switch (m_type) {
     case TypeDouble:
-        as<ParameterDouble>(*this).setDeviceValue(std::any_cast<double>(edit));
+        as<ParameterDouble>(*this).setValueUnclamped(std::any_cast<double>(edit));
         break;
     case TypeFloat:
         as<ParameterFloat>(*this).value = std::any_cast<float>(edit);
         break;
     case TypeInt:
-        as<ParameterInt>(*this).setDeviceValue(std::any_cast<int>(edit));
+        as<ParameterInt>(*this).setValueUnclamped(std::any_cast<int>(edit));
         break;
     case TypeEnum:
         as<ParameterEnum>(*this).setValue(std::any_cast<qint16>(edit));
@@ -226,10 +226,10 @@ void HParameter::putBack(const std::any &edit, bool asEdit)
         as<ParameterString>(*this).setText(std::any_cast<QString>(edit));
         break;
     case TypeTime:
-        as<ParameterTime>(*this).setDeviceValue(std::any_cast<QTime>(edit));
+        as<ParameterTime>(*this).setValueUnclamped(std::any_cast<QTime>(edit));
         break;
     case TypeDate:
-        as<ParameterDate>(*this).setDeviceValue(std::any_cast<QDate>(edit));
+        as<ParameterDate>(*this).setValueUnclamped(std::any_cast<QDate>(edit));
         break;
     case TypeDateTime:
         as<ParameterDateTime>(*this).setValue(std::any_cast<QDateTime>(edit));
