@@ -178,11 +178,11 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
     // never read cannot have been edited: what it holds is a model's default.
     const auto take = [this, keepEdit](auto *p, const auto &value, auto get, auto set) {
         const bool edited = keepEdit && parameter->isInitialized() && p->isChanged();
-        const auto typed = get(*p);
+        const auto edit = get(*p);
         set(*p, value);
         p->commit();
         if (edited) {
-            set(*p, typed);
+            set(*p, edit);
             p->markEdited();
         }
     };
