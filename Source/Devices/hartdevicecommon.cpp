@@ -823,7 +823,7 @@ void HartDeviceCommon::buildActions()
         });
     }
     // Started by an edit of the fixed current on the page: it writes that edit.
-    commonActions[ActionFixedCurrentSet]->typedInputs = {dataCommonActions.prFixedCurrentMode,
+    commonActions[ActionFixedCurrentSet]->givenInputs = {dataCommonActions.prFixedCurrentMode,
                                                          dataCommonActions.prFixedCurrentValue};
 }
 

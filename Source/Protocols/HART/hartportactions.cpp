@@ -447,16 +447,16 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
             userEdit = serial->setEditAside();
             serial->setValue(chosen);
         }
-        const bool typedBefore = action->typedInputs.contains(number);
-        if (!typedBefore)
-            action->typedInputs.append(number);
+        const bool givenAlready = action->givenInputs.contains(number);
+        if (!givenAlready)
+            action->givenInputs.append(number);
         bool ok = true;
         if (action->function) {
             const UnattendedScope unattended;
             ok = handler.runAction(device, action);
         }
-        if (!typedBefore)
-            action->typedInputs.removeAll(number);
+        if (!givenAlready)
+            action->givenInputs.removeAll(number);
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
             if (ok)
