@@ -150,99 +150,113 @@ void HParameter::putEditBack(const std::any &edit)
     putBack(edit, true);
 }
 
+QVariant HParameter::currentValue() const
+{
+    switch (m_type) {
+    case TypeDouble:
+        return as<ParameterDouble>(*this).value();
+    case TypeFloat:
+        return as<ParameterFloat>(*this).value;
+    case TypeInt:
+        return as<ParameterInt>(*this).value();
+    case TypeEnum:
+        return int(as<ParameterEnum>(*this).value());
+    case TypeString:
+    case TypeStringEnum:
+        return as<ParameterString>(*this).value();
+    case TypeTime:
+        return as<ParameterTime>(*this).value();
+    case TypeDate:
+        return as<ParameterDate>(*this).value();
+    case TypeDateTime:
+        return as<ParameterDateTime>(*this).value();
+    case TypeHostAddress:
+        return QVariant::fromValue(as<ParameterHostAddress>(*this).value());
+    case TypePath:
+        return as<ParameterPath>(*this).value();
+    default:
+        return {};
+    }
+}
+
+void HParameter::setCurrentValue(const QVariant &value, bool clamped)
+{
+    switch (m_type) {
+    case TypeDouble: {
+        auto &p = as<ParameterDouble>(*this);
+        clamped ? p.setValue(value.toDouble()) : p.setValueUnclamped(value.toDouble());
+        break;
+    }
+    case TypeFloat: {
+        auto &p = as<ParameterFloat>(*this);
+        if (clamped)
+            p.setValue(value.toFloat());
+        else
+            p.value = value.toFloat();
+        break;
+    }
+    case TypeInt: {
+        auto &p = as<ParameterInt>(*this);
+        clamped ? p.setValue(value.toInt()) : p.setValueUnclamped(value.toInt());
+        break;
+    }
+    case TypeEnum:
+        // The code is taken even when the list lacks it.
+        as<ParameterEnum>(*this).setValue(qint16(value.toInt()));
+        break;
+    case TypeString:
+    case TypeStringEnum:
+        // Through the virtual setter, so a proposal list learns the text as well.
+        as<ParameterString>(*this).setText(value.toString());
+        break;
+    case TypeTime: {
+        auto &p = as<ParameterTime>(*this);
+        clamped ? p.setValue(value.toTime()) : p.setValueUnclamped(value.toTime());
+        break;
+    }
+    case TypeDate: {
+        auto &p = as<ParameterDate>(*this);
+        clamped ? p.setValue(value.toDate()) : p.setValueUnclamped(value.toDate());
+        break;
+    }
+    case TypeDateTime:
+        as<ParameterDateTime>(*this).setValue(value.toDateTime());
+        break;
+    case TypeHostAddress:
+        as<ParameterHostAddress>(*this).setValue(value.value<QHostAddress>());
+        break;
+    case TypePath:
+        as<ParameterPath>(*this).setValue(value.toString());
+        break;
+    default:
+        break;
+    }
+}
+
 std::any HParameter::setAside()
 {
     if (!differs())
         return {};
-    std::any edit;
-    switch (m_type) {
-    case TypeDouble: {
-        const auto &p = as<ParameterDouble>(*this);
-        // A NaN the device gave counts as changed, but nobody typed it.
-        if (std::isnan(p.value()) && std::isnan(p.deviceValue()))
-            return {};
-        edit = p.value();
-        break;
-    }
-    case TypeFloat: {
-        const auto &p = as<ParameterFloat>(*this);
-        if (std::isnan(p.value) && std::isnan(p.deviceValue()))
-            return {};
-        edit = p.value;
-        break;
-    }
-    case TypeInt:
-        edit = as<ParameterInt>(*this).value();
-        break;
-    case TypeEnum:
-        edit = as<ParameterEnum>(*this).value();
-        break;
-    case TypeString:
-    case TypeStringEnum:
-        edit = as<ParameterString>(*this).value();
-        break;
-    case TypeTime:
-        edit = as<ParameterTime>(*this).value();
-        break;
-    case TypeDate:
-        edit = as<ParameterDate>(*this).value();
-        break;
-    case TypeDateTime:
-        edit = as<ParameterDateTime>(*this).value();
-        break;
-    case TypeHostAddress:
-        edit = as<ParameterHostAddress>(*this).value();
-        break;
-    case TypePath:
-        edit = as<ParameterPath>(*this).value();
-        break;
-    default:
+    // A NaN the device gave counts as changed, but nobody typed it.
+    if (m_type == TypeDouble && std::isnan(as<ParameterDouble>(*this).value()) &&
+        std::isnan(as<ParameterDouble>(*this).deviceValue()))
         return {};
-    }
+    if (m_type == TypeFloat && std::isnan(as<ParameterFloat>(*this).value) &&
+        std::isnan(as<ParameterFloat>(*this).deviceValue()))
+        return {};
+    const QVariant value = currentValue();
+    if (!value.isValid())
+        return {};
     revert();
-    return edit;
+    return value;
 }
 
-// Through the setters that keep the value exactly: an edit from a file may lie outside limits set later.
-void HParameter::putBack(const std::any &edit, bool asEdit)
+// Unclamped: an edit from a file may lie outside limits set later.
+void HParameter::putBack(const std::any &value, bool asEdit)
 {
-    if (!edit.has_value())
+    if (!value.has_value())
         return;
-    switch (m_type) {
-    case TypeDouble:
-        as<ParameterDouble>(*this).setDeviceValue(std::any_cast<double>(edit));
-        break;
-    case TypeFloat:
-        as<ParameterFloat>(*this).value = std::any_cast<float>(edit);
-        break;
-    case TypeInt:
-        as<ParameterInt>(*this).setDeviceValue(std::any_cast<int>(edit));
-        break;
-    case TypeEnum:
-        as<ParameterEnum>(*this).setValue(std::any_cast<qint16>(edit));
-        break;
-    case TypeString:
-    case TypeStringEnum:
-        as<ParameterString>(*this).setText(std::any_cast<QString>(edit));
-        break;
-    case TypeTime:
-        as<ParameterTime>(*this).setDeviceValue(std::any_cast<QTime>(edit));
-        break;
-    case TypeDate:
-        as<ParameterDate>(*this).setDeviceValue(std::any_cast<QDate>(edit));
-        break;
-    case TypeDateTime:
-        as<ParameterDateTime>(*this).setValue(std::any_cast<QDateTime>(edit));
-        break;
-    case TypeHostAddress:
-        as<ParameterHostAddress>(*this).setValue(std::any_cast<QHostAddress>(edit));
-        break;
-    case TypePath:
-        as<ParameterPath>(*this).setValue(std::any_cast<QString>(edit));
-        break;
-    default:
-        break;
-    }
+    setCurrentValue(std::any_cast<QVariant>(value), false);
     if (asEdit)
         markEdited();
 }

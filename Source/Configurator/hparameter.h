@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <any>
 
 // One typed value of a device, of the program or of a procedure input. The owner creates it with new
@@ -121,6 +122,14 @@ public:
     // limits apply), with the initialised flag and the read state, and commits. Returns whether the
     // values are now equal; false without any change for another kind or a style.
     bool assign(const HParameter &other);
+
+    // The present value by type: double, float, int, an enum's code as int, the text of a string,
+    // a string list or a path, QTime, QDate, QDateTime, QHostAddress; invalid for a style or a bare
+    // parameter.
+    QVariant currentValue() const;
+    // Sets the present value from such a variant through the type's setter: clamped to the limits,
+    // or as given where the type has an unclamped setter. Commits nothing.
+    void setCurrentValue(const QVariant &value, bool clamped);
 
     // Three values meet in a device's parameter: what the device holds (the committed value, the
     // typed classes' deviceValue()), what the user typed and has not written yet (the value while

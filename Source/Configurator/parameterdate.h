@@ -21,8 +21,9 @@ public:
     const QDate &deviceValue() const { return m_storedValue; }
     // Clamped to the valid limits; an invalid date counts as earlier than any valid one.
     void setValue(const QDate &value);
-    // A value as the device sent it: the limits bound what a user enters, not what the device holds.
-    void setDeviceValue(const QDate &value) { m_value = value; }
+    // Sets the present value as given, past the limits (a value the device sent, an edit put back):
+    // the limits bound what a user enters, not what the device holds. Commits nothing.
+    void setValueUnclamped(const QDate &value) { m_value = value; }
     void commitValue() override { m_storedValue = m_value; }
     void setRange(const QDate &minimum, const QDate &maximum);
     const QDate &minimum() const { return m_minimum; }

@@ -20,8 +20,9 @@ public:
     double maximum() const { return m_maximum; }
     // Clamped to the limits; NaN is stored unchanged.
     void setValue(double value);
-    // A value as the device sent it: the limits bound what a user enters, not what the device holds.
-    void setDeviceValue(double value) { m_value = value; }
+    // Sets the present value as given, past the limits (a value the device sent, an edit put back):
+    // the limits bound what a user enters, not what the device holds. Commits nothing.
+    void setValueUnclamped(double value) { m_value = value; }
     void commitValue() override { m_storedValue = m_value; }
     // Stores both limits as given, then clamps the current value.
     void setRange(double minimum, double maximum);

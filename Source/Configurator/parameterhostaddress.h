@@ -3,6 +3,7 @@
 #include "hparameter.h"
 
 #include <QHostAddress>
+#include <QMetaType>
 
 // A network address.
 class ParameterHostAddress : public HParameter
@@ -22,3 +23,6 @@ private:
     QHostAddress m_value;
     QHostAddress m_storedValue;
 };
+
+// A value set aside or copied travels as a QVariant.
+Q_DECLARE_METATYPE(QHostAddress)

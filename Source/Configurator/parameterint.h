@@ -19,8 +19,9 @@ public:
     int minimum() const { return m_minimum; }
     int maximum() const { return m_maximum; }
     void setValue(int value);
-    // A value as the device sent it: the limits bound what a user enters, not what the device holds.
-    void setDeviceValue(int value) { m_value = value; }
+    // Sets the present value as given, past the limits (a value the device sent, an edit put back):
+    // the limits bound what a user enters, not what the device holds. Commits nothing.
+    void setValueUnclamped(int value) { m_value = value; }
     void commitValue() override { m_storedValue = m_value; }
     void setRange(int minimum, int maximum);
 

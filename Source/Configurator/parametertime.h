@@ -21,8 +21,9 @@ public:
     const QTime &deviceValue() const { return m_storedValue; }
     // Clamped to the valid limits; an invalid time counts as earlier than any valid one.
     void setValue(const QTime &value);
-    // A value as the device sent it: the limits bound what a user enters, not what the device holds.
-    void setDeviceValue(const QTime &value) { m_value = value; }
+    // Sets the present value as given, past the limits (a value the device sent, an edit put back):
+    // the limits bound what a user enters, not what the device holds. Commits nothing.
+    void setValueUnclamped(const QTime &value) { m_value = value; }
     void commitValue() override { m_storedValue = m_value; }
     void setRange(const QTime &minimum, const QTime &maximum);
     const QTime &minimum() const { return m_minimum; }

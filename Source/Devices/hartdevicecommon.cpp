@@ -434,7 +434,7 @@ void HartDeviceCommon::buildParameters()
         const HartIdentity id = identity();
         if (code->readState == HParameter::StateFailed && id.universalRevision() != 0 &&
             id.universalRevision() < 7) {
-            code->setDeviceValue(id.bytes[1]);
+            code->setValueUnclamped(id.bytes[1]);
             code->commit();
             code->setInitialized(true);
             code->setHidden(false);
@@ -731,7 +731,7 @@ void HartDeviceCommon::buildCommands()
     // back: it is the one the device answered at.
     if (universalRevision() != 0 && universalRevision() < 6) {
         addWriteCommand(6, {F::both(info.device_address, WireUnsigned, 0, 8)});
-        info.device_address->setDeviceValue(HartDevice::pollingAddress());
+        info.device_address->setValueUnclamped(HartDevice::pollingAddress());
         info.device_address->commit();
         info.device_address->setInitialized(true);
         info.device_address->readState = HParameter::StateRead;
@@ -823,7 +823,7 @@ void HartDeviceCommon::buildActions()
         });
     }
     // Started by an edit of the fixed current on the page: it writes that edit.
-    commonActions[ActionFixedCurrentSet]->typedInputs = {dataCommonActions.prFixedCurrentMode,
+    commonActions[ActionFixedCurrentSet]->givenInputs = {dataCommonActions.prFixedCurrentMode,
                                                          dataCommonActions.prFixedCurrentValue};
 }
 

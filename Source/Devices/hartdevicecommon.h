@@ -208,12 +208,6 @@ public:
     // its firmware lacks a write or action command (code 64).
     bool send(int number, int *progress, int progressEnd);
     bool send(HartCommand *command, int *progress, int progressEnd);
-    // The command with values forced for this one exchange (force sets them; the value lock is
-    // held): they reach the device and stay only as far as its reply settles them, what it did not
-    // take is dropped after the exchange. The rest of the command carries the device's values
-    // (HartDevice::PendingEdits keeps the user's edits aside while a procedure runs).
-    bool sendForced(int number, const std::function<void()> &force, int *progress, int progressEnd);
-    bool sendForced(HartCommand *command, const std::function<void()> &force, int *progress, int progressEnd);
     // Waits ms (procedureTime) with the progress moving to progressEnd; pause without progress.
     bool wait(qint64 ms, int *progress, int progressEnd);
     bool pause(qint64 ms);

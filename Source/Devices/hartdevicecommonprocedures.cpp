@@ -65,28 +65,6 @@ bool HartDeviceCommon::send(HartCommand *command, int *progress, int progressEnd
     return command->kind == HartCommand::Read || !command->isUnsupported();
 }
 
-bool HartDeviceCommon::sendForced(int number, const std::function<void()> &force, int *progress,
-                                  int progressEnd)
-{
-    return sendForced(number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr, force,
-                      progress, progressEnd);
-}
-
-bool HartDeviceCommon::sendForced(HartCommand *command, const std::function<void()> &force, int *progress,
-                                  int progressEnd)
-{
-    if (!command)
-        return false;
-    {
-        std::lock_guard<std::mutex> values(valueMutex);
-        force();
-    }
-    const bool sent = send(command, progress, progressEnd);
-    std::lock_guard<std::mutex> values(valueMutex);
-    dropUntaken(*command);
-    return sent;
-}
-
 bool HartDeviceCommon::wait(qint64 ms, int *progress, int progressEnd)
 {
     return handler && handler->delayWithProgress(procedureTime(ms), progress, progressEnd);

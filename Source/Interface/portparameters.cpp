@@ -91,8 +91,8 @@ void PortParameters::load(const PortHandler *port, const QList<PortSettings> &li
     const PortSettings &s = port->settings();
     name->setText(s.name);
     // A hand-edited conf.ini may hold values out of range: the page shows what the exchange uses.
-    timeout->setDeviceValue(s.usedTimeout());
-    resend->setDeviceValue(s.usedResend());
+    timeout->setValueUnclamped(s.usedTimeout());
+    resend->setValueUnclamped(s.usedResend());
     openMode->setValue(s.dynamicOpen ? 1 : 0);
     flow->setValue(s.flow);
     logging->setValue(s.logPortData ? 1 : 0);

@@ -50,6 +50,7 @@ private slots:
 
     void editSetAsideComesBack_data();
     void editSetAsideComesBack();
+    void editComesBackPastLimitsSetMeanwhile();
 };
 
 void TestParameters::initTestCase()
@@ -591,6 +592,12 @@ void TestParameters::editSetAsideComesBack_data()
     QTest::newRow("date-time") << setter(
         std::make_shared<ParameterDateTime>(nullptr, 1),
         [](ParameterDateTime &p, int v) { p.setValue(QDateTime(QDate(2024, 1, v + 1), QTime(12, 0))); });
+    QTest::newRow("host address") << setter(std::make_shared<ParameterHostAddress>(nullptr, 1),
+                                            [](ParameterHostAddress &p, int v) {
+                                                p.setValue(QHostAddress(QStringLiteral("10.0.0.%1").arg(v + 1)));
+                                            });
+    QTest::newRow("path") << setter(std::make_shared<ParameterPath>(nullptr, 1),
+                                    [](ParameterPath &p, int v) { p.setValue(QStringLiteral("/data/%1").arg(v)); });
 }
 
 // The user's edit leaves the device's value in place while it is set aside, and comes back, still
@@ -623,6 +630,37 @@ void TestParameters::editSetAsideComesBack()
     QVERIFY(p.differs());
     p.revert();
     QCOMPARE(p.toString(), texts[1]);
+}
+
+namespace {
+// An edit typed within the limits, set aside, the limits narrowed meanwhile, put back.
+template <typename P, typename V> V putBackPastNewLimits(P &p, const V &device, const V &edit, const V &low, const V &high)
+{
+    p.setValue(device);
+    p.commit();
+    p.setValue(edit);
+    p.markEdited();
+    const std::any aside = p.setEditAside();
+    p.setRange(low, high);
+    p.putEditBack(aside);
+    return p.value();
+}
+} // namespace
+
+// The limits bound what the user enters next, not an edit already made: it comes back as typed.
+void TestParameters::editComesBackPastLimitsSetMeanwhile()
+{
+    ParameterDouble real(nullptr, 0., 100., 1);
+    QCOMPARE(putBackPastNewLimits(real, 10., 50., 0., 20.), 50.);
+    QVERIFY(real.isChanged());
+    ParameterInt number(nullptr, 0, 100, 1);
+    QCOMPARE(putBackPastNewLimits(number, 10, 50, 0, 20), 50);
+    QVERIFY(number.isChanged());
+    ParameterTime time(nullptr, QTime(0, 0), QTime(2, 0), 1);
+    QCOMPARE(putBackPastNewLimits(time, QTime(0, 10), QTime(1, 30), QTime(0, 0), QTime(1, 0)), QTime(1, 30));
+    ParameterDate date(nullptr, QDate(2020, 1, 1), QDate(2030, 1, 1), 1);
+    QCOMPARE(putBackPastNewLimits(date, QDate(2021, 1, 1), QDate(2025, 1, 1), QDate(2020, 1, 1), QDate(2022, 1, 1)),
+             QDate(2025, 1, 1));
 }
 
 QTEST_GUILESS_MAIN(TestParameters)

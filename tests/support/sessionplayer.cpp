@@ -308,13 +308,13 @@ struct Session
     Values expected[2]; // the edits the user made and has not written
     // Values changed without being an edit when the session began (never read, a model's default
     // not yet written): not the user's, left out of the pending edits while they stay so.
-    Values unsettled[2];
+    Values changedAtStart[2];
 
-    // The pending edits, without the unsettled values.
+    // The pending edits, without the values changed at the start that stay so.
     Values edits(int i, const Values &pending) const
     {
         Values own = pending;
-        for (auto it = unsettled[i].cbegin(); it != unsettled[i].cend(); ++it) {
+        for (auto it = changedAtStart[i].cbegin(); it != changedAtStart[i].cend(); ++it) {
             if (own.contains(it.key()) && same(own[it.key()], it.value()))
                 own.remove(it.key());
         }
@@ -1204,7 +1204,7 @@ QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
     s.devices[1] = line.device(1);
     for (int i = 0; i < 2; ++i) {
         line.readAll(s.devices[i]);
-        s.unsettled[i] = shownOf(s.devices[i]).pending;
+        s.changedAtStart[i] = shownOf(s.devices[i]).pending;
     }
     return playSteps(s, steps, nullptr);
 }
@@ -1256,7 +1256,7 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
         handler->unlock();
     });
     waitIdle();
-    s.unsettled[0] = shownOf(s.devices[0]).pending;
+    s.changedAtStart[0] = shownOf(s.devices[0]).pending;
     const QString failure = playSteps(s, steps, [] { waitIdle(); });
     // The window goes before the line it talks to.
     for (MenuActionInput *input : page.window->findChildren<MenuActionInput *>())

@@ -300,12 +300,20 @@ bool DeviceZolt::runUniversalTest(HartAction &)
         return ok;
     };
     // The tag and long tag carry the wrong text for one exchange of commands 11 and 21 only: it is
-    // never the device's and never the user's.
+    // never the device's and never the user's, and it goes at once, since the test sends 11 and 21
+    // again with the device's own tags.
     const auto step = [&](int number, int progressEnd, bool success, int code,
                           ParameterString *wrong = nullptr) {
-        bool ok = wrong ? sendForced(
-                              number, [wrong] { wrong->setText(wrongTag); }, &progress, progressEnd)
-                        : send(number, &progress, progressEnd);
+        HartCommand *command = findCommand(quint16(number));
+        if (wrong && command) {
+            std::lock_guard<std::mutex> values(valueMutex);
+            wrong->setText(wrongTag);
+        }
+        bool ok = send(command, &progress, progressEnd);
+        if (wrong && command) {
+            std::lock_guard<std::mutex> values(valueMutex);
+            dropUntaken(*command);
+        }
         if (!success)
             ok = !ok;
         if (code != 255)

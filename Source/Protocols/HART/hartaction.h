@@ -17,7 +17,8 @@ public:
     int index;
     QString name;
     Function function;
-    // Values the procedure is started to write as the user typed them on the page (the fixed
-    // current set from its row): their edits are its input and are not set aside while it runs.
-    QList<const HParameter *> typedInputs;
+    // Values the procedure is given as they stand when it starts (the fixed current set from its
+    // page row, the number of the group serial-number write): not set aside while it runs, nor
+    // dropped at its end.
+    QList<const HParameter *> givenInputs;
 };

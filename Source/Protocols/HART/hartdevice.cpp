@@ -592,7 +592,7 @@ HartDevice::PendingEdits::PendingEdits(HartDevice &device, const HartAction &act
 {
     std::lock_guard<std::mutex> values(device.valueMutex);
     for (HParameter *parameter : device.carriedValues()) {
-        if (!action.typedInputs.contains(parameter))
+        if (!action.givenInputs.contains(parameter))
             m_values.push_back({parameter, parameter->setEditAside()});
     }
     device.m_procedureEdits = this;

@@ -183,7 +183,7 @@ public:
     class PendingEdits
     {
     public:
-        // The action's typedInputs keep their edits.
+        // The action's givenInputs keep what they hold.
         PendingEdits(HartDevice &device, const HartAction &action);
         ~PendingEdits();
         PendingEdits(const PendingEdits &) = delete;

@@ -447,16 +447,16 @@ bool HartPortActions::writeSerialNumbers(HartHandler &handler, const QList<HartD
             userEdit = serial->setEditAside();
             serial->setValue(chosen);
         }
-        const bool typedBefore = action->typedInputs.contains(number);
-        if (!typedBefore)
-            action->typedInputs.append(number);
+        const bool givenAlready = action->givenInputs.contains(number);
+        if (!givenAlready)
+            action->givenInputs.append(number);
         bool ok = true;
         if (action->function) {
             const UnattendedScope unattended;
             ok = handler.runAction(device, action);
         }
-        if (!typedBefore)
-            action->typedInputs.removeAll(number);
+        if (!givenAlready)
+            action->givenInputs.removeAll(number);
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
             if (ok)
@@ -487,32 +487,8 @@ HartActionTarget::Value HartPortActions::parameterValue(const HParameter *source
 {
     HartActionTarget::Value value;
     value.type = source->type();
-    switch (source->type()) {
-    case HParameter::TypeDouble:
-        value.value = static_cast<const ParameterDouble *>(source)->value();
-        break;
-    case HParameter::TypeFloat:
-        value.value = static_cast<const ParameterFloat *>(source)->value;
-        break;
-    case HParameter::TypeInt:
-        value.value = static_cast<const ParameterInt *>(source)->value();
-        break;
-    case HParameter::TypeEnum:
-        value.value = int(static_cast<const ParameterEnum *>(source)->value());
-        break;
-    case HParameter::TypeString:
-    case HParameter::TypeStringEnum:
-        value.value = static_cast<const ParameterString *>(source)->value();
-        break;
-    case HParameter::TypeTime:
-        value.value = static_cast<const ParameterTime *>(source)->value();
-        break;
-    case HParameter::TypeDate:
-        value.value = static_cast<const ParameterDate *>(source)->value();
-        break;
-    default:
-        break;
-    }
+    if (value.type <= HParameter::TypeDate)
+        value.value = source->currentValue();
     return value;
 }
 
@@ -520,31 +496,7 @@ bool HartPortActions::setParameterValue(HParameter *target, const HartActionTarg
 {
     if (!target || target->type() != value.type || value.type > HParameter::TypeDate)
         return false;
-    switch (value.type) {
-    case HParameter::TypeDouble:
-        static_cast<ParameterDouble *>(target)->setValue(value.value.toDouble());
-        break;
-    case HParameter::TypeFloat:
-        static_cast<ParameterFloat *>(target)->setValue(value.value.toFloat());
-        break;
-    case HParameter::TypeInt:
-        static_cast<ParameterInt *>(target)->setValue(value.value.toInt());
-        break;
-    case HParameter::TypeEnum:
-        // The code is taken even when the target's list lacks it.
-        static_cast<ParameterEnum *>(target)->setValue(qint16(value.value.toInt()));
-        break;
-    case HParameter::TypeString:
-    case HParameter::TypeStringEnum:
-        static_cast<ParameterString *>(target)->setText(value.value.toString());
-        break;
-    case HParameter::TypeTime:
-        static_cast<ParameterTime *>(target)->setValue(value.value.toTime());
-        break;
-    case HParameter::TypeDate:
-        static_cast<ParameterDate *>(target)->setValue(value.value.toDate());
-        break;
-    }
+    target->setCurrentValue(value.value, true);
     target->setInitialized(true);
     return true;
 }

@@ -253,7 +253,7 @@ void TestMoldREndToEnd::freshUnitGetsItsNumber()
 
     setState(line, SimMoldR::sensor, sensor);
     line.read<bool>([&] {
-        device->conf_sensor_device_date->setDeviceValue(QDate());
+        device->conf_sensor_device_date->setValueUnclamped(QDate());
         return true;
     });
     line.clear();

@@ -539,6 +539,14 @@ void TestZoltEndToEnd::universalTestPutsTagsBack()
     QVERIFY(!line.run(QStringLiteral("Проверка универсальных команд"), &interrupted));
     line.sim.setRequestHook({});
     QCOMPARE(interrupted, stopAt >= 0);
+    if (readsFail) {
+        // No read brought the tags back in between: the wrong ones went with their one exchange,
+        // and 11 and 21 find the gauge by its own tags.
+        QCOMPARE(line.log.count(QStringLiteral("№ 11 ОШИБКА!")), 0);
+        QCOMPARE(line.log.count(QStringLiteral("№ 21 ОШИБКА!")), 0);
+        QCOMPARE(line.sent().last().command, 21);
+        QCOMPARE(line.sent().last().data, QByteArray("HART SIMULATOR").leftJustified(32, '\0'));
+    }
 
     const DeviceParameterInfoCommon &info = device->infoCommon;
     QCOMPARE(line.value(info.info_tag), QVariant("SIM"));

@@ -30,9 +30,9 @@ std::unique_ptr<ConfigTestDevice> readDevice(bool extras = false, quint16 type =
     device->build();
     device->takeIdentity(SimulatedDevice::maker(0, type, 0x123456).identity());
     device->markAllRead();
-    device->typeCode->setDeviceValue(type);
+    device->typeCode->setValueUnclamped(type);
     device->typeCode->commit();
-    device->makerCode->setDeviceValue(SimulatedDevice::makerCode);
+    device->makerCode->setValueUnclamped(SimulatedDevice::makerCode);
     device->makerCode->commit();
     device->tag->setText(QStringLiteral("TAG1"));
     device->tag->commit();

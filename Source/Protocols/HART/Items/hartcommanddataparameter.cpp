@@ -178,16 +178,16 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
     // never read cannot have been edited: what it holds is a model's default.
     const auto take = [this, keepEdit](auto *p, const auto &value, auto get, auto set) {
         const bool edited = keepEdit && parameter->isInitialized() && p->isChanged();
-        const auto typed = get(*p);
+        const auto edit = get(*p);
         set(*p, value);
         p->commit();
         if (edited) {
-            set(*p, typed);
+            set(*p, edit);
             p->markEdited();
         }
     };
     const auto value = [](const auto &p) { return p.value(); };
-    const auto deviceValue = [](auto &p, const auto &v) { p.setDeviceValue(v); };
+    const auto unclamped = [](auto &p, const auto &v) { p.setValueUnclamped(v); };
 
     // Values are kept as the device sent them: limits bound what a user enters, and a clamped
     // value would later be written back to the device although nobody touched it.
@@ -196,7 +196,7 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
         quint32 storage = 0;
         if (!readValue(data, &storage, 4))
             return false;
-        take(static_cast<ParameterDouble *>(parameter), double(bitsFloat(storage)), value, deviceValue);
+        take(static_cast<ParameterDouble *>(parameter), double(bitsFloat(storage)), value, unclamped);
         break;
     }
     case HParameter::TypeFloat: {
@@ -221,7 +221,7 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
             return false;
         }
         if (parameter->type() == HParameter::TypeInt) {
-            take(static_cast<ParameterInt *>(parameter), number, value, deviceValue);
+            take(static_cast<ParameterInt *>(parameter), number, value, unclamped);
         } else {
             take(
                 static_cast<ParameterEnum *>(parameter), qint16(number & 0xFFFF), value,
@@ -248,7 +248,7 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
         if (!readValue(data, &ticks, 4))
             return false;
         take(static_cast<ParameterTime *>(parameter), QTime::fromMSecsSinceStartOfDay(int(ticks / timeTicksPerMs)),
-             value, deviceValue);
+             value, unclamped);
         break;
     }
     case HParameter::TypeDate: {
@@ -256,7 +256,7 @@ bool HartCommandDataParameter::decode(const HartResponse &response, bool keepEdi
         if (!readBits(data, storage, 3))
             return false;
         take(static_cast<ParameterDate *>(parameter), QDate(storage[2] + 1900, storage[1], storage[0]), value,
-             deviceValue);
+             unclamped);
         break;
     }
     default:
