@@ -145,19 +145,16 @@ void HartDeviceCommon::build()
     // The device keeps its limits, range and the variables mapped to PV in the PV's unit, and a
     // variable's limits in its own: which of them a write of the PV unit (44), of what the dynamic
     // variables show (51) or of a variable's unit (53) changes is the device's business.
-    QList<HParameter *> unitWrites;
-    for (const HartCommand *command : qAsConst(commands)) {
-        if (command->kind != HartCommand::Write ||
-            (command->number != 44 && command->number != 51 && command->number != 53))
-            continue;
-        for (const HartCommandData *item : command->requestItems) {
-            if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
-                !unitWrites.contains(item->parameter))
-                unitWrites.append(item->parameter);
-        }
-    }
-    for (HParameter *written : qAsConst(unitWrites))
+    for (HParameter *written : writtenByCommands({44, 51, 53}))
         readBackUnitsOnWrite(written);
+    // Which variable PV shows (51) is what command 8 classifies.
+    if (infoCommon.info_pv_class) {
+        for (HParameter *written : writtenByCommands({51}))
+            addEnsureReadOnWrite(written, infoCommon.info_pv_class);
+    }
+    // PV's damping (34) is its variable's, and a variable's (55) is PV's when it is mapped there.
+    for (HParameter *written : writtenByCommands({34, 55}))
+        readBackDampingOnWrite(written);
     for (const BuildCheck &check : buildChecks) {
         if (checkBuildId(check.id))
             continue;
@@ -203,6 +200,32 @@ void HartDeviceCommon::readBackUnitsOnWrite(HParameter *written)
             entry->parameters.append(parameter);
     }
     entry->parameters += m_variableUnits;
+}
+
+void HartDeviceCommon::readBackDampingOnWrite(HParameter *written)
+{
+    HartEnsureEntry *entry = addEnsureReadOnWrite(written);
+    // The write's own reply tells what the device took of the written value itself.
+    for (HParameter *damping : QList<HParameter *>{infoCommon.info_pv_damping} + m_variableDampings) {
+        if (damping && damping != written)
+            entry->parameters.append(damping);
+    }
+}
+
+QList<HParameter *> HartDeviceCommon::writtenByCommands(std::initializer_list<int> numbers) const
+{
+    QList<HParameter *> written;
+    for (const HartCommand *command : qAsConst(commands)) {
+        if (command->kind != HartCommand::Write ||
+            std::find(numbers.begin(), numbers.end(), int(command->number)) == numbers.end())
+            continue;
+        for (const HartCommandData *item : command->requestItems) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter &&
+                !written.contains(item->parameter))
+                written.append(item->parameter);
+        }
+    }
+    return written;
 }
 
 bool HartDeviceCommon::valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
@@ -884,6 +907,7 @@ void HartDeviceCommon::formatVariableParameters(DeviceParameterVariable *record,
     precision->commit();
 
     m_variableUnits << record->prUnits << record->prLimitUnits;
+    m_variableDampings << record->prDamping;
     addUnitRule(record->prUnits, {record->prValue});
     addUnitRule(record->prLimitUnits, {record->prUtl, record->prLtl, record->prMinSpan});
     registerVariablePrecisionRules(record, precisionEditable);

@@ -152,6 +152,9 @@ public:
     // dynamic variables' units, the sensor limits, the range and every variable's units and limits.
     // The PV unit (44), the variables' assignment (51) and units (53) are registered at build.
     void readBackUnitsOnWrite(HParameter *written);
+    // A damping write (PV's, 34; a variable's, 55): PV's damping and every variable's are read
+    // back after it, since the device keeps PV's damping as that of the variable mapped to PV.
+    void readBackDampingOnWrite(HParameter *written);
     // With rangeInsideSensorLimits, the range values within the sensor limits, taken into the
     // range's unit where both units are lengths or both pressures.
     bool valueBounds(const HParameter *parameter, const ValueOf &valueOf, double &minimum,
@@ -467,4 +470,8 @@ private:
     QList<HParameter *> m_unitSerials;
     // Each variable record's unit and limit unit: what a unit change may change on the device.
     QList<HParameter *> m_variableUnits;
+    // Each variable record's damping: what a damping write may change on the device.
+    QList<HParameter *> m_variableDampings;
+    // The parameters that the write commands of these numbers carry.
+    QList<HParameter *> writtenByCommands(std::initializer_list<int> numbers) const;
 };

@@ -130,6 +130,23 @@ void TestSessions::replays_data()
         QStringLiteral("edit:3071714933 edit:2588848963 edit:2340255427 edit:1819583497 write:2774094101");
     for (const char *model : {"0xEB09", "0xEB0B", "0xEB0F", "0xEB15", "0xEB16", "0xEB18", "0xEB1C"})
         QTest::newRow(QByteArray("unit write ").append(model).constData()) << QString::fromLatin1(model) << unitWrite;
+    // PV's damping written (34): the device keeps it as the damping of the variable mapped to PV,
+    // which 54 reports, and none of it was read back.
+    QTest::newRow("damping write 0xEB02") << "0xEB02" << "edit:1216736537 write:2144511797";
+    QTest::newRow("damping write 0xEB04") << "0xEB04" << "edit:652417775 write:2844613959";
+    QTest::newRow("damping write 0xEB09") << "0xEB09" << "edit:2563484691 write:866599396";
+    QTest::newRow("damping write 0xEB18") << "0xEB18" << "edit:1782048565 write:3408582464";
+    // The mapping written (51) changes PV's classification (8), which was not read back.
+    QTest::newRow("mapping write 0xEB0F") << "0xEB0F" << "edit:988703130 write:3895658011";
+    // КАВТОН-ДАЛМ: the output's assignment typed made its unit (which follows the assignment) the
+    // device's at once, before any write.
+    QTest::newRow("output assignment 0xEB15") << "0xEB15" << "edit:993791628";
+    // The loop-current mode written by 6: the simulated ФЕНН-Б and ГАЛД-В reported another one in 129.
+    QTest::newRow("loop-current mode 0xEB11") << "0xEB11" << "edit:2215253703 write:4174149870";
+    QTest::newRow("loop-current mode 0xEB14") << "0xEB14" << "edit:2047766392 write:2849362850";
+    // ОСТРА-А1: "Геркон" typed on the page, the same value typed into "Запись сервисных параметров"
+    // and written: the device holds what the user chose, no edit is left (the checker had it lost).
+    QTest::newRow("edit settled by a procedure 0xEB1C") << "0xEB1C" << "edit:4030845299 procedure:2093992662";
 }
 
 void TestSessions::replays()

@@ -990,6 +990,14 @@ void check(Session &s, const QList<SimRequest> &requests)
             const bool windowInput = s.forced.contains(key) && !now.device.contains(key);
             if (!s.expected[i].contains(key) && windowInput)
                 continue;
+            // The device came to hold what the user typed by another way (the same value typed into
+            // a procedure's window and written): nothing is left to write, and no edit shows. Had the
+            // edit itself gone out, (c) says so.
+            if (s.expected[i].contains(key) && !pending.contains(key) && now.device.contains(key) &&
+                same(now.device[key], s.expected[i][key])) {
+                s.expected[i].remove(key);
+                continue;
+            }
             if (!s.expected[i].contains(key))
                 s.fail(QStringLiteral("(b) %1: %2 = %3 pending, nobody typed it (the device holds %4)")
                            .arg(who, name, text(pending[key]), text(now.device.value(key))));
@@ -1041,7 +1049,14 @@ void check(Session &s, const QList<SimRequest> &requests)
                                 editPending ? encoded(*item, s.before[i].pending[key]) : QByteArray();
                             if (editPending && s.userWrite[i])
                                 allowed << edit;
-                            if (allowed.contains(sent))
+                            // The device's value now is the edit only because this request took
+                            // it there, unless a procedure's window showed the value to the user.
+                            const bool editSent = editPending && !s.userWrite[i] && sent == edit &&
+                                                  !s.forced.contains(key) &&
+                                                  !(s.before[i].device.contains(key) &&
+                                                    encoded(*item, s.before[i].device[key]) == edit) &&
+                                                  !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit);
+                            if (allowed.contains(sent) && !editSent)
                                 continue;
                             if (editPending && sent == edit)
                                 faults << QStringLiteral("(c) %1: command %2 carried the user's unwritten edit %3 = %4")

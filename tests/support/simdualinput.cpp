@@ -275,7 +275,14 @@ QHash<int, SimHandler> SimDualInput::handlers(quint16 deviceType)
         {95, read(counters)},
         {160, readPrecision},
         {128, read(channel)},
-        {129, read(output)},
+        // Byte 1 is the loop-current mode, the one that commands 6 and 7 write and read.
+        {129,
+         [](SimulatedDevice &d, const QByteArray &) {
+             QByteArray block = d.memory.value(output);
+             if (block.size() > 1)
+                 block[1] = char(d.loopCurrentMode);
+             return SimReply::ok(block);
+         }},
         {130, write(output, 3, 8)},
         {131, write(output, 2, 1)},
         {132, write(output, 11, 4)},

@@ -411,8 +411,10 @@ void DeviceMoldR::applyOutputVariableRule(DeviceMoldRDigitalOutput &o, bool copy
     if (!record || !record->prUnits || !record->prUnits->items() || record->prUnits->items()->isEmpty())
         return;
     o.variable_units->setItems(record->prUnits->items());
+    // The device keeps its unit until the assignment is written: the unit that follows the user's
+    // choice is an edit of that choice, not the device's word.
     if (copy)
-        o.variable_units->assign(*record->prUnits);
+        o.variable_units->setValue(record->prUnits->value());
     applyOutputUnitText(o);
 }
 

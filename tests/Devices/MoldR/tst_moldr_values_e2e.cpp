@@ -260,11 +260,13 @@ void TestMoldRValues::mappingFollowsTheDevice()
     line.clear();
     QVERIFY(line.write(device->measure_sv_mode, 10));
     // Only the mapping goes out: the unit SV shows until it is read again is no change of the user's.
-    // What follows it are the reads of what the device now reports in units.
+    // What follows it are the reads of what the device now reports in units, and of PV's
+    // classification (8), which the mapping decides.
     QList<int> sent = line.commands();
     QCOMPARE(sent.takeFirst(), 51);
     for (int number : qAsConst(sent))
-        QVERIFY2(QList<int>({3, 9, 14, 15, 54}).contains(number), qPrintable(QString::number(number)));
+        QVERIFY2(QList<int>({3, 8, 9, 14, 15, 54}).contains(number), qPrintable(QString::number(number)));
+    QVERIFY(sent.contains(8));
     QCOMPARE(state(line, SimMoldR::mapping), QByteArray::fromHex("000A0506"));
     QCOMPARE(variableUnits(line, 10), 21);
     QCOMPARE(line.read<int>([&] { return sv->items()->size(); }), 6);
