@@ -9,8 +9,8 @@
 #include "configurator.h"
 #include "devicemodels.h"
 #include "haction.h"
-#include "hartsimulator.h"
 #include "hbutton.h"
+#include "hartsimulator.h"
 #include "hmenubar.h"
 #include "logrecorder.h"
 #include "mainwindow.h"
@@ -18,6 +18,7 @@
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
 #include "modelports.h"
+#include "openpage.h"
 #include "graphsamplestore.h"
 #include "screen.h"
 #include "simbrek.h"
@@ -64,15 +65,6 @@ private slots:
     void searchReadAllAndPoll();
 
 private:
-    Screen *screen() const { return m_window->screen(); }
-    template <typename Page> Page *openPage() const
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const auto pages = screen()->findChildren<Page *>(QString(), Qt::FindDirectChildrenOnly);
-        return pages.isEmpty() ? nullptr : pages.last();
-    }
-
     QTemporaryDir m_documents;
     QPointer<MainWindow> m_window;
 };
@@ -148,7 +140,7 @@ void TestPacedBurstsEndToEnd::searchReadAllAndPoll()
     // "Поиск устройств" on the settings page.
     QElapsedTimer timer;
     timer.start();
-    TabSettings *page = openPage<TabSettings>();
+    TabSettings *page = openPage<TabSettings>(m_window->screen());
     QVERIFY(page);
     QSignalSpy searchEnd(ports, &ModelPorts::signalSeachFinish);
     QTest::mouseClick(page->searchButton(), Qt::LeftButton);
