@@ -52,6 +52,8 @@ private slots:
     void failureCountUsesUp();
     void lineSpeedPacesReply();
     void splitReplyPauses();
+    void pacedBurstsKeepLineTime_data();
+    void pacedBurstsKeepLineTime();
     void deviceAnswers_data();
     void deviceAnswers();
     void ostraA1ParBlockIsWhatItReports();
@@ -529,6 +531,64 @@ void TestSimulator::splitReplyPauses()
     const qint64 span = replySpan(SimFrame::request(5, SimFrame::shortAddress(0), 1), 17);
     QVERIFY2(span >= 79, qPrintable(QString::number(span)));
     QVERIFY(m_sim->waitForReplies(1, 1000));
+}
+
+void TestSimulator::pacedBurstsKeepLineTime_data()
+{
+    QTest::addColumn<int>("burstBytes");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("4 bytes, 100 ms") << 4 << 100;
+    QTest::newRow("6 bytes, 100 ms") << 6 << 100;
+    QTest::newRow("16 bytes, 40 ms") << 16 << 40;
+    QTest::newRow("64 bytes, 100 ms") << 64 << 100;
+    QTest::newRow("1 byte, 255 ms") << 1 << 255;
+}
+
+// An adapter on a 1200-baud line hands the bytes over in chunks: its pauses are time in which
+// the next bytes were crossing the line, so a long reply still ends within its line time and
+// one pause.
+void TestSimulator::pacedBurstsKeepLineTime()
+{
+    QFETCH(int, burstBytes);
+    QFETCH(int, pauseMs);
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    m_sim->setHandler(128, [](SimulatedDevice &, const QByteArray &) {
+        return SimReply::ok(QByteArray(170, '\x5A'));
+    });
+    m_sim->setFailure(FailureMode::LineSpeed);
+    m_sim->addFailure(Failure::bursts(pauseMs, burstBytes));
+    // 5 preambles + 4 header + 2 status + 170 data + checksum.
+    const int bytes = 182;
+    const double lineMs = bytes * 11 * 1000.0 / 1200;
+    QElapsedTimer timer;
+    const QByteArray request = SimFrame::request(5, SimFrame::shortAddress(0), 128);
+    QCOMPARE(::write(m_fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+    timer.start();
+    QList<QPair<qint64, int>> chunks; // when, how many bytes
+    int got = 0;
+    while (got < bytes) {
+        pollfd p{m_fd, POLLIN, 0};
+        QVERIFY(::poll(&p, 1, 3000) > 0);
+        char buf[512];
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n > 0) {
+            chunks.append({timer.elapsed(), int(n)});
+            got += int(n);
+        }
+    }
+    const qint64 span = chunks.last().first;
+    QVERIFY2(span >= lineMs - 10, qPrintable(QString::number(span)));
+    QVERIFY2(span <= lineMs + pauseMs + 60, qPrintable(QString::number(span)));
+    // The first chunk waits for its bytes, or for a pause after its first byte.
+    QVERIFY2(chunks.first().first >= qMin(burstBytes * 9, pauseMs + 9) - 2,
+             qPrintable(QString::number(chunks.first().first)));
+    QCOMPARE(got, bytes);
+    // The adapter did hold bytes back: pauses of about its own between the chunks.
+    int pauses = 0;
+    for (int i = 1; i < chunks.size(); ++i)
+        if (chunks.at(i).first - chunks.at(i - 1).first >= pauseMs - 10)
+            ++pauses;
+    QVERIFY2(pauses >= 3, qPrintable(QString::number(pauses)));
 }
 
 TestSimulator::Answer TestSimulator::ask(int command, const QByteArray &data)

@@ -5,6 +5,7 @@
 // hold afterwards.
 #include "Bolk/devicebolka.h"
 #include "MoldR/devicemoldr.h"
+#include "Ostra/deviceostrac.h"
 #include "simmoldr.h"
 #include "deviceconfigfile.h"
 #include "hartcommand.h"
@@ -20,6 +21,7 @@
 #include "modelline.h"
 #include "simbolka.h"
 #include "simmodels.h"
+#include "simostrac.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,6 +100,8 @@ private slots:
     void valueOutsideLimitsRefusesFile_data();
     void valueOutsideLimitsRefusesFile();
     void listOfAnotherValueOfTheFile();
+    void unitsOfTheFilesQuantity_data();
+    void unitsOfTheFilesQuantity();
     void pollingAddressOfAnotherDeviceRefused_data();
     void pollingAddressOfAnotherDeviceRefused();
 
@@ -314,6 +318,67 @@ void TestDeviceConfigFilesEndToEnd::listOfAnotherValueOfTheFile()
     QVERIFY(!load(bus, device, path));
     QVERIFY2(bus.log.texts().join('\n').contains(QStringLiteral("нет в его списке: 1digitalOut.variable_index=0")),
              qPrintable(bus.log.texts().join('\n')));
+}
+
+void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity_data()
+{
+    QTest::addColumn<bool>("pressureAtLoad"); // else the flow stays PV, its unit then "-"
+    QTest::addColumn<QByteArray>("line");     // put into the file; empty for none
+    QTest::addColumn<QString>("refusal");     // empty when the file loads
+    // The file's flow PV in % loads after the PV became the pressure, whose units lack %.
+    QTest::newRow("flow PV after the PV became pressure") << true << QByteArray() << QString();
+    // The PV is the pressure in the file: % is none of its units, though the device's flow has it.
+    QTest::newRow("pressure PV in percent")
+        << false << QByteArray("measure_pv_mode=0")
+        << QStringLiteral("Значения параметра «Единица» нет в его списке: 246varData.prUnits=57");
+}
+
+// ОСТРА-В's PV is the pressure, the flow or the level, and its units (the range's too) are those of
+// the quantity: a file is checked against the units of the quantity the file itself chooses.
+void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity()
+{
+    QFETCH(bool, pressureAtLoad);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, refusal);
+    ModelLine bus;
+    bus.add(SimModels::make(SimOstraC::deviceType, 0, firstId));
+    QVERIFY(bus.search());
+    auto *device = bus.device<DeviceOstraC>();
+    QVERIFY(device);
+    ParameterEnum *pvMode = device->shared.measure_pv_mode;
+    ParameterEnum *pvUnit = device->variableByCode(246).prUnits;
+    QVERIFY(bus.readAll(device));
+    QVERIFY2(bus.write(pvMode, 1), qPrintable(bus.log.texts().join('\n')));
+    QCOMPARE(bus.readBack(pvUnit), QVariant(57));
+    const QString path = m_dir.filePath(QStringLiteral("flow.pelconf"));
+    QVERIFY(save(bus, device, path));
+    QByteArray text = readFileBytes(path);
+    QVERIFY(text.contains("\n246varData.prUnits=57\n"));
+    QVERIFY(text.contains("\ninfoCommon.info_pv_range_units=57\n"));
+    if (!line.isEmpty())
+        QVERIFY(writeFileBytes(path, withLine(text, line.left(line.indexOf('=')), line)));
+
+    if (pressureAtLoad)
+        QVERIFY(bus.write(pvMode, 0));
+    else
+        QVERIFY(bus.write(pvUnit, 240));
+    QVERIFY(bus.readAll(device));
+    QCOMPARE(bus.value(pvUnit, device), QVariant(pressureAtLoad ? 12 : 240));
+
+    bus.log.clear();
+    const bool loaded = load(bus, device, path);
+    const QString log = bus.log.texts().join('\n');
+    if (refusal.isEmpty()) {
+        QVERIFY2(loaded, qPrintable(log));
+        QCOMPARE(bus.value(pvMode, device), QVariant(1));
+        QCOMPARE(bus.value(pvUnit, device), QVariant(57));
+        const QStringList changed = changedKeys(bus, device);
+        QVERIFY2(changed.contains(QStringLiteral("246varData.prUnits")), qPrintable(changed.join(' ')));
+        return;
+    }
+    QVERIFY(!loaded);
+    QVERIFY2(log.contains(refusal), qPrintable(log));
+    QCOMPARE(changedKeys(bus, device), QStringList());
 }
 
 // A write of a polling address at which another device of the line answers would put two

@@ -19,6 +19,7 @@
 #include "modeldevices.h"
 #include "modelports.h"
 #include "modelportsitemdelegate.h"
+#include "openpage.h"
 #include "porthandler.h"
 #include "portparameters.h"
 #include "prfield.h"
@@ -102,14 +103,7 @@ private:
     ModelPorts *ports() const { return SystemHandler::instance()->modelPorts; }
     PortHandler *port() const { return ports()->ports().value(0, nullptr); }
     Screen *screen() const { return m_window->screen(); }
-    template <typename Page> Page *openPage() const
-    {
-        // Retired pages go, a new page gets its layout, as between two clicks of a user.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const auto pages = screen()->findChildren<Page *>(QString(), Qt::FindDirectChildrenOnly);
-        return pages.isEmpty() ? nullptr : pages.last();
-    }
+    template <typename Page> Page *openPage() const { return ::openPage<Page>(screen()); }
     void pressSearch();
     bool waitForSearchEnd(int ms);
     QPoint checkBoxPoint(int row) const;

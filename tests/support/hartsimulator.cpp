@@ -458,13 +458,21 @@ bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &fai
                 gaps[offset + noise.size()] += f.gapMs;
     out.prepend(noise);
     // Bursts count from the first byte on the line, noise included.
+    const Failure *bursts = nullptr;
     for (const Failure &f : failures)
-        if (f.mode == FailureMode::Bursts && f.burstBytes > 0)
+        if (f.mode == FailureMode::Bursts && f.burstBytes > 0) {
+            if (paced) {
+                bursts = &f;
+                break;
+            }
             for (int offset = f.burstBytes; offset < out.size(); offset += f.burstBytes)
                 gaps[offset] += f.gapMs;
+        }
 
     if (delayMs > 0 && !sleepMs(delayMs))
         return false;
+    if (bursts)
+        return sendThroughAdapter(out, gaps, bursts->burstBytes, qint64(bursts->gapMs) * 1000000);
     qint64 clock = nowNs();
     int position = 0;
     while (position < out.size()) {
@@ -488,6 +496,39 @@ bool HartSimulator::sendReply(const QByteArray &reply, const QList<Failure> &fai
                 return false;
             clock = nowNs();
         }
+    }
+    return true;
+}
+
+bool HartSimulator::sendThroughAdapter(const QByteArray &out, const QMap<int, int> &gaps, int burstBytes,
+                                       qint64 pauseNs)
+{
+    // When each byte has crossed the line: eleven bits a byte, after the device's own pauses.
+    QVector<qint64> arrived(out.size());
+    qint64 clock = nowNs();
+    for (int i = 0; i < out.size(); ++i) {
+        clock += qint64(gaps.value(i)) * 1000000 + byteTimeNs;
+        arrived[i] = clock;
+    }
+    // A chunk goes once `burstBytes` bytes (or the rest of the frame) have arrived, or a pause
+    // after its first byte came, and not before the pause after the chunk before has passed;
+    // whatever arrived meanwhile goes along. The pauses hold bytes back but never slow the line:
+    // the last byte is handed over at most one pause after it arrived.
+    int position = 0;
+    qint64 handover = 0;
+    while (position < out.size()) {
+        const int last = qMin(position + burstBytes, int(out.size())) - 1;
+        const qint64 ready = qMin(arrived[last], arrived[position] + pauseNs);
+        handover = position == 0 ? ready : qMax(ready, handover + pauseNs);
+        if (!sleepUntil(handover))
+            return false;
+        const qint64 now = qMax(handover, nowNs());
+        int end = position;
+        while (end < out.size() && arrived[end] <= now)
+            ++end;
+        if (!writeAll(out.constData() + position, end - position))
+            return false;
+        position = end;
     }
     return true;
 }

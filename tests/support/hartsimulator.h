@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -93,6 +94,9 @@ private:
     // Under the lock.
     SimHandler handlerFor(const SimulatedDevice &device, int command) const;
     bool sendReply(const QByteArray &reply, const QList<Failure> &failures);
+    // At 1200 baud, with the device's pauses (offset -> ms before that byte), through an adapter
+    // that hands the bytes over in chunks.
+    bool sendThroughAdapter(const QByteArray &out, const QMap<int, int> &gaps, int burstBytes, qint64 pauseNs);
     bool writeAll(const char *data, int size);
     // Sleeps until the deadline (steady clock, ns) unless the simulator is stopping.
     bool sleepUntil(qint64 deadlineNs);

@@ -16,8 +16,10 @@ enum class FailureMode
     Noise,        // `noise` goes out before the preambles
     LineSpeed,    // bytes paced at 1200 baud, 11 bits a character (about 9.1667 ms a byte)
     Delay,        // the reply starts `delayMs` after the request
-    Bursts,       // the reply pauses `gapMs` after every `burstBytes` bytes, as a USB serial adapter
-                  // or a busy machine hands a frame over
+    Bursts,       // the reply pauses `gapMs` after every `burstBytes` bytes, as a busy machine hands a
+                  // frame over; with LineSpeed, an adapter on a 1200-baud line: it hands over a chunk
+                  // once `burstBytes` bytes have arrived and at most every `gapMs`, with all that
+                  // arrived meanwhile, so a reply ends at most one pause after its line time
     Trickle,      // from offset `trickleFrom` on, every byte comes `gapMs` after the one before
 };
 

@@ -58,8 +58,9 @@ int main(int argc, char *argv[])
     QCommandLineOption burstPause(
         QStringLiteral("burst-pause"),
         QStringLiteral("Pause this many ms in the middle of every reply, after each "
-                       "burst of bytes, as a USB serial adapter or a busy machine "
-                       "does (for example 40 or 100)."),
+                       "burst of bytes, as a busy machine does (for example 40 or 100); "
+                       "with --paced, the pauses of a USB serial adapter handing over "
+                       "what the line brought meanwhile."),
         QStringLiteral("ms"));
     QCommandLineOption burstBytes(QStringLiteral("burst-bytes"),
                                   QStringLiteral("Bytes of a reply between two pauses of --burst-pause."),

@@ -16,6 +16,7 @@
 #include "parametertime.h"
 #include "pressureunits.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -251,25 +252,46 @@ void DeviceOstraC::registerUnitRules()
     }
 }
 
-void DeviceOstraC::setVariableUnitList(DeviceParameterVariable &variable, int quantity)
+QList<ListItem> *DeviceOstraC::quantityUnitList(int quantity)
 {
     switch (quantity) {
     case 0:
-        variable.prUnits->setItems(&pressureUnitList);
-        break;
+        return &pressureUnitList;
     case 1:
-        variable.prUnits->setItems(&flowUnitList);
-        break;
+        return &flowUnitList;
     case 2:
-        variable.prUnits->setItems(&levelUnitList);
-        break;
+        return &levelUnitList;
     case 3:
     case 4:
-        variable.prUnits->setItems(&listUnits);
-        break;
+        return &listUnits;
     default:
-        break;
+        return nullptr;
     }
+}
+
+void DeviceOstraC::setVariableUnitList(DeviceParameterVariable &variable, int quantity)
+{
+    if (QList<ListItem> *units = quantityUnitList(quantity))
+        variable.prUnits->setItems(units);
+}
+
+const QList<ListItem> *DeviceOstraC::valueItems(const HParameter *parameter, const ValueOf &valueOf) const
+{
+    // The lists are the ones the rules give; looking them up changes nothing.
+    auto *self = const_cast<DeviceOstraC *>(this);
+    const std::pair<const ParameterEnum *, int> modes[] = {
+        {shared.measure_pv_mode, 246}, {shared.measure_sv_mode, 247}, {shared.measure_tv_mode, 248},
+        {measure_qv_mode, 249}};
+    for (const auto &mode : modes) {
+        const bool followsPv = mode.second == 246 && (parameter == infoCommon.info_pv_range_units ||
+                                                      parameter == infoCommon.info_pv_limit_units ||
+                                                      parameter == measCommon.prUnitsPV);
+        if (!mode.first || (!followsPv && parameter != self->variableByCode(mode.second).prUnits))
+            continue;
+        const double quantity = valueOf(mode.first);
+        return std::isfinite(quantity) ? self->quantityUnitList(int(quantity)) : nullptr;
+    }
+    return HartDeviceCommon::valueItems(parameter, valueOf);
 }
 
 void DeviceOstraC::formatRelayParameters(DeviceOstraCRelay &relay, quint8 channel)

@@ -20,6 +20,8 @@ public:
     DeviceOstraC();
 
     QList<HartResponseCode> deviceResponseCodes(const HartCommand &command) const override;
+    // The units of PV to QV (and the PV's range and limits) are those of the quantity each shows.
+    const QList<ListItem> *valueItems(const HParameter *parameter, const ValueOf &valueOf) const override;
 
     // The record of the device variable with the code; the first record when none has it.
     DeviceParameterVariable &variableByCode(int code);
@@ -105,8 +107,11 @@ private:
     // Commands 164 (read) and 165 to 167 (writes) of the relay; the channel byte leads request
     // and answer alike, so an answer for the other relay commits nothing.
     void formatRelayCommands(DeviceOstraCRelay &relay);
-    // The unit parameter of the variable takes the unit list of the quantity (0 pressure, 1 flow,
-    // 2 level, 3 and 4 temperatures); another code leaves it as it is.
+    // The unit list of the quantity (0 pressure, 1 flow, 2 level, 3 and 4 temperatures); null for
+    // another code.
+    QList<ListItem> *quantityUnitList(int quantity);
+    // The unit parameter of the variable takes the unit list of the quantity; another code leaves
+    // it as it is.
     void setVariableUnitList(DeviceParameterVariable &variable, int quantity);
     // The unit rules of the pressure, flow and level variables, registered on their unit parameters.
     void registerUnitRules();

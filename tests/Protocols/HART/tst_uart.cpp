@@ -54,6 +54,8 @@ private slots:
     void splitReply();
     void stalledReplyEndsInLineTime();
     void tricklingReplyEndsWithinBound();
+    void longestReplyThroughAdapter_data();
+    void longestReplyThroughAdapter();
     void noiseBeforeReply();
     void atMost512Bytes();
     void interruptEndsWait();
@@ -264,6 +266,38 @@ void TestUart::tricklingReplyEndsWithinBound()
     QVERIFY2(elapsed >= UART::replyBoundMs() - 100, qPrintable(QString::number(elapsed)));
     QVERIFY(reply.size() < 29);
     QCOMPARE(quint8(reply.at(0)), quint8(0x06));
+}
+
+void TestUart::longestReplyThroughAdapter_data()
+{
+    QTest::addColumn<int>("burstBytes");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("4 bytes, 100 ms") << 4 << 100;
+    QTest::newRow("1 byte, 255 ms") << 1 << 255;
+    QTest::newRow("64 bytes, 255 ms") << 64 << 255;
+}
+
+// The longest frame a device may send (20 preambles, a long header, 255 bytes counted) on a
+// 1200-baud line, through an adapter that holds the bytes back for as long as the longest latency
+// timer (255 ms): the attempt's bound, counted from the first byte handed over, still takes it
+// whole.
+void TestUart::longestReplyThroughAdapter()
+{
+    QFETCH(int, burstBytes);
+    QFETCH(int, pauseMs);
+    m_sim->updateDevice(0, [](SimulatedDevice &d) { d.replyPreambles = UART::maxPreambles; });
+    m_sim->setHandler(128, [](SimulatedDevice &, const QByteArray &) {
+        return SimReply::ok(QByteArray(253, '\x3C'));
+    });
+    m_sim->setFailure(FailureMode::LineSpeed);
+    m_sim->addFailure(Failure::bursts(pauseMs, burstBytes));
+    m_uart->setTimeout(300);
+    m_uart->setRequest(SimFrame::request(5, SimFrame::longAddress(0xE50A, 0x123456), 128));
+    QByteArray reply;
+    QVERIFY(m_uart->transfer(reply));
+    QCOMPARE(m_uart->received(), UART::longestFrameBytes);
+    QCOMPARE(reply.size(), UART::longestFrameBytes - UART::maxPreambles);
+    QCOMPARE(quint8(reply.at(0)), quint8(0x86));
 }
 
 void TestUart::noiseBeforeReply()
