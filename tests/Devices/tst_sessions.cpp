@@ -85,11 +85,13 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     QElapsedTimer clock;
     clock.start();
     int played = 0;
+    int stepsPlayed = 0;
     // A hunt goes on past a failure and reports each kind of fault once, shrunk.
     QStringList kinds;
     QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
         const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed, page);
+        stepsPlayed += steps.size();
         // A window session may crash the program: its seed and steps are out before it plays.
         if (hunting && page)
             qInfo("session seed %u: %s", seed, qPrintable(SessionPlayer::describe(steps)));
@@ -114,8 +116,8 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
         qInfo("FAULT %s", qPrintable(report));
         reports << report;
     }
-    qInfo("%s: %d sessions in %lld ms, %d kinds of fault", qPrintable(line.name), played, clock.elapsed(),
-          int(reports.size()));
+    qInfo("%s: %d sessions (%d steps) in %lld ms, %d kinds of fault", qPrintable(line.name), played, stepsPlayed,
+          clock.elapsed(), int(reports.size()));
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
 }
 

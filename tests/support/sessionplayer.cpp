@@ -657,6 +657,18 @@ bool waitIdle()
     return idle;
 }
 
+// Idle but for a procedure of the device that waits at its window: that one ends only when the
+// window is left, so waiting for it would only run out the timeout.
+bool waitIdleBut(HartDevice *device)
+{
+    HartTaskHandler *tasks = HartTaskHandler::instance();
+    const bool idle = QTest::qWaitFor(
+        [tasks, device] { return tasks->taskCount() <= (tasks->isFunctionRunning(device) ? 1 : 0); },
+        DevicePageSteps::timeoutMs);
+    QCoreApplication::processEvents();
+    return idle;
+}
+
 // Waits until the shown menu is read (or its read has ended, failed).
 void waitShown(TabDevice *page)
 {
@@ -769,7 +781,7 @@ void typeKeys(Session &s, Random &random)
         QCoreApplication::processEvents();
     }
     // What the keys did reaches the values through queued events too.
-    waitIdle();
+    waitIdleBut(s.devices[0]);
     if (!writable || running)
         return;
     const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
