@@ -11,7 +11,9 @@ out=${SESSIONS_OUT:-$(mktemp -d)}
 mkdir -p "$out"
 function=sessions
 [ -n "${SESSIONS_PAGE:-}" ] && function=pageSessions
-models=${SESSIONS_MODELS:-$(QT_QPA_PLATFORM=offscreen "$build/tests/tst_sessions" -datatags $function | awk '{print $3}')}
+# -datatags lists the rows of every test function: only this function's, each model once.
+models=${SESSIONS_MODELS:-$(QT_QPA_PLATFORM=offscreen "$build/tests/tst_sessions" -datatags $function 2>/dev/null |
+    awk -v f=$function '$2 == f {print $3}')}
 echo "logs in $out"
 for model in $models; do echo "$model"; done |
     xargs -P "$jobs" -I{} sh -c "SESSIONS_SECONDS=$seconds SESSIONS_MODEL={} QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
