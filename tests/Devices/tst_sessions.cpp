@@ -29,6 +29,8 @@ private slots:
     void pageSessions();
     void replays_data();
     void replays();
+    void pageReplays_data();
+    void pageReplays();
 
 private:
     void hunt(bool page, qint64 budgetMs);
@@ -144,6 +146,33 @@ void TestSessions::replays()
         if (target.name.compare(model, Qt::CaseInsensitive) != 0)
             continue;
         const QString failure = SessionPlayer::play(target, SessionPlayer::parse(steps));
+        QVERIFY2(failure.isEmpty(), qPrintable(target.name + ": " + failure));
+        return;
+    }
+    QFAIL(qPrintable(model + " is no target"));
+}
+
+// Window sessions that once failed, replayed as they stand.
+void TestSessions::pageReplays_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("steps");
+    // "Ручной" chosen for the fixed current's mode: its rule starts the procedure that sends the
+    // current, and the check must come after that procedure, not while it runs.
+    QTest::newRow("fixed current mode typed") << QStringLiteral("0xEB1C")
+                                              << QStringLiteral("pageWrite:3533073933 keys:472177966");
+}
+
+void TestSessions::pageReplays()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, steps);
+    if (qEnvironmentVariableIsSet("SESSIONS_MODEL") || qEnvironmentVariableIsSet("SESSIONS_SECONDS"))
+        QSKIP("a hunt or a replay of its own");
+    for (const SessionPlayer::Target &target : SessionPlayer::targets()) {
+        if (target.name.compare(model, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString failure = SessionPlayer::playPage(target, SessionPlayer::parse(steps));
         QVERIFY2(failure.isEmpty(), qPrintable(target.name + ": " + failure));
         return;
     }

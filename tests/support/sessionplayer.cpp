@@ -780,8 +780,13 @@ void typeKeys(Session &s, Random &random)
         QTest::keyClick(target(), enter ? Qt::Key_Return : Qt::Key_Escape);
         QCoreApplication::processEvents();
     }
-    // What the keys did reaches the values through queued events too.
-    waitIdleBut(s.devices[0]);
+    // What the keys did reaches the values through queued events too, and the tasks that the
+    // rules of an edit start run to their end. A procedure that was waiting before the keys is
+    // still waiting after them.
+    if (running)
+        waitIdleBut(s.devices[0]);
+    else
+        waitIdle();
     if (!writable || running)
         return;
     const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
