@@ -1254,7 +1254,14 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
     // The fresh object reads on a line of its own to the same device, while the program's port
     // waits for its device list.
     PortRunner fresh(sim->portName());
-    s.freshRead = [&fresh](HartDevice *device) {
+    // A device whose memory is as it was at the last fresh read answers alike: what was read then
+    // is what a fresh object reads now (a read that itself changed the memory is never reused).
+    QByteArray readImage;
+    Values lastRead;
+    s.freshRead = [&fresh, &readImage, &lastRead, sim](HartDevice *device) {
+        const QByteArray image = sim->device(0).stateImage();
+        if (!readImage.isEmpty() && image == readImage)
+            return lastRead;
         Values read;
         SystemHandler::instance()->modelPorts->visitRunningPorts([&](HartHandler *handler) {
             handler->lock();
@@ -1262,6 +1269,8 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
             fresh.run([&](HartHandler &own) { read = freshRead(own, device); });
             handler->unlock();
         });
+        readImage = sim->device(0).stateImage() == image ? image : QByteArray();
+        lastRead = read;
         return read;
     };
     // The port waits at its device list: the device's short pause between commands is set before
