@@ -7,7 +7,7 @@
 //   SESSIONS_SECONDS=600 [SESSIONS_SEED=n] [SESSIONS_MODEL=0xEB1C] tst_sessions
 // prints the seed and the steps of the first failing session, shrunk to its shortest form; one
 // session replays with SESSIONS_MODEL=0xEB1C SESSIONS_STEPS="edit:123 write:456" tst_sessions.
-// pageSessions plays sessions through the real window offscreen (one short session per model in
+// pageSessions plays sessions through the real window offscreen (a short budget per model in
 // CTest); the same options hunt and replay them: tst_sessions pageSessions.
 #include "sessionplayer.h"
 
@@ -54,10 +54,10 @@ void TestSessions::sessions()
     hunt(false, 3000);
 }
 
-// One session through the window per entry: the window's sessions are slow, CI's budget is small.
+// Through the window a session takes about as long as on the model line: the same short budget.
 void TestSessions::pageSessions()
 {
-    hunt(true, 0);
+    hunt(true, 3000);
 }
 
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)
