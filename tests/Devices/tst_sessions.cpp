@@ -34,6 +34,7 @@ private slots:
 
 private:
     void hunt(bool page, qint64 budgetMs);
+    void replay(bool page);
 };
 
 void TestSessions::sessions_data()
@@ -138,6 +139,12 @@ void TestSessions::replays_data()
 
 void TestSessions::replays()
 {
+    replay(false);
+}
+
+// A row of replays or pageReplays.
+void TestSessions::replay(bool page)
+{
     QFETCH(QString, model);
     QFETCH(QString, steps);
     if (qEnvironmentVariableIsSet("SESSIONS_MODEL") || qEnvironmentVariableIsSet("SESSIONS_SECONDS"))
@@ -145,7 +152,8 @@ void TestSessions::replays()
     for (const SessionPlayer::Target &target : SessionPlayer::targets()) {
         if (target.name.compare(model, Qt::CaseInsensitive) != 0)
             continue;
-        const QString failure = SessionPlayer::play(target, SessionPlayer::parse(steps));
+        const QString failure = page ? SessionPlayer::playPage(target, SessionPlayer::parse(steps))
+                                     : SessionPlayer::play(target, SessionPlayer::parse(steps));
         QVERIFY2(failure.isEmpty(), qPrintable(target.name + ": " + failure));
         return;
     }
@@ -165,18 +173,7 @@ void TestSessions::pageReplays_data()
 
 void TestSessions::pageReplays()
 {
-    QFETCH(QString, model);
-    QFETCH(QString, steps);
-    if (qEnvironmentVariableIsSet("SESSIONS_MODEL") || qEnvironmentVariableIsSet("SESSIONS_SECONDS"))
-        QSKIP("a hunt or a replay of its own");
-    for (const SessionPlayer::Target &target : SessionPlayer::targets()) {
-        if (target.name.compare(model, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString failure = SessionPlayer::playPage(target, SessionPlayer::parse(steps));
-        QVERIFY2(failure.isEmpty(), qPrintable(target.name + ": " + failure));
-        return;
-    }
-    QFAIL(qPrintable(model + " is no target"));
+    replay(true);
 }
 
 QTEST_MAIN(TestSessions)
