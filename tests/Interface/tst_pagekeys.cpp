@@ -2,6 +2,7 @@
 // page's table edit that row or nothing, whatever other row's text they begin.
 #include "appmodelparameters.h"
 #include "hartdevice.h"
+#include "harttaskhandler.h"
 #include "hbutton.h"
 #include "hparameter.h"
 #include "htableview.h"
@@ -15,6 +16,7 @@
 #include "simsingleinput.h"
 #include "simtrelb.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QPointer>
 #include <QtTest>
@@ -33,6 +35,7 @@ private slots:
     void keysOnReadOnlyRowEditNothing();
     void escapeCancelsTheEdit_data();
     void escapeCancelsTheEdit();
+    void taskEndWhileTypingKeepsTheEditor();
 
 private:
     DevicePageFixture m_program;
@@ -191,6 +194,40 @@ void TestPageKeys::escapeCancelsTheEdit()
     QTest::qWait(5);
     QCOMPARE(pendingEdits(m_page), editsBefore);
     QCOMPARE(table->index(row, 1).data().toString(), shownBefore);
+}
+
+// Any task's end (another device's read too) shows the menu again: the cell being typed into keeps
+// its editor, and what is typed after goes on into it.
+void TestPageKeys::taskEndWhileTypingKeepsTheEditor()
+{
+    QVERIFY(m_page);
+    HTableView *view = m_page->tableView();
+    const AppModelParameters *table = m_page->tableModel();
+    QVERIFY(waitForTasks());
+    QCoreApplication::processEvents();
+    const QStringList editsBefore = pendingEdits(m_page);
+    QApplication::setActiveWindow(m_program.window());
+    const int row = findRow(table, QStringLiteral("Провод R1"));
+    QVERIFY(row >= 0);
+    view->setFocus();
+    view->setCurrentIndex(table->index(row, 1));
+    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
+    QTRY_VERIFY(view->indexWidget(view->currentIndex())->isAncestorOf(QApplication::focusWidget()));
+
+    // The editor's number field has the keys once the editor is on screen.
+    QTRY_VERIFY(qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget()));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    emit HartTaskHandler::instance()->signalTaskFinish(0, 0);
+    QCoreApplication::processEvents();
+    // Half a number is nobody's edit.
+    QCOMPARE(pendingEdits(m_page), editsBefore);
+    QVERIFY(view->indexWidget(view->currentIndex()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(".5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(5);
+    QCOMPARE(pendingEdits(m_page), editsBefore + QStringList{QStringLiteral("Провод R1")});
+    QCOMPARE(table->index(row, 1).data().toString(), QStringLiteral("12.5 Ом"));
 }
 
 QTEST_MAIN(TestPageKeys)
