@@ -38,6 +38,9 @@ private slots:
     void taskEndWhileTypingKeepsTheEditor();
 
 private:
+    // Once the page is idle, the editor of "Провод R1" opened with the keys in it: its row, or -1.
+    int openWireEditor();
+
     DevicePageFixture m_program;
     QPointer<TabDevice> m_page;
 };
@@ -141,6 +144,25 @@ void TestPageKeys::keysOnReadOnlyRowEditNothing()
     QCOMPARE(rowAfterKeys, row);
 }
 
+int TestPageKeys::openWireEditor()
+{
+    if (!m_page || !waitForTasks())
+        return -1;
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(m_program.window());
+    HTableView *view = m_page->tableView();
+    const int row = findRow(m_page->tableModel(), QStringLiteral("Провод R1"));
+    if (row < 0)
+        return -1;
+    view->setFocus();
+    view->setCurrentIndex(m_page->tableModel()->index(row, 1));
+    const bool open = QTest::qWaitFor([view] {
+        const QWidget *editor = view->indexWidget(view->currentIndex());
+        return editor && editor->isAncestorOf(QApplication::focusWidget());
+    });
+    return open ? row : -1;
+}
+
 void TestPageKeys::escapeCancelsTheEdit_data()
 {
     QTest::addColumn<QString>("before");
@@ -155,20 +177,12 @@ void TestPageKeys::escapeCancelsTheEdit()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QVERIFY(m_page);
+    const int row = openWireEditor();
+    QVERIFY(row >= 0);
     HTableView *view = m_page->tableView();
     const AppModelParameters *table = m_page->tableModel();
-    QVERIFY(waitForTasks());
-    QCoreApplication::processEvents();
     const QStringList editsBefore = pendingEdits(m_page);
-    QApplication::setActiveWindow(m_program.window());
-    const int row = findRow(table, QStringLiteral("Провод R1"));
-    QVERIFY(row >= 0);
     const QString shownBefore = table->index(row, 1).data().toString();
-    view->setFocus();
-    view->setCurrentIndex(table->index(row, 1));
-    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
-    QTRY_VERIFY(view->indexWidget(view->currentIndex())->isAncestorOf(QApplication::focusWidget()));
 
     // Keys of a quick typist: the event loop does not run between them.
     auto type = [view](const QString &keys) {
@@ -200,19 +214,11 @@ void TestPageKeys::escapeCancelsTheEdit()
 // its editor, and what is typed after goes on into it.
 void TestPageKeys::taskEndWhileTypingKeepsTheEditor()
 {
-    QVERIFY(m_page);
+    const int row = openWireEditor();
+    QVERIFY(row >= 0);
     HTableView *view = m_page->tableView();
     const AppModelParameters *table = m_page->tableModel();
-    QVERIFY(waitForTasks());
-    QCoreApplication::processEvents();
     const QStringList editsBefore = pendingEdits(m_page);
-    QApplication::setActiveWindow(m_program.window());
-    const int row = findRow(table, QStringLiteral("Провод R1"));
-    QVERIFY(row >= 0);
-    view->setFocus();
-    view->setCurrentIndex(table->index(row, 1));
-    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
-    QTRY_VERIFY(view->indexWidget(view->currentIndex())->isAncestorOf(QApplication::focusWidget()));
 
     // The editor's number field has the keys once the editor is on screen.
     QTRY_VERIFY(qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget()));
