@@ -35,8 +35,10 @@ bool setting(int id)
     return settings && settings->value(id).toBool();
 }
 
-// One row of the table as read from the device's menu.
-struct MenuRow
+const char actionSlot[] = "1onActionButtonPressed(int)";
+} // namespace
+
+struct TabDevice::MenuRow
 {
     quint8 itemKind = 0;
     HParameter *parameter = nullptr;
@@ -46,9 +48,6 @@ struct MenuRow
     bool userItem = false;
     int position = 0;
 };
-
-const char actionSlot[] = "1onActionButtonPressed(int)";
-} // namespace
 
 TabDevice::TabDevice(HartDevice *device, QWidget *parent)
     : Tab(tr("Устройство"), kindDevice, parent), m_device(device),
@@ -304,15 +303,22 @@ void TabDevice::resizeEvent(QResizeEvent *event)
     updateLayout();
 }
 
-void TabDevice::showMenu(HartMenu *menu)
+void TabDevice::clearTable()
 {
-    m_currentMenu = menu;
     m_tableModel->clear();
     for (int row : qAsConst(m_spannedRows))
         m_tableView->setSpan(row, 0, 1, 1);
     m_spannedRows.clear();
-    if (!menu)
+}
+
+void TabDevice::showMenu(HartMenu *menu)
+{
+    const bool sameMenu = menu && menu == m_currentMenu;
+    m_currentMenu = menu;
+    if (!menu) {
+        clearTable();
         return;
+    }
 
     // Copied with the device locked; the table is filled after, since filling it repaints it and
     // painting takes the lock again.
@@ -320,8 +326,10 @@ void TabDevice::showMenu(HartMenu *menu)
     QList<MenuRow> rows;
     {
         ValueGuard::Lock values(m_guard);
-        if (!values)
+        if (!values) {
+            clearTable();
             return;
+        }
         menuRead = menu->initState;
         QSet<const HParameter *> ruled;
         for (const HartRule *rule : qAsConst(m_device->userChangeRules)) {
@@ -360,6 +368,14 @@ void TabDevice::showMenu(HartMenu *menu)
 
     m_writeButton->setEnabled(menuRead);
     m_tableModel->setReadState(menuRead);
+    // The same menu with the same rows (any task's end shows it again): the rows stay, and with
+    // them the cell the user is typing into; rebuilt, its editor would go with half a number taken.
+    if (sameMenu && sameRows(rows)) {
+        m_tableModel->updateAll();
+        readIfUnread(menuRead);
+        return;
+    }
+    clearTable();
     for (const MenuRow &row : qAsConst(rows)) {
         int index = -1;
         switch (row.itemKind) {
@@ -387,7 +403,25 @@ void TabDevice::showMenu(HartMenu *menu)
     }
     m_tableModel->updateAll();
     updateReorderMode();
+    readIfUnread(menuRead);
+}
 
+bool TabDevice::sameRows(const QList<MenuRow> &rows) const
+{
+    if (m_tableModel->rowCount() != rows.size())
+        return false;
+    for (int i = 0; i < rows.size(); ++i) {
+        const ParameterRow *shown = m_tableModel->row(i);
+        const MenuRow &row = rows.at(i);
+        if (!shown || shown->menuPosition != row.position || shown->ticked != row.userItem ||
+            (row.itemKind == HartMenuItem::Parameter && shown->parameter != row.parameter))
+            return false;
+    }
+    return true;
+}
+
+void TabDevice::readIfUnread(bool menuRead)
+{
     if (!menuRead && m_autoRead) {
         if (HartTaskHandler *tasks = HartTaskHandler::instance())
             tasks->interruptTasks(0);

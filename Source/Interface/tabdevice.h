@@ -77,8 +77,16 @@ private slots:
     void onPresenceChanged();
 
 private:
+    // One row of the table as read from the device's menu.
+    struct MenuRow;
+
     void buildHeader();
     void updateReorderMode();
+    void clearTable();
+    // The table shows these rows already.
+    bool sameRows(const QList<MenuRow> &rows) const;
+    // A menu never read reads itself, unless a failed read just ended.
+    void readIfUnread(bool menuRead);
     // Puts the shown menu's values back to what the device last gave.
     void dropMenuEdits();
     void startTask(uchar kind);

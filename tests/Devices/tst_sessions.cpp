@@ -7,7 +7,7 @@
 //   SESSIONS_SECONDS=600 [SESSIONS_SEED=n] [SESSIONS_MODEL=0xEB1C] tst_sessions
 // prints the seed and the steps of the first failing session, shrunk to its shortest form; one
 // session replays with SESSIONS_MODEL=0xEB1C SESSIONS_STEPS="edit:123 write:456" tst_sessions.
-// pageSessions plays sessions through the real window offscreen (one short session per model in
+// pageSessions plays sessions through the real window offscreen (a short budget per model in
 // CTest); the same options hunt and replay them: tst_sessions pageSessions.
 #include "sessionplayer.h"
 
@@ -29,9 +29,12 @@ private slots:
     void pageSessions();
     void replays_data();
     void replays();
+    void pageReplays_data();
+    void pageReplays();
 
 private:
     void hunt(bool page, qint64 budgetMs);
+    void replay(bool page);
 };
 
 void TestSessions::sessions_data()
@@ -52,10 +55,10 @@ void TestSessions::sessions()
     hunt(false, 3000);
 }
 
-// One session through the window per entry: the window's sessions are slow, CI's budget is small.
+// Through the window a session takes about as long as on the model line: the same short budget.
 void TestSessions::pageSessions()
 {
-    hunt(true, 0);
+    hunt(true, 3000);
 }
 
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)
@@ -85,11 +88,13 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     QElapsedTimer clock;
     clock.start();
     int played = 0;
+    int stepsPlayed = 0;
     // A hunt goes on past a failure and reports each kind of fault once, shrunk.
     QStringList kinds;
     QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
         const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed, page);
+        stepsPlayed += steps.size();
         // A window session may crash the program: its seed and steps are out before it plays.
         if (hunting && page)
             qInfo("session seed %u: %s", seed, qPrintable(SessionPlayer::describe(steps)));
@@ -114,8 +119,8 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
         qInfo("FAULT %s", qPrintable(report));
         reports << report;
     }
-    qInfo("%s: %d sessions in %lld ms, %d kinds of fault", qPrintable(line.name), played, clock.elapsed(),
-          int(reports.size()));
+    qInfo("%s: %d sessions (%d steps) in %lld ms, %d kinds of fault", qPrintable(line.name), played, stepsPlayed,
+          clock.elapsed(), int(reports.size()));
     QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
 }
 
@@ -151,6 +156,12 @@ void TestSessions::replays_data()
 
 void TestSessions::replays()
 {
+    replay(false);
+}
+
+// A row of replays or pageReplays.
+void TestSessions::replay(bool page)
+{
     QFETCH(QString, model);
     QFETCH(QString, steps);
     if (qEnvironmentVariableIsSet("SESSIONS_MODEL") || qEnvironmentVariableIsSet("SESSIONS_SECONDS"))
@@ -158,11 +169,28 @@ void TestSessions::replays()
     for (const SessionPlayer::Target &target : SessionPlayer::targets()) {
         if (target.name.compare(model, Qt::CaseInsensitive) != 0)
             continue;
-        const QString failure = SessionPlayer::play(target, SessionPlayer::parse(steps));
+        const QString failure = page ? SessionPlayer::playPage(target, SessionPlayer::parse(steps))
+                                     : SessionPlayer::play(target, SessionPlayer::parse(steps));
         QVERIFY2(failure.isEmpty(), qPrintable(target.name + ": " + failure));
         return;
     }
     QFAIL(qPrintable(model + " is no target"));
+}
+
+// Window sessions that once failed, replayed as they stand.
+void TestSessions::pageReplays_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("steps");
+    // "Ручной" chosen for the fixed current's mode: its rule starts the procedure that sends the
+    // current, and the check must come after that procedure, not while it runs.
+    QTest::newRow("fixed current mode typed") << QStringLiteral("0xEB1C")
+                                              << QStringLiteral("pageWrite:3533073933 keys:472177966");
+}
+
+void TestSessions::pageReplays()
+{
+    replay(true);
 }
 
 QTEST_MAIN(TestSessions)

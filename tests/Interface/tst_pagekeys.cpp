@@ -2,6 +2,7 @@
 // page's table edit that row or nothing, whatever other row's text they begin.
 #include "appmodelparameters.h"
 #include "hartdevice.h"
+#include "harttaskhandler.h"
 #include "hbutton.h"
 #include "hparameter.h"
 #include "htableview.h"
@@ -15,6 +16,7 @@
 #include "simsingleinput.h"
 #include "simtrelb.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QPointer>
 #include <QtTest>
@@ -33,8 +35,12 @@ private slots:
     void keysOnReadOnlyRowEditNothing();
     void escapeCancelsTheEdit_data();
     void escapeCancelsTheEdit();
+    void taskEndWhileTypingKeepsTheEditor();
 
 private:
+    // Once the page is idle, the editor of "Провод R1" opened with the keys in it: its row, or -1.
+    int openWireEditor();
+
     DevicePageFixture m_program;
     QPointer<TabDevice> m_page;
 };
@@ -138,6 +144,25 @@ void TestPageKeys::keysOnReadOnlyRowEditNothing()
     QCOMPARE(rowAfterKeys, row);
 }
 
+int TestPageKeys::openWireEditor()
+{
+    if (!m_page || !waitForTasks())
+        return -1;
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(m_program.window());
+    HTableView *view = m_page->tableView();
+    const int row = findRow(m_page->tableModel(), QStringLiteral("Провод R1"));
+    if (row < 0)
+        return -1;
+    view->setFocus();
+    view->setCurrentIndex(m_page->tableModel()->index(row, 1));
+    const bool open = QTest::qWaitFor([view] {
+        const QWidget *editor = view->indexWidget(view->currentIndex());
+        return editor && editor->isAncestorOf(QApplication::focusWidget());
+    });
+    return open ? row : -1;
+}
+
 void TestPageKeys::escapeCancelsTheEdit_data()
 {
     QTest::addColumn<QString>("before");
@@ -152,20 +177,12 @@ void TestPageKeys::escapeCancelsTheEdit()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
-    QVERIFY(m_page);
+    const int row = openWireEditor();
+    QVERIFY(row >= 0);
     HTableView *view = m_page->tableView();
     const AppModelParameters *table = m_page->tableModel();
-    QVERIFY(waitForTasks());
-    QCoreApplication::processEvents();
     const QStringList editsBefore = pendingEdits(m_page);
-    QApplication::setActiveWindow(m_program.window());
-    const int row = findRow(table, QStringLiteral("Провод R1"));
-    QVERIFY(row >= 0);
     const QString shownBefore = table->index(row, 1).data().toString();
-    view->setFocus();
-    view->setCurrentIndex(table->index(row, 1));
-    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
-    QTRY_VERIFY(view->indexWidget(view->currentIndex())->isAncestorOf(QApplication::focusWidget()));
 
     // Keys of a quick typist: the event loop does not run between them.
     auto type = [view](const QString &keys) {
@@ -191,6 +208,32 @@ void TestPageKeys::escapeCancelsTheEdit()
     QTest::qWait(5);
     QCOMPARE(pendingEdits(m_page), editsBefore);
     QCOMPARE(table->index(row, 1).data().toString(), shownBefore);
+}
+
+// Any task's end (another device's read too) shows the menu again: the cell being typed into keeps
+// its editor, and what is typed after goes on into it.
+void TestPageKeys::taskEndWhileTypingKeepsTheEditor()
+{
+    const int row = openWireEditor();
+    QVERIFY(row >= 0);
+    HTableView *view = m_page->tableView();
+    const AppModelParameters *table = m_page->tableModel();
+    const QStringList editsBefore = pendingEdits(m_page);
+
+    // The editor's number field has the keys once the editor is on screen.
+    QTRY_VERIFY(qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget()));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    emit HartTaskHandler::instance()->signalTaskFinish(0, 0);
+    QCoreApplication::processEvents();
+    // Half a number is nobody's edit.
+    QCOMPARE(pendingEdits(m_page), editsBefore);
+    QVERIFY(view->indexWidget(view->currentIndex()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(".5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(5);
+    QCOMPARE(pendingEdits(m_page), editsBefore + QStringList{QStringLiteral("Провод R1")});
+    QCOMPARE(table->index(row, 1).data().toString(), QStringLiteral("12.5 Ом"));
 }
 
 QTEST_MAIN(TestPageKeys)

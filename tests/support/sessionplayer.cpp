@@ -657,6 +657,18 @@ bool waitIdle()
     return idle;
 }
 
+// Idle but for a procedure of the device that waits at its window: that one ends only when the
+// window is left, so waiting for it would only run out the timeout.
+bool waitIdleBut(HartDevice *device)
+{
+    HartTaskHandler *tasks = HartTaskHandler::instance();
+    const bool idle = QTest::qWaitFor(
+        [tasks, device] { return tasks->taskCount() <= (tasks->isFunctionRunning(device) ? 1 : 0); },
+        DevicePageSteps::timeoutMs);
+    QCoreApplication::processEvents();
+    return idle;
+}
+
 // Waits until the shown menu is read (or its read has ended, failed).
 void waitShown(TabDevice *page)
 {
@@ -686,13 +698,85 @@ bool procedureRunning(Session &s)
     return tasks && tasks->isFunctionRunning(s.devices[0]);
 }
 
-// A row of the shown menu is selected and keys are typed as a user does: digits, a letter that
-// begins another row's text, Ctrl+A, Enter or Escape. The keys edit that row or nothing: a
-// read-only row, or any row while a procedure runs on the device, takes no edit.
+// Keys typed into a cell of the table as a user types them: digits, a letter that begins another
+// row's text, Ctrl+A, Enter or Escape; an editor still open is left by Enter or Escape. Meanwhile
+// (drawn from `meanwhile`, so that the keys stay those of the step) a task of another device
+// ends, which rebuilds the page's rows under the cell and its editor.
+void typeIntoCell(QWidget *window, HTableView *view, const AppModelParameters *model, int row, Random &random,
+                  Random &meanwhile, QString &note)
+{
+    QList<int> rows;
+    for (int other = 0; other < model->rowCount(); ++other) {
+        if (rowParameter(model, other))
+            rows << other;
+    }
+    QApplication::setActiveWindow(window);
+    view->setFocus();
+    // The table's search by typed letters starts afresh with each step (as after a user's pause)
+    // and takes every key of the step (as from a quick typist): a session replays the same.
+    view->keyboardSearch(QString());
+    view->setCurrentIndex(model->index(row, 1));
+    QCoreApplication::processEvents();
+    auto target = [view]() -> QWidget * {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && view->isAncestorOf(focus) ? focus : view;
+    };
+    const int keys = 1 + pick(random, 5);
+    for (int k = 0; k < keys; ++k) {
+        if (chance(meanwhile, 20)) {
+            note += QStringLiteral(" (a task ends)");
+            emit HartTaskHandler::instance()->signalTaskFinish(0, 0);
+            if (chance(meanwhile, 50))
+                QCoreApplication::processEvents();
+        }
+        QWidget *to = target();
+        switch (pick(random, 5)) {
+        case 0: {
+            QString digits;
+            for (int d = 1 + pick(random, 3); d > 0; --d)
+                digits += QChar('0' + pick(random, 10));
+            note += QLatin1Char(' ') + digits;
+            typeText(to, digits);
+            break;
+        }
+        case 1: {
+            // The first letter of another row's value.
+            const int other = rows.isEmpty() ? row : rows[pick(random, rows.size())];
+            const QString text = model->data(model->index(other, 1)).toString().trimmed();
+            if (!text.isEmpty() && text[0].isPrint()) {
+                note += QStringLiteral(" «%1»").arg(text[0]);
+                typeText(to, QString(text[0]));
+            }
+            break;
+        }
+        case 2:
+            note += QStringLiteral(" Ctrl+A");
+            QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case 3:
+            note += QStringLiteral(" Enter");
+            QTest::keyClick(to, Qt::Key_Return);
+            break;
+        default:
+            note += QStringLiteral(" Escape");
+            QTest::keyClick(to, Qt::Key_Escape);
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    if (target() != view) {
+        const bool enter = chance(random, 50);
+        note += enter ? QStringLiteral(" Enter") : QStringLiteral(" Escape");
+        QTest::keyClick(target(), enter ? Qt::Key_Return : Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A row of the shown menu is selected and keys are typed into it. The keys edit that row or
+// nothing: a read-only row, or any row while a procedure runs on the device, takes no edit.
 void typeKeys(Session &s, Random &random)
 {
     TabDevice *page = s.page->page;
-    HTableView *view = page->tableView();
     const AppModelParameters *model = page->tableModel();
     QList<int> rows;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -713,63 +797,16 @@ void typeKeys(Session &s, Random &random)
     }
     s.notes.last() += QStringLiteral(" on «%1» (%2):").arg(name,
                                                           writable ? QStringLiteral("writable") : QStringLiteral("read-only"));
-    QApplication::setActiveWindow(s.page->window);
-    view->setFocus();
-    // The table's search by typed letters starts afresh with each step (as after a user's pause)
-    // and takes every key of the step (as from a quick typist): a session replays the same.
-    view->keyboardSearch(QString());
-    view->setCurrentIndex(model->index(row, 1));
-    QCoreApplication::processEvents();
-    auto target = [view]() -> QWidget * {
-        QWidget *focus = QApplication::focusWidget();
-        return focus && view->isAncestorOf(focus) ? focus : view;
-    };
-    const int keys = 1 + pick(random, 5);
-    for (int k = 0; k < keys; ++k) {
-        QWidget *to = target();
-        switch (pick(random, 5)) {
-        case 0: {
-            QString digits;
-            for (int d = 1 + pick(random, 3); d > 0; --d)
-                digits += QChar('0' + pick(random, 10));
-            s.notes.last() += QLatin1Char(' ') + digits;
-            typeText(to, digits);
-            break;
-        }
-        case 1: {
-            // The first letter of another row's value.
-            const int other = rows[pick(random, rows.size())];
-            const QString text = model->data(model->index(other, 1)).toString().trimmed();
-            if (!text.isEmpty() && text[0].isPrint()) {
-                s.notes.last() += QStringLiteral(" «%1»").arg(text[0]);
-                typeText(to, QString(text[0]));
-            }
-            break;
-        }
-        case 2:
-            s.notes.last() += QStringLiteral(" Ctrl+A");
-            QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
-            break;
-        case 3:
-            s.notes.last() += QStringLiteral(" Enter");
-            QTest::keyClick(to, Qt::Key_Return);
-            break;
-        default:
-            s.notes.last() += QStringLiteral(" Escape");
-            QTest::keyClick(to, Qt::Key_Escape);
-            break;
-        }
-        QCoreApplication::processEvents();
-    }
-    // An editor still open is left by Enter or Escape.
-    if (target() != view) {
-        const bool enter = chance(random, 50);
-        s.notes.last() += enter ? QStringLiteral(" Enter") : QStringLiteral(" Escape");
-        QTest::keyClick(target(), enter ? Qt::Key_Return : Qt::Key_Escape);
-        QCoreApplication::processEvents();
-    }
-    // What the keys did reaches the values through queued events too.
-    waitIdle();
+    Random meanwhile = random;
+    meanwhile.discard(1000);
+    typeIntoCell(s.page->window, page->tableView(), model, row, random, meanwhile, s.notes.last());
+    // What the keys did reaches the values through queued events too, and the tasks that the
+    // rules of an edit start run to their end. A procedure that was waiting before the keys is
+    // still waiting after them.
+    if (running)
+        waitIdleBut(s.devices[0]);
+    else
+        waitIdle();
     if (!writable || running)
         return;
     const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
@@ -877,6 +914,9 @@ void stepPageProcedure(Session &s, Random &random)
     s.notes << QStringLiteral("«%1» in «%2»").arg(name, chosen.first.data().toString());
     showMenuAt(s, chosen.first);
     deviceMisbehaves(s, random);
+    // The user's keys in the procedure's windows, drawn apart so that the step's other draws stay.
+    Random windowKeys = random;
+    windowKeys.discard(3000);
     QMetaObject::invokeMethod(page, "onActionButtonPressed", Q_ARG(int, chosen.second));
     for (int windows = 0; windows < 8; ++windows) {
         MenuActionInput *input = nullptr;
@@ -889,11 +929,34 @@ void stepPageProcedure(Session &s, Random &random)
             break;
         for (const HParameter *p : qAsConst(input->record()->parameters))
             s.forced.insert(p->key);
+        // The procedure may close its window while the keys are typed (its wait ran out).
+        QPointer<MenuActionInput> open(input);
         if (chance(random, 50)) {
             s.notes.last() += QStringLiteral(", typed while it waits");
             typeKeys(s, random);
         }
-        QPointer<MenuActionInput> open(input);
+        // Typed into the window too: what it takes the procedure forces, and the procedure may
+        // rebuild the window's rows meanwhile (a choice that shows other values).
+        if (HTableView *table = open ? input->tableView() : nullptr; table && chance(windowKeys, 50)) {
+            const AppModelParameters *model = input->tableModel();
+            QList<int> rows;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (rowParameter(model, row))
+                    rows << row;
+            }
+            if (!rows.isEmpty()) {
+                const int row = rows[pick(windowKeys, rows.size())];
+                s.notes.last() += QStringLiteral(", typed into the window on «%1»:")
+                                      .arg(model->data(model->index(row, 0)).toString());
+                Random meanwhile = windowKeys;
+                meanwhile.discard(1000);
+                typeIntoCell(input, table, model, row, windowKeys, meanwhile, s.notes.last());
+            }
+        }
+        if (!open) {
+            s.notes.last() += QStringLiteral(", the window closed meanwhile");
+            continue;
+        }
         const QList<HButton *> presses = input->findChildren<HButton *>();
         HStatusBar *status = s.page->window->findChild<HStatusBar *>();
         if (status && status->stopButton()->isEnabled() && chance(random, 15)) {
@@ -1252,7 +1315,14 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
     // The fresh object reads on a line of its own to the same device, while the program's port
     // waits for its device list.
     PortRunner fresh(sim->portName());
-    s.freshRead = [&fresh](HartDevice *device) {
+    // A device whose memory is as it was at the last fresh read answers alike: what was read then
+    // is what a fresh object reads now (a read that itself changed the memory is never reused).
+    QByteArray readImage;
+    Values lastRead;
+    s.freshRead = [&fresh, &readImage, &lastRead, sim](HartDevice *device) {
+        const QByteArray image = sim->device(0).stateImage();
+        if (!readImage.isEmpty() && image == readImage)
+            return lastRead;
         Values read;
         SystemHandler::instance()->modelPorts->visitRunningPorts([&](HartHandler *handler) {
             handler->lock();
@@ -1260,6 +1330,8 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
             fresh.run([&](HartHandler &own) { read = freshRead(own, device); });
             handler->unlock();
         });
+        readImage = sim->device(0).stateImage() == image ? image : QByteArray();
+        lastRead = read;
         return read;
     };
     // The port waits at its device list: the device's short pause between commands is set before
