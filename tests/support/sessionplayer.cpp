@@ -989,7 +989,7 @@ struct OutgoingFault
     HartCommandData *item = nullptr;
     QByteArray sent;
     SimRequest request;
-    int ordinal = 0; // of the requests with its command to its device in the step
+    int ordinal = 0; // of the step's requests with its command, frame and address
 };
 
 // A procedure may send a constant of its own that happens to equal the user's edit. The session
@@ -1058,14 +1058,16 @@ void check(Session &s, const QList<SimRequest> &requests)
         {
             std::lock_guard<std::mutex> values(device->valueMutex);
             {
-                QHash<int, int> sentBefore; // of each command to this device, for finding it in a replay
+                // Requests of one command to one address so far, for finding the request in a replay.
+                QHash<QByteArray, int> sentBefore;
                 for (const SimRequest &request : requests) {
                     const bool mine = request.longFrame ? simulated.matchesLongAddress(request.address)
                                                         : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
                                                               simulated.pollingAddress;
                     if (!mine)
                         continue;
-                    const int ordinal = sentBefore[request.command]++;
+                    const int ordinal =
+                        sentBefore[QByteArray::number(request.command) + (request.longFrame ? 'L' : 'S') + request.address]++;
                     // Commands that share a number (one per device variable) differ in what
                     // they carry: the request is judged as the one it matches best.
                     QList<OutgoingFault> best;
