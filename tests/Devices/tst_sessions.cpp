@@ -152,6 +152,9 @@ void TestSessions::replays_data()
     // ОСТРА-А1: "Геркон" typed on the page, the same value typed into "Запись сервисных параметров"
     // and written: the device holds what the user chose, no edit is left (the checker had it lost).
     QTest::newRow("edit settled by a procedure 0xEB1C") << "0xEB1C" << "edit:4030845299 procedure:2093992662";
+    // КАВТОН-ФЕНН Б: "Градуировка R 0...4000 Ом" switches the diagnostics off with a constant of its
+    // own (170 in 147) that equals the user's pending edit: no leak (the checker took it for one).
+    QTest::newRow("procedure's constant equal to an edit 0xEB11") << "0xEB11" << "edit:1256650067 procedure:2661488027";
 }
 
 void TestSessions::replays()

@@ -47,6 +47,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -326,6 +327,14 @@ struct Session
     bool userWrite[2] = {false, false};
     Values taken[2];
     QSet<QByteArray> forced; // the values the procedures' windows showed
+    // The steps played so far and the step that made each pending edit: a request suspected of
+    // carrying an edit is judged against the session replayed without that step.
+    QList<SessionPlayer::Step> steps;
+    QMap<QByteArray, int> editedIn[2];
+    // Plays steps on a fresh line, unchecked, and gives what went out in the last one; none for the
+    // window's sessions (one program at a time).
+    std::function<QList<SimRequest>(const QList<SessionPlayer::Step> &)> replay;
+    bool replaying = false;
     QString failure;
     QStringList notes; // what each step did, for the report
     QTemporaryDir dir;
@@ -1034,6 +1043,38 @@ Values freshRead(HartHandler &handler, HartDevice *device)
     return read;
 }
 
+// A request that broke (c). `item` is set when the request carried bits equal to the user's
+// unwritten edit: a suspicion that a replay decides.
+struct OutgoingFault
+{
+    QString what;
+    QByteArray key;
+    HartCommandData *item = nullptr;
+    QByteArray sent;
+    SimRequest request;
+    int ordinal = 0; // of the step's requests with its command, frame and address
+};
+
+// A procedure may send a constant of its own that happens to equal the user's edit. The session
+// replayed without the step that made the edit tells it from a leak: the same request then carries
+// the same bits only when they were never the edit's. Without a replay the suspicion stands.
+bool carriesEdit(Session &s, int device, const OutgoingFault &suspect)
+{
+    const int made = s.editedIn[device].value(suspect.key, -1);
+    if (!s.replay || made < 0 || made >= s.steps.size() - 1)
+        return true;
+    QList<SessionPlayer::Step> without = s.steps;
+    without.removeAt(made);
+    int ordinal = 0;
+    for (const SimRequest &request : s.replay(without)) {
+        if (request.longFrame != suspect.request.longFrame || request.address != suspect.request.address ||
+            request.command != suspect.request.command || ordinal++ != suspect.ordinal)
+            continue;
+        return fieldBits(request.data, *suspect.item) != suspect.sent;
+    }
+    return true;
+}
+
 // The one check after every step.
 void check(Session &s, const QList<SimRequest> &requests)
 {
@@ -1076,23 +1117,28 @@ void check(Session &s, const QList<SimRequest> &requests)
         // (c) What went out.
         const SimulatedDevice simulated = s.sim->device(i);
         const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+        QList<OutgoingFault> found;
         {
             std::lock_guard<std::mutex> values(device->valueMutex);
             {
+                // Requests of one command to one address so far, for finding the request in a replay.
+                QHash<QByteArray, int> sentBefore;
                 for (const SimRequest &request : requests) {
                     const bool mine = request.longFrame ? simulated.matchesLongAddress(request.address)
                                                         : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
                                                               simulated.pollingAddress;
                     if (!mine)
                         continue;
+                    const int ordinal =
+                        sentBefore[QByteArray::number(request.command) + (request.longFrame ? 'L' : 'S') + request.address]++;
                     // Commands that share a number (one per device variable) differ in what
                     // they carry: the request is judged as the one it matches best.
-                    QStringList best;
+                    QList<OutgoingFault> best;
                     bool judged = false;
                     for (HartCommand *command : device->commands) {
                         if (command->number != request.command || command->kind == HartCommand::Read)
                             continue;
-                        QStringList faults;
+                        QList<OutgoingFault> faults;
                         for (HartCommandData *item : command->requestItems) {
                             HParameter *p = item->parameter;
                             if (!p || p->key.isEmpty() || !all.contains(p->key))
@@ -1122,28 +1168,40 @@ void check(Session &s, const QList<SimRequest> &requests)
                             if (allowed.contains(sent) && !editSent)
                                 continue;
                             if (editPending && sent == edit)
-                                faults << QStringLiteral("(c) %1: command %2 carried the user's unwritten edit %3 = %4")
-                                              .arg(who)
-                                              .arg(request.command)
-                                              .arg(QString::fromLatin1(key), text(s.before[i].pending[key]));
+                                faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried the user's unwritten edit %3 = %4")
+                                                           .arg(who)
+                                                           .arg(request.command)
+                                                           .arg(QString::fromLatin1(key), text(s.before[i].pending[key])),
+                                                       key, item, sent, request, ordinal};
                             else if (s.userWrite[i] && s.before[i].device.contains(key))
-                                faults << QStringLiteral("(c) %1: command %2 carried %3 bits %4, neither the device's "
-                                                         "value %5 (bits %6) nor the user's edit %7")
-                                              .arg(who)
-                                              .arg(request.command)
-                                              .arg(QString::fromLatin1(key), QString::fromLatin1(sent),
-                                                   text(s.before[i].device.value(key)),
-                                                   QString::fromLatin1(allowed.value(0)),
-                                                   text(s.before[i].pending.value(key)));
+                                faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried %3 bits %4, neither the device's "
+                                                                       "value %5 (bits %6) nor the user's edit %7")
+                                                           .arg(who)
+                                                           .arg(request.command)
+                                                           .arg(QString::fromLatin1(key), QString::fromLatin1(sent),
+                                                                text(s.before[i].device.value(key)),
+                                                                QString::fromLatin1(allowed.value(0)),
+                                                                text(s.before[i].pending.value(key))),
+                                                       QByteArray(), nullptr, QByteArray(), SimRequest(), 0};
                         }
                         if (!judged || faults.size() < best.size())
                             best = faults;
                         judged = true;
                     }
                     if (!best.isEmpty())
-                        s.fail(best.first());
+                        found << best.first();
                 }
             }
+        }
+        // Judged out of the value lock: a suspected edit may need a replay.
+        for (const OutgoingFault &fault : found) {
+            if (s.failure.isEmpty() && (!fault.item || carriesEdit(s, i, fault)))
+                s.fail(fault.what);
+        }
+        // The step that made each pending edit, for a suspicion in a later step.
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (!s.before[i].pending.contains(it.key()) || !same(s.before[i].pending[it.key()], it.value()))
+                s.editedIn[i][it.key()] = s.steps.size() - 1;
         }
 
         // (a) What the object shows as the device's is what the device holds. The like device
@@ -1245,12 +1303,15 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
             s.taken[i].clear();
         }
         s.sim->clearRequests();
+        s.steps = steps.mid(0, n + 1);
         Random random(step.seed);
         // A step of the other kind of session is no step here.
         if ((s.page ? kinds[step.kind].pageWeight : kinds[step.kind].weight) > 0)
             kinds[step.kind].run(s, random);
         if (settle)
             settle();
+        if (s.replaying)
+            continue;
         check(s, s.sim->requests());
         if (s.notes.size() == n)
             s.notes << QString();
@@ -1264,9 +1325,9 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
     return QString();
 }
 
-} // namespace
-
-QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
+// A session of the model line; `replayed` plays it unchecked and takes what went out in its last step.
+QString playLine(const SessionPlayer::Target &target, const QList<SessionPlayer::Step> &steps,
+                 QList<SimRequest> *replayed)
 {
     ModelLine line;
     target.addDevices(line);
@@ -1284,7 +1345,25 @@ QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
         line.readAll(s.devices[i]);
         s.changedAtStart[i] = shownOf(s.devices[i]).pending;
     }
-    return playSteps(s, steps, nullptr);
+    s.replaying = replayed != nullptr;
+    if (!s.replaying) {
+        s.replay = [&target](const QList<SessionPlayer::Step> &steps) {
+            QList<SimRequest> requests;
+            playLine(target, steps, &requests);
+            return requests;
+        };
+    }
+    const QString failure = playSteps(s, steps, nullptr);
+    if (replayed)
+        *replayed = s.sim->requests();
+    return failure;
+}
+
+} // namespace
+
+QString SessionPlayer::play(const Target &target, const QList<Step> &steps)
+{
+    return playLine(target, steps, nullptr);
 }
 
 QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
