@@ -112,6 +112,7 @@ private slots:
     void writeReplyWithoutEchoSettles();
     void refusedOrSilentWriteCommitsNothing_data();
     void refusedOrSilentWriteCommitsNothing();
+    void unansweredReadBackLeavesTheWriteDone();
     void factoryFileLeavesTheUsersEdits_data();
     void factoryFileLeavesTheUsersEdits();
     void editLivesThroughReadsAndProcedures_data();
@@ -297,6 +298,26 @@ void TestDeviceValues::refusedOrSilentWriteCommitsNothing()
     QCOMPARE(line.value(first.output_type), QVariant(0));
     QCOMPARE(deviceValue(line, first.output_type), QVariant(0));
     QCOMPARE(pendingKeys(line, device), QStringList());
+}
+
+// A damping write is followed by reads of every variable's damping: one of them unanswered leaves
+// those values unread, yet the write the device took is done and says so.
+void TestDeviceValues::unansweredReadBackLeavesTheWriteDone()
+{
+    PortRunner::Options oneAttempt;
+    oneAttempt.resend = 0;
+    ModelLine line(oneAttempt);
+    line.addModel(SimMoldR::dalmType);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    QVERIFY(line.readAll());
+    line.sim.setFailure(Failure::silentOnce(54));
+    line.clear();
+    QVERIFY(line.write(device->infoCommon.info_pv_damping, 2.0));
+    QVERIFY(line.commands().contains(54));
+    QCOMPARE(line.sim.device(0).damping, 2.0f);
+    QCOMPARE(deviceValue(line, device->infoCommon.info_pv_damping), QVariant(2.0));
+    QVERIFY(!changed(line, device->infoCommon.info_pv_damping));
 }
 
 void TestDeviceValues::factoryFileLeavesTheUsersEdits_data()

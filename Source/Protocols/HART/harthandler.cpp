@@ -545,7 +545,7 @@ bool HartHandler::delayWithProgress(qint64 ms, int *progress, int progressEnd)
 }
 
 bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
-                                 const QList<HartCommand *> &commands)
+                                 const QList<HartCommand *> &commands, bool readBacks)
 {
     if (commands.isEmpty() || !device)
         return false;
@@ -556,7 +556,7 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
         int mid = (100 * i + 70) / n;
         const int end = (100 * i + 100) / n;
         setProgressRange(start, mid);
-        if (!exchange(commands[i], device))
+        if (!exchange(commands[i], device) && !(readBacks && commands[i]->kind == HartCommand::Read))
             result = false;
         delayWithProgress(device->interCommandDelay, &mid, end);
         if (m_interrupted || (task && task->interrupted))
@@ -857,7 +857,7 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
             task->interrupted = true;
             task->setResult(false, this);
         } else {
-            task->setResult(runCommandList(device, task, commands), this);
+            task->setResult(runCommandList(device, task, commands, true), this);
         }
         const Settings *settings = Settings::instance();
         if (settings && settings->value(idIsReadMenuAfterWrite).toBool())
@@ -865,7 +865,7 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
         break;
     }
     case HartTask::WriteAll:
-        task->setResult(runCommandList(device, task, writeCommandList(*device, false)), this);
+        task->setResult(runCommandList(device, task, writeCommandList(*device, false), true), this);
         break;
     case HartTask::RunAction: {
         if (task->actionIndex < 0) {

@@ -132,7 +132,10 @@ public:
     // Each command gets a slice of the bar: 70 % for its exchange, 30 % for the pause after it.
     // A failed command does not stop the list; an interrupt of the port or of task does. A null
     // task is never interrupted.
-    bool runCommandList(HartDevice *device, const HartTask *task, const QList<HartCommand *> &commands);
+    // With readBacks, the list's reads follow its writes to show what the device then holds: a read
+    // that fails is logged and leaves its values unread, but the writes the device took are done.
+    bool runCommandList(HartDevice *device, const HartTask *task, const QList<HartCommand *> &commands,
+                        bool readBacks = false);
     bool exchange(HartCommand *command, HartDevice *device, InterruptMode mode = InterruptMode::Honour);
     // The progress range of the next operation; an end of -1 keeps the bar at start.
     void setProgressRange(int start, int end);
