@@ -331,6 +331,14 @@ void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity_data()
     QTest::newRow("pressure PV in percent")
         << false << QByteArray("measure_pv_mode=0")
         << QStringLiteral("Значения параметра «Единица» нет в его списке: 246varData.prUnits=57");
+    // The file's PV is the flow; kPa is the pressure's unit, though the device's PV unit is kPa by now.
+    QTest::newRow("flow PV in kPa")
+        << true << QByteArray("246varData.prUnits=12")
+        << QStringLiteral("Значения параметра «Единица» нет в его списке: 246varData.prUnits=12");
+    QTest::newRow("flow range in kPa")
+        << true << QByteArray("infoCommon.info_pv_range_units=12")
+        << QStringLiteral(
+               "Значения параметра «Единицы диапазона» нет в его списке: infoCommon.info_pv_range_units=12");
 }
 
 // ОСТРА-В's PV is the pressure, the flow or the level, and its units (the range's too) are those of

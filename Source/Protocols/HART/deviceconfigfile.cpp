@@ -445,12 +445,33 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
             return found != read.constEnd() ? found->value.value.toDouble()
                                             : HartPortActions::parameterValue(p).value.toDouble();
         };
+        // A value equal to the device's own is taken whatever its list or bounds say only where the
+        // file selects the same list or bounds as the device's present values: a device's own file
+        // may hold a code its list lacks, but the pressure's unit in a file whose PV is the flow is none.
+        const HartDevice::ValueOf presentOf = [](const HParameter *p) {
+            return HartPortActions::parameterValue(p).value.toDouble();
+        };
+        const auto codes = [](const QList<ListItem> *items) {
+            QVector<qint16> result;
+            if (items)
+                for (const ListItem &item : *items)
+                    result.append(item.code);
+            return result;
+        };
         for (auto it = read.cbegin(); it != read.cend(); ++it) {
-            if (!it->problem.isEmpty() || it->unchanged || it.key()->type() != HParameter::TypeEnum)
+            if (!it->problem.isEmpty() || it.key()->type() != HParameter::TypeEnum)
                 continue;
             // A list that hangs on another value of the file is the one that value selects.
             bool unlisted = it->unlisted;
-            if (const QList<ListItem> *items = device->valueItems(it.key(), valueOf)) {
+            const QList<ListItem> *items = device->valueItems(it.key(), valueOf);
+            if (it->unchanged) {
+                const QList<ListItem> *present = device->valueItems(it.key(), presentOf);
+                if (!present)
+                    present = static_cast<const ParameterEnum *>(it.key())->items();
+                if (!items || items == present || codes(items) == codes(present))
+                    continue;
+            }
+            if (items) {
                 const qint16 code = qint16(it->value.value.toInt());
                 unlisted = std::none_of(items->cbegin(), items->cend(),
                                         [code](const ListItem &item) { return item.code == code; });
@@ -465,10 +486,18 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
             double minimum = std::numeric_limits<double>::quiet_NaN();
             double maximum = minimum;
             const double number = it->value.value.toDouble();
-            if (!it->problem.isEmpty() || it->unchanged ||
+            if (!it->problem.isEmpty() ||
                 (it.key()->type() != HParameter::TypeFloat && it.key()->type() != HParameter::TypeDouble) ||
                 !device->valueBounds(it.key(), valueOf, minimum, maximum))
                 continue;
+            if (it->unchanged) {
+                double presentMinimum = std::numeric_limits<double>::quiet_NaN();
+                double presentMaximum = presentMinimum;
+                const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+                if (device->valueBounds(it.key(), presentOf, presentMinimum, presentMaximum) &&
+                    same(minimum, presentMinimum) && same(maximum, presentMaximum))
+                    continue;
+            }
             if ((!std::isnan(minimum) && number < minimum) || (!std::isnan(maximum) && number > maximum)) {
                 const QString key = fileKey(it.key());
                 QByteArray bytes;
