@@ -425,6 +425,10 @@ void EditField::onEdit()
 {
     if (m_building || !m_parameter || !m_widget)
         return;
+    if (refusesEdits && refusesEdits()) {
+        rebuild();
+        return;
+    }
     if (!write())
         return;
     emit changed();

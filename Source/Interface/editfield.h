@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class HParameter;
@@ -36,6 +37,9 @@ public:
     // What the editor writes is the user's edit; a procedure's window clears it (its values are
     // the procedure's).
     bool marksUserEdit = true;
+    // When set and true, a finished editing writes nothing and the field shows the value again
+    // (a device page while a procedure runs on its device).
+    std::function<bool()> refusesEdits;
 
     // The validator's pattern of the address line: four numbers 0 to 255, leading zeros allowed.
     static QString addressPattern();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QStyle>
 #include <QTableView>
@@ -78,10 +79,16 @@ QWidget *HTableEditItem::createEditor(QWidget *parent, const QStyleOptionViewIte
 
     auto *editor = new PrField(p, key, guard, parent, 2);
     editor->setFixedSize(option.rect.size());
-    for (EditField *field : editor->fields())
-        field->marksUserEdit = userEdits;
+    // An editor opened before the page heard of a procedure takes nothing while it runs.
+    const QPointer<const AppModelParameters> model = qobject_cast<const AppModelParameters *>(index.model());
+    const auto blocked = [model] { return model && model->editsBlocked(); };
+    QList<EditField *> fields = editor->fields();
     if (editor->field())
-        editor->field()->marksUserEdit = userEdits;
+        fields.append(editor->field());
+    for (EditField *field : qAsConst(fields)) {
+        field->marksUserEdit = userEdits;
+        field->refusesEdits = blocked;
+    }
 
     auto *self = const_cast<HTableEditItem *>(this);
     if (receiver) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -53,6 +54,18 @@ void HTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint
     takeFocus();
     QTableView::closeEditor(editor, hint);
     takeFocus();
+}
+
+void HTableView::cancelEditing()
+{
+    QWidget *editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!editor)
+        return;
+    // The delegate's own way out of an editor, which also drops what the editor holds typed.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &escape);
+    if (state() == EditingState && indexWidget(currentIndex()) == editor)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void HTableView::setupList()

@@ -18,6 +18,8 @@ public:
     void fitColumnsToContents();
     void fitHeightToRows();
     void resetSelection();
+    // Closes the open cell editor as Escape does: what was half-typed is dropped, nothing taken.
+    void cancelEditing();
 
     // A parameter table moves to a row only where the user puts it: typed keys search no row
     // out, since the row they land on opens its editor and takes the rest of the keys.

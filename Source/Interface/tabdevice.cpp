@@ -270,6 +270,9 @@ void TabDevice::followProcedure()
     }
     if (running == m_tableModel->editsBlocked())
         return;
+    // The cell being typed into closes with nothing taken: the page shows the device's values now.
+    if (running)
+        m_tableView->cancelEditing();
     m_tableModel->setEditsBlocked(running);
     m_procedureLabel->setVisible(running);
     m_tableModel->updateAll();

@@ -4,9 +4,11 @@
 #include "hartdevice.h"
 #include "harttaskhandler.h"
 #include "hbutton.h"
+#include "hartaction.h"
 #include "hparameter.h"
 #include "htableview.h"
 #include "mainwindow.h"
+#include "menuactioninput.h"
 #include "tabdevice.h"
 
 #include "devicepagefixture.h"
@@ -36,6 +38,8 @@ private slots:
     void escapeCancelsTheEdit_data();
     void escapeCancelsTheEdit();
     void taskEndWhileTypingKeepsTheEditor();
+    void procedureStartedWhileTyping();
+    void editorCommitRefusedWhileBlocked();
 
 private:
     // Once the page is idle, the editor of "Провод R1" opened with the keys in it: its row, or -1.
@@ -155,6 +159,8 @@ int TestPageKeys::openWireEditor()
     if (row < 0)
         return -1;
     view->setFocus();
+    // From another row, as a click there first: the row's editor may still be open from before.
+    view->setCurrentIndex(m_page->tableModel()->index(findRow(m_page->tableModel(), readOnlyRow), 1));
     view->setCurrentIndex(m_page->tableModel()->index(row, 1));
     const bool open = QTest::qWaitFor([view] {
         const QWidget *editor = view->indexWidget(view->currentIndex());
@@ -234,6 +240,94 @@ void TestPageKeys::taskEndWhileTypingKeepsTheEditor()
     QTest::qWait(5);
     QCOMPARE(pendingEdits(m_page), editsBefore + QStringList{QStringLiteral("Провод R1")});
     QCOMPARE(table->index(row, 1).data().toString(), QStringLiteral("12.5 Ом"));
+}
+
+namespace {
+MenuActionInput *shownProcedureWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *input = qobject_cast<MenuActionInput *>(top);
+        if (!input)
+            input = top->findChild<MenuActionInput *>();
+        if (input && input->isVisible())
+            return input;
+    }
+    return nullptr;
+}
+} // namespace
+
+// A procedure started elsewhere (the menu bar, a shortcut) while a cell is being typed into: the
+// editor closes with nothing taken, the page takes no keys and shows the device's values, and the
+// edits made before are pending again once the procedure ends.
+void TestPageKeys::procedureStartedWhileTyping()
+{
+    const int row = openWireEditor();
+    QVERIFY(row >= 0);
+    HTableView *view = m_page->tableView();
+    AppModelParameters *table = m_page->tableModel();
+    const QStringList editsBefore = pendingEdits(m_page);
+    const QString shownBefore = table->index(row, 1).data().toString();
+    const QByteArray sensorBefore = m_program.simulator()->device(0).memory.value(SimSingleInput::sensor);
+    const QString deviceWire =
+        QString::number(double(SimSingleInput::blockFloat(sensorBefore, 5))) + QStringLiteral(" Ом");
+    QTRY_VERIFY(qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget()));
+    const QPointer<QWidget> spin = QApplication::focusWidget();
+    QTest::keyClicks(spin, QStringLiteral("7"));
+
+    HartDevice *device = table->device();
+    HartTaskHandler *tasks = HartTaskHandler::instance();
+    HartAction *restore = nullptr;
+    for (HartAction *action : qAsConst(device->actions)) {
+        if (action->name == QStringLiteral("Восстановить заводскую конфигурацию"))
+            restore = action;
+    }
+    QVERIFY(restore);
+    QVERIFY(tasks->startFunction(device, restore->index));
+    MenuActionInput *input = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((input = shownProcedureWindow()) != nullptr, 5000);
+    QVERIFY(tasks->isFunctionRunning(device));
+    QVERIFY(table->editsBlocked());
+    QVERIFY(!view->indexWidget(table->index(row, 1)));
+    QVERIFY(!spin || !spin->hasFocus());
+
+    // More keys at the page, into the old field too should it still be there.
+    QApplication::setActiveWindow(m_program.window());
+    for (QWidget *to : {static_cast<QWidget *>(view), spin.data()}) {
+        if (!to)
+            continue;
+        QTest::keyClicks(to, QStringLiteral("7"));
+        QTest::keyClick(to, Qt::Key_Return);
+    }
+    QTest::qWait(20);
+    QVERIFY(!pendingEdits(m_page).contains(QStringLiteral("Провод R1")));
+    QCOMPARE(table->index(row, 1).data().toString(), deviceWire);
+
+    input->window()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!tasks->isFunctionRunning(device), 10000);
+    QVERIFY(waitForTasks());
+    QTRY_VERIFY(!table->editsBlocked());
+    QCOMPARE(m_program.simulator()->device(0).memory.value(SimSingleInput::sensor), sensorBefore);
+    QCOMPARE(pendingEdits(m_page), editsBefore);
+    QCOMPARE(table->index(row, 1).data().toString(), shownBefore);
+}
+
+// Whatever editor is still open while edits are blocked takes nothing into the value.
+void TestPageKeys::editorCommitRefusedWhileBlocked()
+{
+    const int row = openWireEditor();
+    QVERIFY(row >= 0);
+    AppModelParameters *table = m_page->tableModel();
+    const QStringList editsBefore = pendingEdits(m_page);
+    const QString shownBefore = table->index(row, 1).data().toString();
+    QTRY_VERIFY(qobject_cast<QAbstractSpinBox *>(QApplication::focusWidget()));
+    QWidget *spin = QApplication::focusWidget();
+    QTest::keyClicks(spin, QStringLiteral("33"));
+    table->setEditsBlocked(true);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTest::qWait(5);
+    table->setEditsBlocked(false);
+    QCOMPARE(pendingEdits(m_page), editsBefore);
+    QCOMPARE(table->index(row, 1).data().toString(), shownBefore);
 }
 
 QTEST_MAIN(TestPageKeys)
