@@ -41,19 +41,9 @@ bool runFromPage(MainWindow *window, TabDevice *page, const QString &menu, const
 {
     if (!openMenu(page, menu))
         return false;
-    // The action's row: its button carries the action's index.
-    const AppModelParameters *table = page->tableModel();
-    int index = -1;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->data(table->index(row, 1)).toString() == action)
-            index = table->data(table->index(row, 0), AppModelParameters::MarkRole).toInt();
-    }
-    if (index < 0 || !QMetaObject::invokeMethod(page, "onActionButtonPressed", Q_ARG(int, index)))
-        return false;
     {
-        MenuActionInput *input = nullptr;
-        if (!QTest::qWaitFor([&] { return (input = window->findChild<MenuActionInput *>()) != nullptr; },
-                             timeoutMs))
+        MenuActionInput *input = startFromPage(window, page, action);
+        if (!input)
             return false;
         // The code field: the user opens its editor in the window's table and types the code.
         const AppModelParameters *fields = input->tableModel();

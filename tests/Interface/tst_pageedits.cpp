@@ -34,22 +34,6 @@ private slots:
 
 namespace {
 
-// Starts the action from its row's button; the window that opens, or null.
-MenuActionInput *startFromPage(MainWindow *window, TabDevice *page, const QString &action)
-{
-    const AppModelParameters *table = page->tableModel();
-    int index = -1;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->data(table->index(row, 1)).toString() == action)
-            index = table->data(table->index(row, 0), AppModelParameters::MarkRole).toInt();
-    }
-    if (index < 0 || !QMetaObject::invokeMethod(page, "onActionButtonPressed", Q_ARG(int, index)))
-        return nullptr;
-    MenuActionInput *input = nullptr;
-    QTest::qWaitFor([&] { return (input = window->findChild<MenuActionInput *>()) != nullptr; }, timeoutMs);
-    return input;
-}
-
 bool press(MenuActionInput *input, const QString &button)
 {
     for (HButton *candidate : input->findChildren<HButton *>()) {

@@ -8,6 +8,7 @@
 #include "htableview.h"
 #include "htreeview.h"
 #include "mainwindow.h"
+#include "menuactioninput.h"
 #include "modelmenu.h"
 #include "modelports.h"
 #include "screen.h"
@@ -138,6 +139,22 @@ bool editValue(MainWindow *window, TabDevice *page, const QString &name, const Q
     QTest::keyClicks(line, text);
     QTest::keyClick(line, Qt::Key_Return);
     return true;
+}
+
+MenuActionInput *startFromPage(MainWindow *window, TabDevice *page, const QString &action)
+{
+    // The action's row: its button carries the action's index.
+    const AppModelParameters *table = page->tableModel();
+    int index = -1;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->data(table->index(row, 1)).toString() == action)
+            index = table->data(table->index(row, 0), AppModelParameters::MarkRole).toInt();
+    }
+    if (index < 0 || !QMetaObject::invokeMethod(page, "onActionButtonPressed", Q_ARG(int, index)))
+        return nullptr;
+    MenuActionInput *input = nullptr;
+    QTest::qWaitFor([&] { return (input = window->findChild<MenuActionInput *>()) != nullptr; }, timeoutMs);
+    return input;
 }
 
 } // namespace DevicePageSteps

@@ -8,6 +8,7 @@ class AppModelParameters;
 class QAbstractItemView;
 class QWidget;
 class MainWindow;
+class MenuActionInput;
 class ModelMenu;
 class TabDevice;
 
@@ -40,4 +41,6 @@ bool openMenu(TabDevice *page, const QString &name);
 QWidget *openEditor(QAbstractItemView *view, const QModelIndex &cell);
 // Types the text into the value of the named row and confirms it with Return.
 bool editValue(MainWindow *window, TabDevice *page, const QString &name, const QString &text);
+// Presses the action's button in the page's table; the window the action opens, or null.
+MenuActionInput *startFromPage(MainWindow *window, TabDevice *page, const QString &action);
 } // namespace DevicePageSteps
