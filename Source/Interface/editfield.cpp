@@ -10,6 +10,7 @@
 #include "valueguard.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QStringListModel>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QTimer>
@@ -262,6 +264,14 @@ bool EditField::fill(HParameter *p, bool created)
             box->setFocusPolicy(Qt::ClickFocus);
             // The value adds its own text to the shared proposals when it is set.
             box->setInsertPolicy(QComboBox::NoInsert);
+            // What is typed is taken as typed: an earlier entry that begins with it ("/dev/pts/88"
+            // for "/dev/pts/8") is another port, so nothing completes; the list still offers the
+            // earlier entries. The box matches a typed text against its entries with its
+            // completer's case sensitivity: one with nothing to propose keeps "ttyusb0" from
+            // becoming "ttyUSB0".
+            auto *exact = new QCompleter(new QStringListModel(box), box);
+            exact->setCaseSensitivity(Qt::CaseSensitive);
+            box->setCompleter(exact);
         }
         box->clear();
         for (const ListItem &item : value->itemsCopy())

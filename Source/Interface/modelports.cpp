@@ -2,6 +2,10 @@
 
 #include "configurator.h"
 #include "configuratorbackend.h"
+#include "hartcommand.h"
+#include "hartcommanddata.h"
+#include "hartdevice.h"
+#include "hparameter.h"
 #include "hartdevicekey.h"
 #include "harthandler.h"
 #include "hartresponsecode.h"
@@ -10,8 +14,10 @@
 #include "modellog.h"
 #include "modelportsitem.h"
 #include "porthandler.h"
+#include "settings.h"
 
 #include <QMutexLocker>
+#include <QSet>
 
 ModelPorts::ModelPorts(QObject *parent) : HTreeModel(parent)
 {
@@ -145,6 +151,7 @@ void ModelPorts::refresh()
 {
     clearLog();
     logDetail(tr("Обновление списка портов"), -1, -1);
+    logDroppedEdits(tr("Обновление списка портов"));
 
     QList<PortSettings> old;
     {
@@ -156,8 +163,10 @@ void ModelPorts::refresh()
 
     // Known ports first, in their old order, with all the user's settings: the system gives only
     // what it knows of the adapter. A known port the system no longer lists stays, marked absent,
-    // so that its settings are there when it is plugged in again. Then the new ports in the
-    // system's order, named by their port names.
+    // so that its settings are there when it is plugged in again; a port the system does not list
+    // but whose name opens (a pseudo-terminal, a link such as /dev/serial/by-id/...) is present,
+    // and a known adapter keeps the name the user gave it while that names the listed port. Then
+    // the new ports in the system's order, named by their port names.
     QList<PortSettings> records;
     auto listed = [&records](const PortSettings &record) {
         for (const PortSettings &present : qAsConst(records)) {
@@ -174,7 +183,8 @@ void ModelPorts::refresh()
             if (!record.isSamePort(known) || listed(record))
                 continue;
             PortSettings kept = known;
-            kept.portName = record.portName;
+            if (!PortHandler::sameLocation(known.portName, record.portName))
+                kept.portName = record.portName;
             kept.serialNumber = record.serialNumber;
             kept.description = record.description;
             kept.type = record.type;
@@ -184,7 +194,7 @@ void ModelPorts::refresh()
         }
         if (!found) {
             PortSettings kept = known;
-            kept.absent = true;
+            kept.absent = !PortHandler::opensByName(known, available);
             records.append(kept);
         }
     }
@@ -224,6 +234,8 @@ void ModelPorts::refresh()
 void ModelPorts::serialize(ConfiguratorBackend *backend)
 {
     const bool reading = !backend->isWriting();
+    if (reading)
+        logDroppedEdits(tr("Загрузка настроек портов"));
     QList<PortHandler *> removed;
     {
         QMutexLocker lock(&m_mutex);
@@ -291,6 +303,7 @@ int ModelPorts::startAction(uchar action, bool lock)
         m_mutex.lock();
     m_resultsByPort.clear();
     m_action = action;
+    m_skippedPorts = 0;
     if (HartTaskHandler *tasks = HartTaskHandler::instance())
         tasks->interruptTasks(HartTask::ReadMenu);
     int started = 0;
@@ -373,13 +386,133 @@ bool ModelPorts::refusedWhileBusy(uchar action) const
     return true;
 }
 
+namespace {
+
+// The captions of the device's values that hold the user's edit, each once.
+QStringList pendingEditNames(const HartDevice &device)
+{
+    QStringList names;
+    QSet<const HParameter *> seen;
+    std::lock_guard<std::mutex> values(device.valueMutex);
+    for (const HartCommand *command : device.commands) {
+        for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+            for (const HartCommandData *item : *items) {
+                const HParameter *parameter =
+                    item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                if (!parameter || seen.contains(parameter))
+                    continue;
+                seen.insert(parameter);
+                if (!parameter->isChanged())
+                    continue;
+                const QString *name = parameter->name();
+                names.append(name && !name->isEmpty() ? *name : QStringLiteral("?"));
+            }
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+QStringList ModelPorts::pendingEdits(int handlerIndex)
+{
+    QStringList lines;
+    QMutexLocker lock(&m_mutex);
+    for (PortHandler *port : qAsConst(m_ports)) {
+        if (handlerIndex >= 0 && port->handlerIndex() != handlerIndex)
+            continue;
+        const QString portName = port->settings().displayName();
+        port->withHartHandler([&](HartHandler *handler) {
+            handler->lock();
+            for (const HartDevice *device : handler->devices()) {
+                const QStringList names = pendingEditNames(*device);
+                if (!names.isEmpty())
+                    lines << tr("«%1» (порт «%2», адрес %3): %4")
+                                 .arg(device->modelName, portName)
+                                 .arg(device->pollingAddress())
+                                 .arg(names.join(QStringLiteral(", ")));
+            }
+            handler->unlock();
+        });
+    }
+    return lines;
+}
+
+bool ModelPorts::confirmDroppingEdits(const QString &action, int handlerIndex)
+{
+    const QStringList edits = pendingEdits(handlerIndex);
+    if (edits.isEmpty())
+        return true;
+    Settings *settings = Settings::instance();
+    if (!settings || !settings->askQuestion)
+        return true;
+    return settings->askQuestion(
+        tr("«%1» удалит найденные устройства, а с ними незаписанные изменения параметров:\n%2\n\n"
+           "Продолжить без записи изменений?")
+            .arg(action, edits.join(QLatin1Char('\n'))),
+        tr("Продолжить"), tr("Отмена"));
+}
+
+void ModelPorts::logDroppedEdits(const QString &action, int handlerIndex)
+{
+    for (const QString &line : pendingEdits(handlerIndex))
+        logError(tr("%1: незаписанные изменения отброшены вместе с устройством %2").arg(action, line));
+}
+
+bool ModelPorts::reviveOpeningPorts()
+{
+    // Only the GUI thread changes the list, so the handlers stay alive without the lock.
+    QList<PortHandler *> absent;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (PortHandler *port : qAsConst(m_ports)) {
+            if (port->settings().check && port->settings().absent)
+                absent.append(port);
+        }
+    }
+    if (absent.isEmpty())
+        return false;
+    const QList<PortSettings> available = listedPorts();
+    bool revived = false;
+    for (PortHandler *port : qAsConst(absent)) {
+        PortSettings s = port->settings();
+        if (!PortHandler::opensByName(s, available))
+            continue;
+        s.absent = false;
+        port->setSettings(s);
+        revived = true;
+    }
+    return revived;
+}
+
+int ModelPorts::logSkippedPorts(uchar action)
+{
+    int skipped = 0;
+    QMutexLocker lock(&m_mutex);
+    for (const PortHandler *port : qAsConst(m_ports)) {
+        const PortSettings &s = port->settings();
+        if (!s.check || s.runs())
+            continue;
+        ++skipped;
+        logError(tr("«%1» не выполнен на порту «%2»: порт %3 не открывается, его нет в системе")
+                     .arg(PortHandler::actionName(action), s.displayName(), PortHandler::systemPath(s.portName)),
+                 port->handlerIndex(), -1);
+    }
+    return skipped;
+}
+
 void ModelPorts::startSearch()
 {
     if (refusedWhileBusy(PortHandler::ActionSearch))
         return;
     clearLog();
+    // A port plugged in since the list was refreshed is searched.
+    if (reviveOpeningPorts())
+        rebuild();
+    logDroppedEdits(PortHandler::actionName(PortHandler::ActionSearch));
     m_searching = true;
     const int started = startAction(PortHandler::ActionSearch, true);
+    m_skippedPorts = logSkippedPorts(PortHandler::ActionSearch);
     emit signalActionStart(PortHandler::ActionSearch);
     if (started == 0) {
         m_searching = false;
@@ -498,6 +631,10 @@ void ModelPorts::finishWhenComplete(uchar actionKey)
         if (it.value() != PortHandler::ResultSuccess)
             overall = it.value();
     }
+    // An action that left a switched-on port out has not done what was asked.
+    if (overall == PortHandler::ResultSuccess && m_skippedPorts > 0)
+        overall = PortHandler::ResultError;
+    m_skippedPorts = 0;
     m_resultsByPort.clear();
     if (actionKey == PortHandler::ActionSearch) {
         m_searching = false;
@@ -589,6 +726,15 @@ bool ModelPorts::setData(const QModelIndex &index, const QVariant &value, int ro
         return HTreeModel::setData(index, value, role);
     auto *item = static_cast<ModelPortsItem *>(itemAt(index));
     if (role == Qt::CheckStateRole) {
+        if (item->check && !value.toBool()) {
+            PortHandler *port = portAt(index);
+            const int handlerIndex = port ? port->handlerIndex() : -1;
+            const QString action = tr("Отключение порта «%1»").arg(item->displayName);
+            if (port && !confirmDroppingEdits(action, handlerIndex))
+                return false;
+            if (port)
+                logDroppedEdits(action, handlerIndex);
+        }
         item->check = value.toBool();
         {
             QMutexLocker lock(&m_mutex);

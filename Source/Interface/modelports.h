@@ -79,6 +79,15 @@ public:
     // with the error logged, when no running port holds the device any more.
     HartActionTargetPtr actionTarget(const HartDevice *device);
 
+    // The user's unwritten edits on the devices of the running ports (of the one port given by
+    // its index, or all), one line per device: the device, its port and the values edited.
+    QStringList pendingEdits(int handlerIndex = -1);
+    // Asks the user, through the program's question, whether the edits may go with their devices;
+    // true when there are none, when he agrees, or when nobody can be asked.
+    bool confirmDroppingEdits(const QString &action, int handlerIndex = -1);
+    // Logs the edits about to go with the devices of the port given (or all), one line a device.
+    void logDroppedEdits(const QString &action, int handlerIndex = -1);
+
     void startSearch();
     void startWriteSelected(HartDevice *source);
     void startReadAll();
@@ -133,6 +142,10 @@ private:
     // True, with the reason logged, while an action started before has not ended on every port.
     bool refusedWhileBusy(uchar action) const;
     void recountSwitchedOn();
+    // Switched-on ports marked absent whose names open now are ports again; true if any was.
+    bool reviveOpeningPorts();
+    // Names in the log every switched-on port that an action skips; their number.
+    int logSkippedPorts(uchar action);
     // Outside the mutex: interrupts every port first, then deletes them one by one.
     static void deletePorts(const QList<PortHandler *> &ports);
 
@@ -142,6 +155,8 @@ private:
     QMap<int, uchar> m_resultsByPort;
     uchar m_action = 0;
     bool m_searching = false;
+    // Switched-on ports the current action could not start on: it cannot end in success.
+    int m_skippedPorts = 0;
     int m_switchedOnCount = 0;
     PortLister m_portLister;
     ActionMenuOpener m_actionMenuOpener;

@@ -102,6 +102,18 @@ void PortParameters::load(const PortHandler *port, const QList<PortSettings> &li
     commitEditable();
 }
 
+bool PortParameters::renames(const PortHandler *port) const
+{
+    const QString typed = portName->value().trimmed();
+    return !typed.isEmpty() && typed != port->settings().portName;
+}
+
+void PortParameters::keepPortName(const PortHandler *port)
+{
+    portName->setText(port->settings().portName);
+    portName->commit();
+}
+
 void PortParameters::apply(PortHandler *port)
 {
     PortSettings s = port->settings();
@@ -111,24 +123,29 @@ void PortParameters::apply(PortHandler *port)
     s.dynamicOpen = openMode->value() == 1;
     s.flow = quint8(flow->value());
     s.logPortData = logging->value() == 1;
+    // The model that owns the port, else the program's one.
+    ModelPorts *model = qobject_cast<ModelPorts *>(port->parent());
+    if (!model && SystemHandler::instance())
+        model = SystemHandler::instance()->modelPorts;
     const QString typed = portName->value().trimmed();
     if (!typed.isEmpty() && typed != s.portName) {
         const PortSettings *listed = listedPort(typed);
+        if (model)
+            model->logDroppedEdits(tr("Смена порта «%1»").arg(s.displayName()), port->handlerIndex());
         s.portName = typed;
         s.absent = false;
         s.serialNumber = listed ? listed->serialNumber : QString();
         s.description = listed ? listed->description : QString();
         s.type = listed ? listed->type : 0;
+    } else if (s.absent && PortHandler::opensByName(s, m_listed)) {
+        // Marked absent by a refresh, and its name opens now: it is a port again.
+        s.absent = false;
     }
     portName->setText(s.portName);
     description->setText(s.description);
     serialNumber->setText(s.serialNumber);
     commitEditable();
     port->setSettings(s);
-    // The model that owns the port, else the program's one.
-    ModelPorts *model = qobject_cast<ModelPorts *>(port->parent());
-    if (!model && SystemHandler::instance())
-        model = SystemHandler::instance()->modelPorts;
     if (model)
         model->rebuild();
 }

@@ -38,6 +38,11 @@ public:
     // names, or none; the switch stays as it is, and an empty name keeps the old one.
     void apply(PortHandler *port);
 
+    // Whether the edited port name is another port than the port's own.
+    bool renames(const PortHandler *port) const;
+    // Shows the port's own name again in place of the edited one.
+    void keepPortName(const PortHandler *port);
+
     // The nine in display order.
     QList<HParameter *> parameters() const;
 

@@ -45,6 +45,18 @@ void TabPort::onParameterChanged()
 {
     if (!m_port)
         return;
+    // Another port name drops the devices found on this one.
+    auto *model = qobject_cast<ModelPorts *>(m_port->parent());
+    if (m_parameters->renames(m_port) && model &&
+        !model->confirmDroppingEdits(tr("Смена порта «%1»").arg(m_port->settings().displayName()),
+                                     m_port->handlerIndex())) {
+        m_parameters->keepPortName(m_port);
+        for (PrField *row : qAsConst(m_rows)) {
+            if (row->parameter() == static_cast<HParameter *>(m_parameters->portName))
+                QMetaObject::invokeMethod(row, &PrField::refresh, Qt::QueuedConnection);
+        }
+        return;
+    }
     m_parameters->apply(m_port);
     Settings::instance()->setPortsChanged();
     // A new port name brings its own description and serial number; an empty one is undone. The

@@ -86,9 +86,13 @@ void TabSettings::onButtonPressed()
     ModelPorts *ports = portModel();
     switch (button->key()) {
     case keyRefresh:
-        ports->refresh();
+        // Both drop every device found: the user's unwritten edits go only when he agrees.
+        if (ports->confirmDroppingEdits(tr("Обновить список портов")))
+            ports->refresh();
         break;
     case keySearch:
+        if (!ports->confirmDroppingEdits(PortHandler::actionName(PortHandler::ActionSearch)))
+            break;
         setSearchState(true);
         ports->startSearch();
         // Refused while another action runs: the page stays as it was.

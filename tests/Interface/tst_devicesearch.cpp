@@ -4,6 +4,7 @@
 #include "appicons.h"
 #include "configurator.h"
 #include "devicemodels.h"
+#include "devicepagesteps.h"
 #include "editfield.h"
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
@@ -37,6 +38,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,6 +98,9 @@ private slots:
     void switchingOffWhileAProcedureWaitsIsPrompt();
     void lineBackWithAnotherDeviceIsMarked();
     void readAllDuringASearchIsRefused();
+    void symlinkedPortIsSearchedAfterARefresh();
+    void portSettingsKeepTheDevicesAndTheirEdits();
+    void droppingEditedDevicesIsAsked();
 
 private:
     // conf.ini of a user who has the simulator's line as his one port, switched on; the port is
@@ -109,6 +116,12 @@ private:
     QPoint checkBoxPoint(int row) const;
     QPoint editButtonPoint(int row) const;
     HartDevice *deviceAt(int position);
+    // Finds a device with an edit of its tag on its open page; the page, or null.
+    TabDevice *searchAndEditTag();
+    // Answers the next question box of the window with the button so named, recording its text.
+    void answerNextQuestion(const QString &button);
+
+    QStringList m_questions;
 
     QTemporaryDir m_documents;
     QString m_portName;
@@ -128,6 +141,7 @@ void TestDeviceSearch::initTestCase()
 
 void TestDeviceSearch::init()
 {
+    m_questions.clear();
     QDir(m_documents.path()).removeRecursively();
     QDir().mkpath(m_documents.path() + QStringLiteral("/HART Pelmix"));
     m_simulator = std::make_unique<HartSimulator>();
@@ -511,6 +525,173 @@ void TestDeviceSearch::readAllDuringASearchIsRefused()
     ports()->startReadAll();
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Задача «Чтение всех данных» успешно завершена")), 1,
                               20000);
+}
+
+TabDevice *TestDeviceSearch::searchAndEditTag()
+{
+    pressSearch();
+    if (!waitForSearchEnd(10000) || !deviceAt(0))
+        return nullptr;
+    screen()->onOpenDevice(0, 0);
+    TabDevice *page = DevicePageSteps::lastPage(m_window);
+    if (!page || !DevicePageSteps::openMenu(page, QStringLiteral("Информация")) ||
+        !DevicePageSteps::editValue(m_window, page, QStringLiteral("Тег"), QStringLiteral("EDITED")))
+        return nullptr;
+    // Back to the settings page, as the user goes to the port list.
+    m_window->deviceTree()->setCurrentIndex(m_window->deviceModel()->index(0, 0));
+    return page;
+}
+
+void TestDeviceSearch::answerNextQuestion(const QString &button)
+{
+    auto *timer = new QTimer(m_window);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [this, timer, button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->deleteLater();
+        m_questions << box->text();
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+    timer->start();
+}
+
+// A modem named by a stable link (as under /dev/serial/by-id) that the system does not list:
+// after "Обновить список портов" it is still a port, and the search finds its device.
+void TestDeviceSearch::symlinkedPortIsSearchedAfterARefresh()
+{
+    QTemporaryDir lines;
+    const QString link = lines.filePath(QStringLiteral("usb-modem-if00-port0"));
+    m_simulator->addDevice(SimulatedDevice::maker(0, 0xEB0C, 2002));
+    QVERIFY(m_simulator->linkPort(link));
+    writeConf(300, 0, true, link);
+    openWindow();
+
+    TabSettings *page = openPage<TabSettings>();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    QCOMPARE(port()->settings().portName, link);
+    QVERIFY(!ports()->index(0, 0).data(ModelPorts::DetailsRole).toString().contains(QStringLiteral("нет в системе")));
+    QTRY_VERIFY(port()->isWorkerAlive());
+
+    LogRecorder log;
+    pressSearch();
+    QVERIFY(waitForSearchEnd(10000));
+    QVERIFY(m_simulator->requestCount() > 0);
+    QCOMPARE(texts(treeRows(m_window->deviceModel()).at(1).children), QStringList({"ТРЕЛ А-H"}));
+    QTRY_COMPARE(log.count(QStringLiteral("Задача «Поиск устройств» успешно завершена")), 1);
+}
+
+// Every setting of the port page reaches the running worker between exchanges; the devices found
+// and the user's edit on one of them stay.
+void TestDeviceSearch::portSettingsKeepTheDevicesAndTheirEdits()
+{
+    m_simulator->addDevice(SimulatedDevice::other(0, otherMaker, 0x2601, 0x0ABCDE));
+    writeConf(300, 0);
+    openWindow();
+    QVERIFY(searchAndEditTag());
+    QVERIFY(openPage<TabSettings>());
+    HartDevice *device = deviceAt(0);
+    const QString tag = m_simulator->device(0).tag;
+    const QStringList found = texts(treeRows(m_window->deviceModel()).at(1).children);
+    QCOMPARE(found.size(), 1);
+
+    TabSettings *settingsPage = openPage<TabSettings>();
+    QTest::mouseClick(settingsPage->portList()->viewport(), Qt::LeftButton, {}, editButtonPoint(0));
+    TabPort *portPage = openPage<TabPort>();
+    QVERIFY(portPage);
+    const auto choose = [portPage](int row, const QString &text) {
+        auto *box = qobject_cast<QComboBox *>(portPage->rows().at(row)->field()->inputWidget());
+        QVERIFY(box);
+        const int index = box->findText(text);
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+    };
+    choose(5, QStringLiteral("вкл"));
+    choose(3, QStringLiteral("Открывать при передаче"));
+    choose(4, QStringLiteral("RTS/CTS"));
+    auto *timeout = qobject_cast<HIntSpinBox *>(portPage->rows().at(1)->field()->inputWidget());
+    timeout->setFocus();
+    timeout->selectAll();
+    QTest::keyClicks(timeout, QStringLiteral("900"));
+    QTest::keyClick(timeout, Qt::Key_Return);
+    const PortSettings s = port()->settings();
+    QVERIFY(s.logPortData);
+    QVERIFY(s.dynamicOpen);
+    QCOMPARE(int(s.flow), int(PortSettings::FlowHardware));
+    QCOMPARE(s.timeout, 900);
+
+    // The worker took the logging: the device's polls now show their bytes.
+    bool logging = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QMutexLocker lock(&ports()->mutex());
+            port()->withHartHandler([&logging](HartHandler *handler) { logging = handler->exchangeLogging(); });
+            return logging;
+        }(),
+        5000);
+    QCOMPARE(deviceAt(0), device);
+    QCOMPARE(texts(treeRows(m_window->deviceModel()).at(1).children), found);
+    QVERIFY(ports()->pendingEdits().join(QLatin1Char(' ')).contains(QStringLiteral("Тег")));
+    // The device's page shows the edit still pending.
+    screen()->onOpenDevice(0, 0);
+    TabDevice *devicePage = DevicePageSteps::lastPage(m_window);
+    QVERIFY(devicePage);
+    QVERIFY(DevicePageSteps::openMenu(devicePage, QStringLiteral("Информация")));
+    QCOMPARE(DevicePageSteps::valueText(devicePage->tableModel(), QStringLiteral("Тег")), QStringLiteral("EDITED"));
+    QCOMPARE(m_simulator->device(0).tag, tag);
+}
+
+// A search or a refresh of the port list would drop a device holding an unwritten edit: the user
+// is asked first; "Отмена" keeps everything, "Продолжить" goes on and the log names what went.
+void TestDeviceSearch::droppingEditedDevicesIsAsked()
+{
+    m_simulator->addDevice(SimulatedDevice::other(0, otherMaker, 0x2601, 0x0ABCDE));
+    writeConf(300, 0);
+    openWindow();
+    QVERIFY(searchAndEditTag());
+    QVERIFY(openPage<TabSettings>());
+    HartDevice *device = deviceAt(0);
+    QVERIFY(device);
+
+    TabSettings *page = openPage<TabSettings>();
+    answerNextQuestion(QStringLiteral("Отмена"));
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.last().contains(QStringLiteral("Тег")), qPrintable(m_questions.last()));
+    QCOMPARE(deviceAt(0), device);
+
+    page = openPage<TabSettings>();
+    answerNextQuestion(QStringLiteral("Отмена"));
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    QCOMPARE(m_questions.size(), 2);
+    QVERIFY(!ports()->isSearching());
+    QCOMPARE(page->searchButton()->text(), QStringLiteral("Поиск устройств"));
+    QCOMPARE(deviceAt(0), device);
+
+    // Switching the port off would drop it too.
+    answerNextQuestion(QStringLiteral("Отмена"));
+    QTest::mouseClick(page->portList()->viewport(), Qt::LeftButton, {}, checkBoxPoint(0));
+    QCOMPARE(m_questions.size(), 3);
+    QVERIFY(port()->settings().check);
+    QCOMPARE(deviceAt(0), device);
+
+    LogRecorder log;
+    answerNextQuestion(QStringLiteral("Продолжить"));
+    QTest::mouseClick(page->searchButton(), Qt::LeftButton);
+    QCOMPARE(m_questions.size(), 4);
+    QVERIFY(waitForSearchEnd(10000));
+    bool named = false;
+    for (const QString &text : log.texts())
+        named = named || (text.contains(QStringLiteral("незаписанные изменения")) && text.contains(QStringLiteral("Тег")));
+    QVERIFY2(named, qPrintable(log.texts().join(QLatin1Char('\n'))));
+    QVERIFY(ports()->pendingEdits().isEmpty());
 }
 
 QTEST_MAIN(TestDeviceSearch)

@@ -4,6 +4,7 @@
 #include "hartdevicebuilder.h"
 #include "harthandler.h"
 #include "hartsimulator.h"
+#include "logrecorder.h"
 #include "harttaskhandler.h"
 #include "modellog.h"
 #include "modelports.h"
@@ -587,6 +588,119 @@ private slots:
         QVERIFY(second.requestCount() > 0);
         QTest::qWait(3 * PortHandler::passPauseMs);
         QCOMPARE(finish.count(), 1);
+    }
+
+    void portNamedByAPathIsSearchedAfterARefresh_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("pseudo-terminal") << false;
+        QTest::newRow("symbolic link to it") << true;
+    }
+
+    // The system never lists a pseudo-terminal nor a link such as /dev/serial/by-id/...: a port
+    // named by one is a port as long as its name opens.
+    void portNamedByAPathIsSearchedAfterARefresh()
+    {
+        QFETCH(bool, throughLink);
+        HartSimulator simulator;
+        simulator.addDevice(SimulatedDevice::maker(0, 0x1234, 1));
+        QTemporaryDir dir;
+        const QString path = throughLink ? dir.filePath(QStringLiteral("modem")) : simulator.portName();
+        if (throughLink)
+            QVERIFY(simulator.linkPort(path));
+        ModelPorts model;
+        model.setPortLister([this]() { return m_available; });
+        m_available = {listed(path, QStringLiteral("SIM"), 1), listed(QStringLiteral("ttyS1"))};
+        model.refresh();
+        QCOMPARE(model.switchedOnCount(), 1);
+
+        m_available = {listed(QStringLiteral("ttyS1"))};
+        model.refresh();
+        QCOMPARE(portNames(model), QStringList({path, "ttyS1"}));
+        QVERIFY(!model.ports().at(0)->settings().absent);
+        QVERIFY(!model.index(0, 0).data(ModelPorts::DetailsRole).toString().contains(QStringLiteral("нет в системе")));
+        QCOMPARE(model.switchedOnCount(), 1);
+
+        QSignalSpy finish(&model, &ModelPorts::signalActionFinish);
+        model.startSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 10000);
+        QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultSuccess));
+        QVERIFY(simulator.requestCount() > 0);
+        int found = 0;
+        model.visitRunningPortDevices([&found](int, const QList<HartDevice *> &devices) { found += devices.size(); });
+        QCOMPARE(found, 1);
+    }
+
+    // A switched-on port whose name does not open is named by the search, which then does not end
+    // in success; once its name opens again the next search takes it.
+    void searchNamesTheSwitchedOnPortItSkips()
+    {
+        LogRecorder log;
+        HartSimulator working;
+        working.addDevice(SimulatedDevice::maker(0, 0x1234, 1));
+        HartSimulator unplugged;
+        unplugged.addDevice(SimulatedDevice::maker(0, 0x1234, 2));
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("by-id-modem"));
+        ModelPorts model;
+        model.setPortLister([this]() { return m_available; });
+        m_available = {listed(working.portName(), QStringLiteral("1"), 1), listed(link, QStringLiteral("2"), 1)};
+        model.refresh();
+        model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole);
+        m_available = {listed(working.portName(), QStringLiteral("1"), 1)};
+        model.refresh();
+        QVERIFY(model.ports().at(1)->settings().absent);
+        QVERIFY(model.ports().at(1)->settings().check);
+
+        QSignalSpy finish(&model, &ModelPorts::signalActionFinish);
+        model.startSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 10000);
+        QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultError));
+        QVERIFY(working.requestCount() > 0);
+        const QString skipped = QStringLiteral("«Поиск устройств» не выполнен на порту «%1»: порт %1 не "
+                                               "открывается, его нет в системе")
+                                    .arg(link);
+        QCOMPARE(log.count(skipped), 1);
+
+        // Plugged in: the link is there again, and the search opens it without a refresh.
+        QVERIFY(unplugged.linkPort(link));
+        finish.clear();
+        log.clear();
+        model.startSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 10000);
+        QCOMPARE(finish.first().at(1).value<uchar>(), uchar(PortHandler::ResultSuccess));
+        QVERIFY(unplugged.requestCount() > 0);
+        QCOMPARE(log.count(skipped), 0);
+        QVERIFY(!model.ports().at(1)->settings().absent);
+    }
+
+    // A port given by the user's own path to a listed adapter keeps that name while it names the
+    // adapter; an adapter's old bare name taken by another adapter is not that port.
+    void refreshKeepsAPathToAListedAdapter()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("usb-FTDI_A-if00-port0"));
+        const QString target = dir.filePath(QStringLiteral("ttyUSB9"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(target, link));
+        ModelPorts model;
+        model.setPortLister([this]() { return m_available; });
+        m_available = {listed(link, QStringLiteral("A"), 1)};
+        model.refresh();
+        m_available = {listed(target, QStringLiteral("A"), 1)};
+        model.refresh();
+        QCOMPARE(portNames(model), QStringList({link}));
+        QVERIFY(!model.ports().at(0)->settings().absent);
+
+        // Another adapter now at the file the link names: the old one is absent.
+        m_available = {listed(target, QStringLiteral("B"), 1)};
+        model.refresh();
+        QCOMPARE(portNames(model), QStringList({link, target}));
+        QVERIFY(model.ports().at(0)->settings().absent);
+        QVERIFY(!model.ports().at(1)->settings().absent);
+        model.interruptAll();
     }
 
 private:

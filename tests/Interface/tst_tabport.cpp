@@ -10,10 +10,12 @@
 #include "tabport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestTabPort : public QObject
@@ -142,6 +144,75 @@ private slots:
         QCOMPARE(m_ports->data(m_ports->index(1, 0), ModelPorts::PortNameRole).toString(), portName);
         QCOMPARE(m_page->rows().at(8)->field()->parameter()->toString(), serialNumber);
         QTRY_COMPARE(box->currentText(), portName);
+    }
+
+    void typedNameIsTakenAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("beginning of an earlier name") << "/dev/pts/8";
+        QTest::newRow("bare beginning") << "ttyS";
+        QTest::newRow("another letter case") << "TTYS0";
+    }
+
+    // Earlier names are offered in the list, never filled into what is typed: "/dev/pts/8" and
+    // Return is not "/dev/pts/88", another modem.
+    void typedNameIsTakenAsTyped()
+    {
+        QFETCH(QString, typed);
+        m_host.reset();
+        PortSettings other = listed(QStringLiteral("/dev/pts/88"));
+        other.serialNumber = QStringLiteral("C");
+        m_available = {other, listed(QStringLiteral("ttyS0")), listed(QStringLiteral("ttyS1"))};
+        m_ports->refresh();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(700, 500);
+        QCOMPARE(m_ports->ports().size(), 3);
+        m_page = new TabPort(m_ports->ports().at(2), m_host.get());
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        auto *box = qobject_cast<QComboBox *>(m_page->rows().at(6)->field()->inputWidget());
+        QVERIFY(box);
+        QCOMPARE(box->findText(QStringLiteral("/dev/pts/88")) >= 0, true);
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QCOMPARE(box->lineEdit()->text(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+
+        QCOMPARE(m_ports->ports().at(2)->settings().portName, typed);
+        QTRY_COMPARE(box->currentText(), typed);
+    }
+
+    // Marked absent by a refresh: the same name typed again is a port as soon as it opens.
+    void retypedNameThatOpensClearsTheMark()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("modem"));
+        m_host.reset();
+        PortSettings modem = listed(link);
+        modem.serialNumber.clear();
+        m_available = {listed(QStringLiteral("ttyS0")), listed(QStringLiteral("ttyS1")), modem};
+        m_ports->refresh();
+        m_available = {listed(QStringLiteral("ttyS0")), listed(QStringLiteral("ttyS1"))};
+        m_ports->refresh();
+        QCOMPARE(m_ports->ports().size(), 3);
+        QVERIFY(m_ports->ports().at(2)->settings().absent);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(700, 500);
+        m_page = new TabPort(m_ports->ports().at(2), m_host.get());
+        m_host->show();
+        auto *box = qobject_cast<QComboBox *>(m_page->rows().at(6)->field()->inputWidget());
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), link);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+
+        QCOMPARE(m_ports->ports().at(2)->settings().portName, link);
+        QVERIFY(!m_ports->ports().at(2)->settings().absent);
+        QVERIFY(!m_ports->data(m_ports->index(2, 0), ModelPorts::DetailsRole).toString().contains(
+            QStringLiteral("нет в системе")));
     }
 
     void refreshingThePortListClosesThePage()

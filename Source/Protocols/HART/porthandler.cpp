@@ -4,6 +4,7 @@
 #include "harthandler.h"
 #include "uart.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSerialPortInfo>
 
@@ -95,6 +96,36 @@ void PortHandler::availablePorts(QList<PortSettings> &list)
         list.append(
             listedPort(info.portName(), info.serialNumber(), info.description(), info.manufacturer()));
     }
+}
+
+QString PortHandler::systemPath(const QString &portName)
+{
+    if (portName.startsWith(QLatin1Char('/')) || portName.startsWith(QLatin1String("./")) ||
+        portName.startsWith(QLatin1String("../")))
+        return portName;
+    return QLatin1String("/dev/") + portName;
+}
+
+bool PortHandler::sameLocation(const QString &portName, const QString &otherName)
+{
+    if (portName == otherName)
+        return true;
+    const QString canonical = QFileInfo(systemPath(portName)).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(systemPath(otherName)).canonicalFilePath();
+}
+
+bool PortHandler::opensByName(const PortSettings &port, const QList<PortSettings> &listed)
+{
+    // A bare name such as "ttyUSB0" is the system's: its list decides. A path is the user's own.
+    if (systemPath(port.portName) != port.portName || !QFileInfo::exists(port.portName))
+        return false;
+    for (const PortSettings &record : listed) {
+        if (!sameLocation(port.portName, record.portName))
+            continue;
+        // The name now belongs to a listed adapter: the port only when nothing says it is another.
+        return port.serialNumber.isEmpty() || port.serialNumber == record.serialNumber;
+    }
+    return true;
 }
 
 void PortHandler::setSettings(const PortSettings &settings)
@@ -239,6 +270,7 @@ void PortHandler::process()
     {
         QMutexLocker lock(&m_mutex);
         configurePort(uart);
+        m_workerPortName = m_settings.portName;
     }
     auto *handler = new HartHandler(uart, uart);
     handler->setPortIndex(m_handlerIndex);
@@ -301,8 +333,11 @@ void PortHandler::takePendingSettings()
         m_settingsPending = false;
         s = m_settings;
     }
-    // Between exchanges, in the thread that owns the serial port.
-    if (m_uart->portName() != s.portName) {
+    // Between exchanges, in the thread that owns the serial port. The name is compared as given:
+    // the serial port reports a path under /dev without its "/dev/", so asking it would take
+    // every other setting for a new port and drop the devices.
+    if (m_workerPortName != s.portName) {
+        m_workerPortName = s.portName;
         // A name typed on the port page: the line is opened anew under it, and the devices found
         // on the previous line are not this one's.
         if (m_uart->isOpen())

@@ -66,6 +66,16 @@ public:
     static PortSettings listedPort(const QString &portName, const QString &serialNumber,
                                    const QString &description, const QString &manufacturer);
 
+    // The file a port name stands for: a name without a directory is one under /dev.
+    static QString systemPath(const QString &portName);
+    // Whether two port names stand for the same device file, links followed.
+    static bool sameLocation(const QString &portName, const QString &otherName);
+    // Whether a port named by a path can be opened by it: its file is there, and it is not a
+    // listed adapter known to be another one. Pseudo-terminals and links such as
+    // /dev/serial/by-id/... are ports the system does not list. A bare name is the system's to
+    // list: false.
+    static bool opensByName(const PortSettings &port, const QList<PortSettings> &listed);
+
     // GUI thread.
     const PortSettings &settings() const { return m_settings; }
     void setSettings(const PortSettings &settings);
@@ -134,6 +144,8 @@ private:
     // The search settings of the last search asked for.
     HartSearchOptions m_searchOptions;
     std::atomic<int> m_handlerIndex{-1};
+    // Worker thread: the port name its serial port was last given.
+    QString m_workerPortName;
     UART *m_uart = nullptr;
     HartHandler *m_hartHandler = nullptr;
     mutable QMutex m_mutex;
