@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -682,10 +683,29 @@ void TestDeviceSearch::droppingEditedDevicesIsAsked()
     QVERIFY(port()->settings().check);
     QCOMPARE(deviceAt(0), device);
 
+    // So would another port name on the port page; refused, the page shows the port's own again.
+    QTest::mouseClick(page->portList()->viewport(), Qt::LeftButton, {}, editButtonPoint(0));
+    TabPort *portPage = openPage<TabPort>();
+    QVERIFY(portPage);
+    auto *name = qobject_cast<QComboBox *>(portPage->rows().at(6)->field()->inputWidget());
+    QVERIFY(name);
+    answerNextQuestion(QStringLiteral("Отмена"));
+    name->setFocus();
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("/dev/pts/999"));
+    QTest::keyClick(name->lineEdit(), Qt::Key_Return);
+    QCOMPARE(m_questions.size(), 4);
+    QCOMPARE(port()->settings().portName, m_portName);
+    QTRY_COMPARE(name->currentText(), m_portName);
+    QCOMPARE(deviceAt(0), device);
+
+    m_window->deviceTree()->setCurrentIndex(m_window->deviceModel()->index(0, 0));
+    page = openPage<TabSettings>();
+    QVERIFY(page);
     LogRecorder log;
     answerNextQuestion(QStringLiteral("Продолжить"));
     QTest::mouseClick(page->searchButton(), Qt::LeftButton);
-    QCOMPARE(m_questions.size(), 4);
+    QCOMPARE(m_questions.size(), 5);
     QVERIFY(waitForSearchEnd(10000));
     bool named = false;
     for (const QString &text : log.texts())

@@ -4,10 +4,11 @@
 #include "hartdevicebuilder.h"
 #include "harthandler.h"
 #include "hartsimulator.h"
-#include "logrecorder.h"
 #include "harttaskhandler.h"
+#include "logrecorder.h"
 #include "modellog.h"
 #include "modelports.h"
+#include "parameterstring.h"
 #include "porthandler.h"
 #include "settings.h"
 #include "testhartdevice.h"
@@ -701,6 +702,45 @@ private slots:
         QVERIFY(model.ports().at(0)->settings().absent);
         QVERIFY(!model.ports().at(1)->settings().absent);
         model.interruptAll();
+    }
+
+    // Nobody to ask (no window): a refresh that drops a device holding an edit names it in the log.
+    void droppedEditsAreLoggedWhenNobodyIsAsked()
+    {
+        constexpr quint16 editedType = 0x7A01;
+        HartDeviceBuilder::registerDevice<TestHartDevice>(SimulatedDevice::makerCode, editedType);
+        HartSimulator simulator;
+        simulator.addDevice(SimulatedDevice::maker(0, editedType, 5));
+        ModelPorts model;
+        m_available = {listed(simulator.portName(), QStringLiteral("1"), 1)};
+        model.setPortLister([this]() { return m_available; });
+        model.refresh();
+        QSignalSpy finish(&model, &ModelPorts::signalActionFinish);
+        model.startSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(finish.count(), 1, 10000);
+        TestHartDevice *device = nullptr;
+        model.visitRunningPortDevices([&device](int, const QList<HartDevice *> &devices) {
+            device = devices.isEmpty() ? nullptr : dynamic_cast<TestHartDevice *>(devices.first());
+        });
+        QVERIFY(device);
+        QVERIFY(model.pendingEdits().isEmpty());
+        {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            device->tag->setText(QStringLiteral("EDITED"));
+            device->tag->markEdited();
+        }
+        const QStringList edits = model.pendingEdits();
+        QCOMPARE(edits.size(), 1);
+        QVERIFY2(edits.first().contains(simulator.portName()), qPrintable(edits.first()));
+        QVERIFY(model.confirmDroppingEdits(QStringLiteral("Обновление списка портов")));
+
+        LogRecorder log;
+        model.refresh();
+        const QString line = QStringLiteral("Обновление списка портов: незаписанные изменения отброшены вместе с "
+                                            "устройством ") +
+                             edits.first();
+        QCOMPARE(log.count(line), 1);
+        QVERIFY(model.pendingEdits().isEmpty());
     }
 
 private:
