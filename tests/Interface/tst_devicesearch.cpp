@@ -587,6 +587,22 @@ void TestDeviceSearch::symlinkedPortIsSearchedAfterARefresh()
     QVERIFY(m_simulator->requestCount() > 0);
     QCOMPARE(texts(treeRows(m_window->deviceModel()).at(1).children), QStringList({"ТРЕЛ А-H"}));
     QTRY_COMPARE(log.count(QStringLiteral("Задача «Поиск устройств» успешно завершена")), 1);
+
+    // Unplugged at the refresh, plugged in before the search: the search takes it.
+    QVERIFY(QFile::remove(link));
+    page = openPage<TabSettings>();
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    QVERIFY(port()->settings().absent);
+    QVERIFY(ports()->index(0, 0).data(ModelPorts::DetailsRole).toString().contains(QStringLiteral("нет в системе")));
+    QVERIFY(m_simulator->linkPort(link));
+    m_simulator->clearRequests();
+    log.clear();
+    pressSearch();
+    QVERIFY(waitForSearchEnd(10000));
+    QVERIFY(m_simulator->requestCount() > 0);
+    QCOMPARE(texts(treeRows(m_window->deviceModel()).at(1).children), QStringList({"ТРЕЛ А-H"}));
+    QTRY_COMPARE(log.count(QStringLiteral("Задача «Поиск устройств» успешно завершена")), 1);
+    QCOMPARE(openPage<TabSettings>()->searchButton()->text(), QStringLiteral("Поиск устройств"));
 }
 
 // Every setting of the port page reaches the running worker between exchanges; the devices found
