@@ -81,7 +81,8 @@ public:
 
 private:
     void serializeConf(uchar mode);
-    // Reads a file of the program's own through the serializer and keeps it aside when damaged.
+    // Reads a file of the program's own through the serializer and keeps it aside when damaged;
+    // the values the store refused are named in one line.
     void load(const QString &fileName, const QStringList &groups, const std::function<void()> &serialize);
 
     std::unique_ptr<ConfiguratorBackendDirect> m_backend;
