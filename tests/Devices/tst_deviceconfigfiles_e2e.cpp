@@ -100,6 +100,7 @@ private slots:
     void valueOutsideLimitsRefusesFile_data();
     void valueOutsideLimitsRefusesFile();
     void listOfAnotherValueOfTheFile();
+    void unknownKeyIsNamedAndNotTaken();
     void unitsOfTheFilesQuantity_data();
     void unitsOfTheFilesQuantity();
     void pollingAddressOfAnotherDeviceRefused_data();
@@ -276,6 +277,35 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
     QVERIFY2(texts.first().contains(problem), qPrintable(texts.first()));
     QVERIFY2(texts.first().endsWith(QStringLiteral(": ") + shown), qPrintable(texts.first()));
     QCOMPARE(changedKeys(bus, device), QStringList());
+}
+
+// A misspelt key (or one of another version) in the device's section: the rest of the file is
+// taken and written, the line is named in the log with its value, which the device never gets.
+void TestDeviceConfigFilesEndToEnd::unknownKeyIsNamedAndNotTaken()
+{
+    ModelLine bus;
+    bus.add(bolk(0, firstId));
+    QVERIFY(bus.search());
+    auto *device = bus.device<DeviceBolkA>();
+    const QString path = m_dir.filePath(QStringLiteral("misspelt.pelconf"));
+    QVERIFY(save(bus, device, path));
+    const float damping = bus.sim.device(0).damping;
+    QByteArray text = withLine(readFileBytes(path), "infoCommon.info_descriptor", "infoCommon.info_descriptor=TAKEN");
+    text = withLine(text, "infoCommon.info_pv_damping", "infoCommon.info_pv_dampnig=4");
+    QVERIFY(writeFileBytes(path, text));
+
+    bus.log.clear();
+    QVERIFY(load(bus, device, path));
+    const QStringList texts = bus.log.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(QStringLiteral("не взяты")) &&
+                 texts.first().contains(QStringLiteral("другой версии программы")) &&
+                 texts.first().contains(QStringLiteral("«infoCommon.info_pv_dampnig=4»")),
+             qPrintable(texts.first()));
+    QCOMPARE(bus.log.entries().first().level, 0);
+    QVERIFY(bus.writeChanged(device));
+    QCOMPARE(bus.sim.device(0).descriptor, QStringLiteral("TAKEN"));
+    QCOMPARE(bus.sim.device(0).damping, damping);
 }
 
 // A digital output's variable is checked against the list its type in the file selects: the
