@@ -536,8 +536,9 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
     // The rest is taken; a key this version does not write for the device is not, and the user
     // is told which, as the file may come from another version of the program or a hand edit.
     if (!unknown.isEmpty())
-        logError(QStringLiteral("Значения файла не взяты: ключей нет среди параметров, которые эта версия программы "
-                                "сохраняет для устройства (файл другой версии программы или исправлен вручную): %1")
+        logError(QStringLiteral("Значения файла не взяты: их ключей нет среди параметров, которые устройство "
+                                "принимает в этой версии программы (файл другой версии программы или устройства "
+                                "без этих команд, или ключ исправлен вручную): %1")
                      .arg(unknown.join(QStringLiteral(", "))));
     store.writeGroup();
     return store.close();
