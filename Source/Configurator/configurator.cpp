@@ -143,6 +143,14 @@ QString Configurator::keepDamaged(const QString &fileName)
     return kept;
 }
 
+void Configurator::logReplaced(const QString &fileName, const QStringList &replaced)
+{
+    // One line for the file, however many values it names.
+    if (!replaced.isEmpty())
+        logError(tr("Файл %1: значения, которые программа не может взять, заменены значениями по умолчанию: %2")
+                     .arg(QDir::toNativeSeparators(fileName), replaced.join(QLatin1String("; "))));
+}
+
 void Configurator::load(const QString &fileName, const QStringList &groups,
                         const std::function<void()> &serialize)
 {
@@ -152,10 +160,7 @@ void Configurator::load(const QString &fileName, const QStringList &groups,
     m_backend->close();
     if (!whole)
         keepDamaged(fileName);
-    // One line for the file, however many values it names.
-    if (!replaced.isEmpty())
-        logError(tr("Файл %1: значения, которые программа не может взять, заменены значениями по умолчанию: %2")
-                     .arg(QDir::toNativeSeparators(fileName), replaced.join(QLatin1String("; "))));
+    logReplaced(fileName, replaced);
 }
 
 void Configurator::loadConf()

@@ -78,6 +78,8 @@ public:
     // the next save neither overwrites it nor makes it the only backup; the log says so. The new
     // name, or empty when it stays where it is.
     static QString keepDamaged(const QString &fileName);
+    // One log line naming the file and every value of it the store did not take; none when none.
+    static void logReplaced(const QString &fileName, const QStringList &replaced);
 
 private:
     void serializeConf(uchar mode);
