@@ -143,14 +143,24 @@ QString Configurator::keepDamaged(const QString &fileName)
     return kept;
 }
 
+void Configurator::logReplaced(const QString &fileName, const QStringList &replaced)
+{
+    // One line for the file, however many values it names.
+    if (!replaced.isEmpty())
+        logError(tr("Файл %1: значения, которые программа не может взять, заменены значениями по умолчанию: %2")
+                     .arg(QDir::toNativeSeparators(fileName), replaced.join(QLatin1String("; "))));
+}
+
 void Configurator::load(const QString &fileName, const QStringList &groups,
                         const std::function<void()> &serialize)
 {
     serialize();
     const bool whole = m_backend->isWhole(groups);
+    const QStringList replaced = m_backend->replacedValues();
     m_backend->close();
     if (!whole)
         keepDamaged(fileName);
+    logReplaced(fileName, replaced);
 }
 
 void Configurator::loadConf()

@@ -78,10 +78,13 @@ public:
     // the next save neither overwrites it nor makes it the only backup; the log says so. The new
     // name, or empty when it stays where it is.
     static QString keepDamaged(const QString &fileName);
+    // One log line naming the file and every value of it the store did not take; none when none.
+    static void logReplaced(const QString &fileName, const QStringList &replaced);
 
 private:
     void serializeConf(uchar mode);
-    // Reads a file of the program's own through the serializer and keeps it aside when damaged.
+    // Reads a file of the program's own through the serializer and keeps it aside when damaged;
+    // the values the store refused are named in one line.
     void load(const QString &fileName, const QStringList &groups, const std::function<void()> &serialize);
 
     std::unique_ptr<ConfiguratorBackendDirect> m_backend;

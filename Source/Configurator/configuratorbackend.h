@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class HParameter;
 
@@ -47,6 +48,26 @@ public:
     uchar mode() const { return m_mode; }
     bool isWriting() const { return m_mode == ModeWrite; }
 
+    // Read mode: the key's value as text; false when the current group lacks the key.
+    virtual bool findText(const QString &key, QString &text) = 0;
+    // The key as a message names it: the group and the array path before it.
+    virtual QString describeKey(const QString &key) const { return key; }
+
+    // Checked values. Writing writes the value. Reading takes the file's value only when it is
+    // valid: a missing key leaves the value as it was, and a value that is not valid (no number,
+    // outside the bounds, not in the list) leaves it too and is noted. The value before reading is
+    // the default, as the program reads its files at start-up.
+    void integer(const QString &key, int &value, int minimum, int maximum);
+    // "true", "false", "1" and "0", letter case ignored.
+    void boolean(const QString &key, bool &value);
+    static bool parseBoolean(const QString &text, bool *ok);
+
+    // Read mode: a stored value that was not taken and the value kept in its place; the one who
+    // opened the file tells the user (one line per file). Cleared when a file is opened.
+    void noteReplaced(const QString &key, const QString &stored, const QString &taken);
+    const QStringList &replacedValues() const { return m_replaced; }
+
 protected:
     uchar m_mode = ModeRead;
+    QStringList m_replaced;
 };

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
@@ -101,6 +103,7 @@ bool ConfiguratorBackendDirect::open(uchar mode, const QString &fileName)
     m_renamePending = false;
     m_saveCreated = false;
     m_errorString.clear();
+    m_replaced.clear();
     m_groupStarts.clear();
     m_linesRead = 0;
     m_groupBuffer.resize(0);
@@ -517,6 +520,11 @@ QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant
     int end = 0;
     if (!findLine(key, start, end))
         return defaultValue;
+    return textToValue(lineText(start, end));
+}
+
+QString ConfiguratorBackendDirect::lineText(int start, int end) const
+{
     const char *value = m_groupBuffer.constData() + start;
     int size = end - start;
     if (const void *nul = std::memchr(value, 0, size_t(size)))
@@ -527,7 +535,7 @@ QVariant ConfiguratorBackendDirect::findValue(const QString &key, const QVariant
     while (length > 0 && text.at(length - 1).isSpace())
         --length;
     text.truncate(length);
-    return textToValue(text);
+    return text;
 }
 
 bool ConfiguratorBackendDirect::loadBytes(const QString &key, QByteArray &value)
@@ -542,16 +550,34 @@ bool ConfiguratorBackendDirect::loadBytes(const QString &key, QByteArray &value)
 
 int ConfiguratorBackendDirect::valueInt(const QString &key, int value, int max, int min)
 {
-    int result = value;
-    if (m_mode == ModeWrite)
+    if (m_mode == ModeWrite) {
         writeKeyLine(key, value);
-    else
-        result = findValue(key, 0).toInt();
-    if (result > max)
-        result = max;
-    if (result < min)
-        result = min;
+        return qBound(min, value, max);
+    }
+    QString text;
+    if (!findText(key, text))
+        return qBound(min, 0, max);
+    bool ok = false;
+    const int stored = text.trimmed().toInt(&ok);
+    const int result = qBound(min, ok ? stored : 0, max);
+    if (!ok || result != stored)
+        noteReplaced(key, text, QString::number(result));
     return result;
+}
+
+bool ConfiguratorBackendDirect::findText(const QString &key, QString &text)
+{
+    int start = 0;
+    int end = 0;
+    if (!findLine(key, start, end))
+        return false;
+    text = textToValue(lineText(start, end)).toString();
+    return true;
+}
+
+QString ConfiguratorBackendDirect::describeKey(const QString &key) const
+{
+    return m_groupHeader.isEmpty() ? m_keyPath + key : m_groupHeader + QLatin1Char(' ') + m_keyPath + key;
 }
 
 void ConfiguratorBackendDirect::saveString(const QString &key, const QString &value)
@@ -612,66 +638,122 @@ void ConfiguratorBackendDirect::saveParametr(const QString &key, HParameter *par
     }
 }
 
-// The current value is the default, so a missing key leaves it unchanged; the type's own setter
-// applies its limits to what the file holds.
+namespace {
+
+// Outside the limits, where a NaN limit is no bound.
+template <typename T>
+bool outside(T value, T minimum, T maximum)
+{
+    return std::isnan(value) || (!std::isnan(minimum) && value < minimum) ||
+           (!std::isnan(maximum) && value > maximum);
+}
+
+} // namespace
+
+// The current value is the default, so a missing key leaves it unchanged; a value the parameter
+// cannot take (no number, outside its limits, a code its list lacks) leaves it too and is noted.
 void ConfiguratorBackendDirect::loadParametr(const QString &key, HParameter *parameter)
 {
     switch (parameter ? parameter->type() : quint8(HParameter::TypeNone)) {
+    case HParameter::TypeDouble:
+    case HParameter::TypeFloat:
+    case HParameter::TypeInt:
+    case HParameter::TypeEnum:
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum:
+    case HParameter::TypeTime:
+    case HParameter::TypeDate:
+    case HParameter::TypeDateTime:
+    case HParameter::TypeHostAddress:
+    case HParameter::TypePath:
+        break;
+    default:
+        qWarning("Configurator::loadParametr ERROR");
+        return;
+    }
+    QString text;
+    if (!findText(key, text))
+        return;
+    const QVariant stored(text);
+    const QString trimmed = text.trimmed();
+    bool ok = true;
+    switch (parameter->type()) {
     case HParameter::TypeDouble: {
         auto *p = static_cast<ParameterDouble *>(parameter);
-        p->setValue(findValue(key, p->value()).toDouble());
+        const double value = trimmed.toDouble(&ok);
+        ok = ok && !outside(value, p->minimum(), p->maximum());
+        if (ok)
+            p->setValue(value);
         break;
     }
     case HParameter::TypeFloat: {
         auto *p = static_cast<ParameterFloat *>(parameter);
-        p->setValue(findValue(key, p->value).toFloat());
+        const float value = trimmed.toFloat(&ok);
+        ok = ok && !outside(value, p->minimum, p->maximum);
+        if (ok)
+            p->setValue(value);
         break;
     }
     case HParameter::TypeInt: {
         auto *p = static_cast<ParameterInt *>(parameter);
-        p->setValue(findValue(key, p->value()).toInt());
+        const int value = trimmed.toInt(&ok);
+        ok = ok && value >= p->minimum() && value <= p->maximum();
+        if (ok)
+            p->setValue(value);
         break;
     }
     case HParameter::TypeEnum: {
         auto *p = static_cast<ParameterEnum *>(parameter);
-        p->setValue(qint16(findValue(key, uint(quint16(p->value()))).toInt()));
+        // Written as the code's 16 bits without sign.
+        const qint16 value = qint16(trimmed.toInt(&ok));
+        const QList<ListItem> *items = p->items();
+        ok = ok && items &&
+             std::any_of(items->cbegin(), items->cend(), [value](const ListItem &item) { return item.code == value; });
+        if (ok)
+            p->setValue(value);
         break;
     }
     case HParameter::TypeString:
-    case HParameter::TypeStringEnum: {
-        auto *p = static_cast<ParameterString *>(parameter);
-        p->setText(findValue(key, p->value()).toString());
+    case HParameter::TypeStringEnum:
+        static_cast<ParameterString *>(parameter)->setText(stored.toString());
         break;
-    }
     case HParameter::TypeTime: {
-        auto *p = static_cast<ParameterTime *>(parameter);
-        p->setValue(findValue(key, p->value()).toTime());
+        const QTime value = stored.toTime();
+        ok = value.isValid();
+        if (ok)
+            static_cast<ParameterTime *>(parameter)->setValue(value);
         break;
     }
     case HParameter::TypeDate: {
-        auto *p = static_cast<ParameterDate *>(parameter);
-        p->setValue(findValue(key, p->value()).toDate());
+        const QDate value = stored.toDate();
+        ok = value.isValid();
+        if (ok)
+            static_cast<ParameterDate *>(parameter)->setValue(value);
         break;
     }
     case HParameter::TypeDateTime: {
-        auto *p = static_cast<ParameterDateTime *>(parameter);
-        p->setValue(findValue(key, p->value()).toDateTime());
+        const QDateTime value = stored.toDateTime();
+        ok = value.isValid();
+        if (ok)
+            static_cast<ParameterDateTime *>(parameter)->setValue(value);
         break;
     }
     case HParameter::TypeHostAddress: {
-        auto *p = static_cast<ParameterHostAddress *>(parameter);
-        p->setValue(QHostAddress(findValue(key, p->value().toString()).toString()));
+        const QHostAddress value(stored.toString());
+        ok = !value.isNull() || trimmed.isEmpty();
+        if (ok)
+            static_cast<ParameterHostAddress *>(parameter)->setValue(value);
         break;
     }
-    case HParameter::TypePath: {
-        auto *p = static_cast<ParameterPath *>(parameter);
-        p->setValue(findValue(key, p->value()).toString());
+    case HParameter::TypePath:
+        static_cast<ParameterPath *>(parameter)->setValue(stored.toString());
         break;
-    }
     default:
-        qWarning("Configurator::loadParametr ERROR");
-        break;
+        // Refused above.
+        return;
     }
+    if (!ok)
+        noteReplaced(key, text, parameter->toString());
 }
 
 void ConfiguratorBackendDirect::saveParametrEncrypt(const QString &key, HParameter *parameter)

@@ -47,6 +47,9 @@ public:
     void loadParametrEncrypt(const QString &key, HParameter *parameter) override;
     void saveString(const QString &key, const QString &value) override;
     void loadString(const QString &key, QString &value) override;
+    // The value as loadString gives it: decoded from its text form.
+    bool findText(const QString &key, QString &text) override;
+    QString describeKey(const QString &key) const override;
 
     bool ioError() const { return m_ioError; }
     // Why the last save failed, as the system tells it ("ошибка записи" where it tells nothing);
@@ -104,6 +107,8 @@ private:
     // Where the value of the key's line starts and ends in the group buffer.
     bool findLine(const QString &key, int &valueStart, int &valueEnd);
     QVariant findValue(const QString &key, const QVariant &defaultValue);
+    // The value of the line found, without NUL bytes on and blanks at its end; not decoded.
+    QString lineText(int start, int end) const;
     int readLine();
     // The one pass of a read: the group starts and whether anything could not be read.
     void indexGroups();

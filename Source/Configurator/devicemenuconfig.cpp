@@ -44,16 +44,23 @@ QString pathText(const QVector<int> &path)
     return text;
 }
 
-QVector<int> pathFromText(const QString &text)
+// False, with an empty path, when a part is no number: a path read as 0 would lead to another menu.
+bool pathFromText(const QString &text, QVector<int> &path)
 {
     QStringList parts = text.split(QLatin1Char(';'));
     while (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast();
-    QVector<int> path;
+    path.clear();
     path.reserve(parts.size());
-    for (const QString &part : qAsConst(parts))
-        path.append(part.toInt());
-    return path;
+    for (const QString &part : qAsConst(parts)) {
+        bool ok = false;
+        path.append(part.toInt(&ok));
+        if (!ok) {
+            path.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -94,8 +101,16 @@ void serializeDeviceMenuConfig(ConfiguratorBackend *store, MenuRefList &list)
             QString index;
             store->loadString(QStringLiteral("p"), path);
             store->loadString(QStringLiteral("i"), index);
-            entry.path = pathFromText(path);
-            entry.index = index.toInt();
+            // An entry that cannot be read stays in the list and out of the menu, as one that
+            // does not resolve for the device.
+            bool indexOk = false;
+            entry.index = index.trimmed().toInt(&indexOk);
+            if (!pathFromText(path, entry.path))
+                store->noteReplaced(QStringLiteral("p"), path, QCoreApplication::translate("DeviceMenuConfig", "не взято"));
+            if (!indexOk || entry.index < 0) {
+                store->noteReplaced(QStringLiteral("i"), index, QCoreApplication::translate("DeviceMenuConfig", "не взято"));
+                entry.index = -1;
+            }
         }
     }
     store->endGroup();
@@ -120,8 +135,10 @@ bool loadDeviceMenuConfig(MenuRefList &list, quint32 key)
     if (!configurator)
         return false;
     ConfiguratorBackend *store = configurator->backend();
-    store->open(ConfiguratorBackend::ModeRead, deviceMenuConfigPath(key));
+    const QString path = deviceMenuConfigPath(key);
+    store->open(ConfiguratorBackend::ModeRead, path);
     serializeDeviceMenuConfig(store, list);
+    Configurator::logReplaced(path, store->replacedValues());
     return store->close();
 }
 

@@ -103,13 +103,14 @@ Settings::Settings(QObject *parent)
     addItem(idGeometryMain, "idGeometryMain", QByteArray());
     addItem(idGeometryLog, "idGeometryLog", QByteArray());
 
-    addCorrection(idHeaderFontMode, 1, 1);
-    addCorrection(idDisplayType, 1, 1);
-    addCorrection(idLogDisplay, 2, 2);
-    addCorrection(idTableItemSizeMode, 2, 1);
-    addCorrection(idColorScheme, 2, 0);
-    addCorrection(idFloatDec, 2, 0);
-    addCorrection(idFloatFormat, 2, 0);
+    // The highest code of each choice; a stored code above it keeps the default.
+    m_items[idHeaderFontMode]->maximum = 1;
+    m_items[idDisplayType]->maximum = 1;
+    m_items[idLogDisplay]->maximum = 2;
+    m_items[idTableItemSizeMode]->maximum = 2;
+    m_items[idColorScheme]->maximum = 2;
+    m_items[idFloatDec]->maximum = 2;
+    m_items[idFloatFormat]->maximum = 2;
 }
 
 Settings::~Settings()
@@ -123,17 +124,6 @@ void Settings::addItem(int index, const char *id, const QVariant &defaultValue,
 {
     m_items[index] = std::make_unique<SettingsItem>(defaultValue, QString::fromLatin1(id));
     m_items[index]->onChange = std::move(onChange);
-}
-
-void Settings::addCorrection(int index, uint maximum, uint resetValue)
-{
-    m_items[index]->validate = [maximum, resetValue](SettingsItem &item) {
-        if (item.value().toUInt() <= maximum)
-            return;
-        item.setValue(resetValue);
-        if (item.onChange)
-            item.onChange(item);
-    };
 }
 
 void Settings::setValue(int index, const QVariant &v)
@@ -199,15 +189,9 @@ void Settings::serialize(ConfiguratorBackend *store)
 
     if (store->mode() != ConfiguratorBackend::ModeRead)
         return;
-    // A choice outside its list takes its default, as a number outside its limits takes the limit.
-    if (!prSearchLimit.hasValidValue())
-        prSearchLimit.setValue(defaultSearchLimit);
-    if (!prSearchMode.hasValidValue())
-        prSearchMode.setValue(defaultSearchMode);
+    // The store kept the defaults in place of values that are not valid and noted them.
     if (restoreMainWindowGeometry)
         restoreMainWindowGeometry(value(idGeometryMain).toByteArray());
-    if (std::isnan(prFontScaleFactor.value()))
-        prFontScaleFactor.setValue(1.0);
     if (prFontScaleFactor.value() != 1.0)
         emit signalFontScaleChanged(prFontScaleFactor.value());
     if (value(idFloatDec).toInt() != 0)

@@ -127,8 +127,6 @@ private:
     ~Settings() override;
     void addItem(int index, const char *id, const QVariant &defaultValue,
                  std::function<void(SettingsItem &)> onChange = {});
-    // A stored value above maximum becomes the reset value and runs the change action.
-    void addCorrection(int index, uint maximum, uint resetValue);
 
     std::array<std::unique_ptr<SettingsItem>, settingsItemCount> m_items;
     static Settings *s_instance;

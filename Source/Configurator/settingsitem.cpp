@@ -2,6 +2,8 @@
 
 #include "configuratorbackend.h"
 
+#include <algorithm>
+
 QVariant SettingsItem::value() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -14,36 +16,65 @@ void SettingsItem::setValue(const QVariant &value)
     m_value = value;
 }
 
+namespace {
+
+QString valueText(const QVariant &value)
+{
+    // Byte arrays (window geometries) as lower-case hexadecimal, everything else as its own text.
+    return value.userType() == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray().toHex())
+                                                     : value.toString();
+}
+
+bool isHex(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    });
+}
+
+} // namespace
+
 void SettingsItem::serialize(ConfiguratorBackend *store)
 {
     const QVariant value = this->value();
-    const int type = value.userType();
-    // Byte arrays (window geometries) as lower-case hexadecimal, everything else as its own text.
-    QString text =
-        type == QMetaType::QByteArray ? QString::fromLatin1(value.toByteArray().toHex()) : value.toString();
-    store->string(id, text);
-    if (store->mode() != ConfiguratorBackend::ModeRead)
+    if (store->isWriting()) {
+        QString text = valueText(value);
+        store->string(id, text);
+        return;
+    }
+    QString text;
+    if (!store->findText(id, text))
         return;
 
-    switch (type) {
+    bool ok = false;
+    QVariant stored;
+    switch (value.userType()) {
     case QMetaType::Bool:
-        setValue(!(text.isEmpty() || text == QLatin1String("0") ||
-                   text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0));
+        stored = ConfiguratorBackend::parseBoolean(text, &ok);
         break;
     case QMetaType::Int:
-        setValue(text.toInt());
+        stored = text.trimmed().toInt(&ok);
         break;
-    case QMetaType::UInt:
-        setValue(text.toUInt());
+    case QMetaType::UInt: {
+        const uint code = text.trimmed().toUInt(&ok);
+        ok = ok && (maximum == 0 || code <= maximum);
+        stored = code;
         break;
+    }
     case QMetaType::QByteArray:
-        setValue(QByteArray::fromHex(text.toLatin1()));
+        ok = isHex(text.trimmed());
+        stored = QByteArray::fromHex(text.trimmed().toLatin1());
         break;
     default:
         // Every item is created with one of the four types above.
         Q_ASSERT_X(false, "Source/Configurator/settingsitem", "unsupported DATA TYPE");
         return;
     }
-    if (validate)
-        validate(*this);
+    if (ok)
+        setValue(stored);
+    else
+        store->noteReplaced(id, text, valueText(value));
 }

@@ -8,7 +8,7 @@
 class ConfiguratorBackend;
 
 // One program setting: its current value (type fixed by the default: bool, int, uint or byte
-// array), its key in conf.ini, the action run after a change and the correction run after reading.
+// array), its key in conf.ini, the action run after a change and, for a choice, its highest code.
 // The GUI thread writes the value; port threads read it too, so it is only ever handed out as a
 // copy taken under the item's own lock.
 struct SettingsItem
@@ -21,13 +21,15 @@ struct SettingsItem
     // Stores without running onChange.
     void setValue(const QVariant &value);
 
-    // Writes the value as text, or reads it back into the current type without running onChange;
-    // validate runs after reading.
+    // Writes the value as text, or reads it back into the current type without running onChange.
+    // A text that is no value of the type (or a code above maximum) leaves the value as it was,
+    // the default at start-up, and the store notes it.
     void serialize(ConfiguratorBackend *store);
 
     QString id;
     std::function<void(SettingsItem &)> onChange;
-    std::function<void(SettingsItem &)> validate;
+    // The highest code of an unsigned choice; no bound when 0.
+    uint maximum = 0;
 
 private:
     // Held for the copy or the assignment only.

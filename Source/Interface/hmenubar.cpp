@@ -292,8 +292,9 @@ void HMenuBar::onActionTriggered(QAction *action)
             break;
         case actionSaveSettings:
             if (Configurator *configurator = Configurator::instance()) {
+                // The file and the system's reason, as the device files' saves tell it.
                 if (!configurator->saveConf())
-                    logError(tr("Ошибка сохранения настроек в файл %1").arg(configurator->confPath()));
+                    logError(tr("Ошибка сохранения настроек в файл %1").arg(configurator->saveError()));
             }
             break;
         case actionOpenConfigFolder:

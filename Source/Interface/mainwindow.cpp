@@ -504,23 +504,42 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     emit signalAboutToClose();
     if (Configurator *configurator = Configurator::instance()) {
-        const QStringList failures = configurator->saveOnClose();
-        if (!failures.isEmpty() && m_saveFailureNotice)
-            m_saveFailureNotice(
-                this, tr("Не удалось сохранить настройки, изменения этого сеанса будут потеряны:\n%1")
+        QStringList failures = configurator->saveOnClose();
+        while (!failures.isEmpty() && m_saveFailureNotice) {
+            const SaveFailureChoice choice = m_saveFailureNotice(
+                this, tr("Не удалось сохранить настройки:\n%1\n\nБез сохранения изменения этого сеанса будут потеряны.")
                           .arg(failures.join(QLatin1Char('\n'))));
+            if (choice == SaveFailureChoice::StayOpen) {
+                // The user may free the disk or save elsewhere; nothing has stopped yet.
+                event->ignore();
+                return;
+            }
+            if (choice == SaveFailureChoice::CloseWithoutSaving)
+                break;
+            failures = configurator->saveOnClose();
+        }
     }
     interruptPorts();
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::showSaveFailure(QWidget *parent, const QString &text)
+MainWindow::SaveFailureChoice MainWindow::showSaveFailure(QWidget *parent, const QString &text)
 {
     HMessageBox box(parent);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(CommonTexts::programTitle());
     box.setText(text);
+    QAbstractButton *retry = box.addButton(tr("Сохранить"), QMessageBox::AcceptRole);
+    QAbstractButton *discard = box.addButton(tr("Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton *stay = box.addButton(tr("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
     box.exec();
+    if (box.clickedButton() == retry)
+        return SaveFailureChoice::Retry;
+    if (box.clickedButton() == discard)
+        return SaveFailureChoice::CloseWithoutSaving;
+    return SaveFailureChoice::StayOpen;
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

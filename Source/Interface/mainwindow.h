@@ -61,11 +61,18 @@ public:
     static FileChoice runFileDialog(QWidget *parent, const QString &caption, const QString &folder,
                                     const QString &filter, bool save);
 
-    // Tells the user, before the window goes, which files could not be saved on closing; a
-    // warning box by default. Tests put theirs in place.
-    using SaveFailureNotice = std::function<void(QWidget *parent, const QString &text)>;
+    // What the user chose when files could not be saved on closing.
+    enum class SaveFailureChoice
+    {
+        Retry,
+        CloseWithoutSaving,
+        StayOpen
+    };
+    // Tells the user, before the window goes, which files could not be saved on closing, and asks
+    // whether to try again, close without saving or stay in the program; a warning box by default.
+    using SaveFailureNotice = std::function<SaveFailureChoice(QWidget *parent, const QString &text)>;
     void setSaveFailureNotice(SaveFailureNotice notice) { m_saveFailureNotice = std::move(notice); }
-    static void showSaveFailure(QWidget *parent, const QString &text);
+    static SaveFailureChoice showSaveFailure(QWidget *parent, const QString &text);
 
     // The chosen file with the suffix appended when the suffix's filter was selected and the name
     // lacks it (letter case ignored).

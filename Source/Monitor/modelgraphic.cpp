@@ -539,7 +539,11 @@ void ModelGraphic::restoreTmpConfig()
     walkConfigRows([this](ModelGraphicItem *node, int row) {
         if (row >= m_config.size() || node->kind() < 0 || node->kind() >= ModelGraphicItem::kindCount)
             return;
-        applyConfig(node, m_config[row][size_t(node->kind())]);
+        const ModelGraphicConfigEntry &entry = m_config[row][size_t(node->kind())];
+        if (entry.stored)
+            applyConfig(node, entry);
+        else if (!entry.description.isEmpty())
+            node->descriptionParameter()->setText(entry.description);
     });
 }
 
@@ -582,24 +586,39 @@ void ModelGraphic::serialize(ConfiguratorBackend *backend)
         for (int kind = 0; kind < ModelGraphicItem::kindCount; ++kind) {
             backend->setArrayIndex(kind);
             ModelGraphicConfigEntry &entry = m_config[i][size_t(kind)];
-            // A missing "m" reads as empty rather than repeating the previous entry.
-            QString style = writing ? entry.toText() : QString();
-            QString description = entry.description;
-            backend->string(QStringLiteral("m"), style);
-            backend->string(QStringLiteral("i"), description);
-            if (!writing) {
-                entry.fromText(style);
-                entry.description = description;
-                // A hand-edited file: a value the plot cannot take (a pen 255 wide paints the
-                // whole area) takes its default, and the log says which.
-                for (const ModelGraphicConfigEntry::Mended &mended : entry.defaultOutOfRange())
-                    logInfo(tr("graphic.ini, [G%1], v\\%2\\m: %3 %4 вне допустимого диапазона, взято %5")
-                                .arg(i)
-                                .arg(kind)
-                                .arg(mended.field)
-                                .arg(mended.stored)
-                                .arg(mended.taken));
+            if (writing) {
+                QString description = entry.description;
+                QString style = entry.toText();
+                backend->string(QStringLiteral("m"), style);
+                backend->string(QStringLiteral("i"), description);
+                continue;
             }
+            // A missing or unreadable drawing leaves the variable its own; the entry is a fresh one
+            // rather than the previous load's.
+            entry = ModelGraphicConfigEntry();
+            QString style;
+            if (!backend->findText(QStringLiteral("m"), style)) {
+                entry.stored = false;
+            } else if (!entry.fromText(style)) {
+                entry.stored = false;
+                backend->noteReplaced(QStringLiteral("m"), style, tr("оформление переменной по умолчанию"));
+            } else {
+                // A hand-edited file: a value the plot cannot take (a pen 255 wide paints the
+                // whole area) takes its default, and the store notes which.
+                QStringList fields;
+                for (const ModelGraphicConfigEntry::Mended &mended : entry.defaultOutOfRange())
+                    fields << tr("%1 %2 вне допустимого диапазона, взято %3")
+                                  .arg(mended.field)
+                                  .arg(mended.stored)
+                                  .arg(mended.taken);
+                if (!fields.isEmpty())
+                    backend->noteReplaced(QStringLiteral("m"), style,
+                                          entry.toText() + QLatin1String(" (") + fields.join(QLatin1String(", ")) +
+                                              QLatin1Char(')'));
+            }
+            QString description;
+            backend->string(QStringLiteral("i"), description);
+            entry.description = description;
         }
         backend->endGroup();
         backend->writeGroup();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <cctype>
 
 namespace {
 constexpr int textBytes = 7;
@@ -19,17 +20,23 @@ QString ModelGraphicConfigEntry::toText() const
     return QString::fromLatin1(bytes.toHex());
 }
 
-void ModelGraphicConfigEntry::fromText(const QString &text)
+bool ModelGraphicConfigEntry::fromText(const QString &text)
 {
-    QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-    if (bytes.size() < textBytes)
-        bytes.append(QByteArray(textBytes - bytes.size(), '\0'));
+    // A cut-off text would read its missing bytes as 0: a format of no decimals rounds the value.
+    if (text.size() != 2 * textBytes)
+        return false;
+    for (const QChar c : text) {
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'x'))
+            return false;
+    }
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
     graph = quint8(bytes[0]);
     width = quint8(bytes[1]);
     color = 0;
     for (int i = 0; i < 4; ++i)
         color |= QRgb(quint8(bytes[2 + i])) << (8 * i);
     format = quint8(bytes[6]);
+    return true;
 }
 
 QVector<ModelGraphicConfigEntry::Mended> ModelGraphicConfigEntry::defaultOutOfRange()

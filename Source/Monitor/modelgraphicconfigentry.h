@@ -19,12 +19,15 @@ struct ModelGraphicConfigEntry
     quint8 width = 2;
     quint8 format = 7;
     QString description;
+    // False when the file held no drawing that could be read for the variable: it keeps its own.
+    bool stored = true;
 
     // Seven bytes as 14 lower-case hexadecimal characters: graph, width, the colour's blue, green,
     // red and alpha, format. The description is stored apart.
     QString toText() const;
-    // A text too short for a byte reads that byte as 0; the description is left alone.
-    void fromText(const QString &text);
+    // Only 14 hexadecimal characters are a drawing; false for any other text, which changes
+    // nothing. The description is left alone.
+    bool fromText(const QString &text);
     // A field put back to its default.
     struct Mended
     {

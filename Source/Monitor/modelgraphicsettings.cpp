@@ -6,6 +6,7 @@
 #include "parameterint.h"
 
 #include <QObject>
+#include <functional>
 
 namespace {
 // Option lists of the shared texts.
@@ -57,14 +58,16 @@ void ModelGraphicSettings::commit()
 
 void ModelGraphicSettings::serialize(ConfiguratorBackend *backend)
 {
-    backend->parametr(QStringLiteral("&*prMaxPoint"), prMaxPoint);
-    backend->parametr(QStringLiteral("&*prDrawErrors"), prDrawErrors);
-    backend->parametr(QStringLiteral("&*prHeaderFormat"), prHeaderFormat);
-    if (backend->isWriting())
-        return;
-    // A choice outside its list takes its default, as the buffer size outside its limits takes the limit.
-    if (!prDrawErrors->hasValidValue())
-        prDrawErrors->setValue(defaultDrawErrors);
-    if (!prHeaderFormat->hasValidValue())
-        prHeaderFormat->setValue(defaultHeaderFormat);
+    // The store refuses a value the parameter cannot take and notes it; here it takes the
+    // default, whatever the parameter held before.
+    const auto read = [backend](const QString &key, HParameter *parameter, const std::function<void()> &setDefault) {
+        const int refused = backend->replacedValues().size();
+        backend->parametr(key, parameter);
+        if (!backend->isWriting() && backend->replacedValues().size() != refused)
+            setDefault();
+    };
+    read(QStringLiteral("&*prMaxPoint"), prMaxPoint, [this] { prMaxPoint->setValue(defaultMaxPoint); });
+    read(QStringLiteral("&*prDrawErrors"), prDrawErrors, [this] { prDrawErrors->setValue(defaultDrawErrors); });
+    read(QStringLiteral("&*prHeaderFormat"), prHeaderFormat,
+         [this] { prHeaderFormat->setValue(defaultHeaderFormat); });
 }

@@ -797,7 +797,8 @@ void TestConfigStore::parametersRoundTrip()
                                        "10=C:/data/conf.ini\n"
                                        "\n"));
 
-    // Fresh parameters with narrower limits: the file's values go through the setters.
+    // Fresh parameters with narrower limits: a value the parameter cannot take (outside its
+    // limits, a code its list lacks) is not taken and is noted; a text is cut to its field.
     ParameterDouble d2(&caption, 0.0, 1.0, 0);
     ParameterFloat f2(&caption, qQNaN(), qQNaN(), 0);
     ParameterInt i2(&caption, -10, 10, 0);
@@ -819,8 +820,9 @@ void TestConfigStore::parametersRoundTrip()
 
     QCOMPARE(d2.value(), 0.1);
     QCOMPARE(f2.value, 0.1f);
-    QCOMPARE(i2.value(), -10);
-    QCOMPARE(e2.value(), qint16(-1));
+    QCOMPARE(i2.value(), 0);
+    QCOMPARE(e2.value(), qint16(0));
+    QCOMPARE(store.replacedValues(), (QStringList{"[DEVICE] 2=-42 → 0", "[DEVICE] 3=65535 → a"}));
     QCOMPARE(s2.value(), QStringLiteral("@Тес"));
     QCOMPARE(t2.value(), QTime(12, 34, 56, 789));
     QCOMPARE(dt2.value(), QDate(2024, 2, 29));

@@ -269,6 +269,48 @@ private slots:
         QCOMPARE(readFile(conf + QLatin1String(".delete")), damaged ? backup : file);
     }
 
+    // A hand-edited conf.ini: values the program cannot take keep their defaults (not a limit, not
+    // the number a text without digits gives), the valid ones around them are taken, and one line
+    // of the log names the file and every value not taken.
+    void invalidValuesKeepDefaultsInOneLine()
+    {
+        LogRecorder log;
+        Configurator configurator;
+        ModelPorts model;
+        configurator.setPortsSerializer([&model](ConfiguratorBackend *backend) { model.serialize(backend); });
+        const QString conf = configurator.confPath();
+        writeFile(conf, "[SETTINGS]\nprFontScaleFactor=100\nprSearchLimit=2\nprSearchMode=7\n"
+                        "idSplitterDev=321\nidColorScheme=99\n\n"
+                        "[PORTS]\nportsCount=1\np\\0\\portName=ttyUSB0\np\\0\\timeout=abc\n"
+                        "p\\0\\resend=3\np\\0\\logPortData=ja\n\n");
+        configurator.loadConf();
+
+        Settings *settings = Settings::instance();
+        QCOMPARE(settings->fontScaleFactor(), 1.0);
+        QCOMPARE(settings->searchAddressLimit(), 63);
+        QVERIFY(settings->isSearchSingleDevice());
+        QCOMPARE(settings->value(idSplitterDev).toInt(), 321);
+        QCOMPARE(settings->value(idColorScheme).toUInt(), 0u);
+        QCOMPARE(model.ports().size(), 1);
+        const PortSettings port = model.ports().first()->settings();
+        QCOMPARE(port.timeout, PortSettings::defaultTimeout);
+        QCOMPARE(port.resend, 3);
+        QCOMPARE(port.logPortData, false);
+
+        QCOMPARE(log.entries().size(), 1);
+        const QString line = log.entries().first().text;
+        QVERIFY2(line.contains(conf), qPrintable(line));
+        for (const char *named : {"prFontScaleFactor=100", "prSearchMode=7", "idColorScheme=99",
+                                  "p\\0\\timeout=abc", "p\\0\\logPortData=ja"})
+            QVERIFY2(line.contains(QLatin1String(named)), qPrintable(line));
+        for (const char *taken : {"prSearchLimit", "idSplitterDev", "resend"})
+            QVERIFY2(!line.contains(QLatin1String(taken)), qPrintable(line));
+        // The file itself is not damaged: it stays where it is.
+        QVERIFY(QFile::exists(conf));
+        settings->prSearchLimit.setValue(1);
+        settings->item(idSplitterDev).setValue(250);
+    }
+
     void secondDamagedConfDoesNotReplaceTheFirst()
     {
         LogRecorder log;

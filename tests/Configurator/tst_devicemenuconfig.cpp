@@ -1,6 +1,7 @@
 #include "configurator.h"
 #include "configuratorbackenddirect.h"
 #include "devicemenuconfig.h"
+#include "logrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,11 +120,16 @@ void TestDeviceMenuConfig::readPaths_data()
     QTest::addColumn<QByteArray>("i");
     QTest::addColumn<QVector<int>>("path");
     QTest::addColumn<int>("index");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("as written") << QByteArray("1;0;2;") << QByteArray("4") << QVector<int>{1, 0, 2} << 4 << 0;
+    QTest::newRow("empty parts at the end") << QByteArray("4;;") << QByteArray("1") << QVector<int>{4} << 1 << 0;
+    // What cannot be read leads nowhere (a part read as 0 would be another menu's item) and is
+    // named in the log.
     QTest::newRow("empty part inside")
-        << QByteArray("1;;2;") << QByteArray("4") << QVector<int>{1, 0, 2} << 4;
-    QTest::newRow("empty parts at the end") << QByteArray("4;;") << QByteArray("1") << QVector<int>{4} << 1;
-    QTest::newRow("empty") << QByteArray("") << QByteArray("") << QVector<int>{} << 0;
-    QTest::newRow("no numbers") << QByteArray("x;2") << QByteArray("y") << QVector<int>{0, 2} << 0;
+        << QByteArray("1;;2;") << QByteArray("4") << QVector<int>{} << 4 << 1;
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << QVector<int>{} << -1 << 1;
+    QTest::newRow("no numbers") << QByteArray("x;2") << QByteArray("y") << QVector<int>{} << -1 << 2;
+    QTest::newRow("negative index") << QByteArray("3;") << QByteArray("-2") << QVector<int>{3} << -1 << 1;
 }
 
 void TestDeviceMenuConfig::readPaths()
@@ -132,12 +138,20 @@ void TestDeviceMenuConfig::readPaths()
     QFETCH(QByteArray, i);
     QFETCH(QVector<int>, path);
     QFETCH(int, index);
+    QFETCH(int, refused);
     const quint32 key = deviceMenuKey(0x26, m_nextType++);
     QVERIFY(writeFile(deviceMenuConfigPath(key),
                       "[MENU]\nrefMenuCount=1\nm\\0\\p=" + p + "\nm\\0\\i=" + i + "\n\n"));
+    LogRecorder log;
     MenuRefList list;
     QVERIFY(loadDeviceMenuConfig(list, key));
     QCOMPARE(list, MenuRefList{ref(path, index)});
+    QCOMPARE(log.entries().size(), refused ? 1 : 0);
+    if (refused) {
+        const QString line = log.entries().first().text;
+        QVERIFY2(line.contains(deviceMenuConfigPath(key)) && line.count(QStringLiteral("не взято")) == refused,
+                 qPrintable(line));
+    }
 }
 
 void TestDeviceMenuConfig::countIsLimited()

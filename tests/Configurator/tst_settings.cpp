@@ -61,7 +61,8 @@ private:
     QString m_file;
     void writeConf(const QByteArray &settingsBody);
     bool save(Settings *settings);
-    void load(Settings *settings);
+    // The values the store did not take.
+    QStringList load(Settings *settings);
 
 private slots:
     void initTestCase();
@@ -111,7 +112,7 @@ bool TestSettings::save(Settings *settings)
     return store.close();
 }
 
-void TestSettings::load(Settings *settings)
+QStringList TestSettings::load(Settings *settings)
 {
     ConfiguratorBackendDirect store;
     store.open(ConfiguratorBackend::ModeRead, m_file);
@@ -119,6 +120,7 @@ void TestSettings::load(Settings *settings)
     settings->serialize(&store);
     store.writeGroup();
     store.close();
+    return store.replacedValues();
 }
 
 void TestSettings::freshValuesWritten()
@@ -214,44 +216,56 @@ void TestSettings::readCorrections_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("refused");
 
+    // A value that is not valid keeps the default, runs nothing and is noted.
     QTest::newRow("colour scheme 7") << QByteArray("idColorScheme=7") << int(idColorScheme) << QVariant(0u)
-                                     << QStringList{"colorScheme"} << false;
-    QTest::newRow("colour scheme 2 in range")
-        << QByteArray("idColorScheme=2") << int(idColorScheme) << QVariant(2u) << QStringList() << false;
-    QTest::newRow("colour scheme no number")
-        << QByteArray("idColorScheme=dark") << int(idColorScheme) << QVariant(0u) << QStringList() << false;
+                                     << QStringList() << false << true;
+    QTest::newRow("colour scheme 99") << QByteArray("idColorScheme=99") << int(idColorScheme) << QVariant(0u)
+                                      << QStringList() << false << true;
+    QTest::newRow("colour scheme 2 in range") << QByteArray("idColorScheme=2") << int(idColorScheme)
+                                              << QVariant(2u) << QStringList() << false << false;
+    QTest::newRow("colour scheme no number") << QByteArray("idColorScheme=dark") << int(idColorScheme)
+                                             << QVariant(0u) << QStringList() << false << true;
     QTest::newRow("log display 9") << QByteArray("idLogDisplay=9") << int(idLogDisplay) << QVariant(2u)
-                                   << QStringList{"closeLog", "closeGraph"} << false;
+                                   << QStringList() << false << true;
     QTest::newRow("item size 5") << QByteArray("idTableItemSizeMode=5") << int(idTableItemSizeMode)
-                                 << QVariant(1u) << QStringList{"itemSizes", "reselect"} << false;
+                                 << QVariant(1u) << QStringList() << false << true;
     QTest::newRow("header font 3") << QByteArray("idHeaderFontMode=3") << int(idHeaderFontMode)
-                                   << QVariant(1u) << QStringList{"headerFont", "colorScheme"} << false;
+                                   << QVariant(1u) << QStringList() << false << true;
     QTest::newRow("display type 4") << QByteArray("idDisplayType=4") << int(idDisplayType) << QVariant(1u)
-                                    << QStringList{"deviceModel"} << false;
+                                    << QStringList() << false << true;
     QTest::newRow("display monitor uncorrected") << QByteArray("idDisplayMonitor=0") << int(idDisplayMonitor)
-                                                 << QVariant(false) << QStringList() << false;
+                                                 << QVariant(false) << QStringList() << false << false;
     QTest::newRow("float format 5") << QByteArray("idFloatFormat=5") << int(idFloatFormat) << QVariant(0u)
-                                    << QStringList() << false;
+                                    << QStringList() << false << true;
     QTest::newRow("user parameters true")
         << QByteArray("idSelectUserParameters=true") << int(idSelectUserParameters) << QVariant(false)
-        << QStringList{"userParameters(false)"} << true;
+        << QStringList{"userParameters(false)"} << true << false;
     QTest::newRow("bool FALSE") << QByteArray("idIsSaveOnClose=FALSE") << int(idIsSaveOnClose)
-                                << QVariant(false) << QStringList() << false;
+                                << QVariant(false) << QStringList() << false << false;
     QTest::newRow("bool 0") << QByteArray("idMeasureAfterSearch=0") << int(idMeasureAfterSearch)
-                            << QVariant(false) << QStringList() << false;
+                            << QVariant(false) << QStringList() << false << false;
+    QTest::newRow("bool 1") << QByteArray("idLogShowMsec=1") << int(idLogShowMsec) << QVariant(true)
+                            << QStringList() << false << false;
     QTest::newRow("bool empty") << QByteArray("idMeasureAfterSearch=") << int(idMeasureAfterSearch)
-                                << QVariant(false) << QStringList() << false;
+                                << QVariant(true) << QStringList() << false << true;
     QTest::newRow("bool other text") << QByteArray("idLogShowMsec=yes") << int(idLogShowMsec)
-                                     << QVariant(true) << QStringList() << false;
-    QTest::newRow("int not a number")
-        << QByteArray("idSplitterDev=12px") << int(idSplitterDev) << QVariant(0) << QStringList() << false;
-    QTest::newRow("bad hex") << QByteArray("idGeometryLog=0fzz") << int(idGeometryLog)
-                             << QVariant(QByteArray::fromHex("0fzz")) << QStringList() << false;
-    QTest::newRow("font factor 2.5") << QByteArray("prFontScaleFactor=2.5") << -1 << QVariant(1.8)
-                                     << QStringList{"fontScale(1.8)"} << false;
+                                     << QVariant(false) << QStringList() << false << true;
+    QTest::newRow("int not a number") << QByteArray("idSplitterDev=12px") << int(idSplitterDev) << QVariant(250)
+                                      << QStringList() << false << true;
+    QTest::newRow("bad hex") << QByteArray("idGeometryLog=0fzz") << int(idGeometryLog) << QVariant(QByteArray())
+                             << QStringList() << false << true;
+    QTest::newRow("hex") << QByteArray("idGeometryLog=0fA0") << int(idGeometryLog)
+                         << QVariant(QByteArray::fromHex("0fa0")) << QStringList() << false << false;
+    QTest::newRow("font factor 2.5") << QByteArray("prFontScaleFactor=2.5") << -1 << QVariant(1.0)
+                                     << QStringList() << false << true;
+    QTest::newRow("font factor 100") << QByteArray("prFontScaleFactor=100") << -1 << QVariant(1.0)
+                                     << QStringList() << false << true;
     QTest::newRow("font factor nan") << QByteArray("prFontScaleFactor=nan") << -1 << QVariant(1.0)
-                                     << QStringList() << false;
+                                     << QStringList() << false << true;
+    QTest::newRow("font factor 1.5") << QByteArray("prFontScaleFactor=1.5") << -1 << QVariant(1.5)
+                                     << QStringList{"fontScale(1.5)"} << false << false;
 }
 
 void TestSettings::readCorrections()
@@ -261,19 +275,25 @@ void TestSettings::readCorrections()
     QFETCH(QVariant, value);
     QFETCH(QStringList, actions);
     QFETCH(bool, changed);
+    QFETCH(bool, refused);
     writeConf("[SETTINGS]\n" + line + "\n\n");
 
     QObject owner;
     Settings::create(&owner);
     Settings *s = Settings::instance();
     ActionLog log(s);
-    load(s);
+    const QStringList replaced = load(s);
     if (index < 0)
         QCOMPARE(QVariant(s->fontScaleFactor()), value);
     else
         QCOMPARE(s->value(index), value);
     QCOMPARE(log.actions, actions);
     QCOMPARE(s->changed, changed);
+    // The note names the group, the key and the value as the file holds it.
+    QCOMPARE(replaced.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(replaced.first().startsWith(QStringLiteral("[SETTINGS] ") + QString::fromUtf8(line)),
+                 qPrintable(replaced.first()));
 }
 
 void TestSettings::choiceOutsideItsList_data()

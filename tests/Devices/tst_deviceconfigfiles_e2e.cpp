@@ -100,6 +100,8 @@ private slots:
     void valueOutsideLimitsRefusesFile_data();
     void valueOutsideLimitsRefusesFile();
     void listOfAnotherValueOfTheFile();
+    void unknownKeyIsNamedAndNotTaken_data();
+    void unknownKeyIsNamedAndNotTaken();
     void unitsOfTheFilesQuantity_data();
     void unitsOfTheFilesQuantity();
     void pollingAddressOfAnotherDeviceRefused_data();
@@ -276,6 +278,47 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
     QVERIFY2(texts.first().contains(problem), qPrintable(texts.first()));
     QVERIFY2(texts.first().endsWith(QStringLiteral(": ") + shown), qPrintable(texts.first()));
     QCOMPARE(changedKeys(bus, device), QStringList());
+}
+
+// A misspelt key (or one of another version) in the device's section: the rest of the file is
+// taken and written, the line is named in the log with its value, which the device never gets.
+void TestDeviceConfigFilesEndToEnd::unknownKeyIsNamedAndNotTaken_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::newRow("БОЛК-А") << bolk(0, firstId);
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(0, 0x26, 0x18, secondId);
+    SimulatedDevice lacking = SimulatedDevice::other(0, 0x26, 0x2618, secondId);
+    lacking.lackingCommands = {14, 16};
+    QTest::newRow("lacking commands") << lacking;
+}
+
+void TestDeviceConfigFilesEndToEnd::unknownKeyIsNamedAndNotTaken()
+{
+    QFETCH(SimulatedDevice, device);
+    ModelLine bus;
+    bus.add(device);
+    QVERIFY(bus.search());
+    HartDevice *found = bus.device();
+    const QString path = m_dir.filePath(QStringLiteral("misspelt.pelconf"));
+    QVERIFY(save(bus, found, path));
+    const float damping = bus.sim.device(0).damping;
+    QByteArray text = withLine(readFileBytes(path), "infoCommon.info_descriptor", "infoCommon.info_descriptor=TAKEN");
+    QVERIFY(text.contains("\ninfoCommon.info_pv_damping="));
+    text = withLine(text, "infoCommon.info_pv_damping", "infoCommon.info_pv_dampnig=4");
+    QVERIFY(writeFileBytes(path, text));
+
+    bus.log.clear();
+    QVERIFY(load(bus, found, path));
+    const QStringList texts = bus.log.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(QStringLiteral("не взяты")) &&
+                 texts.first().contains(QStringLiteral("другой версии программы")) &&
+                 texts.first().contains(QStringLiteral("«infoCommon.info_pv_dampnig=4»")),
+             qPrintable(texts.first()));
+    QCOMPARE(bus.log.entries().first().level, 0);
+    QVERIFY(bus.writeChanged(found));
+    QCOMPARE(bus.sim.device(0).descriptor, QStringLiteral("TAKEN"));
+    QCOMPARE(bus.sim.device(0).damping, damping);
 }
 
 // A digital output's variable is checked against the list its type in the file selects: the

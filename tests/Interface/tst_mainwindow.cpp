@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -94,6 +95,9 @@ private slots:
     void closeSavesConf_data();
     void closeSavesConf();
     void failedSaveOnCloseIsShown();
+    void failedSaveOnCloseLetsTheUserStay_data();
+    void failedSaveOnCloseLetsTheUserStay();
+    void saveSettingsFailureTellsTheReason();
     void qtTextsInRussian();
     void exitEntryRunsCloseSequence();
     void errorOpensLogWindow_data();
@@ -275,9 +279,12 @@ void TestMainWindow::failedSaveOnCloseIsShown()
     settings->setValue(idLogShowMsec, true);
     QStringList shown;
     window->setSaveFailureNotice([&shown, window](QWidget *parent, const QString &text) {
-        QCOMPARE(parent, window);
-        QVERIFY(window->isVisible());
+        [&] {
+            QCOMPARE(parent, window);
+            QVERIFY(window->isVisible());
+        }();
         shown << text;
+        return MainWindow::SaveFailureChoice::CloseWithoutSaving;
     });
     window->show();
     QVERIFY(window->close());
@@ -287,6 +294,116 @@ void TestMainWindow::failedSaveOnCloseIsShown()
         shown.first().contains(conf + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))),
         qPrintable(shown.first()));
     QVERIFY(!QFileInfo(conf + QLatin1String(".save")).isSymLink());
+    QVERIFY(!QFile::exists(conf));
+}
+
+// Answers the next message box with the button of the given text, noting the box's text and
+// buttons; a box without that button is rejected.
+class BoxAnswer : public QObject
+{
+public:
+    explicit BoxAnswer(const QString &button) : m_button(button)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_timer.stop();
+            ++boxes;
+            text = box->text();
+            QAbstractButton *chosen = nullptr;
+            for (QAbstractButton *each : box->buttons()) {
+                buttons << each->text();
+                if (each->text() == m_button)
+                    chosen = each;
+            }
+            if (chosen)
+                chosen->click();
+            else
+                box->reject();
+        });
+        m_timer.start();
+    }
+    int boxes = 0;
+    QString text;
+    QStringList buttons;
+
+private:
+    QString m_button;
+    QTimer m_timer;
+};
+
+void TestMainWindow::failedSaveOnCloseLetsTheUserStay_data()
+{
+    QTest::addColumn<bool>("stayFirst");
+    QTest::newRow("stay, then save") << true;
+    QTest::newRow("close without saving") << false;
+}
+
+// The disk is full as the window closes: the warning box offers to save again, to close without
+// saving or to stay in the program. Staying keeps the window and its ports; after room is made,
+// saving again keeps the session's settings and closes.
+void TestMainWindow::failedSaveOnCloseLetsTheUserStay()
+{
+    QFETCH(bool, stayFirst);
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    MainWindow *window = createWindow();
+    const QString conf = Configurator::instance()->confPath();
+    const QString aside = conf + QLatin1String(".save");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), aside));
+    Settings *settings = Settings::instance();
+    settings->askQuestion = nullptr;
+    settings->setValue(idIsSaveOnClose, true);
+    settings->setValue(idLogShowMsec, true);
+    window->show();
+
+    if (stayFirst) {
+        BoxAnswer stay(QStringLiteral("Отмена"));
+        QVERIFY(!window->close());
+        QCOMPARE(stay.boxes, 1);
+        // In the order of the platform's button layout.
+        stay.buttons.sort();
+        QCOMPARE(stay.buttons, (QStringList{"Не сохранять", "Отмена", "Сохранить"}));
+        QVERIFY2(stay.text.contains(conf + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 qPrintable(stay.text));
+        QVERIFY(window->isVisible());
+        QVERIFY(!QFile::exists(conf));
+
+        // The failed save takes the full file away again, so saving again finds room: the
+        // session's settings are kept, and the window goes.
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), aside));
+        BoxAnswer retry(QStringLiteral("Сохранить"));
+        QVERIFY(window->close());
+        QCOMPARE(retry.boxes, 1);
+        QVERIFY(!window->isVisible());
+        QFile file(conf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("idLogShowMsec=true"));
+        return;
+    }
+    BoxAnswer discard(QStringLiteral("Не сохранять"));
+    QVERIFY(window->close());
+    QCOMPARE(discard.boxes, 1);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!QFile::exists(conf));
+}
+
+// "Сохранить настройки" where the file cannot be written: the log names the file and the
+// system's reason.
+void TestMainWindow::saveSettingsFailureTellsTheReason()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    MainWindow *window = createWindow();
+    const QString conf = Configurator::instance()->confPath();
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), conf + QLatin1String(".save")));
+    window->show();
+    window->menu()->findAction(actionSaveSettings)->trigger();
+    const QString expected = QStringLiteral("Ошибка сохранения настроек в файл %1: %2")
+                                 .arg(conf, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QTRY_VERIFY2(logHas(expected, 0), qPrintable(lastText()));
     QVERIFY(!QFile::exists(conf));
 }
 

@@ -95,17 +95,21 @@ private slots:
             QVERIFY(!set.parameters().at(i)->isChanged());
     }
 
-    // A hand-edited conf.ini: the page shows what the exchange works with, not what is stored.
+    // A hand-edited conf.ini: the page shows what the exchange works with; a stored value outside
+    // the exchange's bounds is not taken, the port keeps its default.
     void loadShowsTheValuesInUse_data()
     {
         QTest::addColumn<QByteArray>("timeout");
         QTest::addColumn<QByteArray>("resend");
         QTest::addColumn<int>("shownTimeout");
         QTest::addColumn<int>("shownResend");
-        QTest::newRow("below") << QByteArray("-5") << QByteArray("-1") << 300 << 0;
-        QTest::newRow("above") << QByteArray("20000") << QByteArray("2147483647") << 10000 << 5;
+        QTest::newRow("below") << QByteArray("-5") << QByteArray("-1") << PortSettings::defaultTimeout
+                               << PortSettings::defaultResend;
+        QTest::newRow("above") << QByteArray("20000") << QByteArray("2147483647") << PortSettings::defaultTimeout
+                               << PortSettings::defaultResend;
         QTest::newRow("edges") << QByteArray("300") << QByteArray("5") << 300 << 5;
-        QTest::newRow("no number") << QByteArray("x") << QByteArray("") << 300 << 0;
+        QTest::newRow("no number") << QByteArray("x") << QByteArray("") << PortSettings::defaultTimeout
+                                   << PortSettings::defaultResend;
     }
     void loadShowsTheValuesInUse()
     {

@@ -182,7 +182,8 @@ private:
     std::array<DeviceUnknown *, 3> attachThreeDevices(ModelGraphic &model);
     QString iniPath() const { return m_dir.filePath(QStringLiteral("graphic.ini")); }
     bool saveIni(ModelGraphic &model);
-    bool loadIni(ModelGraphic &model);
+    // The values the store did not take go to replaced when given.
+    bool loadIni(ModelGraphic &model, QStringList *replaced = nullptr);
     // One device whose PV alone is checked, its buffer of `count` samples full of history before
     // the model's time base, valued first, first + 1 ...
     ModelGraphicItem *pvWithFullHistory(ModelGraphic &model, int count, double first);
@@ -245,12 +246,14 @@ bool TestModelGraphic::saveIni(ModelGraphic &model)
     return store.close();
 }
 
-bool TestModelGraphic::loadIni(ModelGraphic &model)
+bool TestModelGraphic::loadIni(ModelGraphic &model, QStringList *replaced)
 {
     ConfiguratorBackendDirect store;
     if (!store.open(ConfiguratorBackend::ModeRead, iniPath()))
         return false;
     model.serialize(&store);
+    if (replaced)
+        *replaced = store.replacedValues();
     return store.close();
 }
 
@@ -821,8 +824,11 @@ void TestModelGraphic::restoreLeavesExtraDevices()
     QCOMPARE(current->styleParameter()->color(), QColor(3, 2, 1));
     QCOMPARE(current->formatParameter()->value(), qint16(9));
     QCOMPARE(current->descriptionParameter()->value(), QStringLiteral("ток"));
-    // The row's other entries were missing from the file: the empty text's drawing.
-    QCOMPARE(model.findItem(key(0, 1, 1))->styleParameter()->color().rgba(), 0u);
+    // The row's other entries were missing from the file: those variables keep their own drawing.
+    const ModelGraphicItem *pv = model.findItem(key(0, 1, 1));
+    QCOMPARE(pv->graphParameter()->value(), qint16(1));
+    QCOMPARE(pv->formatParameter()->value(), qint16(5));
+    QVERIFY(pv->styleParameter()->color().alpha() != 0);
     const ModelGraphicItem *extra = model.findItem(key(0, 2, 0));
     QCOMPARE(extra->graphParameter()->value(), qint16(1));
     QCOMPARE(extra->formatParameter()->value(), qint16(5));
@@ -994,18 +1000,26 @@ void TestModelGraphic::iniClampsAndFillsMissing()
     model.settings()->prDrawErrors->setValue(0);
     QVERIFY(loadIni(model));
     QCOMPARE(model.storedConfig().size(), 0);
-    QCOMPARE(model.settings()->prMaxPoint->value(), 100);
+    // A buffer size outside its limits takes the default, not the limit.
+    QCOMPARE(model.settings()->prMaxPoint->value(), ModelGraphicSettings::defaultMaxPoint);
     QCOMPARE(model.settings()->prDrawErrors->value(), qint16(0)); // missing key: unchanged
 
+    // A drawing missing or cut off is none: the variable keeps its own (a cut-off one would read
+    // its missing bytes as 0, a format of no decimals).
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[COMMON]\nconfCount=2\n\n[G1]\nv\\2\\m=0105\n\n");
+    file.write("[COMMON]\nconfCount=2\n\n[G1]\nv\\2\\m=0105\nv\\3\\m=0102ff0000ff03\n\n");
     file.close();
-    QVERIFY(loadIni(model));
+    QStringList replaced;
+    QVERIFY(loadIni(model, &replaced));
     QCOMPARE(model.storedConfig().size(), 2);
-    QCOMPARE(model.storedConfig()[0][0].toText(), QStringLiteral("00000000000000"));
-    QCOMPARE(model.storedConfig()[1][2].toText(), QStringLiteral("01050000000000"));
+    QVERIFY(!model.storedConfig()[0][0].stored);
+    QVERIFY(!model.storedConfig()[1][2].stored);
+    QVERIFY(model.storedConfig()[1][3].stored);
+    QCOMPARE(model.storedConfig()[1][3].toText(), QStringLiteral("0102ff0000ff03"));
+    QCOMPARE(replaced.size(), 1);
+    QVERIFY2(replaced.first().startsWith(QStringLiteral("[G1] v\\2\\m=0105 → ")), qPrintable(replaced.first()));
 
-    // A choice outside its list takes its default, as the buffer size takes its limits.
+    // A choice outside its list, or blank, takes its default.
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[COMMON]\nconfCount=0\n&*prDrawErrors=7\n&*prHeaderFormat=-3\n\n");
     file.close();
@@ -1014,10 +1028,22 @@ void TestModelGraphic::iniClampsAndFillsMissing()
     QCOMPARE(model.settings()->prDrawErrors->value(), qint16(1));
     QCOMPARE(model.settings()->prHeaderFormat->value(), qint16(0));
     QVERIFY(model.settings()->committedDrawErrors());
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[COMMON]\nconfCount=0\n&*prDrawErrors=\n&*prHeaderFormat=77\n&*prMaxPoint=999999999\n\n");
+    file.close();
+    model.settings()->prDrawErrors->setValue(0);
+    model.settings()->prHeaderFormat->setValue(2);
+    model.settings()->prMaxPoint->setValue(500);
+    QVERIFY(loadIni(model, &replaced));
+    QCOMPARE(model.settings()->prDrawErrors->value(), qint16(1));
+    QCOMPARE(model.settings()->prHeaderFormat->value(), qint16(0));
+    QCOMPARE(model.settings()->prMaxPoint->value(), ModelGraphicSettings::defaultMaxPoint);
+    QCOMPARE(replaced.size(), 3);
 }
 
 // A hand-edited graphic.ini: a graph, pen width or number of decimals the plot cannot take gets
-// its default, and the log names the entry, the field and both values.
+// its default, and the store notes the entry, the field and both values.
 void TestModelGraphic::iniDrawingOutOfRangeTakesDefault_data()
 {
     QTest::addColumn<QByteArray>("stored");
@@ -1035,23 +1061,23 @@ void TestModelGraphic::iniDrawingOutOfRangeTakesDefault()
     QFETCH(QByteArray, stored);
     QFETCH(QString, taken);
     QFETCH(QString, logged);
-    ModelLog log;
     QFile file(iniPath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[COMMON]\nconfCount=1\n\n[G0]\nv\\0\\m=010200ff00ff05\nv\\3\\m=" + stored + "\n\n");
     file.close();
     ModelGraphic model;
-    QVERIFY(loadIni(model));
+    QStringList replaced;
+    QVERIFY(loadIni(model, &replaced));
     QCOMPARE(model.storedConfig()[0][3].toText(), taken);
     QCOMPARE(model.storedConfig()[0][0].toText(), QStringLiteral("010200ff00ff05"));
     if (logged.isEmpty()) {
-        QTest::qWait(20);
-        QCOMPARE(log.items().size(), 0);
+        QCOMPARE(replaced, QStringList());
         return;
     }
-    QTRY_COMPARE(log.items().size(), 1);
-    const QString text = log.items().at(0).text;
-    QVERIFY2(text.contains(logged) && text.contains(QStringLiteral("[G0], v\\3\\m")), qPrintable(text));
+    QCOMPARE(replaced.size(), 1);
+    const QString text = replaced.first();
+    QVERIFY2(text.contains(logged) && text.startsWith(QStringLiteral("[G0] v\\3\\m=") + QString::fromLatin1(stored)),
+             qPrintable(text));
 }
 
 // Two checked variables of one device with 3 and 5 samples give 5 rows; a gap shows as "-"; the

@@ -63,12 +63,16 @@ void TestModelGraphicItem::entryText_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<uint>("color");
     QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("read");
 
-    QTest::newRow("default") << "010200ff00ff07" << 1 << 2 << uint(0xff00ff00) << 7;
-    QTest::newRow("first graph colour") << "01023c3cfaff05" << 1 << 2 << uint(qRgb(250, 60, 60)) << 5;
-    QTest::newRow("empty") << "" << 0 << 0 << 0u << 0;
-    QTest::newRow("two bytes") << "0105" << 1 << 5 << 0u << 0;
-    QTest::newRow("upper case") << "0305FF0000800A" << 3 << 5 << uint(0x800000ff) << 10;
+    QTest::newRow("default") << "010200ff00ff07" << 1 << 2 << uint(0xff00ff00) << 7 << true;
+    QTest::newRow("first graph colour") << "01023c3cfaff05" << 1 << 2 << uint(qRgb(250, 60, 60)) << 5 << true;
+    QTest::newRow("upper case") << "0305FF0000800A" << 3 << 5 << uint(0x800000ff) << 10 << true;
+    // Not a drawing: nothing changes (missing bytes read as 0 would be a format of no decimals).
+    QTest::newRow("empty") << "" << 1 << 2 << uint(0xff00ff00) << 7 << false;
+    QTest::newRow("two bytes") << "0105" << 1 << 2 << uint(0xff00ff00) << 7 << false;
+    QTest::newRow("one byte too many") << "010200ff00ff0700" << 1 << 2 << uint(0xff00ff00) << 7 << false;
+    QTest::newRow("not hexadecimal") << "0102xxff00ff05" << 1 << 2 << uint(0xff00ff00) << 7 << false;
 }
 
 void TestModelGraphicItem::entryText()
@@ -78,16 +82,17 @@ void TestModelGraphicItem::entryText()
     QFETCH(int, width);
     QFETCH(uint, color);
     QFETCH(int, format);
+    QFETCH(bool, read);
 
     ModelGraphicConfigEntry entry;
     entry.description = QStringLiteral("kept");
-    entry.fromText(text);
+    QCOMPARE(entry.fromText(text), read);
     QCOMPARE(int(entry.graph), graph);
     QCOMPARE(int(entry.width), width);
     QCOMPARE(uint(entry.color), color);
     QCOMPARE(int(entry.format), format);
     QCOMPARE(entry.description, QStringLiteral("kept"));
-    if (text.size() == 14)
+    if (read)
         QCOMPARE(entry.toText(), text.toLower());
 }
 

@@ -7,6 +7,7 @@
 #include "hcustomplot.h"
 #include "hmonitorvaluedisplay.h"
 #include "hsplitter.h"
+#include "modelgraphicsettings.h"
 #include "htableview.h"
 #include "htreeview.h"
 #include "mainwindow.h"
@@ -102,6 +103,7 @@ private slots:
     void columnsFollowTheWidth();
     void settingsMode();
     void refreshShowsValues();
+    void damagedIniKeepsTheValuesDigits();
     void absentDeviceShowsTheWord();
     void exportFiles_data();
     void exportFiles();
@@ -319,6 +321,58 @@ void TestMonitorPage::refreshShowsValues()
     // The last poll of a burst shows even when no other follows it.
     m_devices->feed(graphModel(), 0, 4.0, 7.25);
     QTRY_COMPARE_WITH_TIMEOUT(page->displays().first()->valueText(), QStringLiteral("7.250 ") + units, 3000);
+}
+
+// A hand-damaged graphic.ini: a drawing cut off (its missing bytes would read as a format of no
+// decimals, 1.5 shown as "2"), a buffer size and a header format out of range, a blank choice.
+// The page shows the value with the variable's own digits, the settings keep their defaults, and
+// one line of the log names every value not taken.
+void TestMonitorPage::damagedIniKeepsTheValuesDigits()
+{
+    delete m_window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_devices.reset();
+    const QString ini = m_documents.filePath(QStringLiteral("HART Pelmix/graphic.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[COMMON]\nconfCount=1\n&*prMaxPoint=999999999\n&*prDrawErrors=\n&*prHeaderFormat=77\n\n"
+                   "[G0]\nv\\1\\m=0102\n\n");
+    }
+    m_window = new MainWindow;
+    m_window->resize(1200, 800);
+    m_window->show();
+    Settings::instance()->setValue(idFloatDec, 1);
+    m_devices = std::make_unique<GraphFixture>(2);
+    m_devices->attach(graphModel());
+
+    QCOMPARE(graphModel()->settings()->prMaxPoint->value(), ModelGraphicSettings::defaultMaxPoint);
+    QCOMPARE(graphModel()->settings()->prDrawErrors->value(), qint16(1));
+    QCOMPARE(graphModel()->settings()->prHeaderFormat->value(), qint16(0));
+    QVERIFY(variable(0, 1)->formatParameter()->value() > 0);
+
+    TabMonitor *page = openPage();
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT((m_devices->feed(graphModel(), 0, 4.0, 1.5),
+                              page->displays().first()->valueText() != QStringLiteral("-")),
+                             3000);
+    const QString shown = page->displays().first()->valueText();
+    QVERIFY2(shown.startsWith(QStringLiteral("1.5")), qPrintable(shown));
+
+    // The window's own log, which its start-up made.
+    const auto lines = [] {
+        QStringList found;
+        for (const ModelLogItem &item : ModelLog::instance()->items()) {
+            if (item.text.contains(QStringLiteral("graphic.ini")))
+                found << item.text;
+        }
+        return found;
+    };
+    QTRY_COMPARE(lines().size(), 1);
+    const QString line = lines().first();
+    for (const char *named : {"prMaxPoint=999999999", "prDrawErrors=(пусто)", "prHeaderFormat=77", "v\\1\\m=0102"})
+        QVERIFY2(line.contains(QString::fromUtf8(named)), qPrintable(line));
 }
 
 // Another device answers at the device's address: its tile shows no value but says why, also

@@ -251,8 +251,10 @@ QString unlistedText(const HParameter *parameter)
 }
 
 // The store finds a key only at the start of its line with "=" right after it: a line the load
-// would pass over without a word (" key = value", or no "=" at all), shown as it stands.
-QStringList unmatchedLines(const ConfiguratorBackendDirect &store, const QList<HParameter *> &all)
+// would pass over without a word (" key = value", or no "=" at all), shown as it stands. Lines of
+// keys the device's file does not hold (another version's, a misspelt one) go to unknown.
+QStringList unmatchedLines(const ConfiguratorBackendDirect &store, const QList<HParameter *> &all,
+                           QStringList &unknown)
 {
     QSet<QByteArray> keys{deviceIdKey.toUtf8()};
     for (const HParameter *parameter : all)
@@ -263,9 +265,10 @@ QStringList unmatchedLines(const ConfiguratorBackendDirect &store, const QList<H
         const QByteArray key = separator < 0 ? line : line.left(separator);
         if (keys.contains(key))
             continue;
-        // A key of another model or firmware is no concern of this device.
         if (separator < 0 ? !line.trimmed().isEmpty() : keys.contains(key.trimmed()))
             lines << QStringLiteral("Строка файла не прочитана: «%1»").arg(shownValue(line));
+        else if (separator >= 0)
+            unknown << QStringLiteral("«%1»").arg(shownValue(line));
     }
     return lines;
 }
@@ -407,7 +410,8 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
     }
     // Every value is read and checked before the first one is taken: a file is loaded whole or
     // not at all.
-    QStringList problems = unmatchedLines(store, all);
+    QStringList unknown;
+    QStringList problems = unmatchedLines(store, all, unknown);
     // Which device the file was saved from decides what it restores: a value there that is no
     // number must not make it another device's.
     bool sameDevice = false;
@@ -529,6 +533,13 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
     // A rule may derive a value that the file holds itself (the loop-current mode from the polling
     // address): the saved value wins over the derived one.
     takeFileValues();
+    // The rest is taken; a key this version does not write for the device is not, and the user
+    // is told which, as the file may come from another version of the program or a hand edit.
+    if (!unknown.isEmpty())
+        logError(QStringLiteral("Значения файла не взяты: их ключей нет среди параметров, которые устройство "
+                                "принимает в этой версии программы (файл другой версии программы или устройства "
+                                "без этих команд, или ключ исправлен вручную): %1")
+                     .arg(unknown.join(QStringLiteral(", "))));
     store.writeGroup();
     return store.close();
 }

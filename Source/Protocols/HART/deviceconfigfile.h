@@ -28,5 +28,6 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *erro
 // device of the type, or one that names no device, leaves the device's own values (tag, polling
 // address and the like) as a write of like devices does. Nothing is changed unless the file belongs
 // to the device's type and every value in it is one its parameter can take (within its limits, a
-// code of its list, a text its field carries); each refused value is logged with its key.
+// code of its list, a text its field carries); each refused value is logged with its key. A key
+// the device's file does not hold is not taken, and one log line names such lines.
 bool loadDeviceConfigFile(HartDevice *device, const QString &path);

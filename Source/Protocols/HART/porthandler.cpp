@@ -8,27 +8,6 @@
 #include <QMutexLocker>
 #include <QSerialPortInfo>
 
-namespace {
-
-int decimal(const QString &text)
-{
-    return text.toInt(nullptr, 10);
-}
-
-// Only an empty text, "0" and "false" in any letter case are false.
-bool booleanText(const QString &text)
-{
-    return !(text.isEmpty() || text == QLatin1String("0") ||
-             text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
-}
-
-QString booleanWord(bool on)
-{
-    return on ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
-
 PortHandler::PortHandler(const PortSettings &settings, QObject *parent)
     : ExternalDeviceHandler(parent), m_settings(settings)
 {
@@ -157,34 +136,24 @@ void PortHandler::serialize(ConfiguratorBackend *backend)
     backend->string(QStringLiteral("serialNumber"), s.serialNumber);
     backend->string(QStringLiteral("description"), s.description);
 
-    QString check = QString::number(s.check ? 1 : 0);
-    QString type = QString::number(s.type);
-    QString timeout = QString::number(s.timeout);
-    QString resend = QString::number(s.resend);
-    QString flow = QString::number(s.flow);
-    QString dynamicOpen = booleanWord(s.dynamicOpen);
-    QString logPortData = booleanWord(s.logPortData);
-    backend->string(QStringLiteral("check"), check);
-    backend->string(QStringLiteral("type"), type);
-    backend->string(QStringLiteral("timeout"), timeout);
-    backend->string(QStringLiteral("resend"), resend);
-    backend->string(QStringLiteral("flow"), flow);
-    backend->string(QStringLiteral("dynamicOpen"), dynamicOpen);
-    backend->string(QStringLiteral("logPortData"), logPortData);
+    // The store takes a value only where it is valid; one that is not keeps the value before
+    // reading (a new port's default) and is noted. The exchange's own bounds are the valid ones.
+    int check = s.check ? 1 : 0;
+    int type = s.type;
+    int flow = s.flow;
+    backend->integer(QStringLiteral("check"), check, 0, 1);
+    backend->integer(QStringLiteral("type"), type, 0, 1);
+    backend->integer(QStringLiteral("timeout"), s.timeout, PortSettings::minTimeout, PortSettings::maxTimeout);
+    backend->integer(QStringLiteral("resend"), s.resend, 0, PortSettings::maxResend);
+    backend->integer(QStringLiteral("flow"), flow, PortSettings::FlowNone, PortSettings::FlowRtsKeying);
+    backend->boolean(QStringLiteral("dynamicOpen"), s.dynamicOpen);
+    backend->boolean(QStringLiteral("logPortData"), s.logPortData);
 
     if (backend->isWriting())
         return;
-    s.check = decimal(check) > 0;
-    const int storedType = decimal(type);
-    if (storedType == 0 || storedType == 1)
-        s.type = quint8(storedType);
-    s.timeout = decimal(timeout);
-    s.resend = decimal(resend);
-    const int storedFlow = decimal(flow);
-    if (storedFlow >= PortSettings::FlowNone && storedFlow <= PortSettings::FlowRtsKeying)
-        s.flow = quint8(storedFlow);
-    s.dynamicOpen = booleanText(dynamicOpen);
-    s.logPortData = booleanText(logPortData);
+    s.check = check != 0;
+    s.type = quint8(type);
+    s.flow = quint8(flow);
     setSettings(s);
 }
 

@@ -327,7 +327,13 @@ void TestDeviceConfigFile::loadOfPartialFileChangesOnlyItsKeys()
     QCOMPARE(device->tag->value(), QStringLiteral("TAG1"));
     QCOMPARE(device->message->value(), QStringLiteral("MESSAGE ONE"));
     QCOMPARE(device->finalAssembly->value(), 4242);
-    QVERIFY(m_log->entries().isEmpty());
+    // The key the device's file does not hold is named, and that its value was not taken.
+    QCOMPARE(m_log->entries().size(), 1);
+    const QString text = m_log->entries().first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Значения файла не взяты")) &&
+                 text.contains(QStringLiteral("другой версии программы")) &&
+                 text.endsWith(QStringLiteral("«other.key_of_another_firmware=1»")),
+             qPrintable(text));
 }
 
 void TestDeviceConfigFile::copyParameterValue()

@@ -222,21 +222,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("on");
-        QTest::newRow("true") << QStringLiteral("true") << true;
-        QTest::newRow("TRUE") << QStringLiteral("TRUE") << true;
-        QTest::newRow("1") << QStringLiteral("1") << true;
-        QTest::newRow("yes") << QStringLiteral("yes") << true;
-        QTest::newRow("empty") << QString() << false;
-        QTest::newRow("0") << QStringLiteral("0") << false;
-        QTest::newRow("false") << QStringLiteral("false") << false;
-        QTest::newRow("False") << QStringLiteral("False") << false;
-        QTest::newRow("FALSE") << QStringLiteral("FALSE") << false;
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("true") << QStringLiteral("true") << true << true;
+        QTest::newRow("TRUE") << QStringLiteral("TRUE") << true << true;
+        QTest::newRow("1") << QStringLiteral("1") << true << true;
+        QTest::newRow("0") << QStringLiteral("0") << false << true;
+        QTest::newRow("false") << QStringLiteral("false") << false << true;
+        QTest::newRow("False") << QStringLiteral("False") << false << true;
+        QTest::newRow("FALSE") << QStringLiteral("FALSE") << false << true;
+        // Not a value the program writes: the value before reading stays, and the store notes it.
+        QTest::newRow("yes") << QStringLiteral("yes") << true << false;
+        QTest::newRow("empty") << QString() << false << false;
     }
 
     void booleanTexts()
     {
         QFETCH(QString, text);
         QFETCH(bool, on);
+        QFETCH(bool, taken);
         QTemporaryDir dir;
         const QString path =
             portsFile(dir, {{QStringLiteral("dynamicOpen"), text}, {QStringLiteral("logPortData"), text}});
@@ -244,8 +247,8 @@ private slots:
         before.dynamicOpen = !on;
         before.logPortData = !on;
         const PortSettings s = readPort(path, before);
-        QCOMPARE(s.dynamicOpen, on);
-        QCOMPARE(s.logPortData, on);
+        QCOMPARE(s.dynamicOpen, taken ? on : !on);
+        QCOMPARE(s.logPortData, taken ? on : !on);
     }
 
     void numberRules_data()
@@ -253,21 +256,20 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
-        // check: above 0 switches on.
-        QTest::newRow("check 2") << "check"
-                                 << "2" << 1;
+        // Only values the port settings can hold are taken; any other keeps the value before
+        // reading (a new port's default).
         QTest::newRow("check 1") << "check"
                                  << "1" << 1;
+        QTest::newRow("check 2") << "check"
+                                 << "2" << 0;
         QTest::newRow("check -1") << "check"
                                   << "-1" << 0;
         QTest::newRow("check text") << "check"
                                     << "on" << 0;
-        // type: only 0 or 1, else the value before reading (0 for a new port).
         QTest::newRow("type 1") << "type"
                                 << "1" << 1;
         QTest::newRow("type 5") << "type"
                                 << "5" << 0;
-        // flow: 0 to 3, else the value before.
         QTest::newRow("flow 2") << "flow"
                                 << "2" << 2;
         QTest::newRow("flow 3") << "flow"
@@ -276,17 +278,23 @@ private slots:
                                 << "7" << 0;
         QTest::newRow("flow -1") << "flow"
                                  << "-1" << 0;
-        // timeout and resend: any integer; a malformed number reads as 0.
+        // timeout and resend: within the bounds the exchange works with.
+        QTest::newRow("timeout 300") << "timeout"
+                                     << "300" << 300;
+        QTest::newRow("timeout 10000") << "timeout"
+                                       << "10000" << 10000;
         QTest::newRow("timeout 50") << "timeout"
-                                    << "50" << 50;
+                                    << "50" << PortSettings::defaultTimeout;
         QTest::newRow("timeout 99999") << "timeout"
-                                       << "99999" << 99999;
+                                       << "99999" << PortSettings::defaultTimeout;
         QTest::newRow("timeout text") << "timeout"
-                                      << "abc" << 0;
+                                      << "abc" << PortSettings::defaultTimeout;
+        QTest::newRow("resend 5") << "resend"
+                                  << "5" << 5;
         QTest::newRow("resend -3") << "resend"
-                                   << "-3" << -3;
+                                   << "-3" << PortSettings::defaultResend;
         QTest::newRow("resend 9") << "resend"
-                                  << "9" << 9;
+                                  << "9" << PortSettings::defaultResend;
     }
 
     void numberRules()
