@@ -60,7 +60,11 @@ class HartModeHold;
 //                    Rules: addReferenceRule (after a reply), addUserChangeRule (a user edit or a
 //                    configuration file; they run under the device's value lock, so a rule never takes
 //                    another lock: hand such work to afterValueRules), addUnitRule, addEnsureInitList,
-//                    addEnsureReadOnWrite.
+//                    addEnsureReadOnWrite. A read rule derives only what the device holds: it never
+//                    changes a value the same reply carries nor one under a pending edit.
+//                    addEditDependency(value, basis): an edit of value is expressed in or follows an
+//                    edit of basis, and is not sent while the device has not taken that one (the base
+//                    declares the range on the PV unit of 44).
 //   buildCommands    addReadCommand/addWriteCommand/addActionCommand(number, {CommandField rows}).
 //                    Rows: CommandField::request/reply/both(parameter, wire, bitOffset, bitLength),
 //                    requestConstant/replyConstant(byte, bitOffset); .optional() for a value the reply
