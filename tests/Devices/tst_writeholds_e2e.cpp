@@ -168,24 +168,25 @@ void TestWriteHolds::rangeWaitsForRefusedUnit()
     if (silentRead)
         line.sim.addFailure(Failure::silentOnce(15));
     line.clear();
-    QVERIFY(!line.writeChanged());
+    const bool written = line.writeChanged();
 
-    QVERIFY(line.commands().contains(44));
-    QVERIFY(!line.commands().contains(35));
-    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 35 не отправлена: изменение «")), 1);
-    QCOMPARE(line.log.count(QStringLiteral("Команда 35 успешно выполнена!")), 0);
+    // The device's values as it holds them, the user's choice on top.
+    QCOMPARE(heldValue(line, pvUnit), QVariant(heldUnit));
+    QCOMPARE(line.value(pvUnit), QVariant(unit));
+    QCOMPARE(pendingKeys(line, device), pending);
     const SimulatedDevice after = line.sim.device(0);
     QCOMPARE(int(after.units[0]), heldUnit);
     QCOMPARE(int(after.rangeUnits), heldUnit);
     QCOMPARE(after.upperRange, before.upperRange);
     QCOMPARE(after.lowerRange, before.lowerRange);
-    // The device's values as it holds them, the user's choice on top.
-    QCOMPARE(heldValue(line, pvUnit), QVariant(heldUnit));
-    QCOMPARE(line.value(pvUnit), QVariant(unit));
     QCOMPARE(heldValue(line, info.info_pv_range_units), QVariant(heldUnit));
     QCOMPARE(line.value(info.info_pv_range_units), QVariant(unit));
     QCOMPARE(heldValue(line, info.info_pv_range_val_hi), QVariant(double(before.upperRange)));
-    QCOMPARE(pendingKeys(line, device), pending);
+    QVERIFY(line.commands().contains(44));
+    QVERIFY(!line.commands().contains(35));
+    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 35 не отправлена: изменение «")), 1);
+    QCOMPARE(line.log.count(QStringLiteral("Команда 35 успешно выполнена!")), 0);
+    QVERIFY(!written);
 
     line.sim.setFailure(FailureMode::None);
     line.clear();
@@ -245,11 +246,7 @@ void TestWriteHolds::outputUnitWaitsForRefusedAssignment()
 
     line.sim.setFailure(Failure::code(7, 140));
     line.clear();
-    QVERIFY(!line.writeChanged());
-    QVERIFY(line.commands().contains(140));
-    for (int number : {144, 145, 149, 152})
-        QVERIFY2(!line.commands().contains(number), qPrintable(QString::number(number)));
-    QVERIFY(linesStartingWith(line.log, QStringLiteral("Команда 144 не отправлена: изменение «")) == 1);
+    const bool written = line.writeChanged();
     QCOMPARE(line.sim.device(0).memory.value(SimMoldR::output(0)), heldOutput);
     QCOMPARE(heldValue(line, output.variable_index), QVariant(heldVariable));
     QCOMPARE(heldValue(line, output.variable_units), QVariant(heldUnit));
@@ -257,6 +254,11 @@ void TestWriteHolds::outputUnitWaitsForRefusedAssignment()
     QVERIFY(changed(line, output.variable_index));
     QVERIFY(changed(line, output.variable_units));
     QVERIFY(changed(line, output.set_point_value));
+    QVERIFY(line.commands().contains(140));
+    for (int number : {144, 145, 149, 152})
+        QVERIFY2(!line.commands().contains(number), qPrintable(QString::number(number)));
+    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 144 не отправлена: изменение «")), 1);
+    QVERIFY(!written);
 
     line.sim.setFailure(FailureMode::None);
     line.clear();
@@ -316,15 +318,16 @@ void TestWriteHolds::lackedWriteWritesNothing()
 
     QVERIFY(line.edit(value, typed));
     line.clear();
-    QVERIFY(!line.writeChanged());
-    QVERIFY(line.commands().contains(command));
-    QCOMPARE(line.log.count(success), 0);
-    if (optional)
-        QCOMPARE(linesStartingWith(line.log, unwritten, naming), 1);
+    const bool written = line.writeChanged();
     QCOMPARE(line.sim.device(0).stateImage(), image);
     QCOMPARE(heldValue(line, value), held);
     QCOMPARE(line.value(value), typed);
     QVERIFY(changed(line, value));
+    QVERIFY(line.commands().contains(command));
+    QCOMPARE(line.log.count(success), 0);
+    if (optional)
+        QCOMPARE(linesStartingWith(line.log, unwritten, naming), 1);
+    QVERIFY(!written);
 
     line.clear();
     QVERIFY(!line.writeChanged());
