@@ -71,7 +71,8 @@ class HartModeHold;
 //                    may lack; .secret() for a password or code (masked in the exchange log, never in a
 //                    configuration file or a copy to like devices). A read the firmware may lack needs
 //                    nothing: code 64 is said once as a notice, its values hidden, the read goes on;
-//                    command->optional = true does the same for a write or action command. Hooks:
+//                    command->optional = true does the same for a write or action command, which is
+//                    then not sent again (a write's values stay unwritten, the edits pending). Hooks:
 //                    requestHook/responseHook: checksums, byte orders. removeCommand(n) drops a base command.
 //   buildActions     addAction(name, [this](HartAction &a) { ... }) with the procedure blocks:
 //                        auto input = newInput(9, a);          // titled with the procedure's name

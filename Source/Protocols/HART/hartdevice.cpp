@@ -756,7 +756,8 @@ void HartDevice::applyReadRules(const HartCommand &command)
     };
     std::vector<Aside> aside;
     // What a rule derives is weaker than the device's own word and than the user's choice: a value
-    // the reply itself carries, and one under a pending edit, keep what the device holds.
+    // the reply itself brought, and one under a pending edit, keep what the device holds. A value
+    // the reply lacks (an optional item) a rule may fill in.
     struct Held
     {
         HParameter *parameter;
@@ -771,7 +772,9 @@ void HartDevice::applyReadRules(const HartCommand &command)
         std::any value = parameter->setAside();
         if (value.has_value())
             aside.push_back({parameter, std::move(value), edit});
-        if (edit || carriesParameter(command.responseItems, parameter))
+        const bool reported =
+            parameter->readState == HParameter::StateRead && carriesParameter(command.responseItems, parameter);
+        if (edit || reported)
             held.push_back({parameter, parameter->currentValue(), parameter->readState, parameter->isInitialized()});
     }
     for (const HartRule *rule : due)

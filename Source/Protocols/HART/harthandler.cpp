@@ -357,6 +357,20 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
         // A delayed-response notice only says the device has taken the request up: the data its
         // reply lacks is not missing, and the parameters keep what they hold until the outcome.
         if (lacked) {
+            {
+                // As the empty reply would for a read: what only this command would have brought
+                // is not available; a value another command reported stays as it is.
+                std::lock_guard<std::mutex> values(device->valueMutex);
+                for (HartCommandData *item : qAsConst(command->responseItems)) {
+                    HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter
+                                                                                             : nullptr;
+                    if (!parameter || parameter->isInitialized())
+                        continue;
+                    parameter->readState = HParameter::StateFailed;
+                    parameter->commandTag = command->index;
+                    parameter->setHidden(true);
+                }
+            }
             if (command->kind == HartCommand::Write) {
                 QString text;
                 {

@@ -417,12 +417,14 @@ void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds_data()
         QTest::newRow(qPrintable(QStringLiteral("derived%1").arg(how))) << "derived" << commits;
         QTest::newRow(qPrintable(QStringLiteral("under an edit%1").arg(how))) << "edit" << commits;
         QTest::newRow(qPrintable(QStringLiteral("reported%1").arg(how))) << "reported" << commits;
+        QTest::newRow(qPrintable(QStringLiteral("missing from the reply%1").arg(how))) << "missing" << commits;
     }
 }
 
 // A read rule copies the source the reply brought into the target: the target becomes what the
 // device holds, unless the user has an edit pending on it (the edit and the device's value stay)
-// or the same reply reported the target itself (the device's own word stands).
+// or the same reply reported the target itself (the device's own word stands). A target the reply
+// carries but did not bring (an optional item it lacked) the rule fills in.
 void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds()
 {
     QFETCH(QString, target);
@@ -434,7 +436,7 @@ void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds()
     HartDevice device;
     HartCommand *read = device.addReadCommand(150);
     read->addResponseData(HartCommandDataParameter(&source, WireFloat, 0));
-    if (target == QLatin1String("reported"))
+    if (target == QLatin1String("reported") || target == QLatin1String("missing"))
         read->addResponseData(HartCommandDataParameter(&derived, WireFloat, 32));
     device.addWriteCommand(151)->addRequestData(HartCommandDataParameter(&derived, WireFloat, 0));
     device.addReferenceRule(&source, [&source, &derived, commits] {
@@ -449,13 +451,16 @@ void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds()
     if (target == QLatin1String("reported")) {
         derived.value = 2.0f;
         derived.commit();
+        derived.readState = HParameter::StateRead;
+    } else if (target == QLatin1String("missing")) {
+        derived.readState = HParameter::StateFailed;
     } else if (target == QLatin1String("edit")) {
         derived.value = 9.0f;
         derived.markEdited();
     }
     device.applyReadRules(*read);
 
-    if (target == QLatin1String("derived")) {
+    if (target == QLatin1String("derived") || target == QLatin1String("missing")) {
         QCOMPARE(derived.deviceValue(), 5.0f);
         QVERIFY(!derived.differs());
     } else if (target == QLatin1String("edit")) {
