@@ -155,6 +155,16 @@ void HartDeviceCommon::build()
     // PV's damping (34) is its variable's, and a variable's (55) is PV's when it is mapped there.
     for (HParameter *written : writtenByCommands({34, 55}))
         readBackDampingOnWrite(written);
+    // The range (35) is in the PV's unit (44): a range edit goes out only in a unit the device took.
+    const DeviceParameterInfoCommon &info = infoCommon;
+    for (HParameter *unit : writtenByCommands({44})) {
+        for (HParameter *range : {static_cast<HParameter *>(info.info_pv_range_units),
+                                  static_cast<HParameter *>(info.info_pv_range_val_hi),
+                                  static_cast<HParameter *>(info.info_pv_range_val_lo)}) {
+            if (range)
+                addEditDependency(range, unit);
+        }
+    }
     for (const BuildCheck &check : buildChecks) {
         if (checkBuildId(check.id))
             continue;

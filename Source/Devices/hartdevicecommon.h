@@ -60,14 +60,19 @@ class HartModeHold;
 //                    Rules: addReferenceRule (after a reply), addUserChangeRule (a user edit or a
 //                    configuration file; they run under the device's value lock, so a rule never takes
 //                    another lock: hand such work to afterValueRules), addUnitRule, addEnsureInitList,
-//                    addEnsureReadOnWrite.
+//                    addEnsureReadOnWrite. A read rule derives only what the device holds: it never
+//                    changes a value the same reply carries nor one under a pending edit.
+//                    addEditDependency(value, basis): an edit of value is expressed in or follows an
+//                    edit of basis, and is not sent while the device has not taken that one (the base
+//                    declares the range on the PV unit of 44).
 //   buildCommands    addReadCommand/addWriteCommand/addActionCommand(number, {CommandField rows}).
 //                    Rows: CommandField::request/reply/both(parameter, wire, bitOffset, bitLength),
 //                    requestConstant/replyConstant(byte, bitOffset); .optional() for a value the reply
 //                    may lack; .secret() for a password or code (masked in the exchange log, never in a
 //                    configuration file or a copy to like devices). A read the firmware may lack needs
 //                    nothing: code 64 is said once as a notice, its values hidden, the read goes on;
-//                    command->optional = true does the same for a write or action command. Hooks:
+//                    command->optional = true does the same for a write or action command, which is
+//                    then not sent again (a write's values stay unwritten, the edits pending). Hooks:
 //                    requestHook/responseHook: checksums, byte orders. removeCommand(n) drops a base command.
 //   buildActions     addAction(name, [this](HartAction &a) { ... }) with the procedure blocks:
 //                        auto input = newInput(9, a);          // titled with the procedure's name

@@ -366,6 +366,9 @@ void DeviceMoldR::createDigitalOutput(DeviceMoldRDigitalOutput &o, enumChannelCo
     addUserChangeRule(o.output_type, [this, &o] { applyOutputTypeRule(o, true); });
     addReferenceRule(o.variable_index, [this, &o] { applyOutputVariableRule(o, false); });
     addUserChangeRule(o.variable_index, [this, &o] { applyOutputVariableRule(o, true); });
+    // The output's unit is its variable's: it goes out only once the device took the assignment.
+    addEditDependency(o.variable_units, o.variable_index);
+    addEditDependency(o.variable_units, o.output_type);
 }
 
 QList<ListItem> *DeviceMoldR::outputVariableList(int type)

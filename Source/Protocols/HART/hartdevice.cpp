@@ -442,6 +442,21 @@ HartEnsureEntry *HartDevice::addEnsureReadOnWrite(HParameter *parameter, HParame
     return entry;
 }
 
+void HartDevice::addEditDependency(HParameter *value, HParameter *basis)
+{
+    if (!value || !basis) {
+        qWarning() << "addEditDependency ERROR";
+        return;
+    }
+    if (value == basis)
+        return;
+    for (const EditDependency &dependency : editDependencies) {
+        if (dependency.value == value && dependency.basis == basis)
+            return;
+    }
+    editDependencies.push_back({value, basis});
+}
+
 HartCommand *HartDevice::findCommand(quint16 number) const
 {
     for (HartCommand *command : commands) {
@@ -480,10 +495,87 @@ HartCommand *HartDevice::findWriteCommand(quint16 number, const HParameter *para
     return nullptr;
 }
 
-bool HartDevice::isWrittenByCommand(const HParameter *parameter) const
+namespace {
+QString valueName(const HParameter *parameter)
 {
-    return std::any_of(commands.cbegin(), commands.cend(), [parameter](const HartCommand *command) {
-        return command->kind == HartCommand::Write && carriesParameter(command->requestItems, parameter);
+    const QString *name = parameter->name();
+    return name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key);
+}
+} // namespace
+
+QString HartDevice::heldBackReason(const HartCommand &command) const
+{
+    if (command.kind != HartCommand::Write)
+        return QString();
+    for (const HartCommandData *item : command.requestItems) {
+        const HParameter *value = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+        if (!value || !value->isChanged())
+            continue;
+        for (const EditDependency &dependency : editDependencies) {
+            // A basis the same request carries goes out with it.
+            if (dependency.value != value || !dependency.basis->isChanged() ||
+                carriesParameter(command.requestItems, dependency.basis))
+                continue;
+            return QStringLiteral("Команда %1 не отправлена: изменение «%2» зависит от изменения «%3», которое "
+                                  "устройство не приняло; оно остаётся незаписанным")
+                .arg(command.number)
+                .arg(valueName(value), valueName(dependency.basis));
+        }
+    }
+    return QString();
+}
+
+QList<HartCommand *> HartDevice::inDependencyOrder(const QList<HartCommand *> &commands) const
+{
+    if (editDependencies.empty())
+        return commands;
+    QList<int> places;
+    QList<HartCommand *> writes;
+    for (int i = 0; i < commands.size(); ++i) {
+        if (commands[i]->kind == HartCommand::Write) {
+            places.append(i);
+            writes.append(commands[i]);
+        }
+    }
+    QList<HartCommand *> ordered;
+    QSet<const HartCommand *> placed;
+    QSet<const HartCommand *> visiting;
+    // Each write after the writes that carry its bases, otherwise in the list's order; a circle of
+    // bases is cut where it closes.
+    std::function<void(HartCommand *)> place = [&](HartCommand *command) {
+        if (placed.contains(command) || visiting.contains(command))
+            return;
+        visiting.insert(command);
+        for (const HartCommandData *item : qAsConst(command->requestItems)) {
+            if (item->itemKind != HartCommandData::ParameterItem || !item->parameter)
+                continue;
+            for (const EditDependency &dependency : editDependencies) {
+                if (dependency.value != item->parameter ||
+                    carriesParameter(command->requestItems, dependency.basis))
+                    continue;
+                for (HartCommand *other : qAsConst(writes)) {
+                    if (other != command && carriesParameter(other->requestItems, dependency.basis))
+                        place(other);
+                }
+            }
+        }
+        visiting.remove(command);
+        placed.insert(command);
+        ordered.append(command);
+    };
+    for (HartCommand *command : qAsConst(writes))
+        place(command);
+    QList<HartCommand *> result = commands;
+    for (int i = 0; i < places.size(); ++i)
+        result[places[i]] = ordered[i];
+    return result;
+}
+
+bool HartDevice::isWrittenByCommand(const HParameter *parameter, bool supportedOnly) const
+{
+    return std::any_of(commands.cbegin(), commands.cend(), [parameter, supportedOnly](const HartCommand *command) {
+        return command->kind == HartCommand::Write && !(supportedOnly && command->isUnsupported()) &&
+               carriesParameter(command->requestItems, parameter);
     });
 }
 
@@ -663,15 +755,39 @@ void HartDevice::applyReadRules(const HartCommand &command)
         bool edit;
     };
     std::vector<Aside> aside;
+    // What a rule derives is weaker than the device's own word and than the user's choice: a value
+    // the reply itself brought, and one under a pending edit, keep what the device holds. A value
+    // the reply lacks (an optional item) a rule may fill in.
+    struct Held
+    {
+        HParameter *parameter;
+        QVariant value;
+        quint8 readState;
+        bool initialized;
+    };
+    std::vector<Held> held;
     const std::vector<HParameter *> all = carriedValues();
     for (HParameter *parameter : all) {
         const bool edit = parameter->isChanged();
         std::any value = parameter->setAside();
         if (value.has_value())
             aside.push_back({parameter, std::move(value), edit});
+        const bool reported =
+            parameter->readState == HParameter::StateRead && carriesParameter(command.responseItems, parameter);
+        if (edit || reported)
+            held.push_back({parameter, parameter->currentValue(), parameter->readState, parameter->isInitialized()});
     }
     for (const HartRule *rule : due)
         rule->function();
+    for (const Held &value : held) {
+        // A rule may commit on its own (assign): the value is compared, not its flags.
+        if (!value.parameter->differs() && value.parameter->currentValue() == value.value)
+            continue;
+        value.parameter->setCurrentValue(value.value, false);
+        value.parameter->commit();
+        value.parameter->readState = value.readState;
+        value.parameter->setInitialized(value.initialized);
+    }
     for (HParameter *parameter : all) {
         if (parameter->differs())
             parameter->commit();

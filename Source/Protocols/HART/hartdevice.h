@@ -150,17 +150,31 @@ public:
     HartEnsureEntry *addEnsureInitList(HParameter *parameter, HParameter *other);
     HartEnsureEntry *addEnsureReadOnWrite(HParameter *parameter);
     HartEnsureEntry *addEnsureReadOnWrite(HParameter *parameter, HParameter *other);
+    // An edit of `value` hangs on an edit of `basis`: it is expressed in that unit (a range in the
+    // PV's unit) or follows that choice (an output's unit after its assignment). A write that
+    // carries the one goes out only once the device took the other; until then it is not sent and
+    // the edit stays pending. The base declares the PV unit's; a model adds its own as a row.
+    void addEditDependency(HParameter *value, HParameter *basis);
 
     // A write whose every value only reads the device does not implement carry (a value the device
     // never gave) is not supported either. Called with the value lock held.
     void markUnsupportedWrites();
 
+    // Why the write must not go out now: it carries an edit that hangs on an edit which another
+    // command carries and the device has not taken (refused, silent, lacking the command, or held
+    // back itself); empty when it may go. Called with the value lock held.
+    QString heldBackReason(const HartCommand &command) const;
+    // The list with its writes in an order in which the command carrying a basis goes before the
+    // ones whose edits hang on it; every other command keeps its place.
+    QList<HartCommand *> inDependencyOrder(const QList<HartCommand *> &commands) const;
+
     // Look-ups; null when nothing matches.
     HartCommand *findCommand(quint16 number) const;
     HartCommand *findReadCommand(quint16 number, const HParameter *parameter) const;
     HartCommand *findWriteCommand(quint16 number, const HParameter *parameter) const;
-    // Whether "Записать" can send the value: a write command carries it in its request.
-    bool isWrittenByCommand(const HParameter *parameter) const;
+    // Whether "Записать" can send the value: a write command carries it in its request (with
+    // supportedOnly, one the device has not said it lacks).
+    bool isWrittenByCommand(const HParameter *parameter, bool supportedOnly = false) const;
     // The writable values of the menus that an edit would never bring to the device: no write
     // command carries them and no user-change rule acts on them. A sound model has none.
     QList<HParameter *> unwrittenEditableParameters() const;
@@ -270,6 +284,12 @@ public:
     QList<HartRule *> userChangeRules;
     QList<HartEnsureEntry *> ensureInitEntries;
     QList<HartEnsureEntry *> ensureReadOnWriteEntries;
+    struct EditDependency
+    {
+        HParameter *value;
+        HParameter *basis;
+    };
+    std::vector<EditDependency> editDependencies;
 
 protected:
     // Every model implements all five and calls its base's step; these must never run.

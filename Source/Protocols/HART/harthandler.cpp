@@ -57,6 +57,32 @@ bool sameDevice(const HartIdentity &a, const HartIdentity &b)
     return a.manufacturerId() == b.manufacturerId() && a.expandedDeviceType() == b.expandedDeviceType() &&
            a.deviceId() == b.deviceId();
 }
+
+// The values a write carries (or its edits only), by name, for a line that says they were not written.
+QString requestValueNames(const HartCommand &command, bool editsOnly)
+{
+    QStringList names;
+    for (const HartCommandData *item : command.requestItems) {
+        const HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+        if (!parameter || item->isSecret() || (editsOnly && !parameter->isChanged()))
+            continue;
+        const QString *name = parameter->name();
+        const QString text =
+            QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key));
+        if (!names.contains(text))
+            names << text;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// A write the device's firmware lacks: what it carried stays unwritten.
+QString unwrittenText(const HartCommand &command, bool editsOnly = false)
+{
+    const QString names = requestValueNames(command, editsOnly);
+    if (names.isEmpty())
+        return QStringLiteral("Команда %1 не поддерживается устройством: запись не выполнена!").arg(command.number);
+    return QStringLiteral("Команда %1 не поддерживается устройством: не записано %2!").arg(command.number).arg(names);
+}
 } // namespace
 
 void HartHandler::setValueFeed(ValueFeed feed)
@@ -244,6 +270,11 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
                        .arg(number)
                        .arg(address)
                        .arg(device->modelName, device->deviceIdText());
+    // An edit that hangs on one the device has not taken (a range in a unit it refused) waits.
+    if (!refused && conflict.isEmpty() && command->kind == HartCommand::Write) {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        conflict = device->heldBackReason(*command);
+    }
     if (refused || !conflict.isEmpty()) {
         if (!conflict.isEmpty())
             command->setMessage(conflict);
@@ -319,9 +350,39 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
             std::lock_guard<std::mutex> values(device->valueMutex);
             device->markUnsupportedWrites();
         }
+        // A write or action the firmware lacks did nothing: what its request carried is not the
+        // device's, and there is no data to take.
+        const bool lacked = command->kind != HartCommand::Read &&
+                            device->responseCode == HartCommand::notImplementedCode && command->isUnsupported();
         // A delayed-response notice only says the device has taken the request up: the data its
         // reply lacks is not missing, and the parameters keep what they hold until the outcome.
-        if (device->isDelayedNoticeReply(*command)) {
+        if (lacked) {
+            {
+                // As the empty reply would for a read: what only this command would have brought
+                // is not available; a value another command reported stays as it is.
+                std::lock_guard<std::mutex> values(device->valueMutex);
+                for (HartCommandData *item : qAsConst(command->responseItems)) {
+                    HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter
+                                                                                             : nullptr;
+                    if (!parameter || parameter->isInitialized())
+                        continue;
+                    parameter->readState = HParameter::StateFailed;
+                    parameter->commandTag = command->index;
+                    parameter->setHidden(true);
+                }
+            }
+            if (command->kind == HartCommand::Write) {
+                QString text;
+                {
+                    std::lock_guard<std::mutex> values(device->valueMutex);
+                    text = unwrittenText(*command);
+                }
+                if (logging)
+                    logError(text, m_portIndex, address);
+                command->setMessage(text);
+            }
+            result = true;
+        } else if (device->isDelayedNoticeReply(*command)) {
             result = true;
         } else if (command->loadResponse(m_response)) {
             if (command->kind != HartCommand::Read) {
@@ -549,14 +610,21 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
 {
     if (commands.isEmpty() || !device)
         return false;
-    const int n = commands.size();
+    // A basis goes before what hangs on it, so that a refused one holds the others back.
+    const QList<HartCommand *> ordered = device->inDependencyOrder(commands);
+    const int n = ordered.size();
     bool result = true;
     for (int i = 0; i < n; ++i) {
+        HartCommand *command = ordered[i];
         const int start = 100 * i / n;
         int mid = (100 * i + 70) / n;
         const int end = (100 * i + 100) / n;
         setProgressRange(start, mid);
-        if (!exchange(commands[i], device) && !(readBacks && commands[i]->kind == HartCommand::Read))
+        bool done = exchange(command, device);
+        // A write the firmware lacks wrote nothing, though the exchange itself went well.
+        if (command->kind == HartCommand::Write && command->isUnsupported())
+            done = false;
+        if (!done && !(readBacks && command->kind == HartCommand::Read))
             result = false;
         delayWithProgress(device->interCommandDelay, &mid, end);
         if (m_interrupted || (task && task->interrupted))
@@ -757,12 +825,27 @@ QList<HParameter *> HartHandler::requestParameters(const HartCommand &command)
     return list;
 }
 
-QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, bool changedOnly)
+QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, bool changedOnly, QStringList *unwritable)
 {
     // The user edits these values in the GUI thread.
     std::unique_lock<std::mutex> values(device.valueMutex);
     QList<HartCommand *> list;
     QList<HParameter *> readBack;
+    // An edit that only writes the firmware lacks carry stays pending, and the write says so.
+    if (unwritable && changedOnly) {
+        for (const HartCommand *command : device.commands) {
+            if (command->kind != HartCommand::Write || !command->isUnsupported())
+                continue;
+            for (HParameter *parameter : requestParameters(*command)) {
+                if (!parameter->isChanged() || device.isWrittenByCommand(parameter, true))
+                    continue;
+                const QString text = unwrittenText(*command, true);
+                if (!unwritable->contains(text))
+                    unwritable->append(text);
+                break;
+            }
+        }
+    }
     for (HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
         // The first parameter that qualifies decides for the whole command.
         for (HParameter *parameter : requestParameters(*command)) {
@@ -851,13 +934,18 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
         break;
     }
     case HartTask::WriteChanged: {
-        const QList<HartCommand *> commands = writeCommandList(*device, true);
+        QStringList unwritable;
+        const QList<HartCommand *> commands = writeCommandList(*device, true, &unwritable);
+        for (const QString &text : qAsConst(unwritable))
+            logError(text, m_portIndex, address);
         if (commands.isEmpty()) {
-            logError(QStringLiteral("Нет изменённых параметров, запись отменена"), m_portIndex, address);
-            task->interrupted = true;
+            if (unwritable.isEmpty()) {
+                logError(QStringLiteral("Нет изменённых параметров, запись отменена"), m_portIndex, address);
+                task->interrupted = true;
+            }
             task->setResult(false, this);
         } else {
-            task->setResult(runCommandList(device, task, commands, true), this);
+            task->setResult(runCommandList(device, task, commands, true) && unwritable.isEmpty(), this);
         }
         const Settings *settings = Settings::instance();
         if (settings && settings->value(idIsReadMenuAfterWrite).toBool())

@@ -7,6 +7,7 @@
 #include "hartsearchoptions.h"
 
 #include <QList>
+#include <QStringList>
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
@@ -214,7 +215,10 @@ private:
                                                      const QList<HParameter *> &parameters);
     static QList<HParameter *> requestParameters(const HartCommand &command);
     // The write commands of a write task and the read-back commands their ensure entries ask for.
-    static QList<HartCommand *> writeCommandList(const HartDevice &device, bool changedOnly);
+    // Of changed values only, `unwritable` gets a line for each write the firmware lacks that
+    // alone carries an edit.
+    static QList<HartCommand *> writeCommandList(const HartDevice &device, bool changedOnly,
+                                                 QStringList *unwritable = nullptr);
 
     int m_progress = 0;
     int m_progressStart = 0;

@@ -77,6 +77,9 @@ private slots:
 
     void removeCommandKeepsIndexes();
     void findByParameter();
+    void readRuleDerivesOnlyWhatTheDeviceHolds_data();
+    void readRuleDerivesOnlyWhatTheDeviceHolds();
+    void editWaitsForItsBasis();
     void registrationIndexes();
     void nullParametersWarnButRegister();
     void menuInitStateReopensOnce();
@@ -403,6 +406,111 @@ void TestHartDevice::findByParameter()
     // Carried in the reply only: not a write command for it.
     QCOMPARE(device.findWriteCommand(150, &a), nullptr);
     QCOMPARE(device.findReadCommand(151, &a), nullptr);
+}
+
+void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds_data()
+{
+    QTest::addColumn<QString>("target"); // what the derived value is besides: nothing, an edit, reported
+    QTest::addColumn<bool>("commits");   // the rule commits on its own (as assign does)
+    for (const bool commits : {false, true}) {
+        const char *how = commits ? ", rule commits" : ", rule sets";
+        QTest::newRow(qPrintable(QStringLiteral("derived%1").arg(how))) << "derived" << commits;
+        QTest::newRow(qPrintable(QStringLiteral("under an edit%1").arg(how))) << "edit" << commits;
+        QTest::newRow(qPrintable(QStringLiteral("reported%1").arg(how))) << "reported" << commits;
+        QTest::newRow(qPrintable(QStringLiteral("missing from the reply%1").arg(how))) << "missing" << commits;
+    }
+}
+
+// A read rule copies the source the reply brought into the target: the target becomes what the
+// device holds, unless the user has an edit pending on it (the edit and the device's value stay)
+// or the same reply reported the target itself (the device's own word stands). A target the reply
+// carries but did not bring (an optional item it lacked) the rule fills in.
+void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, commits);
+    ParameterFloat source(&caption, -100, 100, HParameter::AccessReadWrite);
+    ParameterFloat derived(&caption, -100, 100, HParameter::AccessReadWrite);
+    derived.value = 1.0f;
+    derived.commit();
+    HartDevice device;
+    HartCommand *read = device.addReadCommand(150);
+    read->addResponseData(HartCommandDataParameter(&source, WireFloat, 0));
+    if (target == QLatin1String("reported") || target == QLatin1String("missing"))
+        read->addResponseData(HartCommandDataParameter(&derived, WireFloat, 32));
+    device.addWriteCommand(151)->addRequestData(HartCommandDataParameter(&derived, WireFloat, 0));
+    device.addReferenceRule(&source, [&source, &derived, commits] {
+        derived.value = source.value;
+        if (commits)
+            derived.commit();
+    });
+
+    // What the reply decoded.
+    source.value = 5.0f;
+    source.commit();
+    if (target == QLatin1String("reported")) {
+        derived.value = 2.0f;
+        derived.commit();
+        derived.readState = HParameter::StateRead;
+    } else if (target == QLatin1String("missing")) {
+        derived.readState = HParameter::StateFailed;
+    } else if (target == QLatin1String("edit")) {
+        derived.value = 9.0f;
+        derived.markEdited();
+    }
+    device.applyReadRules(*read);
+
+    if (target == QLatin1String("derived") || target == QLatin1String("missing")) {
+        QCOMPARE(derived.deviceValue(), 5.0f);
+        QVERIFY(!derived.differs());
+    } else if (target == QLatin1String("edit")) {
+        QCOMPARE(derived.deviceValue(), 1.0f);
+        QCOMPARE(derived.value, 9.0f);
+        QVERIFY(derived.isChanged());
+    } else {
+        QCOMPARE(derived.deviceValue(), 2.0f);
+        QVERIFY(!derived.differs());
+    }
+}
+
+// A range in the PV's unit: the write carrying the unit goes first whatever the registration
+// order, and the range's edit is held back while the unit's edit is not taken.
+void TestHartDevice::editWaitsForItsBasis()
+{
+    ParameterFloat range(&caption, -100, 100, HParameter::AccessReadWrite);
+    ParameterFloat unit(&caption, 0, 255, HParameter::AccessReadWrite);
+    ParameterFloat other(&caption, 0, 255, HParameter::AccessReadWrite);
+    for (ParameterFloat *p : {&range, &unit, &other}) {
+        p->value = 1.0f;
+        p->commit();
+    }
+    HartDevice device;
+    HartCommand *read = device.addReadCommand(15);
+    read->addResponseData(HartCommandDataParameter(&range, WireFloat, 0));
+    HartCommand *rangeWrite = device.addWriteCommand(35);
+    rangeWrite->addRequestData(HartCommandDataParameter(&range, WireFloat, 0));
+    HartCommand *otherWrite = device.addWriteCommand(34);
+    otherWrite->addRequestData(HartCommandDataParameter(&other, WireFloat, 0));
+    HartCommand *unitWrite = device.addWriteCommand(44);
+    unitWrite->addRequestData(HartCommandDataParameter(&unit, WireFloat, 0));
+    device.addEditDependency(&range, &unit);
+
+    QCOMPARE(device.inDependencyOrder({rangeWrite, otherWrite, unitWrite, read}),
+             (QList<HartCommand *>{unitWrite, rangeWrite, otherWrite, read}));
+    QCOMPARE(device.inDependencyOrder({otherWrite, read}), (QList<HartCommand *>{otherWrite, read}));
+
+    range.value = 2.0f;
+    range.markEdited();
+    QVERIFY(device.heldBackReason(*rangeWrite).isEmpty());
+    unit.value = 3.0f;
+    unit.markEdited();
+    QCOMPARE(device.heldBackReason(*rangeWrite), QStringLiteral("Команда 35 не отправлена: изменение «Значение» "
+                                                                "зависит от изменения «Значение», которое "
+                                                                "устройство не приняло; оно остаётся незаписанным"));
+    QVERIFY(device.heldBackReason(*otherWrite).isEmpty());
+    // The device took the unit.
+    unit.commit();
+    QVERIFY(device.heldBackReason(*rangeWrite).isEmpty());
 }
 
 void TestHartDevice::registrationIndexes()
