@@ -6,6 +6,7 @@
 #include "hartdevicecommon.h"
 #include "harthandler.h"
 #include "parameterfloat.h"
+#include "parameterstring.h"
 
 #include "modelline.h"
 #include "simmodels.h"
@@ -118,6 +119,13 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
     ParameterFloat *damping = selected->infoCommon.info_pv_damping;
     QVERIFY(line.edit(damping, 7.0, selected));
 
+    // A tag typed on the like device and not written is that device's own edit: no copy sends it.
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(like);
+    ParameterString *tag = like->infoCommon.info_tag;
+    const QString likeTag = line.sim.device(1).tag;
+    QVERIFY(line.edit(tag, QStringLiteral("MINE"), like));
+
     // Into like devices: the second takes what the first holds; the first keeps its edit.
     line.sim.updateDevice(1, [](SimulatedDevice &d) { d.damping = 3.25f; });
     QVERIFY(line.writeIntoLikeDevices(selected));
@@ -125,6 +133,9 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
     QCOMPARE(line.sim.device(0).damping, held);
     QCOMPARE(line.value(damping, selected).toDouble(), 7.0);
     QVERIFY(line.read<bool>([damping] { return damping->isChanged(); }, selected));
+    QCOMPARE(line.sim.device(1).tag, likeTag);
+    QCOMPARE(line.value(tag, like).toString(), QStringLiteral("MINE"));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }, like));
 
     // Into a file: the device's value, and a word that the edit is not in it.
     const QString path = m_dir.filePath(QStringLiteral("pending.pelconf"));
@@ -212,6 +223,20 @@ void TestPendingCopies::refusedCopyStaysAnEdit()
     QVERIFY(shown.at(2).toBool());
     QCOMPARE(shown.at(3).toDouble(), double(other));
     QVERIFY(!shown.at(4).toBool());
+
+    // A file saved from the like device now holds what it holds, not what the copy brought.
+    const QString path = m_dir.filePath(QStringLiteral("refused-%1.pelconf").arg(QTest::currentDataTag()));
+    bool saved = false;
+    QVERIFY(line.onPort([&](HartHandler &) { saved = saveDeviceConfigFile(like, path); }));
+    QVERIFY(saved);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray key = QByteArray(refused->key.constData()) + '=';
+    const QByteArray text = file.readAll();
+    const int at = text.indexOf("\n" + key);
+    QVERIFY2(at >= 0, text.constData());
+    const QByteArray stored = text.mid(at + 1 + key.size(), text.indexOf('\n', at + 1) - at - 1 - key.size());
+    QCOMPARE(stored.trimmed().toDouble(), double(kept));
 
     // The pending edit is the user's now: "Записать" sends it, and the device takes it.
     line.sim.clearFailures();

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -79,8 +80,11 @@ DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
 
 DeviceValuesOnly::~DeviceValuesOnly()
 {
-    for (auto it = m_values.crbegin(); it != m_values.crend(); ++it)
-        it->parameter->putBack(it->value, it->edit);
+    // A value set meanwhile (typed while a write ran) is newer than the one set aside.
+    for (auto it = m_values.crbegin(); it != m_values.crend(); ++it) {
+        if (!it->parameter->differs())
+            it->parameter->putBack(it->value, it->edit);
+    }
 }
 
 QList<HParameter *> DeviceValuesOnly::edited() const
@@ -240,18 +244,41 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         read.device = device;
         HartTask write(HartTask::WriteAll);
         write.device = device;
+        bool known = true;
         {
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            for (const HParameter *parameter : parameters)
+                known = known && parameter->isInitialized();
+        }
+        if (!known) {
             QMutexLocker lock(&handler.executionMutex());
             handler.runTask(device, &read);
         }
-        if (read.result == HartTask::Done) {
+        if (known || read.result == HartTask::Done) {
+            // The device's own values (tag, polling address and the like) go out as it holds them:
+            // an edit typed there and not written is no part of the copy, and stays pending.
+            std::unique_ptr<DeviceValuesOnly> own;
+            bool taken = false;
             {
                 std::lock_guard<std::mutex> lock(device->valueMutex);
-                if (!takeSettings(*device, parameters, values, true))
-                    return false;
+                own = std::make_unique<DeviceValuesOnly>(device->ownValues());
+                taken = takeSettings(*device, parameters, values, true);
+                if (!taken) {
+                    own.reset();
+                } else {
+                    // The user's choice for this device: an edit of it until it takes it.
+                    for (HParameter *parameter : parameters)
+                        parameter->markEdited();
+                }
             }
-            QMutexLocker lock(&handler.executionMutex());
-            handler.runTask(device, &write);
+            if (!taken)
+                return false;
+            {
+                QMutexLocker lock(&handler.executionMutex());
+                handler.runTask(device, &write);
+            }
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            own.reset();
         }
         if (write.result == HartTask::Done)
             continue;
@@ -286,8 +313,6 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
         // never turns a value into another number.
         if (!setParameterValue(parameters[i], value, false))
             return false;
-        // An edit of this device until the device takes it.
-        parameters[i]->markEdited();
     }
     return true;
 }

@@ -14,8 +14,10 @@ class HartDeviceSpecItem;
 class HartHandler;
 
 // While it lives, the parameters hold what the device holds: the user's pending edits (and any
-// other value that is not the device's) are set aside, and come back as they were when it ends. What leaves a device for another device or a
-// file is the device's, never an edit nobody wrote. The caller holds the device's value lock.
+// other value that is not the device's) are set aside, and come back as they were when it ends,
+// unless a newer value was set meanwhile. What leaves a device for another device or a file is the
+// device's, never an edit nobody wrote. The caller holds the device's value lock when it makes and
+// when it ends it.
 class DeviceValuesOnly
 {
 public:
@@ -83,7 +85,7 @@ public:
     static HartActionTarget::Value parameterValue(const HParameter *source);
 
     // Puts values into the device's parameters as they are, past the limits too (they are values a
-    // device holds), each an edit of the device until it takes it. With keepOwn the device keeps its
+    // device holds); whose edit they are is the caller's to mark. With keepOwn the device keeps its
     // own values (tag, polling address and the like), as every write of another device's settings
     // into it must. The caller holds the device's value lock.
     static bool takeSettings(HartDevice &device, const QList<HParameter *> &parameters,
