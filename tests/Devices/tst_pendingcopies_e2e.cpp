@@ -69,6 +69,7 @@ private slots:
     void copiesHoldWhatTheDeviceHolds();
     void refusedCopyStaysAnEdit_data();
     void refusedCopyStaysAnEdit();
+    void unreadLikeDeviceIsReadFirst();
     void heldValuePastLimitsGoesOnAsItIs_data();
     void heldValuePastLimitsGoesOnAsItIs();
 
@@ -243,6 +244,45 @@ void TestPendingCopies::refusedCopyStaysAnEdit()
     QVERIFY(line.writeChanged(like));
     QCOMPARE(command == 34 ? line.sim.device(1).damping : line.sim.device(1).upperRange, copied);
     QVERIFY(!line.read<bool>([refused] { return refused->isChanged(); }, like));
+}
+
+// A like device never read is read before the copy goes into it; one that does not answer that
+// read gets nothing, and the action names it.
+void TestPendingCopies::unreadLikeDeviceIsReadFirst()
+{
+    SimulatedDevice first = SimulatedDevice::other(0, 0x26, 0x2601, 0x03030A);
+    SimulatedDevice second = SimulatedDevice::other(1, 0x26, 0x2601, 0x03030B);
+    first.damping = 2.5f;
+    second.damping = 1.25f;
+    PortRunner::Options options;
+    options.resend = 0;
+    ModelLine line(options);
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    QVERIFY(line.readAll(selected));
+
+    Failure silence;
+    silence.mode = FailureMode::Silence;
+    silence.command = 15;
+    silence.pollingAddress = 1;
+    line.sim.setFailure(silence);
+    const QByteArray before = line.sim.device(1).stateImage();
+    QVERIFY(!line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.log.count(named(like)), 1);
+    QCOMPARE(line.sim.device(1).stateImage(), before);
+    QCOMPARE(line.sim.device(1).damping, 1.25f);
+    ParameterFloat *damping = like->infoCommon.info_pv_damping;
+    QVERIFY(!line.read<bool>([damping] { return damping->isChanged() || damping->isInitialized(); }, like));
+
+    // Answered, the read comes first and the copy follows.
+    line.sim.clearFailures();
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.sim.device(1).damping, 2.5f);
+    QCOMPARE(line.read<double>([damping] { return ModelLine::valueOf(damping, true).toDouble(); }, like), 2.5);
 }
 
 void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs_data()
