@@ -21,8 +21,10 @@
 #include "modelline.h"
 #include "simbolka.h"
 #include "simmodels.h"
+#include "simostraa2.h"
 #include "simostrac.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,6 +108,8 @@ private slots:
     void unitsOfTheFilesQuantity();
     void pollingAddressOfAnotherDeviceRefused_data();
     void pollingAddressOfAnotherDeviceRefused();
+    void refusedWriteOfLoadedFileStaysPending_data();
+    void refusedWriteOfLoadedFileStaysPending();
 
 private:
     QTemporaryDir m_dir;
@@ -470,6 +474,75 @@ void TestDeviceConfigFilesEndToEnd::pollingAddressOfAnotherDeviceRefused()
     // A free address is taken.
     QVERIFY(line.write(device->infoCommon.device_address, 2, device));
     QCOMPARE(line.sim.device(1).pollingAddress, 2);
+}
+
+void TestDeviceConfigFilesEndToEnd::refusedWriteOfLoadedFileStaysPending_data()
+{
+    QTest::addColumn<SimulatedDevice>("first");
+    QTest::addColumn<SimulatedDevice>("second");
+    const SimulatedDevice generic = SimulatedDevice::other(0, 0x26, 0x2601, 0x0C0001);
+    SimulatedDevice lacking = generic;
+    lacking.lackingCommands = {14, 16};
+    const auto at1 = [](SimulatedDevice d, quint32 id) {
+        d.pollingAddress = 1;
+        d.deviceId = id;
+        return d;
+    };
+    QTest::newRow("generic") << generic << at1(generic, 0x0C0002);
+    QTest::newRow("lacking 14 and 16") << lacking << at1(lacking, 0x0C0003);
+    QTest::newRow("HART 5") << SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0004)
+                            << SimulatedDevice::hart5(1, 0x26, 0x18, 0x0C0005);
+    QTest::newRow("ОСТРА-А2") << SimModels::make(SimOstraA2::deviceType, 0, 0x0C0006)
+                              << SimModels::make(SimOstraA2::deviceType, 1, 0x0C0007);
+}
+
+// A file loaded into a device is an edit of it until the device takes it: a refused "Записать"
+// leaves the device's value as its value and the file's as the edit, and a file saved meanwhile
+// holds the device's value.
+void TestDeviceConfigFilesEndToEnd::refusedWriteOfLoadedFileStaysPending()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    first.damping = 2.5f;
+    second.damping = 1.25f;
+    ModelLine line;
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    auto *source = line.device<HartDeviceCommon>(0);
+    auto *device = line.device<HartDeviceCommon>(1);
+    QVERIFY(source && device);
+    const QString path = m_dir.filePath(QStringLiteral("loaded-%1.pelconf").arg(QTest::currentDataTag()));
+    QVERIFY(save(line, source, path));
+    QVERIFY(line.readAll(device));
+    QVERIFY(load(line, device, path));
+
+    Failure refusal = Failure::code(7, 34);
+    refusal.pollingAddress = 1;
+    line.sim.setFailure(refusal);
+    QVERIFY(!line.writeChanged(device));
+    QCOMPARE(line.sim.device(1).damping, 1.25f);
+    ParameterFloat *damping = device->infoCommon.info_pv_damping;
+    const QVariantList shown = line.read<QVariantList>(
+        [damping] { return QVariantList{ModelLine::valueOf(damping, true), ModelLine::valueOf(damping), damping->isChanged()}; },
+        device);
+    QCOMPARE(shown.at(0).toDouble(), 1.25);
+    QCOMPARE(shown.at(1).toDouble(), 2.5);
+    QVERIFY(shown.at(2).toBool());
+
+    const QString own = m_dir.filePath(QStringLiteral("own-%1.pelconf").arg(QTest::currentDataTag()));
+    bool saved = false;
+    QVERIFY(line.onPort([&](HartHandler &) { saved = saveDeviceConfigFile(device, own); }));
+    QVERIFY(saved);
+    QFile file(own);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("\ninfoCommon.info_pv_damping=1.25\n"), text.constData());
+
+    line.sim.clearFailures();
+    QVERIFY(line.writeChanged(device));
+    QCOMPARE(line.sim.device(1).damping, 2.5f);
+    QVERIFY(!line.read<bool>([damping] { return damping->isChanged(); }, device));
 }
 
 QTEST_MAIN(TestDeviceConfigFilesEndToEnd)

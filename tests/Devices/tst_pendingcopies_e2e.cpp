@@ -1,17 +1,63 @@
 // What leaves a device for like devices or a file is what the device holds, against simulated
 // devices: damping typed on the selected device and not written goes nowhere and stays pending.
+// What a copy or a file puts into a device is an edit of that device until the device takes it; a
+// value the device holds goes on as it is, also past the program's limits.
 #include "deviceconfigfile.h"
 #include "hartdevicecommon.h"
 #include "harthandler.h"
 #include "parameterfloat.h"
+#include "parameterstring.h"
 
 #include "modelline.h"
 #include "simmodels.h"
+#include "simostraa2.h"
 #include "simtrelb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Two like devices of each kind: the selected one at address 0, the like one at 1.
+void addPairs()
+{
+    QTest::addColumn<SimulatedDevice>("first");
+    QTest::addColumn<SimulatedDevice>("second");
+}
+
+struct Pair
+{
+    const char *name;
+    SimulatedDevice first;
+    SimulatedDevice second;
+};
+
+QList<Pair> likePairs()
+{
+    const SimulatedDevice generic = SimulatedDevice::other(0, 0x26, 0x2601, 0x030301);
+    SimulatedDevice lacking = generic;
+    lacking.lackingCommands = {14, 16};
+    const auto at1 = [](SimulatedDevice d, quint32 id) {
+        d.pollingAddress = 1;
+        d.deviceId = id;
+        return d;
+    };
+    return {{"generic", generic, at1(generic, 0x030302)},
+            {"lacking 14 and 16", lacking, at1(lacking, 0x030303)},
+            {"HART 5", SimulatedDevice::hart5(0, 0x26, 0x18, 0x030304), SimulatedDevice::hart5(1, 0x26, 0x18, 0x030305)},
+            {"ОСТРА-А2", SimModels::make(SimOstraA2::deviceType, 0, 0x030308),
+             SimModels::make(SimOstraA2::deviceType, 1, 0x030309)}};
+}
+
+QString named(const HartDevice *device)
+{
+    return QStringLiteral("Настройки не записаны в устройство «%1» (адрес %2)")
+        .arg(device->modelName)
+        .arg(device->pollingAddress());
+}
+
+} // namespace
 
 class TestPendingCopies : public QObject
 {
@@ -21,6 +67,11 @@ private slots:
     void initTestCase();
     void copiesHoldWhatTheDeviceHolds_data();
     void copiesHoldWhatTheDeviceHolds();
+    void refusedCopyStaysAnEdit_data();
+    void refusedCopyStaysAnEdit();
+    void unreadLikeDeviceIsReadFirst();
+    void heldValuePastLimitsGoesOnAsItIs_data();
+    void heldValuePastLimitsGoesOnAsItIs();
 
 private:
     QTemporaryDir m_dir;
@@ -69,6 +120,13 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
     ParameterFloat *damping = selected->infoCommon.info_pv_damping;
     QVERIFY(line.edit(damping, 7.0, selected));
 
+    // A tag typed on the like device and not written is that device's own edit: no copy sends it.
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(like);
+    ParameterString *tag = like->infoCommon.info_tag;
+    const QString likeTag = line.sim.device(1).tag;
+    QVERIFY(line.edit(tag, QStringLiteral("MINE"), like));
+
     // Into like devices: the second takes what the first holds; the first keeps its edit.
     line.sim.updateDevice(1, [](SimulatedDevice &d) { d.damping = 3.25f; });
     QVERIFY(line.writeIntoLikeDevices(selected));
@@ -76,6 +134,9 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
     QCOMPARE(line.sim.device(0).damping, held);
     QCOMPARE(line.value(damping, selected).toDouble(), 7.0);
     QVERIFY(line.read<bool>([damping] { return damping->isChanged(); }, selected));
+    QCOMPARE(line.sim.device(1).tag, likeTag);
+    QCOMPARE(line.value(tag, like).toString(), QStringLiteral("MINE"));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }, like));
 
     // Into a file: the device's value, and a word that the edit is not in it.
     const QString path = m_dir.filePath(QStringLiteral("pending.pelconf"));
@@ -91,6 +152,186 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
                                            "«Демпфирование»; файл содержит значения устройства")),
              1);
     QCOMPARE(line.value(damping, selected).toDouble(), 7.0);
+}
+
+void TestPendingCopies::refusedCopyStaysAnEdit_data()
+{
+    addPairs();
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("silent");
+    for (const Pair &pair : likePairs()) {
+        // Each way on the generic device, one of each on the others.
+        const bool every = QByteArray(pair.name) == "generic";
+        for (int command : {34, 35}) {
+            for (bool silent : {false, true}) {
+                if (every || silent == (command == 35))
+                    QTest::addRow("%s, %d %s", pair.name, command, silent ? "unanswered" : "refused")
+                        << pair.first << pair.second << command << silent;
+            }
+        }
+    }
+}
+
+// The like device refuses one write of the copy (7, write-protected) or does not answer it: what it
+// holds stays its value, the source's value stays on it as a pending edit, and the action fails
+// naming the device. The other write of the copy is taken and becomes the device's.
+void TestPendingCopies::refusedCopyStaysAnEdit()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    QFETCH(int, command);
+    QFETCH(bool, silent);
+    first.damping = 2.5f;
+    first.upperRange = 80.0f;
+    second.damping = 1.25f;
+    second.upperRange = 90.0f;
+    PortRunner::Options options;
+    options.resend = 0;
+    ModelLine line(options);
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+
+    Failure failure = silent ? Failure::silentOnce(command) : Failure::code(7, command);
+    failure.pollingAddress = 1;
+    line.sim.setFailure(failure);
+    QVERIFY(!line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.log.count(named(like)), 1);
+
+    ParameterFloat *damping = like->infoCommon.info_pv_damping;
+    ParameterFloat *upper = like->infoCommon.info_pv_range_val_hi;
+    ParameterFloat *refused = command == 34 ? damping : upper;
+    ParameterFloat *taken = command == 34 ? upper : damping;
+    const float kept = command == 34 ? 1.25f : 90.0f;
+    const float copied = command == 34 ? 2.5f : 80.0f;
+    const float other = command == 34 ? 80.0f : 2.5f;
+    const SimulatedDevice device = line.sim.device(1);
+    QCOMPARE(command == 34 ? device.damping : device.upperRange, kept);
+    QCOMPARE(command == 34 ? device.upperRange : device.damping, other);
+    // Under one lock: the device's value, the value shown and whether it is an edit, of both.
+    const QVariantList shown = line.read<QVariantList>([&] {
+        return QVariantList{ModelLine::valueOf(refused, true), ModelLine::valueOf(refused), refused->isChanged(),
+                            ModelLine::valueOf(taken, true), taken->isChanged()};
+    }, like);
+    QCOMPARE(shown.at(0).toDouble(), double(kept));
+    QCOMPARE(shown.at(1).toDouble(), double(copied));
+    QVERIFY(shown.at(2).toBool());
+    QCOMPARE(shown.at(3).toDouble(), double(other));
+    QVERIFY(!shown.at(4).toBool());
+
+    // A file saved from the like device now holds what it holds, not what the copy brought.
+    const QString path = m_dir.filePath(QStringLiteral("refused-%1.pelconf").arg(QTest::currentDataTag()));
+    bool saved = false;
+    QVERIFY(line.onPort([&](HartHandler &) { saved = saveDeviceConfigFile(like, path); }));
+    QVERIFY(saved);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray key = QByteArray(refused->key.constData()) + '=';
+    const QByteArray text = file.readAll();
+    const int at = text.indexOf("\n" + key);
+    QVERIFY2(at >= 0, text.constData());
+    const QByteArray stored = text.mid(at + 1 + key.size(), text.indexOf('\n', at + 1) - at - 1 - key.size());
+    QCOMPARE(stored.trimmed().toDouble(), double(kept));
+
+    // The pending edit is the user's now: "Записать" sends it, and the device takes it.
+    line.sim.clearFailures();
+    QVERIFY(line.writeChanged(like));
+    QCOMPARE(command == 34 ? line.sim.device(1).damping : line.sim.device(1).upperRange, copied);
+    QVERIFY(!line.read<bool>([refused] { return refused->isChanged(); }, like));
+}
+
+// A like device never read is read before the copy goes into it; one that does not answer that
+// read gets nothing, and the action names it.
+void TestPendingCopies::unreadLikeDeviceIsReadFirst()
+{
+    SimulatedDevice first = SimulatedDevice::other(0, 0x26, 0x2601, 0x03030A);
+    SimulatedDevice second = SimulatedDevice::other(1, 0x26, 0x2601, 0x03030B);
+    first.damping = 2.5f;
+    second.damping = 1.25f;
+    PortRunner::Options options;
+    options.resend = 0;
+    ModelLine line(options);
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    QVERIFY(line.readAll(selected));
+
+    Failure silence;
+    silence.mode = FailureMode::Silence;
+    silence.command = 15;
+    silence.pollingAddress = 1;
+    line.sim.setFailure(silence);
+    const QByteArray before = line.sim.device(1).stateImage();
+    QVERIFY(!line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.log.count(named(like)), 1);
+    QCOMPARE(line.sim.device(1).stateImage(), before);
+    QCOMPARE(line.sim.device(1).damping, 1.25f);
+    ParameterFloat *damping = like->infoCommon.info_pv_damping;
+    QVERIFY(!line.read<bool>([damping] { return damping->isChanged() || damping->isInitialized(); }, like));
+
+    // Answered, the read comes first and the copy follows.
+    line.sim.clearFailures();
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.sim.device(1).damping, 2.5f);
+    QCOMPARE(line.read<double>([damping] { return ModelLine::valueOf(damping, true).toDouble(); }, like), 2.5);
+}
+
+void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs_data()
+{
+    addPairs();
+    for (const Pair &pair : likePairs())
+        QTest::newRow(pair.name) << pair.first << pair.second;
+}
+
+// The device holds a damping above what the program lets a user type: a copy sends it as it is,
+// and the device's own file brings it back as it is, which is no edit at all.
+void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    ModelLine line;
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    const float past = selected->infoCommon.info_pv_damping->maximum + 1000.0f;
+    line.sim.updateDevice(0, [past](SimulatedDevice &d) { d.damping = past; });
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    QCOMPARE(line.value(selected->infoCommon.info_pv_damping, selected).toDouble(), double(past));
+
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.sim.device(1).damping, past);
+    ParameterFloat *copied = like->infoCommon.info_pv_damping;
+    QCOMPARE(line.read<double>([copied] { return ModelLine::valueOf(copied, true).toDouble(); }, like), double(past));
+    QVERIFY(!line.read<bool>([copied] { return copied->isChanged(); }, like));
+
+    const QString path = m_dir.filePath(QStringLiteral("past-%1.pelconf").arg(QTest::currentDataTag()));
+    bool done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = saveDeviceConfigFile(selected, path); }));
+    QVERIFY(done);
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(selected, path); }));
+    QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    ParameterFloat *damping = selected->infoCommon.info_pv_damping;
+    QCOMPARE(line.value(damping, selected).toDouble(), double(past));
+    QVERIFY(!line.read<bool>([damping] { return damping->isChanged(); }, selected));
+    line.sim.clearRequests();
+    line.writeChanged(selected);
+    QVERIFY(!line.commands().contains(34));
+    QCOMPARE(line.sim.device(0).damping, past);
 }
 
 QTEST_GUILESS_MAIN(TestPendingCopies)

@@ -9,6 +9,7 @@
 #include "haction.h"
 #include "hartdevice.h"
 #include "hartdevicebuilder.h"
+#include "hartdevicecommon.h"
 #include "hartdevicekey.h"
 #include "hartdeviceserialentry.h"
 #include "harthandler.h"
@@ -23,6 +24,7 @@
 #include "modeldevices.h"
 #include "modellog.h"
 #include "modelports.h"
+#include "parameterfloat.h"
 #include "parameterint.h"
 #include "porthandler.h"
 #include "screen.h"
@@ -143,6 +145,7 @@ private slots:
     void cancelledDialogStartsNothing();
     void fileOfOneMeterIntoAnother();
     void writeSelectedCopiesToLikeDeviceOnSecondPort();
+    void writeSelectedRefusedByLikeDevice();
     void actionOnDeletedDeviceFails();
     void serialNumbersWithoutWindow();
     void groupSerialNumbersFromTheMenu();
@@ -533,6 +536,46 @@ void TestDeviceConfigActions::writeSelectedCopiesToLikeDeviceOnSecondPort()
     QTRY_COMPARE(logCount(QStringLiteral("Пропуск устройства - не соответсвует код производителя")), 1);
     QCOMPARE(logCount(QStringLiteral("Пропуск устройства - не соответсвует тип устройства")), 1);
     QVERIFY(logHas(QStringLiteral("Пропуск устройства - не соответсвует код производителя"), 4));
+}
+
+// The like device refuses the damping (write-protected): the action ends with an error that
+// names it, the status bar does not call it done, and the copied damping stays an edit on that
+// device while its value is what it holds. The range, taken, is its own now.
+void TestDeviceConfigActions::writeSelectedRefusedByLikeDevice()
+{
+    SimulatedDevice source = original(0, genericType, 0x1A1A1A);
+    source.damping = 4.5f;
+    source.upperRange = 250.0f;
+    m_simA->addDevice(source);
+    m_simB->addDevice(original(0, genericType, 0x1B1B1B));
+    m_simB->addFailure(Failure::code(7, 34));
+    writeConf(0);
+    openWindow();
+    QVERIFY(search());
+    QVERIFY(openDevicePage(0, 0));
+
+    QCOMPARE(runEntry(actionWriteSelected, PortHandler::ActionWriteSelected), int(PortHandler::ResultError));
+    QCOMPARE(m_simB->device(0).damping, 0.5f);
+    QCOMPARE(m_simB->device(0).upperRange, 250.0f);
+    HartDeviceCommon *like = nullptr;
+    ports()->visitRunningPortDevices([&like](int port, const QList<HartDevice *> &devices) {
+        if (port == 1 && !devices.isEmpty())
+            like = dynamic_cast<HartDeviceCommon *>(devices.first());
+    });
+    QVERIFY(like);
+    ParameterFloat *damping = like->infoCommon.info_pv_damping;
+    ParameterFloat *upper = like->infoCommon.info_pv_range_val_hi;
+    {
+        std::lock_guard<std::mutex> values(like->valueMutex);
+        QCOMPARE(damping->deviceValue(), 0.5f);
+        QCOMPARE(damping->value, 4.5f);
+        QVERIFY(damping->isChanged());
+        QCOMPARE(upper->deviceValue(), 250.0f);
+        QVERIFY(!upper->isChanged());
+    }
+    QTRY_VERIFY(logHas(QStringLiteral("Настройки не записаны в устройство «%1» (адрес 0)").arg(like->modelName), 0));
+    QTRY_VERIFY(logHas(QStringLiteral("Задача «Запись выбранных настроек» завершена с ошибкой!"), 0));
+    QCOMPARE(logCount(QStringLiteral("Задача «Запись выбранных настроек» успешно завершена")), 0);
 }
 
 void TestDeviceConfigActions::actionOnDeletedDeviceFails()

@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -66,23 +67,33 @@ bool isLacked(const HartDevice &device, const HParameter *parameter)
 DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
 {
     for (HParameter *parameter : parameters) {
-        std::any edit = parameter ? parameter->setEditAside() : std::any();
-        if (edit.has_value())
-            m_edits.append({parameter, std::move(edit)});
+        if (!parameter)
+            continue;
+        // Whatever is not the device's goes aside, an edit or not: the copy or the file gets the
+        // device's value either way.
+        const bool edit = parameter->isChanged();
+        std::any value = parameter->setAside();
+        if (value.has_value())
+            m_values.append({parameter, std::move(value), edit});
     }
 }
 
 DeviceValuesOnly::~DeviceValuesOnly()
 {
-    for (auto it = m_edits.crbegin(); it != m_edits.crend(); ++it)
-        it->first->putEditBack(it->second);
+    // A value set meanwhile (typed while a write ran) is newer than the one set aside.
+    for (auto it = m_values.crbegin(); it != m_values.crend(); ++it) {
+        if (!it->parameter->differs())
+            it->parameter->putBack(it->value, it->edit);
+    }
 }
 
 QList<HParameter *> DeviceValuesOnly::edited() const
 {
     QList<HParameter *> parameters;
-    for (const auto &edit : m_edits)
-        parameters.append(edit.first);
+    for (const Aside &aside : m_values) {
+        if (aside.edit)
+            parameters.append(aside.parameter);
+    }
     return parameters;
 }
 
@@ -206,6 +217,9 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         return false;
     const QVector<HartActionTarget::Value> values = target->settings();
 
+    // A device that does not take the settings is named, and the others are still written; the
+    // action fails when any one of them failed.
+    bool allWritten = true;
     for (HartDevice *device : handler.devices()) {
         if (!device->measureEnabled)
             continue;
@@ -222,20 +236,62 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         const QList<HParameter *> parameters = writeRequestParameters(*device);
         if (parameters.size() != values.size())
             return false;
+        // Not registered with the task handler: they run here and now, with their own log entries
+        // and signals. First what the device holds, unless it was read: a value the copy does not
+        // reach goes out as the device holds it, and one the device does not take stays an edit
+        // over its own value, never over the program's starting value.
+        HartTask read(HartTask::ReadForWrite);
+        read.device = device;
+        HartTask write(HartTask::WriteAll);
+        write.device = device;
+        bool known = true;
         {
             std::lock_guard<std::mutex> lock(device->valueMutex);
-            if (!takeSettings(*device, parameters, values, true))
-                return false;
+            for (const HParameter *parameter : parameters)
+                known = known && parameter->isInitialized();
         }
-        // Not registered with the task handler: it runs here and now, and reports only through its
-        // own log entries and signals.
-        HartTask task(HartTask::WriteAll);
-        task.device = device;
-        QMutexLocker lock(&handler.executionMutex());
-        if (!handler.runTask(device, &task))
-            return false;
+        if (!known) {
+            QMutexLocker lock(&handler.executionMutex());
+            handler.runTask(device, &read);
+        }
+        if (known || read.result == HartTask::Done) {
+            // The device's own values (tag, polling address and the like) go out as it holds them:
+            // an edit typed there and not written is no part of the copy, and stays pending.
+            std::unique_ptr<DeviceValuesOnly> own;
+            bool taken = false;
+            {
+                std::lock_guard<std::mutex> lock(device->valueMutex);
+                own = std::make_unique<DeviceValuesOnly>(device->ownValues());
+                taken = takeSettings(*device, parameters, values, true);
+                if (!taken) {
+                    own.reset();
+                } else {
+                    // The user's choice for this device: an edit of it until it takes it.
+                    for (HParameter *parameter : parameters)
+                        parameter->markEdited();
+                }
+            }
+            if (!taken)
+                return false;
+            {
+                QMutexLocker lock(&handler.executionMutex());
+                handler.runTask(device, &write);
+            }
+            std::lock_guard<std::mutex> lock(device->valueMutex);
+            own.reset();
+        }
+        if (write.result == HartTask::Done)
+            continue;
+        // What the device did not take stays on its page as an edit, not as its value.
+        allWritten = false;
+        logError(QStringLiteral("Настройки не записаны в устройство «%1» (адрес %2)")
+                     .arg(device->modelName)
+                     .arg(device->pollingAddress()),
+                 port, device->pollingAddress());
+        if (handler.isInterrupted())
+            break;
     }
-    return true;
+    return allWritten;
 }
 
 bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *> &parameters,
@@ -253,7 +309,9 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
             value.value = int(device.pollingAddress());
         else if (own.contains(parameters[i]) || !value.value.isValid())
             continue;
-        if (!setParameterValue(parameters[i], value))
+        // As the device holds it, also past the limits of what a user may type: a copy or a file
+        // never turns a value into another number.
+        if (!setParameterValue(parameters[i], value, false))
             return false;
     }
     return true;
@@ -492,11 +550,11 @@ HartActionTarget::Value HartPortActions::parameterValue(const HParameter *source
     return value;
 }
 
-bool HartPortActions::setParameterValue(HParameter *target, const HartActionTarget::Value &value)
+bool HartPortActions::setParameterValue(HParameter *target, const HartActionTarget::Value &value, bool clamped)
 {
     if (!target || target->type() != value.type || value.type > HParameter::TypeDate)
         return false;
-    target->setCurrentValue(value.value, true);
+    target->setCurrentValue(value.value, clamped);
     target->setInitialized(true);
     return true;
 }

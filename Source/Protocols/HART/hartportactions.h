@@ -13,9 +13,11 @@ class HartDevice;
 class HartDeviceSpecItem;
 class HartHandler;
 
-// While it lives, the parameters hold what the device holds: the user's pending edits are set
-// aside, and come back as they were when it ends. What leaves a device for another device or a
-// file is the device's, never an edit nobody wrote. The caller holds the device's value lock.
+// While it lives, the parameters hold what the device holds: the user's pending edits (and any
+// other value that is not the device's) are set aside, and come back as they were when it ends,
+// unless a newer value was set meanwhile. What leaves a device for another device or a file is the
+// device's, never an edit nobody wrote. The caller holds the device's value lock when it makes and
+// when it ends it.
 class DeviceValuesOnly
 {
 public:
@@ -28,7 +30,13 @@ public:
     QList<HParameter *> edited() const;
 
 private:
-    QVector<QPair<HParameter *, std::any>> m_edits;
+    struct Aside
+    {
+        HParameter *parameter;
+        std::any value;
+        bool edit; // the user's, to come back as the user's
+    };
+    QVector<Aside> m_values;
 };
 
 // The port actions that move configurations between devices and files, as one port's worker runs
@@ -72,12 +80,14 @@ public:
     // as changed where it differs from the device.
     static bool copyParameterValue(HParameter *target, const HParameter *source);
     // The same, from a value that parameterValue took; false when the types differ or are above 7.
-    static bool setParameterValue(HParameter *target, const HartActionTarget::Value &value);
+    // Unclamped, the value is taken as given, past the target's limits.
+    static bool setParameterValue(HParameter *target, const HartActionTarget::Value &value, bool clamped = true);
     static HartActionTarget::Value parameterValue(const HParameter *source);
 
-    // Puts values into the device's parameters, each through setParameterValue. With keepOwn the
-    // device keeps its own values (tag, polling address and the like), as every write of another
-    // device's settings into it must. The caller holds the device's value lock.
+    // Puts values into the device's parameters as they are, past the limits too (they are values a
+    // device holds); whose edit they are is the caller's to mark. With keepOwn the device keeps its
+    // own values (tag, polling address and the like), as every write of another device's settings
+    // into it must. The caller holds the device's value lock.
     static bool takeSettings(HartDevice &device, const QList<HParameter *> &parameters,
                              const QVector<HartActionTarget::Value> &values, bool keepOwn);
 
