@@ -6,6 +6,7 @@
 #include "parameterfloat.h"
 
 #include "modelline.h"
+#include "simfailure.h"
 #include "simostraa1.h"
 #include "simostraa2.h"
 #include "simostrac.h"
@@ -65,6 +66,7 @@ void TestProcedureInputs::serviceWindowDamping_data()
     QTest::addColumn<float>("held");  // the damping the transmitter holds before
     QTest::addColumn<float>("typed"); // NaN: nothing typed
     QTest::addColumn<float>("sent");
+    QTest::addColumn<int>("failure"); // of the block write: 0 none, 7 refused, -1 silent
     const struct
     {
         const char *name;
@@ -75,10 +77,13 @@ void TestProcedureInputs::serviceWindowDamping_data()
     const float none = std::numeric_limits<float>::quiet_NaN();
     for (const auto &m : models) {
         const QString name = QString::fromUtf8(m.name);
-        QTest::newRow(qPrintable(name + "; -236 typed")) << m.type << 2.0f << -236.0f << 0.0f;
-        QTest::newRow(qPrintable(name + "; 6000 typed")) << m.type << 2.0f << 6000.0f << 5000.0f;
-        QTest::newRow(qPrintable(name + "; 12.5 typed")) << m.type << 2.0f << 12.5f << 12.5f;
-        QTest::newRow(qPrintable(name + "; 6000 held, nothing typed")) << m.type << 6000.0f << none << 6000.0f;
+        QTest::newRow(qPrintable(name + "; -236 typed")) << m.type << 2.0f << -236.0f << 0.0f << 0;
+        QTest::newRow(qPrintable(name + "; 6000 typed")) << m.type << 2.0f << 6000.0f << 5000.0f << 0;
+        QTest::newRow(qPrintable(name + "; 12.5 typed")) << m.type << 2.0f << 12.5f << 12.5f << 0;
+        QTest::newRow(qPrintable(name + "; 6000 held, nothing typed")) << m.type << 6000.0f << none << 6000.0f << 0;
+        QTest::newRow(qPrintable(name + "; -236 typed, write refused")) << m.type << 2.0f << -236.0f << 0.0f << 7;
+        QTest::newRow(qPrintable(name + "; -236 typed, silent to the write")) << m.type << 2.0f << -236.0f << 0.0f
+                                                                              << -1;
     }
 }
 
@@ -91,6 +96,7 @@ void TestProcedureInputs::serviceWindowDamping()
     QFETCH(float, held);
     QFETCH(float, typed);
     QFETCH(float, sent);
+    QFETCH(int, failure);
     ModelLine line;
     line.addModel(type);
     setParDamping(line, held);
@@ -112,8 +118,21 @@ void TestProcedureInputs::serviceWindowDamping()
         if (!std::isnan(typed))
             ModelLine::setAsEditor(damping, typed);
     });
+    line.user().add([&line, failure](HartActionInput &) {
+        if (failure > 0) {
+            line.sim.setFailure(Failure::code(quint8(failure), 126));
+        } else if (failure < 0) {
+            Failure silent;
+            silent.mode = FailureMode::Silence;
+            silent.command = 126;
+            line.sim.setFailure(silent);
+        }
+    });
     line.user().add(User::press(HartActionInput::KeyWrite));
-    QVERIFY(line.run(QStringLiteral("Запись сервисных параметров")));
+    QCOMPARE(line.run(QStringLiteral("Запись сервисных параметров")), failure == 0);
+    line.sim.clearFailures();
+    // What went out and was not taken is nobody's: the transmitter keeps its damping.
+    const float kept = failure == 0 ? sent : held;
 
     QVERIFY(row);
     QCOMPARE(shown, held);
@@ -122,9 +141,10 @@ void TestProcedureInputs::serviceWindowDamping()
         if (request.command == 126)
             writes << request.data;
     }
-    QCOMPARE(writes.size(), 1);
-    QCOMPARE(SimOstraA1::blockFloat(writes.first().mid(1), parDampingByte), sent);
-    QCOMPARE(parDamping(line), sent);
+    QVERIFY(!writes.isEmpty());
+    for (const QByteArray &write : writes)
+        QCOMPARE(SimOstraA1::blockFloat(write.mid(1), parDampingByte), sent);
+    QCOMPARE(parDamping(line), kept);
 
     // The page's damping edit is still the user's: the window's value went to the device only.
     QCOMPARE(line.value(pageDamping), QVariant(7.0));
@@ -132,7 +152,7 @@ void TestProcedureInputs::serviceWindowDamping()
     if (type == SimOstraA1::deviceType) {
         // The transmitter reports its block's damping: read again, the page shows what it holds.
         QVERIFY(line.readMenu(QStringLiteral("Конфигурация")));
-        QCOMPARE(line.read<float>([pageDamping] { return pageDamping->deviceValue(); }), sent);
+        QCOMPARE(line.read<float>([pageDamping] { return pageDamping->deviceValue(); }), kept);
     }
 }
 
