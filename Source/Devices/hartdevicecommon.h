@@ -82,7 +82,9 @@ class QEventLoop;
 //                    identifier, address or long tag changed: reidentify(&progress, end). A mode held
 //                    for a while: a HartModeHold (fixedCurrentHold() for a fixed loop current), armed
 //                    when the mode is set; its way back runs on every way out and a failed one fails
-//                    the procedure. Serial numbers: serialNumberAction/serialNumberParameter.
+//                    the procedure. Serial numbers: serialNumberAction/serialNumberParameter. A
+//                    procedure's own field that writes a value the page shows under another
+//                    parameter takes that one's limits in every window: addInputLimits(field, value).
 //                    Log lines: logError(text, portIndexForLog(), pollingAddress).
 //   buildMenuList    addMenu(name, {MenuEntry rows}): parameters, procedures, MenuEntry::group(caption),
 //                    MenuEntry::submenu(name, {...}), MenuEntry::extended({...}) for the factory,
