@@ -24,6 +24,8 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ParameterDate;
 class ParameterDouble;
@@ -34,6 +36,7 @@ class ParameterString;
 class ParameterTime;
 class DeviceParameterVariableTrim;
 class HartModeHold;
+class QEventLoop;
 
 // The base of every device model and of the generic device: what every HART field device has in
 // common. It registers the identity, range and status parameters of the universal and
@@ -84,7 +87,9 @@ class HartModeHold;
 //                    identifier, address or long tag changed: reidentify(&progress, end). A mode held
 //                    for a while: a HartModeHold (fixedCurrentHold() for a fixed loop current), armed
 //                    when the mode is set; its way back runs on every way out and a failed one fails
-//                    the procedure. Serial numbers: serialNumberAction/serialNumberParameter.
+//                    the procedure. Serial numbers: serialNumberAction/serialNumberParameter. A
+//                    procedure's own field that writes a value the page shows under another
+//                    parameter takes that one's limits in every window: addInputLimits(field, value).
 //                    Log lines: logError(text, portIndexForLog(), pollingAddress).
 //   buildMenuList    addMenu(name, {MenuEntry rows}): parameters, procedures, MenuEntry::group(caption),
 //                    MenuEntry::submenu(name, {...}), MenuEntry::extended({...}) for the factory,
@@ -210,7 +215,23 @@ public:
     static HartActionInputPtr newInput(quint8 buttonSet, const HartAction &action);
     // Shows the record and waits for the answer: true when the user went on (the action button, a
     // continue button, a marked value changed), false for Cancel, the window closed or the stop.
-    bool ask(const HartActionInputPtr &input);
+    // Each input first takes the limits of the value it writes (addInputLimits). With a loop, the
+    // events pending in it are delivered while the procedure waits (HartActionInput::execWithEventLoop).
+    bool ask(const HartActionInputPtr &input, QEventLoop *loop = nullptr);
+    // A procedure's own field that writes a value the device keeps under another parameter (a
+    // memory block's copy of PV's damping): a window that shows the field bounds what is typed
+    // there by the limits that parameter has at that moment, so a procedure never sends a number
+    // the value itself may not hold. What the field holds stays as it is: a value the device holds
+    // outside the limits goes back unchanged unless the user types another. The slot is looked at
+    // each time, since a model may replace what it holds.
+    template <typename T> void addInputLimits(HParameter *field, T *const &value)
+    {
+        addInputLimits(field, [&value]() -> const HParameter * { return value; });
+    }
+    void addInputLimits(HParameter *field, std::function<const HParameter *()> value);
+    // The limits of `from` on `to` where both are numbers of one kind (float and double alike),
+    // without clamping what `to` holds; false for other kinds.
+    static bool takeLimits(HParameter &to, const HParameter &from);
     // One command by number (the first registered) or by pointer, with the progress moving to
     // progressEnd; false when the device lacks the command, is silent or answers an error, and when
     // its firmware lacks a write or action command (code 64).
@@ -309,7 +330,8 @@ public:
     // sends the choice through apply, followed by the hold (HartModeHold::follow); a closing button,
     // the title bar or the stop button ends the loop. False when a send failed; closed tells
     // whether "Закрыть" ended it. endHeldTest then sends the hold's way back unless the device
-    // confirmed itself out of the test, settleMs after it; false when it could not be put back.
+    // confirmed itself out of the test in this run, settleMs after it; false when it could not be
+    // put back.
     bool runHeldTest(const HartActionInputPtr &input, HartModeHold &hold, const std::function<bool(int *)> &apply,
                      bool *closed = nullptr);
     bool endHeldTest(HartModeHold &hold, int progressEnd = 100, qint64 settleMs = 0);
@@ -473,6 +495,8 @@ private:
     static QString fieldDeviceStatusCaption(int bit);
 
     QList<HParameter *> m_unitSerials;
+    // The procedure fields and the parameters whose limits they take (addInputLimits).
+    std::vector<std::pair<HParameter *, std::function<const HParameter *()>>> m_inputLimits;
     // Each variable record's unit and limit unit: what a unit change may change on the device.
     QList<HParameter *> m_variableUnits;
     // Each variable record's damping: what a damping write may change on the device.

@@ -45,9 +45,69 @@ HartActionInputPtr HartDeviceCommon::newInput(quint8 buttonSet, const HartAction
     return input;
 }
 
-bool HartDeviceCommon::ask(const HartActionInputPtr &input)
+bool HartDeviceCommon::ask(const HartActionInputPtr &input, QEventLoop *loop)
 {
-    return handler && input->exec(handler);
+    if (!handler)
+        return false;
+    if (!m_inputLimits.empty()) {
+        // Before the window builds its editors, which read the limits under the same lock.
+        std::lock_guard<std::mutex> values(valueMutex);
+        for (const auto &entry : m_inputLimits) {
+            const HParameter *value = input->parameters.contains(entry.first) ? entry.second() : nullptr;
+            if (value)
+                takeLimits(*entry.first, *value);
+        }
+    }
+    return loop ? input->execWithEventLoop(handler, loop) : input->exec(handler);
+}
+
+void HartDeviceCommon::addInputLimits(HParameter *field, std::function<const HParameter *()> value)
+{
+    if (field && value)
+        m_inputLimits.emplace_back(field, std::move(value));
+}
+
+bool HartDeviceCommon::takeLimits(HParameter &to, const HParameter &from)
+{
+    double minimum, maximum;
+    switch (from.type()) {
+    case HParameter::TypeFloat:
+        minimum = double(static_cast<const ParameterFloat &>(from).minimum);
+        maximum = double(static_cast<const ParameterFloat &>(from).maximum);
+        break;
+    case HParameter::TypeDouble:
+        minimum = static_cast<const ParameterDouble &>(from).minimum();
+        maximum = static_cast<const ParameterDouble &>(from).maximum();
+        break;
+    case HParameter::TypeInt:
+        if (to.type() != HParameter::TypeInt)
+            return false;
+        {
+            auto &field = static_cast<ParameterInt &>(to);
+            const auto &source = static_cast<const ParameterInt &>(from);
+            const int present = field.value();
+            field.setRange(source.minimum(), source.maximum());
+            field.setValueUnclamped(present);
+        }
+        return true;
+    default:
+        return false;
+    }
+    if (to.type() == HParameter::TypeFloat) {
+        // NaN stays NaN: no bound on that side.
+        auto &field = static_cast<ParameterFloat &>(to);
+        field.minimum = float(minimum);
+        field.maximum = float(maximum);
+        return true;
+    }
+    if (to.type() == HParameter::TypeDouble) {
+        auto &field = static_cast<ParameterDouble &>(to);
+        const double present = field.value();
+        field.setRange(minimum, maximum);
+        field.setValueUnclamped(present);
+        return true;
+    }
+    return false;
 }
 
 bool HartDeviceCommon::send(int number, int *progress, int progressEnd)
@@ -475,7 +535,7 @@ bool HartDeviceCommon::runFixedCurrentMenu(HartAction &action)
 
     std::unique_ptr<HartModeHold> hold = fixedCurrentHold();
     bool result = true;
-    while (handler && input->execWithEventLoop(handler, &loop)) {
+    while (ask(input, &loop)) {
         // A closing button ends the window whatever its key.
         if (input->finished)
             break;

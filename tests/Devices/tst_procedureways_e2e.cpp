@@ -9,8 +9,11 @@
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
+#include "parameterstring.h"
 
+#include "simcommands.h"
 #include "simdualinput.h"
+#include "simmodels.h"
 #include "simframe.h"
 #include "simmoldr.h"
 #include "simbolka.h"
@@ -29,6 +32,7 @@ enum TestKind
     DalmRelay,     // КАВТОН-ДАЛМ output 1, a relay
     DalmPulse,     // КАВТОН-ДАЛМ output 2, pulses
     TeskFrequency, // КАВТОН-ТЕСК output 2 set up as a frequency output
+    BolkIndicator, // БОЛК-А "Проверка индикатора"
 };
 
 enum Way
@@ -64,6 +68,9 @@ TestCase testCase(int kind)
         return {SimMoldR::dalmType, QStringLiteral("Тест дискретного выхода 2"), 156,
                 QByteArray::fromHex("0100000000"),
                 QStringLiteral("Тест дискретного выхода 2 не завершён: остаётся выдача тестовых импульсов")};
+    case BolkIndicator:
+        return {SimBolkA::deviceType, QStringLiteral("Проверка индикатора"), 189, QByteArray::fromHex("00"),
+                QStringLiteral("Ошибка завершения проверки индикатора: индикатор остаётся в режиме проверки")};
     default:
         return {SimMoldR::teskType, QStringLiteral("Тест дискретного выхода 2"), 157,
                 QByteArray::fromHex("01BF800000"),
@@ -75,7 +82,47 @@ bool testRunning(const ModelLine &line, int kind)
 {
     if (kind == FennRelay)
         return state(line, SimDualInput::relayTest) != QByteArray::fromHex("FA");
+    if (kind == BolkIndicator)
+        return state(line, SimBolkA::indicator).endsWith('\x01');
     return SimMoldR::testRunning(line.sim.device(0), kind == DalmRelay ? 0 : 1);
+}
+
+// The device as an earlier session left it when its way back was lost: in the test, with nothing
+// of it known to this program.
+void leaveInTest(ModelLine &line, int kind)
+{
+    line.sim.updateDevice(0, [kind](SimulatedDevice &d) {
+        switch (kind) {
+        case FennRelay:
+            d.memory.insert(SimDualInput::relayTest, QByteArray::fromHex("01"));
+            break;
+        case BolkIndicator:
+            d.memory.insert(SimBolkA::indicator, QByteArray::fromHex("01"));
+            break;
+        case DalmRelay: {
+            QByteArray now = d.memory.value(SimMoldR::outputState(0));
+            now[0] = char(1);
+            d.memory.insert(SimMoldR::outputState(0), now);
+            d.memory.insert(SimMoldR::outputTest(0), QByteArray::fromHex("0001"));
+            break;
+        }
+        case DalmPulse: {
+            QByteArray now = d.memory.value(SimMoldR::outputState(1));
+            now.replace(1, 4, SimFrame::floatBytes(100.0f));
+            d.memory.insert(SimMoldR::outputState(1), now);
+            d.memory.insert(SimMoldR::outputTest(1), QByteArray::fromHex("01") + SimFrame::floatBytes(100.0f));
+            break;
+        }
+        default: {
+            QByteArray o = d.memory.value(SimMoldR::output(1));
+            o[SimMoldR::OutputType] = char(2);
+            o[SimMoldR::OutputVariable] = char(0);
+            d.memory.insert(SimMoldR::output(1), o);
+            d.memory.insert(SimMoldR::outputTest(1), QByteArray::fromHex("02") + SimFrame::floatBytes(5000.0f));
+            break;
+        }
+        }
+    });
 }
 
 // The user's choice in the test window: the value that starts the test, or the stop value.
@@ -117,6 +164,10 @@ private slots:
 
     void testLeftOff_data();
     void testLeftOff();
+    void wayBackWithoutConfirmation_data();
+    void wayBackWithoutConfirmation();
+    void loopTestLeftFixed_data();
+    void loopTestLeftFixed();
     void protectionOnTheDevicesState_data();
     void protectionOnTheDevicesState();
     void outputCheckShowsEachInputOnce();
@@ -200,6 +251,172 @@ void TestProcedureWays::testLeftOff()
         QCOMPARE(sent.count(c.stop), stops);
     QCOMPARE(line.commands().last(), c.command);
     QCOMPARE(line.log.count(c.leftOn), stopped ? 0 : 1);
+}
+
+void TestProcedureWays::wayBackWithoutConfirmation_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("way");
+    const QList<QPair<int, const char *>> kinds{{FennRelay, "ФЕНН Б-Ex relay"},
+                                                {BolkIndicator, "БОЛК-А indicator"},
+                                                {DalmRelay, "ДАЛМ output 1 relay"},
+                                                {DalmPulse, "ДАЛМ output 2 pulses"},
+                                                {TeskFrequency, "ТЕСК output 2 frequency"}};
+    const QList<QPair<int, const char *>> ways{{Close, "Закрыть"},         {Cancel, "Отмена"},
+                                               {TitleBar, "title bar"},     {StopButton, "stop button"},
+                                               {RefusedOnce, "stop refused once"},
+                                               {RefusedTwice, "stop refused twice"},
+                                               {Silent, "silent device"}};
+    for (const auto &kind : kinds) {
+        for (const auto &way : ways)
+            QTest::newRow(qPrintable(QStringLiteral("%1; %2").arg(kind.second, way.second))) << kind.first
+                                                                                               << way.first;
+    }
+}
+
+// The device is in the test when the program finds it (an earlier session lost its way back); the
+// user opens the test and leaves without "Установить". Nothing this run heard from the device says
+// it is out of the test, so the way back goes out on every way out, and what the program keeps as
+// the device's test state is the stop only when the device took it.
+void TestProcedureWays::wayBackWithoutConfirmation()
+{
+    QFETCH(int, kind);
+    QFETCH(int, way);
+    const TestCase c = testCase(kind);
+    ModelLine line;
+    line.addModel(c.type);
+    leaveInTest(line, kind);
+    QVERIFY(line.search());
+    HartDevice *device = line.device();
+    // A pending edit on the page stays the user's whatever the test does.
+    ParameterString *tag = static_cast<HartDeviceCommon *>(device)->infoCommon.info_tag;
+    QVERIFY(line.edit(tag, QStringLiteral("EDIT")));
+
+    line.user().add([&line, &c, way](HartActionInput &) {
+        if (way == RefusedOnce || way == RefusedTwice) {
+            Failure refused = Failure::code(16, c.command);
+            refused.count = way == RefusedOnce ? 1 : 2;
+            line.sim.setFailure(refused);
+        } else if (way == Silent) {
+            line.sim.setFailure(FailureMode::Silence);
+        }
+    });
+    if (way == Cancel)
+        line.user().add(User::press(HartActionInput::KeyCancel));
+    else if (way == TitleBar)
+        line.user().add(User::closeByTitleBar());
+    else if (way == StopButton)
+        line.user().add(line.user().stopButton());
+    else
+        line.user().add(User::press(HartActionInput::KeyClose));
+
+    const bool done = line.run(c.procedure);
+    const bool stopped = way != RefusedTwice && way != Silent;
+    QCOMPARE(testRunning(line, kind), !stopped);
+    QCOMPARE(done, stopped);
+    const QList<QByteArray> sent = sentOf(line, c.command);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last(), c.stop);
+    QCOMPARE(line.commands().last(), c.command);
+    QCOMPARE(line.log.count(c.leftOn), stopped ? 0 : 1);
+    if (kind == FennRelay) {
+        // Only the device's word makes "Отключено" its state.
+        ParameterEnum *test = dual(device).relay_test;
+        const bool read = line.read<bool>([test] { return test->readState == HParameter::StateRead; });
+        QCOMPARE(read, stopped);
+        if (stopped)
+            QCOMPARE(line.read<int>([test] { return int(test->deviceValue()); }), 250);
+    }
+    QCOMPARE(line.value(tag), QVariant(QStringLiteral("EDIT")));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }));
+}
+
+void TestProcedureWays::loopTestLeftFixed_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::addColumn<int>("way");
+    SimulatedDevice lacking = SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0005);
+    lacking.lackingCommands = {14, 16};
+    const QList<QPair<SimulatedDevice, const char *>> devices{
+        {SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0001), "generic"},
+        {SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0003), "HART 5"},
+        {lacking, "lacking 14 and 16"},
+        {SimModels::make(SimDualInput::fennB, 0, 0x0A0001), "ФЕНН Б-Ex"},
+        {SimModels::make(SimDualInput::galdV, 0, 0x0A0002), "ГАЛД В"},
+        {SimModels::make(SimDualInput::trelC, 0, 0x0A0003), "ТРЕЛ В-H"}};
+    const QList<QPair<int, const char *>> ways{{Close, "Закрыть"},         {Cancel, "Отмена"},
+                                               {TitleBar, "title bar"},     {StopButton, "stop button"},
+                                               {RefusedOnce, "stop refused once"},
+                                               {RefusedTwice, "stop refused twice"},
+                                               {Silent, "silent device"}};
+    for (const auto &device : devices) {
+        for (const auto &way : ways) {
+            SimulatedDevice fixed = device.first;
+            // Left driving a fixed current by an earlier session.
+            fixed.fixedCurrent = 12.0f;
+            fixed.fieldDeviceStatus |= SimCommands::currentFixed;
+            // The two-input transmitters refuse the loop test under their SIL profile.
+            if (fixed.memory.contains(SimDualInput::profile))
+                fixed.memory[SimDualInput::profile][5] = char(137);
+            QTest::newRow(qPrintable(QStringLiteral("%1; %2").arg(device.second, way.second))) << fixed
+                                                                                                 << way.first;
+        }
+    }
+}
+
+// The loop test ("Меню режима фиксированного тока") opened on a device that drives a fixed current
+// and left without a choice: the current is set free on every way out, and the program keeps the
+// mode as the device's only when the device took that.
+void TestProcedureWays::loopTestLeftFixed()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(int, way);
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    auto *common = line.device<HartDeviceCommon>();
+    QVERIFY(common);
+    const bool dualInput = SimModels::find(device.expandedDeviceType) != nullptr;
+    HartAction *loopTest = dualInput ? actions(common).actionFixedCurrentMenu
+                                     : common->commonActions[HartDeviceCommon::ActionFixedCurrentMenu];
+    ParameterString *tag = common->infoCommon.info_tag;
+    QVERIFY(line.edit(tag, QStringLiteral("EDIT")));
+
+    line.user().add([&line, way](HartActionInput &) {
+        if (way == RefusedOnce || way == RefusedTwice) {
+            Failure refused = Failure::code(16, 40);
+            refused.count = way == RefusedOnce ? 1 : 2;
+            line.sim.setFailure(refused);
+        } else if (way == Silent) {
+            line.sim.setFailure(FailureMode::Silence);
+        }
+    });
+    if (way == Cancel)
+        line.user().add(User::press(HartActionInput::KeyCancel));
+    else if (way == TitleBar)
+        line.user().add(User::closeByTitleBar());
+    else if (way == StopButton)
+        line.user().add(line.user().stopButton());
+    else
+        line.user().add(User::press(HartActionInput::KeyClose));
+
+    const bool done = line.run(loopTest);
+    const bool freed = way != RefusedTwice && way != Silent;
+    QCOMPARE(done, freed);
+    QCOMPARE(line.sim.device(0).fixedCurrent, freed ? 0.0f : 12.0f);
+    const QList<QByteArray> sent = sentOf(line, 40);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last(), QByteArray::fromHex("00000000"));
+    QCOMPARE(line.commands().last(), 40);
+    QCOMPARE(line.log.count(QStringLiteral("Ошибка отключения режима фиксированного тока")), freed ? 0 : 1);
+    ParameterEnum *mode = common->dataCommonActions.prFixedCurrentMode;
+    const bool shownOff = line.read<bool>([mode] {
+        return mode->readState != HParameter::StateFailed && mode->isValid() &&
+               mode->deviceValue() == DeviceParameterCommonActions::ModeOff;
+    });
+    QCOMPARE(shownOff, freed);
+    QCOMPARE(line.value(tag), QVariant(QStringLiteral("EDIT")));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }));
 }
 
 void TestProcedureWays::protectionOnTheDevicesState_data()

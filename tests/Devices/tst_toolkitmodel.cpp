@@ -1,7 +1,8 @@
 // A small device model written only with the model toolkit, served end to end on a simulated line:
 // a secret code, a submenu and an extended-mode row, a delayed response logged as a notice, a
-// service mode held by a procedure and left on every way out, a command the firmware may lack, and
-// re-identification after the device identifier changed.
+// service mode held by a procedure and left on every way out, a command the firmware may lack,
+// re-identification after the device identifier changed, and a procedure's own field bounded as the
+// value it writes.
 #include "deviceconfigfile.h"
 #include "deviceresponsetable.h"
 #include "hartaction.h"
@@ -40,6 +41,7 @@ const QString codeKey = QStringLiteral("code");
 const QString settingKey = QStringLiteral("setting");
 const QString savesKey = QStringLiteral("saves"); // factory saves begun
 const QString savedKey = QStringLiteral("saved"); // factory saves finished
+const QString blockKey = QStringLiteral("block"); // the setting as the block keeps it, 16 bits
 
 const QString restoreFailure = QStringLiteral("Ошибка выхода из сервисного режима");
 const QString delayedNotice = QStringLiteral("Команда 153 - ошибка 33 «Delayed Response Initiated»!");
@@ -55,9 +57,11 @@ public:
     ParameterInt *setting = nullptr;
     ParameterFloat *peak = nullptr;
     ParameterInt *newId = nullptr;
+    ParameterInt *blockSetting = nullptr;
     HartAction *service = nullptr;
     HartAction *factorySave = nullptr;
     HartAction *renumber = nullptr;
+    HartAction *blockWrite = nullptr;
 
 protected:
     void buildListItems() override { HartDeviceCommon::buildListItems(); }
@@ -70,6 +74,9 @@ protected:
         createFloat(peak, "peak", QStringLiteral("Пиковое значение"), unbounded, unbounded,
                     HParameter::AccessReadOnly);
         createInt(newId, "new_id", QStringLiteral("Новый идентификатор"), 0, 0xFFFFFF, rw);
+        // The block's copy of the setting: its field is wider than the setting may be.
+        createInt(blockSetting, "block_setting", QStringLiteral("Уставка в блоке"), 0, 0xFFFF, rw);
+        addInputLimits(blockSetting, setting);
     }
     void buildCommands() override
     {
@@ -84,6 +91,8 @@ protected:
         addActionCommand(152, {}); // a step in the service mode
         addActionCommand(153, {}); // factory save, a delayed response
         addActionCommand(160, {F::request(newId, WireUnsigned, 0, 24)});
+        addActionCommand(142, {F::request(blockSetting, WireUnsigned, 0, 16)});
+        addActionCommand(143, {F::reply(blockSetting, WireUnsigned, 0, 16)});
     }
     void buildActions() override
     {
@@ -113,6 +122,16 @@ protected:
                 return false;
             int progress = 0;
             return send(160, &progress, 50) && reidentify(&progress, 100);
+        });
+        blockWrite = addAction(QStringLiteral("Записать блок"), [this](HartAction &action) {
+            int progress = 0;
+            if (!send(143, &progress, 50))
+                return false;
+            HartActionInputPtr input = newInput(3, action);
+            input->addParameter(blockSetting);
+            if (!ask(input))
+                return false;
+            return send(142, &progress, 100);
         });
     }
     void buildMenuList() override
@@ -175,6 +194,17 @@ void setUpModel(SimulatedDevice &d)
         }
         device.memory.insert(savedKey, counted(device, savedKey));
         return SimReply::ok();
+    });
+    // A block that holds 300, past what the setting may be.
+    d.memory.insert(blockKey, SimFrame::uintBytes(300, 2));
+    d.handlers.insert(142, [](SimulatedDevice &device, const QByteArray &data) {
+        if (data.size() < 2)
+            return SimReply::fail(SimCommands::tooFewBytes);
+        device.memory.insert(blockKey, data.left(2));
+        return SimReply::ok(data.left(2));
+    });
+    d.handlers.insert(143, [](SimulatedDevice &device, const QByteArray &) {
+        return SimReply::ok(device.memory.value(blockKey));
     });
     d.handlers.insert(160, [](SimulatedDevice &device, const QByteArray &data) {
         if (data.size() < 3)
@@ -243,6 +273,8 @@ private slots:
     void serviceModeLeftOnEveryWay();
     void reidentify_data();
     void reidentify();
+    void fieldTakesTheLimitsOfItsValue_data();
+    void fieldTakesTheLimitsOfItsValue();
 };
 
 void TestToolkitModel::initTestCase()
@@ -505,6 +537,48 @@ void TestToolkitModel::reidentify()
         QCOMPARE(line.readBack(device->setting), QVariant(7));
         QVERIFY(line.sim.requests().value(0).longFrame);
     }
+}
+
+void TestToolkitModel::fieldTakesTheLimitsOfItsValue_data()
+{
+    QTest::addColumn<bool>("narrowed"); // the setting's limits narrowed to 0..100 before the run
+    QTest::addColumn<int>("typed");     // -1: nothing typed
+    QTest::addColumn<int>("sent");
+    QTest::newRow("nothing typed: the device's own 300 goes back") << false << -1 << 300;
+    QTest::newRow("400 typed") << false << 400 << 255;
+    QTest::newRow("12 typed") << false << 12 << 12;
+    QTest::newRow("limits narrowed, 200 typed") << true << 200 << 100;
+}
+
+// The block field writes the setting: in the window it takes the setting's limits as they are when
+// it opens, and what the device holds goes back as it is unless the user types another number.
+void TestToolkitModel::fieldTakesTheLimitsOfItsValue()
+{
+    QFETCH(bool, narrowed);
+    QFETCH(int, typed);
+    QFETCH(int, sent);
+    ModelLine line;
+    line.addModel(modelType);
+    QVERIFY(line.search());
+    auto *device = line.device<ToolkitModel>();
+    QVERIFY(device);
+    if (narrowed)
+        line.read<bool>([device] {
+            device->setting->setRange(0, 100);
+            return true;
+        });
+    int shown = -1;
+    line.user().add([device, typed, &shown](HartActionInput &record) {
+        std::lock_guard<std::mutex> values(*record.valueMutex);
+        shown = device->blockSetting->value();
+        if (typed >= 0)
+            ModelLine::setAsEditor(device->blockSetting, typed);
+    });
+    line.user().add(ScriptedActionWindow::press(HartActionInput::KeyWrite));
+    QVERIFY(line.run(device->blockWrite));
+    QCOMPARE(shown, 300);
+    QCOMPARE(line.commands(), (QList<int>{143, 142}));
+    QCOMPARE(line.sim.device(0).memory.value(blockKey), SimFrame::uintBytes(quint32(sent), 2));
 }
 
 QTEST_GUILESS_MAIN(TestToolkitModel)

@@ -511,7 +511,8 @@ bool DeviceBolkA::testIndicator(HartAction &action)
             action_inditaction_test->setValue(IndicatorStop);
         },
         {}, QStringLiteral("Ошибка завершения проверки индикатора: индикатор остаётся в режиме проверки"));
-    // Running only while the device last took "Запустить проверку": a single run ends by itself.
+    // Running until the device takes another key in this run (no command reads the test): a single
+    // run ends by itself.
     stop.follow([this] { return action_inditaction_test->deviceValue() != IndicatorRun; });
     bool result = true;
     while (ask(input) && !input->finished) {

@@ -124,6 +124,12 @@ void DeviceBrekA::buildParameters()
     createFloat(prCalibLmax, "prCalibLmax", "Калибровочная точка максимального уровня", none, none, rw);
     createFloat(prCalibCoeffI04, "prCalibCoeffI04", "Калибровочный коэффициент 4 мА", none, none, rw);
     createFloat(prCalibCoeffI20, "prCalibCoeffI20", "Калибровочный коэффициент 20 мА", none, none, rw);
+    // The calibration block holds what the sensor limits and information rows show.
+    addInputLimits(prCalibSensorLo, infoCommon.info_pv_limit_ltl);
+    addInputLimits(prCalibSensorHi, infoCommon.info_pv_limit_utl);
+    addInputLimits(prCalibMinSpan, infoCommon.info_pv_min_spawn);
+    addInputLimits(prCalibTemperatureMin, info_temperature_min);
+    addInputLimits(prCalibTemperatureMax, info_temperature_max);
     for (ParameterFloat *calibration :
          {prCalibSensorLo, prCalibSensorHi, prCalibMinSpan, prCalibTemperatureMin, prCalibTemperatureMax,
           prCalibResolution, prCalibRminLevel, prCalibRmaxLevel, prCalibRrefLevel, prCalibLmin, prCalibLmax,

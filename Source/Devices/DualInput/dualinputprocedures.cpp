@@ -150,7 +150,8 @@ struct Procedures
     }
 
     // The relay follows the choice at every "Установить" until the window closes; it is switched
-    // back to its normal work on every way out unless the device confirmed it off.
+    // back to its normal work on every way out unless the device confirmed it off in this run: no
+    // command reads the test, so what an earlier run left is nothing to go by.
     bool relayTest(HartAction &action) const
     {
         ParameterEnum *test = p.relay_test;

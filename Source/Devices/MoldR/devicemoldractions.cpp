@@ -389,8 +389,9 @@ bool DeviceMoldR::runOutputTest(HartAction &action, DeviceMoldRDigitalOutput &o)
     input->addContinueButton(HartActionInput::KeySet);
     input->addButton(HartActionInput::KeyClose);
 
-    // Armed by what 131 read: a relay whatever its state, pulses while some are left.
+    // Armed by what 131 read in this run: a relay whatever its state, pulses while some are left.
     const std::unique_ptr<HartModeHold> hold = outputTestHold(o, type);
+    hold->followRead();
     bool result =
         runHeldTest(input, *hold, [this, &o, type](int *) { return applyDigitalOutputTestValue(o, type, 100); });
     if (!endHeldTest(*hold, 100, 500))
@@ -417,7 +418,7 @@ bool DeviceMoldR::runOutputConfiguration(HartAction &action, DeviceMoldRDigitalO
     input->addConnection(o.output_type, &actionSlots, SLOT(onUpdateAfterChange()));
 
     bool result = true;
-    while (input->execWithEventLoop(handler, &loop) && !input->finished) {
+    while (ask(input, &loop) && !input->finished) {
         if (!input->continueRequested) {
             input->parameterChanged = false;
             continue;
@@ -503,7 +504,7 @@ bool DeviceMoldR::runOutputCheck(HartAction &action, DeviceMoldRDigitalOutput &o
     // the pair back succeeds.
     bool deviceAtStart = true;
     bool result = true;
-    while (input->execWithEventLoop(handler, &loop) && !input->finished) {
+    while (ask(input, &loop) && !input->finished) {
         if (input->continueRequested) {
             input->continueRequested = false;
             continue;

@@ -114,6 +114,15 @@ void OstraMemoryBlocks::createParameters(HartDeviceCommon &device, const Lists &
                  rw);
     device.addUnitSerial(calib_par_bSerialNum);
     device.addUnitSerial(calib_par_bSenSerialNo);
+    // The block is where the transmitter keeps what the universal commands show: typed into the
+    // service window, each of these is bounded as the value it writes.
+    DeviceParameterInfoCommon &info = device.infoCommon;
+    device.addInputLimits(calib_par_fPmin, info.info_pv_range_val_lo);
+    device.addInputLimits(calib_par_fPmax, info.info_pv_range_val_hi);
+    device.addInputLimits(calib_par_fPLimMin, info.info_pv_limit_ltl);
+    device.addInputLimits(calib_par_fPLimMax, info.info_pv_limit_utl);
+    device.addInputLimits(calib_par_fDamp, info.info_pv_damping);
+    device.addInputLimits(calib_par_bSenSerialNo, info.conf_pv_serial_num);
     device.createEnum(calib_par_bUnit, "calib_par_bUnit", "Единицы измерения", lists.unitIndexes, rw)->setValue(0);
     device.createEnum(calib_par_flHrkLock, "calib_par_flHrkLock", "Геркон", lists.reedSwitch, rw)->setValue(0);
     device.createInt(calib_par_bCRC, "calib_par_bCRC", "Checksum PAR", 0, 0xFF, rw);

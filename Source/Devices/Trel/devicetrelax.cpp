@@ -119,6 +119,9 @@ void DeviceTrelAX::buildParameters()
     createFloat(info_pv_limit_ltl_wr, "info_pv_limit_ltl_wr", "Lower Transducer Limit", none, none, rw);
     createFloat(info_pv_limit_utl_wr, "info_pv_limit_utl_wr", "Upper Transducer Limit", none, none, rw);
     createFloat(info_pv_min_spawn_wr, "info_pv_min_spawn_wr", "Minimum Span", none, none, rw);
+    addInputLimits(info_pv_limit_ltl_wr, infoCommon.info_pv_limit_ltl);
+    addInputLimits(info_pv_limit_utl_wr, infoCommon.info_pv_limit_utl);
+    addInputLimits(info_pv_min_spawn_wr, infoCommon.info_pv_min_spawn);
     for (ParameterFloat *coefficient : coefficients()) {
         coefficient->format = 5;
         coefficient->precision = 7;

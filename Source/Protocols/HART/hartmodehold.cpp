@@ -28,6 +28,11 @@ HartModeHold::~HartModeHold()
 void HartModeHold::follow(std::function<bool()> stopped)
 {
     m_stopped = std::move(stopped);
+    m_armed = true;
+}
+
+void HartModeHold::followRead()
+{
     m_armed = !isStopped();
 }
 

@@ -17,8 +17,9 @@ class HartHandler;
 // the way back gets it once more; a device that does not answer has had the port's resends already.
 //
 // A mode the device confirms in its replies (a test value echoed by the command that sets it) is
-// followed: the hold is armed by what the device last accepted, never by what the window shows, so
-// a choice made and not sent cannot skip the way back.
+// followed: the hold is disarmed only by what the device confirmed in this run, never by what the
+// window shows nor by what the values held before it (an earlier run, a default never read), so
+// neither a choice made and not sent nor a state nobody asked the device for can skip the way back.
 //
 // Port thread only, inside the procedure that owns it.
 class HartModeHold
@@ -45,8 +46,11 @@ public:
     HartCommand *command() const { return m_restore; }
 
     // Follows the device's confirmed state: `stopped` tells, under the device's value lock, whether
-    // the state the device last confirmed (read or accepted) is out of the mode. Arms by it now.
+    // the state the device last confirmed (read or accepted) is out of the mode. Arms the hold now:
+    // nothing is confirmed in this run yet.
     void follow(std::function<bool()> stopped);
+    // The values `stopped` looks at were read from the device in this run, just now: arms by them.
+    void followRead();
     // Runs `send` of a command that sets the mode and follows its outcome: accepted, the hold is
     // armed by the state the device confirmed; refused or without an answer, it stays armed.
     bool sendFollowed(const HartCommand &command, const std::function<bool()> &send);
