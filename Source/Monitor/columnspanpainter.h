@@ -17,21 +17,25 @@ class QPainter;
 // onto the painter in strips. The picture covers the pixels the stroked segments cover; its top
 // and bottom edges are smoothed when the painter antialiases, its sides by half-covered pixels.
 //
-// Only for raster painters whose transform neither rotates nor shears; the caller draws the
-// segments that reach further than a few columns itself.
+// A segment costs the columns it crosses, whatever its length, so a redraw costs about the
+// pixels of the line. Only for raster painters whose transform neither rotates nor shears.
 class ColumnSpanPainter
 {
 public:
-    // Segments spanning more columns than this are left to the caller.
-    static constexpr double maxSegmentColumns = 2.0;
+    // From the painter's coordinates to the paint device's pixels.
+    static QTransform deviceTransform(const QPainter *painter);
 
     // penWidth as the pen gives it (0 for a cosmetic pen of one pixel); the clip in the painter's
     // coordinates.
     ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
 
-    bool isShort(const QPointF &from, const QPointF &to) const;
-    // A segment in the painter's coordinates that isShort() accepted.
+    // The paint device's pixel column of a point in the painter's coordinates.
+    double columnOf(const QPointF &point) const;
+    // A segment in the painter's coordinates.
     void addSegment(const QPointF &from, const QPointF &to);
+    // A vertical stroke through the centre of a column of the device (as columnOf gives it) between
+    // two heights in the painter's coordinates.
+    void addColumnSpan(double column, double from, double to);
     // Composes the spans onto the painter with the colour of its pen.
     void paint();
 
@@ -43,6 +47,12 @@ private:
     };
     // Writes the rows that the span covers into one column of the canvas (its first pixel and the
     // stride in pixels), widening [top, bottom] to them.
+    // Widens the span by the heights [low, high] (either order), each grown by upDown.
+    void reach(Span &span, double low, double high, double upDown) const;
+    void touch(int first, int last);
+    // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
+    void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,
+                    int *bottom) const;
     void writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth, int *top,
                    int *bottom) const;
 
@@ -62,6 +72,8 @@ private:
     QVector<Span> m_reach;
     // Where the line covers part of each column: its smoothed sides.
     QVector<Span> m_side;
+    // Columns with a vertical span of their own (many points in them).
+    QVector<bool> m_crowded;
     int m_firstTouched = 0;
     int m_lastTouched = -1;
 };

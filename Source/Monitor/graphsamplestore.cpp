@@ -6,6 +6,7 @@
 
 void GraphSampleStore::Summary::add(double value)
 {
+    ++count;
     if (std::isnan(value))
         return;
     min = std::min(min, value);
@@ -22,6 +23,7 @@ void GraphSampleStore::Summary::add(const Summary &other)
     max = std::max(max, other.max);
     sum += other.sum;
     finite += other.finite;
+    count += other.count;
 }
 
 GraphSampleStore::GraphSampleStore() = default;
@@ -274,6 +276,65 @@ int GraphSampleStore::indexOfExtreme(int begin, int end, bool smallest) const
             ++found;
     }
     return int(found - m_base);
+}
+
+template <typename Sample, typename Block>
+int GraphSampleStore::findFirst(int begin, int end, Sample sample, Block block) const
+{
+    if (begin >= end)
+        return -1;
+    qint64 found = -1;
+    int foundLevel = -1;
+    decompose(
+        sequence(begin), sequence(end),
+        [&](qint64 from, qint64 to) {
+            for (qint64 number = from; found < 0 && number < to; ++number) {
+                if (sample(valueAt(number))) {
+                    found = number;
+                    foundLevel = -1;
+                }
+            }
+        },
+        [&](int level, qint64 index) {
+            const Level &blocks = m_levels[level];
+            if (found < 0 && block(blocks.blocks[size_t(index - blocks.first)])) {
+                found = index;
+                foundLevel = level;
+            }
+        });
+    if (found < 0)
+        return -1;
+    // Down through the block that holds it: one of its parts holds it too.
+    for (int level = foundLevel; level >= 0; --level) {
+        const qint64 first = found * blockSize;
+        if (level == 0) {
+            found = first;
+            while (!sample(valueAt(found)))
+                ++found;
+            break;
+        }
+        const Level &parts = m_levels[level - 1];
+        found = first;
+        while (!block(parts.blocks[size_t(found - parts.first)]))
+            ++found;
+    }
+    return int(found - m_base);
+}
+
+int GraphSampleStore::firstBreak(int begin, int end) const
+{
+    const int found = findFirst(
+        begin, end, [](double value) { return !std::isfinite(value); },
+        [](const Summary &block) { return block.finite < block.count; });
+    return found < 0 ? end : found;
+}
+
+int GraphSampleStore::firstFinite(int begin, int end) const
+{
+    const int found = findFirst(
+        begin, end, [](double value) { return std::isfinite(value); },
+        [](const Summary &block) { return block.finite > 0; });
+    return found < 0 ? end : found;
 }
 
 bool GraphSampleStore::keyRangeOfValues(double &lower, double &upper) const

@@ -30,6 +30,8 @@ public:
         // Sum and count of the finite values, for the mean.
         double sum = 0.0;
         qint64 finite = 0;
+        // Samples in all, NaN and infinities too: the line breaks at count - finite of them.
+        qint64 count = 0;
 
         bool hasValue() const { return min <= max; }
         void add(double value);
@@ -69,6 +71,10 @@ public:
     // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
     int indexOfMin(int begin, int end) const;
     int indexOfMax(int begin, int end) const;
+    // Index of the first sample in [begin, end) whose value is not finite (where a drawn line
+    // breaks), or of the first finite one; `end` when there is none.
+    int firstBreak(int begin, int end) const;
+    int firstFinite(int begin, int end) const;
     // Keys of the first and the last sample whose value is not NaN; false when there is none.
     bool keyRangeOfValues(double &lower, double &upper) const;
     // The mean of the finite values; NaN when there is none.
@@ -102,6 +108,9 @@ private:
     void decompose(qint64 from, qint64 to, Raw raw, Block block) const;
     template <typename Block> void decomposeBlocks(int level, qint64 low, qint64 high, Block &block) const;
     int indexOfExtreme(int begin, int end, bool smallest) const;
+    // Index of the first sample in [begin, end) that `sample` accepts, searched through the
+    // blocks that `block` accepts (those that hold such a sample); -1 when there is none.
+    template <typename Sample, typename Block> int findFirst(int begin, int end, Sample sample, Block block) const;
 
     std::deque<QCPGraphData> m_data;
     Level m_levels[levelCount];

@@ -152,14 +152,15 @@ QCPRange SampleGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDoma
 
 void SampleGraph::draw(QCPPainter *painter)
 {
-    takeScreenData();
+    takeScreenData(ColumnSpanPainter::deviceTransform(painter));
     QCPGraph::draw(painter);
 }
 
-void SampleGraph::takeScreenData()
+void SampleGraph::takeScreenData(const QTransform &toDevice)
 {
     QVector<QCPGraphData> lines;
     m_scatters.clear();
+    m_toDevice = toDevice;
     qint64 begin = 0;
     qint64 end = 0;
     {
@@ -169,8 +170,8 @@ void SampleGraph::takeScreenData()
             const QCPRange keys = mKeyAxis->range();
             const int first = m_store->findBegin(keys.lower);
             const int last = m_store->findEnd(keys.upper);
-            // Where there are fewer than two samples per pixel, QCustomPlot draws every one:
-            // few enough to copy at once.
+            // Where there are fewer than two samples per pixel, every one is drawn: few enough
+            // to copy at once.
             if (!crowded(first, last)) {
                 if (mLineStyle != lsNone)
                     copySamples(first, last, &lines);
@@ -191,6 +192,47 @@ void SampleGraph::takeScreenData()
             thinScatters(begin, end, &m_scatters);
     }
     mDataContainer->set(mLineStyle != lsNone ? lines : m_scatters, true);
+}
+
+double SampleGraph::columnOf(double key) const
+{
+    return std::floor(m_toDevice.map(QPointF(mKeyAxis->coordToPixel(key), 0.0)).x());
+}
+
+int SampleGraph::columnEnd(int from, int to) const
+{
+    const GraphSampleStore &store = *m_store;
+    const double column = columnOf(store.at(from).key);
+    // The key at the column's far edge, found through the axis; rounding is mended below by the
+    // columns of the samples themselves.
+    const bool rising = mKeyAxis->pixelOrientation() * m_toDevice.m11() > 0;
+    const double edge = ((rising ? column + 1.0 : column) - m_toDevice.dx()) / m_toDevice.m11();
+    int next = qBound(from + 1, store.lowerBound(mKeyAxis->pixelToCoord(edge), from + 1), to);
+    while (next > from + 1 && columnOf(store.at(next - 1).key) != column)
+        --next;
+    while (next < to && columnOf(store.at(next).key) == column)
+        ++next;
+    return next;
+}
+
+template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint64 end, Visit visit) const
+{
+    qint64 next = begin;
+    for (;;) {
+        GraphDataLock lock(m_model.data());
+        // Samples trimmed meanwhile are gone from the picture; those appended come next time.
+        const qint64 base = m_store->firstNumber();
+        int from = int(qBound<qint64>(0, next - base, m_store->size()));
+        const int to = int(qBound<qint64>(0, end - base, m_store->size()));
+        for (int step = 0; step < columnsPerStep && from < to; ++step) {
+            const int after = columnEnd(from, to);
+            visit(from, after);
+            from = after;
+        }
+        if (from >= to)
+            return;
+        next = base + from;
+    }
 }
 
 template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end, Visit visit) const
@@ -238,44 +280,43 @@ void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) co
         out->append(m_store->at(i));
 }
 
-// The points of QCPGraph's adaptive sampling of the line, point for point: a column of several
-// samples becomes its smallest and largest value, led by its first value when the line comes
-// from further away and closed by its last when it goes on further away; a single sample stays.
+// Each pixel column gives, per run of finite samples in it, its first sample, its smallest and
+// largest value (at the key halfway between the run's ends: only the column matters) and its last
+// sample; a sample that breaks the line stays. That is all the painting of the line uses of a
+// column (drawLinePlot), so the picture is the one of every sample.
 void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
     const GraphSampleStore &store = *m_store;
-    bool firstColumn = true;
-    double lastColumnEnd = 0.0;
-    walkColumns(begin, end, [&](const Columns &column) {
-        const int first = column.first();
-        const int next = column.next();
-        const double start = column.start();
-        const double width = column.width();
-        if (firstColumn) {
-            lastColumnEnd = start;
-            firstColumn = false;
+    walkPixelColumns(begin, end, [&](int first, int next) {
+        int from = first;
+        while (from < next) {
+            const int gap = store.firstBreak(from, next);
+            thinRun(from, gap, out);
+            if (gap == next)
+                break;
+            // One break stands for a stretch of them.
+            out->append(store.at(gap));
+            from = store.firstFinite(gap + 1, next);
         }
-        if (next - first >= 2) {
-            const double firstValue = store.at(first).value;
-            double low = firstValue;
-            double high = firstValue;
-            // A column that begins with a gap stays a gap, as QCustomPlot draws it.
-            if (!std::isnan(firstValue)) {
-                const GraphSampleStore::Summary summary = store.summary(first, next);
-                low = summary.min;
-                high = summary.max;
-            }
-            if (lastColumnEnd < start - width)
-                out->append(QCPGraphData(start + width * 0.2, firstValue));
-            out->append(QCPGraphData(start + width * 0.25, low));
-            out->append(QCPGraphData(start + width * 0.75, high));
-            if (!column.isLast() && store.at(next).key > start + width * 2)
-                out->append(QCPGraphData(start + width * 0.8, store.at(next - 1).value));
-        } else {
-            out->append(store.at(first));
-        }
-        lastColumnEnd = store.at(next - 1).key;
     });
+}
+
+void SampleGraph::thinRun(int begin, int end, QVector<QCPGraphData> *out) const
+{
+    const GraphSampleStore &store = *m_store;
+    if (end - begin <= 4) {
+        for (int i = begin; i < end; ++i)
+            out->append(store.at(i));
+        return;
+    }
+    const GraphSampleStore::Summary summary = store.summary(begin, end);
+    const QCPGraphData &first = store.at(begin);
+    const QCPGraphData &last = store.at(end - 1);
+    const double middle = first.key + (last.key - first.key) / 2.0;
+    out->append(first);
+    out->append(QCPGraphData(middle, summary.min));
+    out->append(QCPGraphData(middle, summary.max));
+    out->append(last);
 }
 
 // Where samples crowd, each pixel column keeps its smallest and largest value and an even share
@@ -337,12 +378,29 @@ void SampleGraph::getOptimizedScatterData(QVector<QCPGraphData> *scatterData, QC
     std::copy(mDataContainer->constBegin(), mDataContainer->constEnd(), scatterData->begin());
 }
 
-// QCPGraph's line. On raster painters (the screen, PNG and BMP) the segments that stay within a
-// couple of pixel columns, which is every segment where samples crowd, are painted as one vertical
-// span per pixel column; the longer ones go to the painter as one batch of lines. Qt would stroke
+namespace {
+// The points of a run of the line that fall into one pixel column of the paint device.
+struct ColumnPoints
+{
+    QPointF first;
+    QPointF last;
+    double low;
+    double high;
+    double column;
+};
+} // namespace
+
+// QCPGraph's line. On raster painters (the screen, PNG and BMP) the line is painted per pixel
+// column of the device, at a cost that follows its pixels rather than its points: Qt would stroke
 // each segment of a wide pen on its own, a cost that follows the segments' height, or fill one
 // polyline's outline at a cost that grows faster than its points. A vector painter (PDF) and
 // patterned pens keep QCustomPlot's polylines.
+//
+// Of the points of a run (between two points that break the line) that fall into one column, the
+// painting uses only the first, the last and the range of heights: the segment from the first to
+// the last, a vertical one over the range halfway between them, and the segments that join the
+// columns (the last point of one to the first of the next). Every sample or a column's four
+// figures then paint the same pixels, and a spike still shows in full.
 void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
     const QPen pen = painter->pen();
@@ -362,23 +420,44 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
         const double length = std::hypot(along.x(), along.y());
         return length > 0 ? end + along * (capReach / length) : end;
     };
-    QVector<QLineF> longer;
-    const int count = lines.size();
-    for (int i = 1; i < count; ++i) {
-        const QPointF &from = lines.at(i - 1);
-        const QPointF &to = lines.at(i);
-        if (breaksLine(from) || breaksLine(to))
-            continue;
-        // The painter gives the long segments their caps itself.
-        if (!spans.isShort(from, to)) {
-            longer.append(QLineF(from, to));
+    QVector<ColumnPoints> run;
+    QVector<QPointF> path;
+    auto paintRun = [&] {
+        // The path through the columns' first and last points; its ends get the caps.
+        path.clear();
+        for (const ColumnPoints &points : qAsConst(run)) {
+            for (const QPointF &point : {points.first, points.last}) {
+                if (path.isEmpty() || path.last() != point)
+                    path.append(point);
+            }
+        }
+        const int count = path.size();
+        for (int i = 1; i < count; ++i) {
+            const QPointF from = i == 1 ? extended(path.at(0), path.at(1)) : path.at(i - 1);
+            const QPointF to = i == count - 1 ? extended(path.at(i), path.at(i - 1)) : path.at(i);
+            spans.addSegment(from, to);
+        }
+        for (const ColumnPoints &points : qAsConst(run)) {
+            if (points.low < points.high)
+                spans.addColumnSpan(points.column, points.low, points.high);
+        }
+        run.clear();
+    };
+    for (const QPointF &point : lines) {
+        if (breaksLine(point)) {
+            paintRun();
             continue;
         }
-        const QPointF start = i == 1 || breaksLine(lines.at(i - 2)) ? extended(from, to) : from;
-        const QPointF end = i == count - 1 || breaksLine(lines.at(i + 1)) ? extended(to, from) : to;
-        spans.addSegment(start, end);
+        const double column = spans.columnOf(point);
+        if (!run.isEmpty() && run.last().column == column) {
+            ColumnPoints &points = run.last();
+            points.last = point;
+            points.low = qMin(points.low, point.y());
+            points.high = qMax(points.high, point.y());
+        } else {
+            run.append(ColumnPoints{point, point, point.y(), point.y(), column});
+        }
     }
+    paintRun();
     spans.paint();
-    if (!longer.isEmpty())
-        painter->QPainter::drawLines(longer);
 }
