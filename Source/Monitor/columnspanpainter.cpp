@@ -73,11 +73,6 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     m_crowded.fill(false, m_width);
 }
 
-double ColumnSpanPainter::columnOf(const QPointF &point) const
-{
-    return std::floor(m_toDevice.map(point).x());
-}
-
 // The pen's reach around the centre line, as a square stroke would: along a segment of direction
 // t the pen covers half * |sin t| to either side horizontally and half * |cos t| vertically, so a
 // pixel column gets the centre line's heights within that horizontal reach, widened vertically.

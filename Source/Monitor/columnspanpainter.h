@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QTransform>
 #include <QVector>
+#include <cmath>
 
 class QPainter;
 
@@ -30,7 +31,12 @@ public:
     ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
 
     // The paint device's pixel column of a point in the painter's coordinates.
-    double columnOf(const QPointF &point) const;
+    double columnOf(const QPointF &point) const { return columnOf(m_toDevice, point.x()); }
+    // The same for a transform that neither rotates nor shears: the x alone decides.
+    static double columnOf(const QTransform &toDevice, double x)
+    {
+        return std::floor(toDevice.type() == QTransform::TxNone ? x : toDevice.m11() * x + toDevice.dx());
+    }
     // A segment in the painter's coordinates.
     void addSegment(const QPointF &from, const QPointF &to);
     // A vertical stroke through the centre of a column of the device (as columnOf gives it) between

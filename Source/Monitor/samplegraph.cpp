@@ -13,6 +13,9 @@ namespace {
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
 // of the column's value span.
 constexpr double scatterSpacing = 4.0;
+// Below this many samples per pixel a line's samples are copied rather than thinned: copying them
+// costs less than finding each column's figures, and the painting draws the same from both.
+constexpr double lineCrowding = 4.0;
 // Pixel columns thinned per hold of the graph model's mutex: a port thread appending meanwhile
 // waits for one step at most, however many samples the graph holds.
 constexpr int columnsPerStep = 96;
@@ -163,6 +166,7 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
     m_toDevice = toDevice;
     qint64 begin = 0;
     qint64 end = 0;
+    int thinning = 0;
     {
         GraphDataLock lock(m_model.data());
         if (m_store && !m_store->isEmpty() && mKeyAxis && mValueAxis) {
@@ -170,25 +174,27 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
             const QCPRange keys = mKeyAxis->range();
             const int first = m_store->findBegin(keys.lower);
             const int last = m_store->findEnd(keys.upper);
-            // Where there are fewer than two samples per pixel, every one is drawn: few enough
-            // to copy at once.
-            if (!crowded(first, last)) {
-                if (mLineStyle != lsNone)
-                    copySamples(first, last, &lines);
-                if (!mScatterStyle.isNone())
-                    copySamples(first, last, &m_scatters);
-            } else {
+            // Where there are few samples per pixel, every one is drawn: few enough to copy at
+            // once, and the line's painting groups them by column itself.
+            const bool thinLines = mLineStyle != lsNone && crowded(first, last, lineCrowding);
+            const bool thinMarks = !mScatterStyle.isNone() && crowded(first, last, 2.0);
+            if (mLineStyle != lsNone && !thinLines)
+                copySamples(first, last, &lines);
+            if (!mScatterStyle.isNone() && !thinMarks)
+                copySamples(first, last, &m_scatters);
+            if (thinLines || thinMarks) {
                 begin = m_store->firstNumber() + first;
                 end = m_store->firstNumber() + last;
+                thinning = (thinLines ? 1 : 0) | (thinMarks ? 2 : 0);
             }
         }
     }
     // Crowded samples are thinned a step of pixel columns at a time, the samples followed by their
     // numbers while the mutex is free.
     if (begin < end) {
-        if (mLineStyle != lsNone)
+        if (thinning & 1)
             thinLine(begin, end, &lines);
-        if (!mScatterStyle.isNone())
+        if (thinning & 2)
             thinScatters(begin, end, &m_scatters);
     }
     mDataContainer->set(mLineStyle != lsNone ? lines : m_scatters, true);
@@ -196,7 +202,7 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
 
 double SampleGraph::columnOf(double key) const
 {
-    return std::floor(m_toDevice.map(QPointF(mKeyAxis->coordToPixel(key), 0.0)).x());
+    return ColumnSpanPainter::columnOf(m_toDevice, mKeyAxis->coordToPixel(key));
 }
 
 int SampleGraph::columnEnd(int from, int to) const
@@ -261,15 +267,15 @@ template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end
     }
 }
 
-bool SampleGraph::crowded(int begin, int end) const
+bool SampleGraph::crowded(int begin, int end, double perPixel) const
 {
     if (!mAdaptiveSampling || begin >= end)
         return false;
     const double span = qAbs(mKeyAxis->coordToPixel(m_store->at(begin).key) -
                              mKeyAxis->coordToPixel(m_store->at(end - 1).key));
     int maxCount = std::numeric_limits<int>::max();
-    if (2 * span + 2 < double(std::numeric_limits<int>::max()))
-        maxCount = int(2 * span + 2);
+    if (perPixel * span + 2 < double(std::numeric_limits<int>::max()))
+        maxCount = int(perPixel * span + 2);
     return end - begin >= maxCount;
 }
 
@@ -280,43 +286,51 @@ void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) co
         out->append(m_store->at(i));
 }
 
-// Each pixel column gives, per run of finite samples in it, its first sample, its smallest and
-// largest value (at the key halfway between the run's ends: only the column matters) and its last
-// sample; a sample that breaks the line stays. That is all the painting of the line uses of a
-// column (drawLinePlot), so the picture is the one of every sample.
+// Each pixel column gives its first and its last finite sample and its smallest and largest
+// finite value (at the key halfway between those two samples: only the column matters), led by a
+// sample that breaks the line when the column begins with one and closed by one when it ends with
+// one. That is all the painting of the line uses of a column (drawLinePlot), so the picture is
+// the one of every sample.
 void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
     const GraphSampleStore &store = *m_store;
+    QVector<GraphSampleStore::Run> runs;
     walkPixelColumns(begin, end, [&](int first, int next) {
+        GraphSampleStore::Summary summary = store.summary(first, next);
         int from = first;
-        while (from < next) {
-            const int gap = store.firstBreak(from, next);
-            thinRun(from, gap, out);
-            if (gap == next)
-                break;
-            // One break stands for a stretch of them.
-            out->append(store.at(gap));
-            from = store.firstFinite(gap + 1, next);
+        int to = next;
+        if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||
+            !std::isfinite(summary.min) || !std::isfinite(summary.max)) {
+            // Breaks at the column's ends, or infinite values: the finite runs tell where the
+            // finite samples lie and what they hold.
+            store.finiteRuns(first, next, &runs);
+            if (runs.isEmpty()) {
+                out->append(store.at(first));
+                return;
+            }
+            from = runs.constFirst().begin;
+            to = runs.constLast().end;
+            summary = GraphSampleStore::Summary();
+            for (const GraphSampleStore::Run &run : qAsConst(runs))
+                summary.add(run.summary);
         }
+        if (from > first)
+            out->append(store.at(first));
+        if (to - from <= 4) {
+            for (int i = from; i < to; ++i)
+                out->append(store.at(i));
+        } else {
+            const QCPGraphData &firstSample = store.at(from);
+            const QCPGraphData &lastSample = store.at(to - 1);
+            const double middle = firstSample.key + (lastSample.key - firstSample.key) / 2.0;
+            out->append(firstSample);
+            out->append(QCPGraphData(middle, summary.min));
+            out->append(QCPGraphData(middle, summary.max));
+            out->append(lastSample);
+        }
+        if (to < next)
+            out->append(store.at(to));
     });
-}
-
-void SampleGraph::thinRun(int begin, int end, QVector<QCPGraphData> *out) const
-{
-    const GraphSampleStore &store = *m_store;
-    if (end - begin <= 4) {
-        for (int i = begin; i < end; ++i)
-            out->append(store.at(i));
-        return;
-    }
-    const GraphSampleStore::Summary summary = store.summary(begin, end);
-    const QCPGraphData &first = store.at(begin);
-    const QCPGraphData &last = store.at(end - 1);
-    const double middle = first.key + (last.key - first.key) / 2.0;
-    out->append(first);
-    out->append(QCPGraphData(middle, summary.min));
-    out->append(QCPGraphData(middle, summary.max));
-    out->append(last);
 }
 
 // Where samples crowd, each pixel column keeps its smallest and largest value and an even share
@@ -396,11 +410,12 @@ struct ColumnPoints
 // polyline's outline at a cost that grows faster than its points. A vector painter (PDF) and
 // patterned pens keep QCustomPlot's polylines.
 //
-// Of the points of a run (between two points that break the line) that fall into one column, the
-// painting uses only the first, the last and the range of heights: the segment from the first to
-// the last, a vertical one over the range halfway between them, and the segments that join the
-// columns (the last point of one to the first of the next). Every sample or a column's four
-// figures then paint the same pixels, and a spike still shows in full.
+// Of the points that fall into one column, the painting uses only the first, the last and the range
+// of heights: the segment from the first to the last, a vertical stroke over the range through the
+// column's centre, and the segments that join the columns (the last point of one to the first of
+// the next) unless a point that breaks the line comes between them. A break between two points of
+// one column does not show, as in QCustomPlot's own thinning: it is narrower than a pixel. Every
+// sample or a column's four figures then paint the same pixels, and a spike still shows in full.
 void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
     const QPen pen = painter->pen();
@@ -443,9 +458,10 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
         }
         run.clear();
     };
+    bool broken = false;
     for (const QPointF &point : lines) {
         if (breaksLine(point)) {
-            paintRun();
+            broken = true;
             continue;
         }
         const double column = spans.columnOf(point);
@@ -455,8 +471,11 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
             points.low = qMin(points.low, point.y());
             points.high = qMax(points.high, point.y());
         } else {
+            if (broken)
+                paintRun();
             run.append(ColumnPoints{point, point, point.y(), point.y(), column});
         }
+        broken = false;
     }
     paintRun();
     spans.paint();

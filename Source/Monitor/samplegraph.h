@@ -1,11 +1,12 @@
 #pragma once
 
+#include "graphsamplestore.h"
+
 #include <qcustomplot.h>
 
 #include <QPointer>
 #include <QSharedPointer>
 
-class GraphSampleStore;
 class ModelGraphic;
 
 // The plot graph of one graph variable, drawn from the variable's sample store.
@@ -13,10 +14,10 @@ class ModelGraphic;
 // The store may hold a million samples that port threads keep appending to under the graph
 // model's mutex. Each time the graph is drawn it first takes, with that mutex held for a few
 // dozen pixel columns at a time, what the line can show of the store at the current axes: where
-// samples crowd, per pixel column of the paint device and per unbroken run of samples in it,
-// the first sample, the smallest and the largest value and the last sample; elsewhere every
-// sample. They are found through the store's summaries in steps that follow the plot's width,
-// not the samples held. The drawing, the hit tests of clicks and the tooltips then use that
+// samples crowd (many per pixel), per pixel column of the paint device its first and last finite
+// sample and its smallest and largest value, and whether the line breaks at its ends; elsewhere
+// every sample. They are found through the store's summaries in steps that follow the plot's
+// width, not the samples held. The drawing, the hit tests of clicks and the tooltips then use that
 // copy, with the mutex free.
 //
 // The line is painted from the same four figures of each pixel column (see drawLinePlot), so
@@ -55,8 +56,9 @@ protected:
 private:
     // Runs of samples that share one pixel column of the key axis, as QCustomPlot groups them.
     class Columns;
-    // QCustomPlot thins only where there are at least two samples per pixel on average.
-    bool crowded(int begin, int end) const;
+    // Whether the samples [begin, end) hold at least perPixel samples per pixel on average
+    // (QCustomPlot thins scatters from two).
+    bool crowded(int begin, int end, double perPixel) const;
     void copySamples(int begin, int end, QVector<QCPGraphData> *out) const;
     // Calls visit for each pixel column of the samples numbered [begin, end), holding the
     // model's mutex for a step of columns at a time.
@@ -70,8 +72,6 @@ private:
     template <typename Visit> void walkPixelColumns(qint64 begin, qint64 end, Visit visit) const;
     // The samples numbered [begin, end), crowded.
     void thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const;
-    // A run of finite samples within one pixel column.
-    void thinRun(int begin, int end, QVector<QCPGraphData> *out) const;
     void thinScatters(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const;
 
     QSharedPointer<GraphSampleStore> m_store;

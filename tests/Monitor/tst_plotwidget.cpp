@@ -295,26 +295,26 @@ void TestPlotWidget::screenPointsAreQCustomPlots()
     plot.toPixmap(800, 400);
     graph->takeScreenData();
 
-    // What the line's painting uses: per pixel column and unbroken run, the first and the last
-    // point and the range of heights; a break between runs.
+    // What the line's painting uses: per pixel column, the first and the last point and the range
+    // of heights; a break between two columns.
     auto figures = [](const QVector<QPointF> &lines) {
         QVector<QVector<double>> result;
-        bool broken = true;
+        bool broken = false;
         for (const QPointF &point : lines) {
             if (qIsNaN(point.y()) || qIsInf(point.y())) {
-                if (!broken)
-                    result.append(QVector<double>());
                 broken = true;
                 continue;
             }
             const double column = std::floor(point.x());
-            if (!broken && result.last().at(0) == column) {
+            if (!result.isEmpty() && result.last().at(0) == column) {
                 QVector<double> &last = result.last();
                 last[3] = point.x();
                 last[4] = point.y();
                 last[5] = qMin(last[5], point.y());
                 last[6] = qMax(last[6], point.y());
             } else {
+                if (broken && !result.isEmpty())
+                    result.append(QVector<double>{-1.0e308}); // a break
                 result.append({column, point.x(), point.y(), point.x(), point.y(), point.y(), point.y()});
             }
             broken = false;
@@ -416,7 +416,8 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
     const QImage thinned = draw(true, &thinnedPoints);
     const QImage all = draw(false, &allPoints);
     QVERIFY(!all.isNull());
-    QVERIFY2(thinnedPoints <= 4 * 800 * scale + 8 + (gapEvery ? count / gapEvery * 5 : 0),
+    // Some samples per pixel are copied as they are; more are thinned to a column's figures.
+    QVERIFY2(thinnedPoints <= qMin(count, int(16 * 800 * scale)) + 8 + (gapEvery ? count / gapEvery * 5 : 0),
              qPrintable(QString::number(thinnedPoints)));
     QVERIFY(allPoints >= thinnedPoints);
     int differing = 0;
