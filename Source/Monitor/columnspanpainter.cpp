@@ -11,7 +11,7 @@ namespace {
 // its area stays within twice the pixels written plus this many, so a flat curve goes in a few
 // wide strips and a steep one in narrow ones: the composing costs about the line's own pixels,
 // and few calls.
-constexpr qint64 stripSlack = 4096;
+constexpr qint64 stripSlack = 16384;
 
 // The canvas is kept cleared between uses, so a redraw clears only what it wrote.
 QImage &canvas(int width, int height)
@@ -156,19 +156,6 @@ void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
             reach(m_reach[index], top, bottom, 0.0);
     }
     touch(first, last);
-}
-
-void ColumnSpanPainter::reach(Span &span, double low, double high, double upDown) const
-{
-    // Only what lies in the clip, and a row beyond it for the smoothed edge.
-    if (low > high)
-        std::swap(low, high);
-    low = qMax(low - upDown, -1.0);
-    high = qMin(high + upDown, double(m_height) + 1.0);
-    if (low > high)
-        return;
-    span.low = qMin(span.low, float(low));
-    span.high = qMax(span.high, float(high));
 }
 
 void ColumnSpanPainter::touch(int first, int last)

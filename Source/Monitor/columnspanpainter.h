@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <QVector>
 #include <cmath>
+#include <utility>
 
 class QPainter;
 
@@ -53,8 +54,19 @@ private:
     };
     // Writes the rows that the span covers into one column of the canvas (its first pixel and the
     // stride in pixels), widening [top, bottom] to them.
-    // Widens the span by the heights [low, high] (either order), each grown by upDown.
-    void reach(Span &span, double low, double high, double upDown) const;
+    // Widens the span by the heights [low, high] (either order), each grown by upDown; only what
+    // lies in the clip, and a row beyond it for the smoothed edge.
+    void reach(Span &span, double low, double high, double upDown) const
+    {
+        if (low > high)
+            std::swap(low, high);
+        low = qMax(low - upDown, -1.0);
+        high = qMin(high + upDown, double(m_height) + 1.0);
+        if (low > high)
+            return;
+        span.low = qMin(span.low, float(low));
+        span.high = qMax(span.high, float(high));
+    }
     void touch(int first, int last);
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,

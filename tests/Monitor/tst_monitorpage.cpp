@@ -102,6 +102,7 @@ private slots:
     void columnsFollowTheWidth();
     void settingsMode();
     void refreshShowsValues();
+    void hiddenPageRefreshesWhenShown();
     void absentDeviceShowsTheWord();
     void exportFiles_data();
     void exportFiles();
@@ -319,6 +320,24 @@ void TestMonitorPage::refreshShowsValues()
     // The last poll of a burst shows even when no other follows it.
     m_devices->feed(graphModel(), 0, 4.0, 7.25);
     QTRY_COMPARE_WITH_TIMEOUT(page->displays().first()->valueText(), QStringLiteral("7.250 ") + units, 3000);
+}
+
+// A page behind another (hidden) spends nothing on refreshes; shown, it shows the last values.
+void TestMonitorPage::hiddenPageRefreshesWhenShown()
+{
+    TabMonitor *page = openPage();
+    variable(0, 1)->formatParameter()->setValue(3);
+    QTRY_VERIFY_WITH_TIMEOUT((m_devices->feed(graphModel(), 0, 4.0, 4.5),
+                              page->displays().first()->valueText().startsWith(QStringLiteral("4.5"))),
+                             3000);
+    page->hide();
+    // Past the second within which a visible page would not refresh either.
+    QTest::qWait(1100);
+    m_devices->feed(graphModel(), 0, 4.0, 7.25);
+    QCoreApplication::processEvents();
+    QVERIFY(page->displays().first()->valueText().startsWith(QStringLiteral("4.5")));
+    page->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->displays().first()->valueText().startsWith(QStringLiteral("7.25")), 3000);
 }
 
 // Another device answers at the device's address: its tile shows no value but says why, also

@@ -8,9 +8,10 @@
 // longest time one feed took as a whole (which also counts the thread being descheduled on a busy
 // machine).
 //
-//   bench_graphredraw [--sizes 1000,10000,100000,1000000] [--redraws 5] [--noise] [--variables 16|64]
+//   bench_graphredraw [--sizes 300,1000,10000,100000,1000000] [--redraws 5] [--noise] [--variables 16|64]
 //
-// About a minute at the default sizes. The CPU times, and their ratio between the largest and
+// 300 samples are a variable of the first hour of 64 polled devices: a few pixels between
+// samples, so segments span several pixel columns. About a minute at the default sizes. The CPU times, and their ratio between the largest and
 // the smallest size, are the figures a busy machine disturbs least.
 //
 // The values drift like a transmitter's (a slow swing with a little noise, a failed poll now and
@@ -99,7 +100,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QList<int> sizes{1000, 10000, 100000, 1000000};
+    QList<int> sizes{300, 1000, 10000, 100000, 1000000};
     int wantedRedraws = 5;
     bool noise = false;
     int deviceCount = 4;
