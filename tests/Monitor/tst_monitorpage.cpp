@@ -331,10 +331,9 @@ void TestMonitorPage::hiddenPageRefreshesWhenShown()
                               page->displays().first()->valueText().startsWith(QStringLiteral("4.5"))),
                              3000);
     page->hide();
-    // Past the second within which a visible page would not refresh either.
-    QTest::qWait(1100);
     m_devices->feed(graphModel(), 0, 4.0, 7.25);
-    QCoreApplication::processEvents();
+    // A visible page would have refreshed within the second, at once or by its timer.
+    QTest::qWait(1100);
     QVERIFY(page->displays().first()->valueText().startsWith(QStringLiteral("4.5")));
     page->show();
     QTRY_VERIFY_WITH_TIMEOUT(page->displays().first()->valueText().startsWith(QStringLiteral("7.25")), 3000);

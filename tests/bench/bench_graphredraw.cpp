@@ -283,8 +283,16 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     if (cpuBySize.size() >= 2) {
-        const auto &smallest = *std::min_element(cpuBySize.begin(), cpuBySize.end());
-        const auto &largest = *std::max_element(cpuBySize.begin(), cpuBySize.end());
+        // The goal's sizes when measured, else the smallest and the largest.
+        auto find = [&](int size, bool largestElse) {
+            for (const auto &entry : cpuBySize)
+                if (entry.first == size)
+                    return entry;
+            return largestElse ? *std::max_element(cpuBySize.begin(), cpuBySize.end())
+                               : *std::min_element(cpuBySize.begin(), cpuBySize.end());
+        };
+        const auto smallest = find(1000, false);
+        const auto largest = find(1000000, true);
         std::printf("CPU per redraw at %d samples / at %d: graph window %.2f, monitor page %.2f\n", largest.first,
                     smallest.first, largest.second.first / qMax(smallest.second.first, 1e-9),
                     largest.second.second / qMax(smallest.second.second, 1e-9));
