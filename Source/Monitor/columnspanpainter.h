@@ -16,8 +16,9 @@ class QPainter;
 // costs its full height once per segment, a million-sample redraw about a second. Here each
 // column's extent is gathered first (the centre line's reach within the column, widened by the
 // pen to the columns and rows the pen covers) and written once into an image that is composed
-// onto the painter in strips. The picture covers the pixels the stroked segments cover; its top
-// and bottom edges are smoothed when the painter antialiases, its sides by half-covered pixels.
+// onto the painter in strips. The picture covers the pixels the stroked segments cover; when the
+// painter antialiases, a line's edges are shaded by the share of each pixel they cover, and where
+// many strokes crowd a column its sides are half-covered pixels.
 //
 // A segment costs the columns it crosses, whatever its length, so a redraw costs about the
 // pixels of the line. Only for raster painters whose transform neither rotates nor shears.
@@ -52,8 +53,6 @@ private:
         float low;
         float high;
     };
-    // Writes the rows that the span covers into one column of the canvas (its first pixel and the
-    // stride in pixels), widening [top, bottom] to them.
     // Widens the span by the heights [low, high] (either order), each grown by upDown; only what
     // lies in the clip, and a row beyond it for the smoothed edge.
     void reach(Span &span, double low, double high, double upDown) const
@@ -71,6 +70,8 @@ private:
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,
                     int *bottom) const;
+    // Writes the rows that the span covers into one column of the canvas (its first pixel and the
+    // stride in pixels), widening [top, bottom] to them.
     void writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth, int *top,
                    int *bottom) const;
 
