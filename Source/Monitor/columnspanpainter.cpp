@@ -11,7 +11,7 @@ namespace {
 // its area stays within twice the pixels written plus this many, so a flat curve goes in a few
 // wide strips and a steep one in narrow ones: the composing costs about the line's own pixels,
 // and few calls.
-constexpr qint64 stripSlack = 4096;
+constexpr qint64 stripSlack = 16384;
 
 // The canvas is kept cleared between uses, so a redraw clears only what it wrote.
 QImage &canvas(int width, int height)
@@ -41,12 +41,19 @@ inline quint32 coverage(double share)
 }
 } // namespace
 
+QTransform ColumnSpanPainter::deviceTransform(const QPainter *painter)
+{
+    const QPaintDevice *device = painter->device();
+    const double scale = device ? device->devicePixelRatioF() : 1.0;
+    return painter->transform() * QTransform::fromScale(scale, scale);
+}
+
 ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip)
     : m_painter(painter)
 {
     QPaintDevice *device = painter->device();
     m_scale = device ? device->devicePixelRatioF() : 1.0;
-    m_toDevice = painter->transform() * QTransform::fromScale(m_scale, m_scale);
+    m_toDevice = deviceTransform(painter);
     const bool cosmetic = painter->pen().isCosmetic();
     const double zoom = std::sqrt(qAbs(m_toDevice.m11() * m_toDevice.m22()));
     m_half = qMax(1.0, cosmetic ? penWidth * m_scale : penWidth * zoom) / 2.0;
@@ -63,11 +70,7 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     const float none = std::numeric_limits<float>::infinity();
     m_reach.fill(Span{none, -none}, m_width);
     m_side = m_reach;
-}
-
-bool ColumnSpanPainter::isShort(const QPointF &from, const QPointF &to) const
-{
-    return qAbs(to.x() - from.x()) * m_toDevice.m11() <= maxSegmentColumns;
+    m_crowded.fill(false, m_width);
 }
 
 // The pen's reach around the centre line, as a square stroke would: along a segment of direction
@@ -94,23 +97,11 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
 
     // A column is covered where its centre lies within the reach, and half covered (the
     // smoothed side of the line) where only some of it does.
-    const int first = qMax(0, int(std::ceil(left.x() - sideways - 1.0)));
-    const int last = qMin(m_width - 1, int(std::floor(right.x() + sideways)));
+    // Bounded before the conversion: a sample far off the view lies beyond any int.
+    const int first = int(qBound(0.0, std::ceil(left.x() - sideways - 1.0), double(m_width)));
+    const int last = int(qBound(-1.0, std::floor(right.x() + sideways), double(m_width - 1)));
     if (first > last)
         return;
-    // Only what lies in the clip, and a row beyond it for the smoothed edge.
-    const double lowest = -1.0;
-    const double highest = double(m_height) + 1.0;
-    auto reach = [&](Span &span, double low, double high) {
-        if (low > high)
-            std::swap(low, high);
-        low = qMax(low - upDown, lowest);
-        high = qMin(high + upDown, highest);
-        if (low > high)
-            return;
-        span.low = qMin(span.low, float(low));
-        span.high = qMax(span.high, float(high));
-    };
     Span *const covered = m_reach.data();
     Span *const sides = m_side.data();
     for (int column = first; column <= last; ++column) {
@@ -121,20 +112,54 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
             const double sideEnd = qMin(right.x(), centre + sideways + 0.5);
             if (sideStart > sideEnd)
                 continue;
-            reach(sides[column], left.y() + slope * (sideStart - left.x()), left.y() + slope * (sideEnd - left.x()));
+            reach(sides[column], left.y() + slope * (sideStart - left.x()), left.y() + slope * (sideEnd - left.x()),
+                  upDown);
             const double start = qMax(left.x(), centre - sideways);
             const double end = qMin(right.x(), centre + sideways);
             if (start <= end)
-                reach(covered[column], left.y() + slope * (start - left.x()), left.y() + slope * (end - left.x()));
+                reach(covered[column], left.y() + slope * (start - left.x()), left.y() + slope * (end - left.x()),
+                      upDown);
         } else {
             const double distance = qAbs(left.x() - centre);
             if (distance > sideways + 0.5)
                 continue;
-            reach(sides[column], left.y(), right.y());
+            reach(sides[column], left.y(), right.y(), upDown);
             if (distance <= sideways)
-                reach(covered[column], left.y(), right.y());
+                reach(covered[column], left.y(), right.y(), upDown);
         }
     }
+    touch(first, last);
+}
+
+// A pen of width w through a column's centre covers the columns whose centres lie less than w / 2
+// away and half covers those less than w / 2 + 1 / 2 away: a pen of one pixel stays in its column.
+void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
+{
+    const double top = m_toDevice.map(QPointF(0.0, from)).y() - m_top;
+    const double bottom = m_toDevice.map(QPointF(0.0, to)).y() - m_top;
+    const int reachColumns = int(std::ceil(m_half + 0.5));
+    const double inClip = column - m_left;
+    if (!(inClip >= -reachColumns && inClip < m_width + reachColumns))
+        return;
+    const int centre = int(inClip);
+    const int first = qMax(0, centre - reachColumns);
+    const int last = qMin(m_width - 1, centre + reachColumns);
+    if (first > last)
+        return;
+    if (centre >= 0 && centre < m_width)
+        m_crowded[centre] = true;
+    for (int index = first; index <= last; ++index) {
+        const double distance = qAbs(index - centre);
+        if (distance < m_half + 0.5)
+            reach(m_side[index], top, bottom, 0.0);
+        if (distance < m_half)
+            reach(m_reach[index], top, bottom, 0.0);
+    }
+    touch(first, last);
+}
+
+void ColumnSpanPainter::touch(int first, int last)
+{
     // Columns in this range that nothing reached are skipped when painting.
     if (m_firstTouched > m_lastTouched) {
         m_firstTouched = first;
@@ -186,6 +211,45 @@ void ColumnSpanPainter::writeRows(quint32 *column, qsizetype stride, const Span 
     *bottom = qMax(*bottom, lastRow);
 }
 
+// A line's edge crosses a column from where the side's reach ends to as far beyond the covered
+// reach (the edge at the column's centre): a pixel row is covered by the share of the column the
+// line holds at its height, which grows evenly across that ramp. Each row gets the area the two
+// edges leave of it.
+void ColumnSpanPainter::writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side,
+                                   quint32 colour, int *top, int *bottom) const
+{
+    const double upper = qMin(side.low, full.low);
+    const double lower = qMax(side.high, full.high);
+    const double upperRamp = qMax(2.0 * (double(full.low) - upper), 1e-6);
+    const double lowerRamp = qMax(2.0 * (lower - double(full.high)), 1e-6);
+    // The area of a ramp's coverage from its start to `depth` into it.
+    auto area = [](double depth, double ramp) {
+        if (depth <= 0.0)
+            return 0.0;
+        return depth < ramp ? depth * depth / (2.0 * ramp) : depth - ramp / 2.0;
+    };
+    const int firstRow = qMax(0, int(std::floor(upper)));
+    const int lastRow = qMin(m_height - 1, int(std::ceil(lower)) - 1);
+    if (firstRow > lastRow)
+        return;
+    const int solidFrom = int(std::ceil(upper + upperRamp));
+    const int solidTo = int(std::floor(lower - lowerRamp)) - 1;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        quint32 &target = column[stride * row];
+        if (row >= solidFrom && row <= solidTo) {
+            target = colour;
+            continue;
+        }
+        const double below = area(row + 1.0 - upper, upperRamp) - area(row - upper, upperRamp);
+        const double above = area(lower - row, lowerRamp) - area(lower - row - 1.0, lowerRamp);
+        const quint32 value = scaled(colour, coverage(below + above - 1.0));
+        if (qAlpha(value) > qAlpha(target))
+            target = value;
+    }
+    *top = qMin(*top, firstRow);
+    *bottom = qMax(*bottom, lastRow);
+}
+
 void ColumnSpanPainter::paint()
 {
     if (m_firstTouched > m_lastTouched || m_width <= 0 || m_height <= 0)
@@ -224,16 +288,21 @@ void ColumnSpanPainter::paint()
         if (smooth) {
             // The half-covered rows above and below the covered ones.
             const Span &side = m_side.at(column);
-            if (full.low < full.high) {
+            if (full.low < full.high && !m_crowded.at(column)) {
+                writeEdges(pixels, stride, full, side, colour, &columnTop, &columnBottom);
+            } else if (full.low < full.high) {
+                // Many strokes cross the column: no single edge, the covered rows are the column's.
                 writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, &columnTop,
                           &columnBottom);
                 writeRows(pixels, stride, Span{full.high - 1.0f, side.high}, sideColour, true, &columnTop,
                           &columnBottom);
+                writeRows(pixels, stride, full, colour, true, &columnTop, &columnBottom);
             } else {
                 writeRows(pixels, stride, side, sideColour, true, &columnTop, &columnBottom);
             }
+        } else {
+            writeRows(pixels, stride, full, colour, false, &columnTop, &columnBottom);
         }
-        writeRows(pixels, stride, full, colour, smooth, &columnTop, &columnBottom);
         if (columnTop > columnBottom)
             continue;
         const int height = columnBottom - columnTop + 1;

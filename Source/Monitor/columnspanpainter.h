@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <QTransform>
 #include <QVector>
+#include <cmath>
+#include <utility>
 
 class QPainter;
 
@@ -14,24 +16,34 @@ class QPainter;
 // costs its full height once per segment, a million-sample redraw about a second. Here each
 // column's extent is gathered first (the centre line's reach within the column, widened by the
 // pen to the columns and rows the pen covers) and written once into an image that is composed
-// onto the painter in strips. The picture covers the pixels the stroked segments cover; its top
-// and bottom edges are smoothed when the painter antialiases, its sides by half-covered pixels.
+// onto the painter in strips. The picture covers the pixels the stroked segments cover; when the
+// painter antialiases, a line's edges are shaded by the share of each pixel they cover, and where
+// many strokes crowd a column its sides are half-covered pixels.
 //
-// Only for raster painters whose transform neither rotates nor shears; the caller draws the
-// segments that reach further than a few columns itself.
+// A segment costs the columns it crosses, whatever its length, so a redraw costs about the
+// pixels of the line. Only for raster painters whose transform neither rotates nor shears.
 class ColumnSpanPainter
 {
 public:
-    // Segments spanning more columns than this are left to the caller.
-    static constexpr double maxSegmentColumns = 2.0;
+    // From the painter's coordinates to the paint device's pixels.
+    static QTransform deviceTransform(const QPainter *painter);
 
     // penWidth as the pen gives it (0 for a cosmetic pen of one pixel); the clip in the painter's
     // coordinates.
     ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
 
-    bool isShort(const QPointF &from, const QPointF &to) const;
-    // A segment in the painter's coordinates that isShort() accepted.
+    // The paint device's pixel column of a point in the painter's coordinates.
+    double columnOf(const QPointF &point) const { return columnOf(m_toDevice, point.x()); }
+    // The same for a transform that neither rotates nor shears: the x alone decides.
+    static double columnOf(const QTransform &toDevice, double x)
+    {
+        return std::floor(toDevice.type() == QTransform::TxNone ? x : toDevice.m11() * x + toDevice.dx());
+    }
+    // A segment in the painter's coordinates.
     void addSegment(const QPointF &from, const QPointF &to);
+    // A vertical stroke through the centre of a column of the device (as columnOf gives it) between
+    // two heights in the painter's coordinates.
+    void addColumnSpan(double column, double from, double to);
     // Composes the spans onto the painter with the colour of its pen.
     void paint();
 
@@ -41,6 +53,23 @@ private:
         float low;
         float high;
     };
+    // Widens the span by the heights [low, high] (either order), each grown by upDown; only what
+    // lies in the clip, and a row beyond it for the smoothed edge.
+    void reach(Span &span, double low, double high, double upDown) const
+    {
+        if (low > high)
+            std::swap(low, high);
+        low = qMax(low - upDown, -1.0);
+        high = qMin(high + upDown, double(m_height) + 1.0);
+        if (low > high)
+            return;
+        span.low = qMin(span.low, float(low));
+        span.high = qMax(span.high, float(high));
+    }
+    void touch(int first, int last);
+    // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
+    void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,
+                    int *bottom) const;
     // Writes the rows that the span covers into one column of the canvas (its first pixel and the
     // stride in pixels), widening [top, bottom] to them.
     void writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth, int *top,
@@ -62,6 +91,8 @@ private:
     QVector<Span> m_reach;
     // Where the line covers part of each column: its smoothed sides.
     QVector<Span> m_side;
+    // Columns with a vertical span of their own (many points in them).
+    QVector<bool> m_crowded;
     int m_firstTouched = 0;
     int m_lastTouched = -1;
 };

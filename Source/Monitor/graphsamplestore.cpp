@@ -6,6 +6,7 @@
 
 void GraphSampleStore::Summary::add(double value)
 {
+    ++count;
     if (std::isnan(value))
         return;
     min = std::min(min, value);
@@ -22,6 +23,7 @@ void GraphSampleStore::Summary::add(const Summary &other)
     max = std::max(max, other.max);
     sum += other.sum;
     finite += other.finite;
+    count += other.count;
 }
 
 GraphSampleStore::GraphSampleStore() = default;
@@ -213,8 +215,9 @@ GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
     decompose(
         sequence(begin), sequence(end),
         [&](qint64 from, qint64 to) {
-            for (qint64 number = from; number < to; ++number)
-                result.add(valueAt(number));
+            auto it = m_data.cbegin() + (from - m_base);
+            for (qint64 number = from; number < to; ++number, ++it)
+                result.add(it->value);
         },
         [&](int level, qint64 index) {
             const Level &blocks = m_levels[level];
@@ -274,6 +277,92 @@ int GraphSampleStore::indexOfExtreme(int begin, int end, bool smallest) const
             ++found;
     }
     return int(found - m_base);
+}
+
+// Gathers the runs of finite samples: whole blocks whose values are all finite join a run at once,
+// blocks with a break in them are taken apart.
+class GraphSampleStore::RunWalk
+{
+public:
+    RunWalk(const GraphSampleStore &store, QVector<Run> *out) : m_store(store), m_out(out) {}
+
+    void sample(qint64 number, double value)
+    {
+        if (!std::isfinite(value)) {
+            close();
+            return;
+        }
+        open(number);
+        m_run.end = int(number + 1 - m_store.m_base);
+        Summary &summary = m_run.summary;
+        summary.min = std::min(summary.min, value);
+        summary.max = std::max(summary.max, value);
+        summary.sum += value;
+        ++summary.finite;
+        ++summary.count;
+    }
+    void block(int level, qint64 index)
+    {
+        const Level &blocks = m_store.m_levels[level];
+        const Summary &summary = blocks.blocks[size_t(index - blocks.first)];
+        const qint64 first = index << shiftOf(level);
+        const qint64 end = (index + 1) << shiftOf(level);
+        if (summary.finite == summary.count) {
+            extend(first, end, summary);
+        } else if (summary.finite == 0) {
+            close();
+        } else if (level == 0) {
+            auto it = m_store.m_data.cbegin() + (first - m_store.m_base);
+            for (qint64 number = first; number < end; ++number, ++it)
+                sample(number, it->value);
+        } else {
+            for (qint64 part = index * blockSize; part < (index + 1) * blockSize; ++part)
+                block(level - 1, part);
+        }
+    }
+    void close()
+    {
+        if (m_open)
+            m_out->append(m_run);
+        m_open = false;
+    }
+
+private:
+    void open(qint64 from)
+    {
+        if (!m_open) {
+            m_run = Run{int(from - m_store.m_base), int(from - m_store.m_base), Summary()};
+            m_open = true;
+        }
+    }
+    void extend(qint64 from, qint64 to, const Summary &summary)
+    {
+        open(from);
+        m_run.end = int(to - m_store.m_base);
+        m_run.summary.add(summary);
+    }
+
+    const GraphSampleStore &m_store;
+    QVector<Run> *m_out;
+    Run m_run{0, 0, Summary()};
+    bool m_open = false;
+};
+
+void GraphSampleStore::finiteRuns(int begin, int end, QVector<Run> *out) const
+{
+    out->clear();
+    if (begin >= end)
+        return;
+    RunWalk walk(*this, out);
+    decompose(
+        sequence(begin), sequence(end),
+        [&](qint64 from, qint64 to) {
+            auto it = m_data.cbegin() + (from - m_base);
+            for (qint64 number = from; number < to; ++number, ++it)
+                walk.sample(number, it->value);
+        },
+        [&](int level, qint64 index) { walk.block(level, index); });
+    walk.close();
 }
 
 bool GraphSampleStore::keyRangeOfValues(double &lower, double &upper) const

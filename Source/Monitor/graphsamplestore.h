@@ -2,8 +2,10 @@
 
 #include <qcustomplot.h>
 
+#include <QVector>
 #include <deque>
 #include <limits>
+#include <vector>
 
 // The samples of one graph variable, ordered by key. Beside the samples it keeps summaries of
 // aligned blocks of 32, 1024, 32768 and 1048576 samples (smallest and largest value, sum and
@@ -30,6 +32,8 @@ public:
         // Sum and count of the finite values, for the mean.
         double sum = 0.0;
         qint64 finite = 0;
+        // Samples in all, NaN and infinities too: the line breaks at count - finite of them.
+        qint64 count = 0;
 
         bool hasValue() const { return min <= max; }
         void add(double value);
@@ -69,6 +73,16 @@ public:
     // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
     int indexOfMin(int begin, int end) const;
     int indexOfMax(int begin, int end) const;
+    // A run of samples with finite values, [begin, end), and its summary.
+    struct Run
+    {
+        int begin;
+        int end;
+        Summary summary;
+    };
+    // The runs of finite samples in [begin, end), in order; the samples between them are NaN or
+    // infinite (where a drawn line breaks). Costs the summaries' steps and a few more per break.
+    void finiteRuns(int begin, int end, QVector<Run> *out) const;
     // Keys of the first and the last sample whose value is not NaN; false when there is none.
     bool keyRangeOfValues(double &lower, double &upper) const;
     // The mean of the finite values; NaN when there is none.
@@ -79,9 +93,33 @@ private:
     static constexpr int blockShift = 5;
     static constexpr qint64 blockSize = qint64(1) << blockShift;
 
+    // The summaries of one level, oldest first, in one array: reading one costs an index, not a
+    // division as a deque of them would. Those that leave from the front are dropped in batches.
+    class Summaries
+    {
+    public:
+        bool empty() const { return m_head == m_items.size(); }
+        size_t size() const { return m_items.size() - m_head; }
+        const Summary &operator[](size_t index) const { return m_items[m_head + index]; }
+        Summary &back() { return m_items.back(); }
+        void emplace_back() { m_items.emplace_back(); }
+        void pop_front()
+        {
+            ++m_head;
+            if (m_head >= 64 && m_head * 2 >= m_items.size()) {
+                m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_head));
+                m_head = 0;
+            }
+        }
+
+    private:
+        std::vector<Summary> m_items;
+        size_t m_head = 0;
+    };
+
     struct Level
     {
-        std::deque<Summary> blocks;
+        Summaries blocks;
         // Number of the first block kept.
         qint64 first = 0;
     };
@@ -102,6 +140,7 @@ private:
     void decompose(qint64 from, qint64 to, Raw raw, Block block) const;
     template <typename Block> void decomposeBlocks(int level, qint64 low, qint64 high, Block &block) const;
     int indexOfExtreme(int begin, int end, bool smallest) const;
+    class RunWalk;
 
     std::deque<QCPGraphData> m_data;
     Level m_levels[levelCount];

@@ -216,6 +216,11 @@ void MenuGraphic::onDataChanged()
     ReentryGuard guard(m_redrawing);
     if (!guard.owned())
         return;
+    if (!isSeen()) {
+        m_redrawWhenSeen = true;
+        return;
+    }
+    m_redrawWhenSeen = false;
     const qint64 sinceRedraw = m_redrawTimer.elapsed();
     if (sinceRedraw <= redrawInterval) {
         // Samples of the last second still appear when no poll follows them.
@@ -238,6 +243,20 @@ void MenuGraphic::onDataChanged()
         updateMeanLines();
     }
     m_plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void MenuGraphic::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_redrawWhenSeen)
+        QMetaObject::invokeMethod(this, &MenuGraphic::onDataChanged, Qt::QueuedConnection);
+}
+
+void MenuGraphic::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_redrawWhenSeen)
+        QMetaObject::invokeMethod(this, &MenuGraphic::onDataChanged, Qt::QueuedConnection);
 }
 
 void MenuGraphic::updateMeanLines()

@@ -75,7 +75,13 @@ public slots:
     void onDisplayTreeFlagCheck();
     void onDisplayMidValueFlagCheck();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    // A window nobody sees (hidden, minimised) draws when it shows again.
+    bool isSeen() const { return isVisible() && !isMinimized(); }
     QFrame *createToolBar();
     QMenu *createContextMenu();
     void addFlagEntries(QMenu *menu);
@@ -91,6 +97,8 @@ private:
     QMenu *m_parametersMenu = nullptr;
     // Re-entry guard of the redraw: the modal dialogs' nested event loops deliver notifications.
     bool m_redrawing = false;
+    // Samples arrived while the window was not seen.
+    bool m_redrawWhenSeen = false;
     QElapsedTimer m_redrawTimer;
     // The redraw of samples that arrived within a second of the last one.
     QTimer m_pendingRedraw;

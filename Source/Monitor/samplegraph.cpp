@@ -13,6 +13,9 @@ namespace {
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
 // of the column's value span.
 constexpr double scatterSpacing = 4.0;
+// Below this many samples per pixel a line's samples are copied rather than thinned: copying them
+// costs less than finding each column's figures, and the painting draws the same from both.
+constexpr double lineCrowding = 4.0;
 // Pixel columns thinned per hold of the graph model's mutex: a port thread appending meanwhile
 // waits for one step at most, however many samples the graph holds.
 constexpr int columnsPerStep = 96;
@@ -152,16 +155,18 @@ QCPRange SampleGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDoma
 
 void SampleGraph::draw(QCPPainter *painter)
 {
-    takeScreenData();
+    takeScreenData(ColumnSpanPainter::deviceTransform(painter));
     QCPGraph::draw(painter);
 }
 
-void SampleGraph::takeScreenData()
+void SampleGraph::takeScreenData(const QTransform &toDevice)
 {
     QVector<QCPGraphData> lines;
     m_scatters.clear();
+    m_toDevice = toDevice;
     qint64 begin = 0;
     qint64 end = 0;
+    int thinning = 0;
     {
         GraphDataLock lock(m_model.data());
         if (m_store && !m_store->isEmpty() && mKeyAxis && mValueAxis) {
@@ -169,28 +174,71 @@ void SampleGraph::takeScreenData()
             const QCPRange keys = mKeyAxis->range();
             const int first = m_store->findBegin(keys.lower);
             const int last = m_store->findEnd(keys.upper);
-            // Where there are fewer than two samples per pixel, QCustomPlot draws every one:
-            // few enough to copy at once.
-            if (!crowded(first, last)) {
-                if (mLineStyle != lsNone)
-                    copySamples(first, last, &lines);
-                if (!mScatterStyle.isNone())
-                    copySamples(first, last, &m_scatters);
-            } else {
+            // Where there are few samples per pixel, every one is drawn: few enough to copy at
+            // once, and the line's painting groups them by column itself.
+            const bool thinLines = mLineStyle != lsNone && crowded(first, last, lineCrowding);
+            const bool thinMarks = !mScatterStyle.isNone() && crowded(first, last, 2.0);
+            if (mLineStyle != lsNone && !thinLines)
+                copySamples(first, last, &lines);
+            if (!mScatterStyle.isNone() && !thinMarks)
+                copySamples(first, last, &m_scatters);
+            if (thinLines || thinMarks) {
                 begin = m_store->firstNumber() + first;
                 end = m_store->firstNumber() + last;
+                thinning = (thinLines ? 1 : 0) | (thinMarks ? 2 : 0);
             }
         }
     }
     // Crowded samples are thinned a step of pixel columns at a time, the samples followed by their
     // numbers while the mutex is free.
     if (begin < end) {
-        if (mLineStyle != lsNone)
+        if (thinning & 1)
             thinLine(begin, end, &lines);
-        if (!mScatterStyle.isNone())
+        if (thinning & 2)
             thinScatters(begin, end, &m_scatters);
     }
     mDataContainer->set(mLineStyle != lsNone ? lines : m_scatters, true);
+}
+
+double SampleGraph::columnOf(double key) const
+{
+    return ColumnSpanPainter::columnOf(m_toDevice, mKeyAxis->coordToPixel(key));
+}
+
+int SampleGraph::columnEnd(int from, int to) const
+{
+    const GraphSampleStore &store = *m_store;
+    const double column = columnOf(store.at(from).key);
+    // The key at the column's far edge, found through the axis; rounding is mended below by the
+    // columns of the samples themselves.
+    const bool rising = mKeyAxis->pixelOrientation() * m_toDevice.m11() > 0;
+    const double edge = ((rising ? column + 1.0 : column) - m_toDevice.dx()) / m_toDevice.m11();
+    int next = qBound(from + 1, store.lowerBound(mKeyAxis->pixelToCoord(edge), from + 1), to);
+    while (next > from + 1 && columnOf(store.at(next - 1).key) != column)
+        --next;
+    while (next < to && columnOf(store.at(next).key) == column)
+        ++next;
+    return next;
+}
+
+template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint64 end, Visit visit) const
+{
+    qint64 next = begin;
+    for (;;) {
+        GraphDataLock lock(m_model.data());
+        // Samples trimmed meanwhile are gone from the picture; those appended come next time.
+        const qint64 base = m_store->firstNumber();
+        int from = int(qBound<qint64>(0, next - base, m_store->size()));
+        const int to = int(qBound<qint64>(0, end - base, m_store->size()));
+        for (int step = 0; step < columnsPerStep && from < to; ++step) {
+            const int after = columnEnd(from, to);
+            visit(from, after);
+            from = after;
+        }
+        if (from >= to)
+            return;
+        next = base + from;
+    }
 }
 
 template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end, Visit visit) const
@@ -219,15 +267,15 @@ template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end
     }
 }
 
-bool SampleGraph::crowded(int begin, int end) const
+bool SampleGraph::crowded(int begin, int end, double perPixel) const
 {
     if (!mAdaptiveSampling || begin >= end)
         return false;
     const double span = qAbs(mKeyAxis->coordToPixel(m_store->at(begin).key) -
                              mKeyAxis->coordToPixel(m_store->at(end - 1).key));
     int maxCount = std::numeric_limits<int>::max();
-    if (2 * span + 2 < double(std::numeric_limits<int>::max()))
-        maxCount = int(2 * span + 2);
+    if (perPixel * span + 2 < double(std::numeric_limits<int>::max()))
+        maxCount = int(perPixel * span + 2);
     return end - begin >= maxCount;
 }
 
@@ -238,43 +286,50 @@ void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) co
         out->append(m_store->at(i));
 }
 
-// The points of QCPGraph's adaptive sampling of the line, point for point: a column of several
-// samples becomes its smallest and largest value, led by its first value when the line comes
-// from further away and closed by its last when it goes on further away; a single sample stays.
+// Each pixel column gives its first and its last finite sample and its smallest and largest
+// finite value (at the key halfway between those two samples: only the column matters), led by a
+// sample that breaks the line when the column begins with one and closed by one when it ends with
+// one. That is all the painting of the line uses of a column (drawLinePlot), so the picture is
+// the one of every sample.
 void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
     const GraphSampleStore &store = *m_store;
-    bool firstColumn = true;
-    double lastColumnEnd = 0.0;
-    walkColumns(begin, end, [&](const Columns &column) {
-        const int first = column.first();
-        const int next = column.next();
-        const double start = column.start();
-        const double width = column.width();
-        if (firstColumn) {
-            lastColumnEnd = start;
-            firstColumn = false;
-        }
-        if (next - first >= 2) {
-            const double firstValue = store.at(first).value;
-            double low = firstValue;
-            double high = firstValue;
-            // A column that begins with a gap stays a gap, as QCustomPlot draws it.
-            if (!std::isnan(firstValue)) {
-                const GraphSampleStore::Summary summary = store.summary(first, next);
-                low = summary.min;
-                high = summary.max;
+    QVector<GraphSampleStore::Run> runs;
+    walkPixelColumns(begin, end, [&](int first, int next) {
+        GraphSampleStore::Summary summary = store.summary(first, next);
+        int from = first;
+        int to = next;
+        if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||
+            !std::isfinite(summary.min) || !std::isfinite(summary.max)) {
+            // Breaks at the column's ends, or infinite values: the finite runs tell where the
+            // finite samples lie and what they hold.
+            store.finiteRuns(first, next, &runs);
+            if (runs.isEmpty()) {
+                out->append(store.at(first));
+                return;
             }
-            if (lastColumnEnd < start - width)
-                out->append(QCPGraphData(start + width * 0.2, firstValue));
-            out->append(QCPGraphData(start + width * 0.25, low));
-            out->append(QCPGraphData(start + width * 0.75, high));
-            if (!column.isLast() && store.at(next).key > start + width * 2)
-                out->append(QCPGraphData(start + width * 0.8, store.at(next - 1).value));
-        } else {
-            out->append(store.at(first));
+            from = runs.constFirst().begin;
+            to = runs.constLast().end;
+            summary = GraphSampleStore::Summary();
+            for (const GraphSampleStore::Run &run : qAsConst(runs))
+                summary.add(run.summary);
         }
-        lastColumnEnd = store.at(next - 1).key;
+        if (from > first)
+            out->append(store.at(first));
+        if (to - from <= 4) {
+            for (int i = from; i < to; ++i)
+                out->append(store.at(i));
+        } else {
+            const QCPGraphData &firstSample = store.at(from);
+            const QCPGraphData &lastSample = store.at(to - 1);
+            const double middle = firstSample.key + (lastSample.key - firstSample.key) / 2.0;
+            out->append(firstSample);
+            out->append(QCPGraphData(middle, summary.min));
+            out->append(QCPGraphData(middle, summary.max));
+            out->append(lastSample);
+        }
+        if (to < next)
+            out->append(store.at(to));
     });
 }
 
@@ -337,12 +392,30 @@ void SampleGraph::getOptimizedScatterData(QVector<QCPGraphData> *scatterData, QC
     std::copy(mDataContainer->constBegin(), mDataContainer->constEnd(), scatterData->begin());
 }
 
-// QCPGraph's line. On raster painters (the screen, PNG and BMP) the segments that stay within a
-// couple of pixel columns, which is every segment where samples crowd, are painted as one vertical
-// span per pixel column; the longer ones go to the painter as one batch of lines. Qt would stroke
+namespace {
+// The points of a run of the line that fall into one pixel column of the paint device.
+struct ColumnPoints
+{
+    QPointF first;
+    QPointF last;
+    double low;
+    double high;
+    double column;
+};
+} // namespace
+
+// QCPGraph's line. On raster painters (the screen, PNG and BMP) the line is painted per pixel
+// column of the device, at a cost that follows its pixels rather than its points: Qt would stroke
 // each segment of a wide pen on its own, a cost that follows the segments' height, or fill one
 // polyline's outline at a cost that grows faster than its points. A vector painter (PDF) and
 // patterned pens keep QCustomPlot's polylines.
+//
+// Of the points that fall into one column, the painting uses only the first, the last and the range
+// of heights: the segment from the first to the last, a vertical stroke over the range through the
+// column's centre, and the segments that join the columns (the last point of one to the first of
+// the next) unless a point that breaks the line comes between them. A break between two points of
+// one column does not show, as in QCustomPlot's own thinning: it is narrower than a pixel. Every
+// sample or a column's four figures then paint the same pixels, and a spike still shows in full.
 void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
 {
     const QPen pen = painter->pen();
@@ -362,23 +435,48 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
         const double length = std::hypot(along.x(), along.y());
         return length > 0 ? end + along * (capReach / length) : end;
     };
-    QVector<QLineF> longer;
-    const int count = lines.size();
-    for (int i = 1; i < count; ++i) {
-        const QPointF &from = lines.at(i - 1);
-        const QPointF &to = lines.at(i);
-        if (breaksLine(from) || breaksLine(to))
-            continue;
-        // The painter gives the long segments their caps itself.
-        if (!spans.isShort(from, to)) {
-            longer.append(QLineF(from, to));
+    QVector<ColumnPoints> run;
+    QVector<QPointF> path;
+    auto paintRun = [&] {
+        // The path through the columns' first and last points; its ends get the caps.
+        path.clear();
+        for (const ColumnPoints &points : qAsConst(run)) {
+            for (const QPointF &point : {points.first, points.last}) {
+                if (path.isEmpty() || path.last() != point)
+                    path.append(point);
+            }
+        }
+        const int count = path.size();
+        for (int i = 1; i < count; ++i) {
+            const QPointF from = i == 1 ? extended(path.at(0), path.at(1)) : path.at(i - 1);
+            const QPointF to = i == count - 1 ? extended(path.at(i), path.at(i - 1)) : path.at(i);
+            spans.addSegment(from, to);
+        }
+        for (const ColumnPoints &points : qAsConst(run)) {
+            if (points.low < points.high)
+                spans.addColumnSpan(points.column, points.low, points.high);
+        }
+        run.clear();
+    };
+    bool broken = false;
+    for (const QPointF &point : lines) {
+        if (breaksLine(point)) {
+            broken = true;
             continue;
         }
-        const QPointF start = i == 1 || breaksLine(lines.at(i - 2)) ? extended(from, to) : from;
-        const QPointF end = i == count - 1 || breaksLine(lines.at(i + 1)) ? extended(to, from) : to;
-        spans.addSegment(start, end);
+        const double column = spans.columnOf(point);
+        if (!run.isEmpty() && run.last().column == column) {
+            ColumnPoints &points = run.last();
+            points.last = point;
+            points.low = qMin(points.low, point.y());
+            points.high = qMax(points.high, point.y());
+        } else {
+            if (broken)
+                paintRun();
+            run.append(ColumnPoints{point, point, point.y(), point.y(), column});
+        }
+        broken = false;
     }
+    paintRun();
     spans.paint();
-    if (!longer.isEmpty())
-        painter->QPainter::drawLines(longer);
 }

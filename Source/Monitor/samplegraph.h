@@ -1,22 +1,27 @@
 #pragma once
 
+#include "graphsamplestore.h"
+
 #include <qcustomplot.h>
 
 #include <QPointer>
 #include <QSharedPointer>
 
-class GraphSampleStore;
 class ModelGraphic;
 
 // The plot graph of one graph variable, drawn from the variable's sample store.
 //
 // The store may hold a million samples that port threads keep appending to under the graph
 // model's mutex. Each time the graph is drawn it first takes, with that mutex held for a few
-// dozen pixel columns at a time, what QCustomPlot itself would draw of the store at the current
-// axes (where samples crowd, the first, smallest, largest and last value of each pixel column;
-// elsewhere every sample), found through the store's summaries in steps that follow the plot's
-// width, not the samples held. The drawing, the hit tests of clicks and the tooltips then use
-// that copy, with the mutex free.
+// dozen pixel columns at a time, what the line can show of the store at the current axes: where
+// samples crowd (many per pixel), per pixel column of the paint device its first and last finite
+// sample and its smallest and largest value, and whether the line breaks at its ends; elsewhere
+// every sample. They are found through the store's summaries in steps that follow the plot's
+// width, not the samples held. The drawing, the hit tests of clicks and the tooltips then use that
+// copy, with the mutex free.
+//
+// The line is painted from the same four figures of each pixel column (see drawLinePlot), so
+// the thinned copy paints exactly the pixels that every sample would: no spike is lost.
 class SampleGraph : public QCPGraph
 {
 public:
@@ -34,10 +39,10 @@ public:
     QCPRange getValueRange(bool &foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange &inKeyRange = QCPRange()) const override;
 
-    // What the next drawing shows of the store at the current axes and layout. Takes the
-    // model's mutex (unless the caller holds it) for a short step at a time. Drawing calls it
-    // itself.
-    void takeScreenData();
+    // What the next drawing shows of the store at the current axes and layout, on a paint device
+    // whose pixels `toDevice` maps the plot's to. Takes the model's mutex (unless the caller
+    // holds it) for a short step at a time. Drawing calls it itself.
+    void takeScreenData(const QTransform &toDevice = QTransform());
 
 protected:
     void draw(QCPPainter *painter) override;
@@ -51,12 +56,20 @@ protected:
 private:
     // Runs of samples that share one pixel column of the key axis, as QCustomPlot groups them.
     class Columns;
-    // QCustomPlot thins only where there are at least two samples per pixel on average.
-    bool crowded(int begin, int end) const;
+    // Whether the samples [begin, end) hold at least perPixel samples per pixel on average
+    // (QCustomPlot thins scatters from two).
+    bool crowded(int begin, int end, double perPixel) const;
     void copySamples(int begin, int end, QVector<QCPGraphData> *out) const;
     // Calls visit for each pixel column of the samples numbered [begin, end), holding the
     // model's mutex for a step of columns at a time.
     template <typename Visit> void walkColumns(qint64 begin, qint64 end, Visit visit) const;
+    // The paint device's pixel column of a key, as the line's painting groups the points.
+    double columnOf(double key) const;
+    // One past the last sample in [from, to) in the pixel column of sample `from`.
+    int columnEnd(int from, int to) const;
+    // Calls visit(first, next) for each pixel column of the paint device with the samples
+    // numbered [begin, end), holding the model's mutex for a step of columns at a time.
+    template <typename Visit> void walkPixelColumns(qint64 begin, qint64 end, Visit visit) const;
     // The samples numbered [begin, end), crowded.
     void thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const;
     void thinScatters(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const;
@@ -65,4 +78,6 @@ private:
     QPointer<ModelGraphic> m_model;
     // The scatter points when the graph also draws a line (the data container then holds the line).
     QVector<QCPGraphData> m_scatters;
+    // From the plot's pixels to the paint device's, for the screen data taken.
+    QTransform m_toDevice;
 };

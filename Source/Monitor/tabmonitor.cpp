@@ -205,6 +205,13 @@ void TabMonitor::resizeEvent(QResizeEvent *event)
     updateLayout();
 }
 
+void TabMonitor::showEvent(QShowEvent *event)
+{
+    Tab::showEvent(event);
+    if (m_redrawWhenShown)
+        QMetaObject::invokeMethod(this, &TabMonitor::onDataChanged, Qt::QueuedConnection);
+}
+
 void TabMonitor::clearWidgets()
 {
     for (QWidget *widget : qAsConst(m_widgets))
@@ -304,6 +311,11 @@ void TabMonitor::onDataChanged()
     ReentryGuard guard(m_busy);
     if (!guard.owned())
         return;
+    if (!isVisible()) {
+        m_redrawWhenShown = true;
+        return;
+    }
+    m_redrawWhenShown = false;
     const qint64 sinceRefresh = m_redrawTimer.elapsed();
     if (sinceRefresh <= redrawInterval) {
         // The last values of a burst still appear when no poll follows them.

@@ -77,6 +77,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createSettingsPanel();
@@ -90,6 +91,8 @@ private:
     // Re-entry guard of the page's widget lists: the clear question's nested event loop delivers
     // notifications while it is open.
     bool m_busy = false;
+    // Samples arrived while the page was hidden (another page shown): it draws when shown.
+    bool m_redrawWhenShown = false;
     HButton *m_saveButton = nullptr;
     HButton *m_clearButton = nullptr;
     HButton *m_settingsButton = nullptr;

@@ -108,6 +108,7 @@ private slots:
     void saveDialogOffersFiltersInOrder();
     void redrawOnceASecondWithAutoscale();
     void lastSamplesAppearWithoutFurtherPolls();
+    void minimisedWindowDrawsWhenShownAgain();
     void meanLinesFollowVisibility();
     void selectionAndValueTooltip();
     void clearStartsAgain();
@@ -441,6 +442,24 @@ void TestGraphWindow::lastSamplesAppearWithoutFurtherPolls()
     QTRY_VERIFY_WITH_TIMEOUT(
         (m_devices->feed(graphModel(), 0, 4.0, 30.0), plot->yAxis->range().contains(30.0)), 3000);
     m_devices->feed(graphModel(), 0, 4.0, 100.0);
+    QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().contains(100.0), 3000);
+}
+
+// A minimised window spends nothing on redraws; shown again, it draws the samples that came.
+void TestGraphWindow::minimisedWindowDrawsWhenShownAgain()
+{
+    MenuGraphic *window = openWindow();
+    HCustomPlot *plot = window->plot();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_devices->feed(graphModel(), 0, 4.0, 30.0), plot->yAxis->range().contains(30.0)), 3000);
+    window->showMinimized();
+    QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+    // Past the second within which a visible window would not redraw either.
+    QTest::qWait(1100);
+    m_devices->feed(graphModel(), 0, 4.0, 100.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(replots.count(), 0);
+    window->showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().contains(100.0), 3000);
 }
 

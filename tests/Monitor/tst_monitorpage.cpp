@@ -104,6 +104,7 @@ private slots:
     void settingsMode();
     void refreshShowsValues();
     void damagedIniKeepsTheValuesDigits();
+    void hiddenPageRefreshesWhenShown();
     void absentDeviceShowsTheWord();
     void exportFiles_data();
     void exportFiles();
@@ -373,6 +374,23 @@ void TestMonitorPage::damagedIniKeepsTheValuesDigits()
     const QString line = lines().first();
     for (const char *named : {"prMaxPoint=999999999", "prDrawErrors=(пусто)", "prHeaderFormat=77", "v\\1\\m=0102"})
         QVERIFY2(line.contains(QString::fromUtf8(named)), qPrintable(line));
+}
+
+// A page behind another (hidden) spends nothing on refreshes; shown, it shows the last values.
+void TestMonitorPage::hiddenPageRefreshesWhenShown()
+{
+    TabMonitor *page = openPage();
+    variable(0, 1)->formatParameter()->setValue(3);
+    QTRY_VERIFY_WITH_TIMEOUT((m_devices->feed(graphModel(), 0, 4.0, 4.5),
+                              page->displays().first()->valueText().startsWith(QStringLiteral("4.5"))),
+                             3000);
+    page->hide();
+    m_devices->feed(graphModel(), 0, 4.0, 7.25);
+    // A visible page would have refreshed within the second, at once or by its timer.
+    QTest::qWait(1100);
+    QVERIFY(page->displays().first()->valueText().startsWith(QStringLiteral("4.5")));
+    page->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->displays().first()->valueText().startsWith(QStringLiteral("7.25")), 3000);
 }
 
 // Another device answers at the device's address: its tile shows no value but says why, also

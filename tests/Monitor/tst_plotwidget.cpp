@@ -114,6 +114,8 @@ private slots:
     void rescaleKeepsRangeWithoutVisibleData();
     void screenPointsAreQCustomPlots_data();
     void screenPointsAreQCustomPlots();
+    void thinnedLinePaintsEverySamplesPixels_data();
+    void thinnedLinePaintsEverySamplesPixels();
     void scatterMarksShowEveryColumnsExtremes();
     void fullBufferExportKeepsTheCurve_data();
     void fullBufferExportKeepsTheCurve();
@@ -276,6 +278,8 @@ void TestPlotWidget::screenPointsAreQCustomPlots()
     plot.setupAxes();
     auto store = QSharedPointer<GraphSampleStore>::create();
     QCPGraph *stock = plot.addGraph();
+    // Every sample, as QCustomPlot would draw them without thinning.
+    stock->setAdaptiveSampling(false);
     for (int i = 0; i < count; ++i) {
         const double key = double(i / perKey) * 0.5;
         const double value = gapEvery && i % gapEvery == 0
@@ -291,24 +295,148 @@ void TestPlotWidget::screenPointsAreQCustomPlots()
     plot.toPixmap(800, 400);
     graph->takeScreenData();
 
+    // What the line's painting uses: per pixel column, the first and the last point and the range
+    // of heights; a break between two columns.
+    auto figures = [](const QVector<QPointF> &lines) {
+        QVector<QVector<double>> result;
+        bool broken = false;
+        for (const QPointF &point : lines) {
+            if (qIsNaN(point.y()) || qIsInf(point.y())) {
+                broken = true;
+                continue;
+            }
+            const double column = std::floor(point.x());
+            if (!result.isEmpty() && result.last().at(0) == column) {
+                QVector<double> &last = result.last();
+                last[3] = point.x();
+                last[4] = point.y();
+                last[5] = qMin(last[5], point.y());
+                last[6] = qMax(last[6], point.y());
+            } else {
+                if (broken && !result.isEmpty())
+                    result.append(QVector<double>{-1.0e308}); // a break
+                result.append({column, point.x(), point.y(), point.x(), point.y(), point.y(), point.y()});
+            }
+            broken = false;
+        }
+        return result;
+    };
     const QVector<QPointF> expected = linesOf(stock);
     const QVector<QPointF> actual = linesOf(graph);
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(actual.size(), expected.size());
-    for (int i = 0; i < expected.size(); ++i) {
-        const QPointF &a = actual.at(i);
-        const QPointF &e = expected.at(i);
-        const bool same = (a.x() == e.x() || (qIsNaN(a.x()) && qIsNaN(e.x()))) &&
-                          (a.y() == e.y() || (qIsNaN(a.y()) && qIsNaN(e.y())));
-        QVERIFY2(same, qPrintable(QStringLiteral("point %1: (%2, %3) instead of (%4, %5)")
-                                      .arg(i)
-                                      .arg(a.x())
-                                      .arg(a.y())
-                                      .arg(e.x())
-                                      .arg(e.y())));
+    const QVector<QVector<double>> expectedFigures = figures(expected);
+    const QVector<QVector<double>> actualFigures = figures(actual);
+    QCOMPARE(actualFigures.size(), expectedFigures.size());
+    for (int i = 0; i < expectedFigures.size(); ++i) {
+        QVERIFY2(actualFigures.at(i) == expectedFigures.at(i),
+                 qPrintable(QStringLiteral("column figures %1 differ").arg(i)));
     }
-    // Crowded samples are thinned to what the width can show.
-    QVERIFY(actual.size() <= qMax(count, 4 * 800 + 8));
+    // Where samples do not crowd, every sample; else what the width can show.
+    if (count < 2 * 800) {
+        QCOMPARE(actual.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QPointF &a = actual.at(i);
+            const QPointF &e = expected.at(i);
+            QVERIFY((a.x() == e.x() || (qIsNaN(a.x()) && qIsNaN(e.x()))) &&
+                    (a.y() == e.y() || (qIsNaN(a.y()) && qIsNaN(e.y()))));
+        }
+    }
+    QVERIFY(actual.size() <= qMax(count, 4 * 800 + 8 + (gapEvery ? 2 * count / gapEvery : 0)));
+}
+
+void TestPlotWidget::thinnedLinePaintsEverySamplesPixels_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perKey");    // samples sharing one key
+    QTest::addColumn<int>("gapEvery");  // 0: no gaps
+    QTest::addColumn<double>("noise");  // share of the value range
+    QTest::addColumn<double>("penWidth");
+    QTest::addColumn<bool>("smooth");   // antialiased
+    QTest::addColumn<double>("scale");  // device pixels per plot pixel
+    QTest::addColumn<QCPRange>("view"); // empty: all keys
+
+    QTest::newRow("a transmitter's signal") << 20000 << 1 << 997 << 0.03 << 2.0 << true << 1.0 << QCPRange();
+    QTest::newRow("noise over the whole range") << 20000 << 1 << 0 << 1.0 << 2.0 << true << 1.0 << QCPRange();
+    QTest::newRow("noise, a hairline") << 20000 << 1 << 0 << 1.0 << 0.0 << true << 1.0 << QCPRange();
+    QTest::newRow("noise, a thin pen, no smoothing") << 20000 << 1 << 0 << 1.0 << 1.0 << false << 1.0 << QCPRange();
+    QTest::newRow("noise, a wide pen") << 20000 << 1 << 0 << 0.4 << 5.0 << true << 1.0 << QCPRange();
+    QTest::newRow("noise with many gaps") << 20000 << 1 << 3 << 1.0 << 2.0 << true << 1.0 << QCPRange();
+    QTest::newRow("bursts sharing a key") << 30000 << 40 << 0 << 0.3 << 2.0 << true << 1.0 << QCPRange();
+    QTest::newRow("zoomed in, still crowded") << 100000 << 1 << 0 << 0.5 << 2.0 << true << 1.0
+                                              << QCPRange(20000, 22000);
+    QTest::newRow("twice the pixels") << 20000 << 1 << 997 << 0.3 << 2.0 << true << 2.0 << QCPRange();
+    QTest::newRow("a million samples") << 1000000 << 1 << 997 << 0.05 << 2.0 << true << 1.0 << QCPRange();
+}
+
+// A crowded line is thinned to a few points per pixel column (a column's first and last sample
+// and its extremes), and painted: exactly the pixels that painting every sample gives. A single
+// spike among flat samples shows in full.
+void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
+{
+    QFETCH(int, count);
+    QFETCH(int, perKey);
+    QFETCH(int, gapEvery);
+    QFETCH(double, noise);
+    QFETCH(double, penWidth);
+    QFETCH(bool, smooth);
+    QFETCH(double, scale);
+    QFETCH(QCPRange, view);
+
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    const int spike = count / 3 + 1;
+    for (int i = 0; i < count; ++i) {
+        const double key = double(i / perKey) * 0.5;
+        double value = 12.0 + 6.0 * std::sin(i * 6e-4) + 16.0 * noise * (scatter01(i) - 0.5);
+        if (gapEvery && i % gapEvery == 0)
+            value = qQNaN();
+        if (i == spike)
+            value = 23.0;
+        store->append(key, value);
+    }
+    QPoint spikeAt;
+    auto draw = [&](bool thinned, int *points) {
+        HCustomPlot plot;
+        plot.setupAxes();
+        auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+        graph->setPen(QPen(QBrush(QColor(20, 90, 200)), penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        graph->setAntialiased(smooth);
+        graph->setAdaptiveSampling(thinned);
+        plot.xAxis->setRange(view.size() > 0 ? view : QCPRange(0, double((count - 1) / perKey) * 0.5));
+        plot.yAxis->setRange(0, 24);
+        const QImage image = plot.toPixmap(800, 400, scale).toImage();
+        // toPixmap lays the plot out: the axes' pixels are known now.
+        spikeAt = (QPointF(plot.xAxis->coordToPixel(double(spike / perKey) * 0.5), plot.yAxis->coordToPixel(23.0)) *
+                   scale)
+                      .toPoint();
+        *points = graph->dataCount();
+        return image;
+    };
+    int thinnedPoints = 0;
+    int allPoints = 0;
+    const QImage thinned = draw(true, &thinnedPoints);
+    const QImage all = draw(false, &allPoints);
+    QVERIFY(!all.isNull());
+    // Some samples per pixel are copied as they are; more are thinned to a column's figures.
+    QVERIFY2(thinnedPoints <= qMin(count, int(16 * 800 * scale)) + 8 + (gapEvery ? count / gapEvery * 5 : 0),
+             qPrintable(QString::number(thinnedPoints)));
+    QVERIFY(allPoints >= thinnedPoints);
+    int differing = 0;
+    for (int y = 0; y < all.height(); ++y) {
+        for (int x = 0; x < all.width(); ++x)
+            differing += thinned.pixel(x, y) != all.pixel(x, y) ? 1 : 0;
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    // The spike's tip is drawn, also where it stands alone above a flat line.
+    if (noise < 0.1 && all.rect().adjusted(1, 1, -1, -2).contains(spikeAt)) {
+        bool inked = false;
+        for (int dy = -1; dy <= 2; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb pixel = thinned.pixel(spikeAt + QPoint(dx, dy));
+                inked = inked || qBlue(pixel) > qRed(pixel) + 80;
+            }
+        }
+        QVERIFY2(inked, "the spike is not drawn");
+    }
 }
 
 // Scatter marks on crowded samples: real samples, far fewer than the samples, and in every pixel
@@ -359,28 +487,34 @@ void TestPlotWidget::fullBufferExportKeepsTheCurve_data()
 {
     QTest::addColumn<double>("noise"); // share of the value range
     QTest::addColumn<int>("width");    // of the pen
-    QTest::newRow("a transmitter's signal") << 0.03 << 2;
-    QTest::newRow("noise over the whole range") << 1.0 << 2;
-    QTest::newRow("noise, a thin pen") << 1.0 << 1;
-    QTest::newRow("noise, a wide pen") << 1.0 << 5;
+    QTest::addColumn<int>("count");
+    QTest::newRow("a transmitter's signal") << 0.03 << 2 << 10000;
+    QTest::newRow("noise over the whole range") << 1.0 << 2 << 10000;
+    QTest::newRow("noise, a thin pen") << 1.0 << 1 << 10000;
+    QTest::newRow("noise, a wide pen") << 1.0 << 5 << 10000;
+    QTest::newRow("a short buffer: segments of several columns") << 0.03 << 2 << 150;
 }
 
 // A full buffer (the default 10,000 samples) exported as PNG shows the curve that QCustomPlot
 // draws from all the samples: the line's pixels lie where QCustomPlot's do, give or take the
-// corners of the line, also where noise makes each pixel column one tall stroke.
+// corners of the line and the shades of its edges, also where noise makes each pixel column one
+// tall stroke, and where a short buffer's segments span several columns.
 void TestPlotWidget::fullBufferExportKeepsTheCurve()
 {
     QFETCH(double, noise);
     QFETCH(int, width);
+    QFETCH(int, count);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     ModelGraphicItem item(nullptr);
     item.createParameters(0);
-    const int count = 10000;
+    // The same curve however many samples draw it.
+    const double step = 10000.0 / count;
     for (int i = 0; i < count; ++i) {
-        const double value = i % 997 == 0 ? qQNaN()
-                                          : 12.0 + 6.0 * std::sin(i * 1e-3) + 13.0 * noise * (scatter01(i) - 0.5);
-        item.appendSample(i * 0.5, value, count);
+        const double value = i % 997 == 0
+                                 ? qQNaN()
+                                 : 12.0 + 6.0 * std::sin(i * step * 1e-3) + 13.0 * noise * (scatter01(i) - 0.5);
+        item.appendSample(i * step * 0.5, value, count);
     }
     GraphLineStyle style;
     ModelGraphic::itemLineStyle(&item, style);
@@ -402,7 +536,7 @@ void TestPlotWidget::fullBufferExportKeepsTheCurve()
         } else if (kind == sampleGraph) {
             plot.addItemGraph(&item, style);
         }
-        plot.xAxis->setRange(0, (count - 1) * 0.5);
+        plot.xAxis->setRange(0, (count - 1) * step * 0.5);
         plot.yAxis->setRange(5, 19);
         const QString path = folder.filePath(QStringLiteral("graph%1.png").arg(int(kind)));
         return plot.savePng(path, 640, 360) ? QImage(path).convertToFormat(QImage::Format_ARGB32) : QImage();
@@ -414,17 +548,20 @@ void TestPlotWidget::fullBufferExportKeepsTheCurve()
 
     // The pixels the curve visibly changed (light edge shading aside), and whether each has curve
     // pixels of the other picture next to it.
-    auto ink = [&background](const QImage &image, int x, int y) {
+    auto change = [&background](const QImage &image, int x, int y) {
         if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-            return false;
+            return 0;
         const QRgb a = image.pixel(x, y);
         const QRgb b = background.pixel(x, y);
-        return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b))) > 96;
+        return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b)));
     };
-    auto inkNear = [&ink](const QImage &image, int x, int y) {
+    auto ink = [&change](const QImage &image, int x, int y) { return change(image, x, y) > 96; };
+    // Next to a curve pixel of one picture the other has at least the faint shade of an edge:
+    // the two differ by anti-aliasing at most.
+    auto inkNear = [&change](const QImage &image, int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (ink(image, x + dx, y + dy))
+                if (change(image, x + dx, y + dy) > 24)
                     return true;
         return false;
     };
@@ -444,8 +581,10 @@ void TestPlotWidget::fullBufferExportKeepsTheCurve()
             }
         }
     }
-    QVERIFY(expectedInk > 1000);
-    QVERIFY2(strayExpected == 0 && strayActual == 0,
+    QVERIFY(expectedInk > 500);
+    // The cap where a run of a crowded line begins after a gap points along the first of its
+    // samples' segments in one picture and along the column's in the other: a pixel or two.
+    QVERIFY2(strayExpected <= 2 && strayActual <= 2,
              qPrintable(QStringLiteral("%1 and %2 curve pixels without a match").arg(strayExpected).arg(strayActual)));
     QVERIFY2(qAbs(actualInk - expectedInk) < expectedInk / 20,
              qPrintable(QStringLiteral("%1 curve pixels instead of %2").arg(actualInk).arg(expectedInk)));

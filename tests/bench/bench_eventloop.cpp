@@ -1,14 +1,20 @@
 // How late the window's event loop gets while 8 ports of 8 simulated devices each are polled:
 // a 1 ms timer in the GUI thread records how far each tick comes after the previous one.
 //
-//   bench_eventloop [seconds=60] [--paced] [--graph [--filled]]
+//   bench_eventloop [seconds=60] [--paced] [--graph [--filled]] [--minutes N [--every M]]
 //
 // Runs the real main window (offscreen unless a platform is given) on conf.ini in a temporary
 // user folder, searches every port from the settings page, stops the search once all 64 devices
 // are in the device tree, then measures while every device is polled. With --graph the graph
-// window is open and plots 16 variables (loop current and PV of the first 8 devices); --filled
-// first gives each of them a full buffer (the setting "Размер буфера переменных", 10,000 by
-// default) of history half a second apart, as after hours of polling.
+// window is open and plots what the program plots by default (every device's PV: 64 variables);
+// --filled first gives each plotted variable a full buffer (the setting "Размер буфера
+// переменных", 10,000 by default) of history half a second apart, as after hours of polling.
+//
+// --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
+// default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
+// samples held and the process's resident memory, then the last period's CPU against the
+// first's. For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
+// look at the trend: --minutes 6 --every 1.
 #include "configurator.h"
 #include "devicemodels.h"
 #include "hartsimulator.h"
@@ -33,6 +39,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -72,6 +79,37 @@ bool writeConf(const QString &folder, const std::vector<std::unique_ptr<HartSimu
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
 }
 
+// CPU time of the calling thread, ns.
+qint64 threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The process's resident memory, KiB.
+qint64 residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+double share(const std::vector<qint64> &sorted, double at)
+{
+    return sorted.empty() ? 0.0 : sorted[size_t(at * double(sorted.size() - 1))] / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,8 +122,14 @@ int main(int argc, char *argv[])
     bool paced = false;
     bool graph = false;
     bool filled = false;
+    int minutes = 0;
+    int every = 10;
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--paced"))
+        if (args.at(i) == QLatin1String("--minutes") && i + 1 < args.size())
+            minutes = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--every") && i + 1 < args.size())
+            every = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--paced"))
             paced = true;
         else if (args.at(i) == QLatin1String("--graph"))
             graph = true;
@@ -147,27 +191,32 @@ int main(int argc, char *argv[])
 
     int plotted = 0;
     MenuGraphic *graphWindow = nullptr;
-    if (graph) {
-        // Loop current and PV of the first 8 devices in the tree: 16 graphs.
-        ModelGraphic *model = SystemHandler::instance()->modelGraphic;
-        model->rebuild();
-        QModelIndexList checks;
-        for (int d = 0; d < model->rowCount() && d < 8; ++d) {
-            const QModelIndex device = model->index(d, 0);
-            for (int r = 0; r < model->rowCount(device); ++r) {
-                const QModelIndex variable = model->index(r, 0, device);
-                const int kind = variable.data(HTreeModel::KeyRole).toInt() % 1000;
-                model->setData(variable, kind <= 1 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-                plotted += kind <= 1 ? 1 : 0;
-            }
+    ModelGraphic *model = SystemHandler::instance()->modelGraphic;
+    // The variables the graph draws: the checked ones, as the program checked them.
+    auto countPlotted = [model](int *samples) {
+        model->lock();
+        int variables = 0;
+        *samples = 0;
+        for (const ModelGraphicItem *item : model->items()) {
+            if (item->type() != ModelGraphicItem::TypeVariable || !item->isChecked())
+                continue;
+            ++variables;
+            *samples += item->sampleCount();
         }
+        model->unlock();
+        return variables;
+    };
+    if (graph) {
+        model->rebuild();
         model->setMenuOpen(true);
         graphWindow = window->findChild<MenuGraphic *>();
         if (!graphWindow) {
             std::fprintf(stderr, "the graph window did not open\n");
             return 1;
         }
-        std::printf("graph window open, %d variables plotted\n", plotted);
+        int samples = 0;
+        plotted = countPlotted(&samples);
+        std::printf("graph window open, %d variables plotted (of %d devices)\n", plotted, model->rowCount());
         if (filled) {
             // The time axis starts again at 0; the history lies before it.
             model->clearSamples();
@@ -185,7 +234,9 @@ int main(int argc, char *argv[])
                 ++v;
             }
             model->unlock();
-            std::printf("buffers filled: %d samples in each plotted variable\n", size);
+            plotted = countPlotted(&samples);
+            std::printf("buffers filled: %d samples in each of the %d plotted variables, %d in all\n", size,
+                        plotted, samples);
         }
         // The window's first layout, paint and redraw are start-up, not the steady state measured.
         QEventLoop settle;
@@ -193,15 +244,17 @@ int main(int argc, char *argv[])
         settle.exec();
     }
     int redraws = 0;
-    if (graphWindow)
-        QObject::connect(graphWindow->plot(), &QCustomPlot::afterReplot, [&redraws] { ++redraws; });
-
-    // CPU time of the calling thread, ns.
-    auto threadCpu = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    };
+    // GUI thread CPU per redraw of the graph window, ms.
+    std::vector<double> redrawCpu;
+    qint64 redrawStart = 0;
+    if (graphWindow) {
+        QObject::connect(graphWindow->plot(), &QCustomPlot::beforeReplot,
+                         [&redrawStart] { redrawStart = threadCpu(); });
+        QObject::connect(graphWindow->plot(), &QCustomPlot::afterReplot, [&] {
+            ++redraws;
+            redrawCpu.push_back((threadCpu() - redrawStart) / 1e6);
+        });
+    }
 
     // Lateness of each tick of a 1 ms timer after the one before, over the given time.
     auto measure = [](int seconds) {
@@ -239,21 +292,56 @@ int main(int argc, char *argv[])
     int listUpdates = 0;
     QObject::connect(ports, &ModelPorts::signalProgress, [&progressSignals] { ++progressSignals; });
     QObject::connect(ports, &ModelPorts::signalModelUpdateExpand, [&listUpdates] { ++listUpdates; });
+
+    if (minutes > 0) {
+        std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
+                    paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
+        std::printf("%7s | %-38s | %9s | %-33s | %9s | %8s\n", "minutes", "tick lateness ms (median/99.9%/worst)",
+                    "GUI CPU %", "redraws (count/median/max CPU ms)", "samples", "RSS KiB");
+        std::vector<double> periodCpu;
+        std::vector<qint64> periodRss;
+        for (int done = 0; done < minutes; done += every) {
+            const int length = qMin(every, minutes - done);
+            redrawCpu.clear();
+            const int redrawsBefore = redraws;
+            const qint64 cpu = threadCpu();
+            const std::vector<qint64> lateness = measure(length * 60);
+            const double busy = double(threadCpu() - cpu) / 1e7 / (length * 60);
+            int samples = 0;
+            if (graph)
+                countPlotted(&samples);
+            const qint64 rss = residentKiB();
+            periodCpu.push_back(busy);
+            periodRss.push_back(rss);
+            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld\n", done,
+                        done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
+                        redraws - redrawsBefore, median(redrawCpu),
+                        redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
+                        rss);
+            std::fflush(stdout);
+        }
+        if (periodCpu.size() >= 2) {
+            std::printf("GUI CPU of the last period / the first: %.2f; RSS of the last period - the first: %+lld KiB\n",
+                        periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front());
+        }
+        std::printf("goals: GUI CPU of the last ten minutes at most 1.2 x the first ten, RSS flat once the buffers "
+                    "are full\n");
+        window.reset();
+        return 0;
+    }
+
     const qint64 cpuBefore = threadCpu();
     const std::vector<qint64> polling = measure(seconds);
     const double guiCpu = double(threadCpu() - cpuBefore) / 1e7 / seconds;
     const double worst =
         report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
     if (graphWindow) {
-        ModelGraphic *model = SystemHandler::instance()->modelGraphic;
-        model->lock();
         int samples = 0;
-        for (const ModelGraphicItem *item : model->items())
-            samples +=
-                item->type() == ModelGraphicItem::TypeVariable && item->isChecked() ? item->sampleCount() : 0;
-        model->unlock();
-        std::printf("samples in the plotted variables: %d; %d redraws, the last took %.1f ms\n", samples,
-                    redraws, graphWindow->plot()->replotTime());
+        const int variables = countPlotted(&samples);
+        std::printf("%d variables plotted, %d samples in them; %d redraws, CPU per redraw ms: median %.1f, "
+                    "max %.1f\n",
+                    variables, samples, redraws, median(redrawCpu),
+                    redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()));
     }
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals,
                 listUpdates);
@@ -268,10 +356,11 @@ int main(int argc, char *argv[])
     report("ports off (machine noise)", quiet);
     std::printf("GUI thread busy %.2f %% of the time with the ports off\n",
                 double(threadCpu() - quietCpu) / 1e7 / quietSeconds);
-    // With the graph window the goal is the graph's: a redraw a second must not hold the loop long.
-    const double goal = graph ? 50.0 : 20.0;
-    std::printf("measured %d s%s%s; goal: worst < %.0f ms while polling\n", seconds,
-                paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "", goal);
+    // A redraw a second must not hold the loop for more than a frame or two.
+    const double goal = graph ? 32.0 : 20.0;
+    std::printf("measured %d s%s%s; goal: 99.9%% of ticks within 16 ms, worst < %.0f ms while polling, the GUI "
+                "thread busy under 2 %% of a core\n",
+                seconds, paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "", goal);
     const bool met = worst < goal;
     window.reset();
     return met ? 0 : 2;

@@ -1,14 +1,18 @@
 // Redraw of the graph window and of the monitor page with full sample buffers: 16 variables (loop
-// current, PV, SV and TV of 4 devices) hold N samples each, half a second apart, while 4 threads
-// feed new samples as port threads do. Both views are 1280 x 800 and redraw on their own, at most
-// once a second, from the model's notifications; the graph window shows its mean lines, the
-// monitor page one plot per device. Reports per size the median and the longest redraw of each
+// current, PV, SV and TV of 4 devices; --variables 64 takes 16 devices) hold N samples each, half
+// a second apart, while one thread per device feeds new samples as port threads do. Both views
+// are 1280 x 800 and redraw on their own, at most once a second, from the model's notifications;
+// the graph window shows its mean lines, the monitor page four plots (device d on plot d mod 4). Reports per size the median and the longest redraw of each
 // view, the median CPU time of the GUI thread per redraw (which a busy machine inflates less than
 // the wall time), the longest wait of a feeding thread for the graph model's mutex, and the
 // longest time one feed took as a whole (which also counts the thread being descheduled on a busy
 // machine).
 //
-//   bench_graphredraw [--sizes 1000,10000,100000,1000000] [--redraws 5] [--noise]
+//   bench_graphredraw [--sizes 300,1000,10000,100000,1000000] [--redraws 5] [--noise] [--variables 16|64]
+//
+// 300 samples are a variable of the first hour of 64 polled devices: a few pixels between
+// samples, so segments span several pixel columns. About a minute at the default sizes. The CPU times, and their ratio between the largest and
+// the smallest size, are the figures a busy machine disturbs least.
 //
 // The values drift like a transmitter's (a slow swing with a little noise, a failed poll now and
 // then); --noise fills every variable with noise over the whole range instead, the worst case for
@@ -38,8 +42,8 @@
 
 namespace {
 
-constexpr int deviceCount = 4;
 constexpr int kindsPerDevice = 4; // loop current, PV, SV, TV
+constexpr int monitorPlots = 4;
 constexpr int viewWidth = 1280;
 constexpr int viewHeight = 800;
 
@@ -96,9 +100,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QList<int> sizes{1000, 10000, 100000, 1000000};
+    QList<int> sizes{300, 1000, 10000, 100000, 1000000};
     int wantedRedraws = 5;
     bool noise = false;
+    int deviceCount = 4;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sizes") && i + 1 < args.size()) {
@@ -109,6 +114,8 @@ int main(int argc, char *argv[])
             wantedRedraws = qMax(1, args.at(++i).toInt());
         } else if (args.at(i) == QLatin1String("--noise")) {
             noise = true;
+        } else if (args.at(i) == QLatin1String("--variables") && i + 1 < args.size()) {
+            deviceCount = qBound(1, args.at(++i).toInt() / kindsPerDevice, 64);
         }
     }
     setupAppearance();
@@ -122,8 +129,7 @@ int main(int argc, char *argv[])
             if (!item)
                 continue;
             item->setChecked(kind < kindsPerDevice);
-            // One monitor plot per device.
-            item->graphParameter()->setValue(qint16(d + 1));
+            item->graphParameter()->setValue(qint16(d % monitorPlots + 1));
         }
     }
 
@@ -165,18 +171,24 @@ int main(int argc, char *argv[])
     });
     // The page makes its plots with its first layout.
     QCoreApplication::processEvents();
-    if (page.plots().size() != deviceCount) {
-        std::fprintf(stderr, "the monitor page shows %d plots, not %d\n", int(page.plots().size()), deviceCount);
+    const int plots = qMin(deviceCount, monitorPlots);
+    if (page.plots().size() != plots) {
+        std::fprintf(stderr, "the monitor page shows %d plots, not %d\n", int(page.plots().size()), plots);
         return 1;
     }
     for (HCustomPlot *plot : page.plots())
         QObject::connect(plot, &QCustomPlot::afterReplot, [&] { pageDrew = true; });
 
-    std::printf("%d variables at %d x %d, %s, %d redraws per view and size\n", deviceCount * kindsPerDevice,
-                viewWidth, viewHeight, noise ? "noise over the whole range" : "transmitter-like values",
+    int plotted = 0;
+    for (const ModelGraphicItem *item : model.items())
+        plotted += item->type() == ModelGraphicItem::TypeVariable && item->isChecked() ? 1 : 0;
+    std::printf("%d variables plotted at %d x %d (the monitor page: %d plots), %s, %d redraws per view and size\n",
+                plotted, viewWidth, viewHeight, plots, noise ? "noise over the whole range" : "transmitter-like values",
                 wantedRedraws);
     std::printf("%10s | %-33s | %-33s | %s\n", "samples", "graph window ms (median/max/CPU)",
                 "monitor page ms (median/max/CPU)", "longest mutex wait ms / whole feed ms");
+    // Median CPU per redraw of the graph window and the monitor page, by size.
+    std::vector<std::pair<int, std::pair<double, double>>> cpuBySize;
     for (int size : sizes) {
         model.settings()->prMaxPoint->setValue(size);
         model.settings()->commit();
@@ -253,11 +265,39 @@ int main(int argc, char *argv[])
         stop = true;
         for (std::thread &feeder : feeders)
             feeder.join();
+        int held = 0;
+        {
+            std::lock_guard<ModelGraphic> lock(model);
+            for (const ModelGraphicItem *item : model.items())
+                held = qMax(held, item->type() == ModelGraphicItem::TypeVariable && item->isChecked()
+                                      ? item->sampleCount()
+                                      : 0);
+        }
+        // A full buffer is trimmed by a hundredth at once: it holds 99 to 100 % of its size.
+        if (held < size * 98 / 100)
+            std::printf("(a variable holds only %d samples)\n", held);
+        cpuBySize.push_back({size, {median(windowCpu), median(pageCpu)}});
         std::printf("%10d | %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f | %.2f / %.2f\n", size,
                     median(windowTimes), longest(windowTimes), median(windowCpu), median(pageTimes),
                     longest(pageTimes), median(pageCpu), longestWait / 1e6, longestFeed / 1e6);
         std::fflush(stdout);
     }
-    std::printf("goals: a redraw under 16 ms at 10000 and under 100 ms at 1000000; no wait for the mutex over 5 ms\n");
+    if (cpuBySize.size() >= 2) {
+        // The goal's sizes when measured, else the smallest and the largest.
+        auto find = [&](int size, bool largestElse) {
+            for (const auto &entry : cpuBySize)
+                if (entry.first == size)
+                    return entry;
+            return largestElse ? *std::max_element(cpuBySize.begin(), cpuBySize.end())
+                               : *std::min_element(cpuBySize.begin(), cpuBySize.end());
+        };
+        const auto smallest = find(1000, false);
+        const auto largest = find(1000000, true);
+        std::printf("CPU per redraw at %d samples / at %d: graph window %.2f, monitor page %.2f\n", largest.first,
+                    smallest.first, largest.second.first / qMax(smallest.second.first, 1e-9),
+                    largest.second.second / qMax(smallest.second.second, 1e-9));
+    }
+    std::printf("goals: a redraw under 8 ms at 10000 and under 50 ms at 1000000, at most 1.5 times the one at "
+                "1000; no wait for the mutex over 5 ms\n");
     return 0;
 }
