@@ -7,7 +7,7 @@
 # plant runs. The copy is the tree as it stands (tracked and new files, uncommitted changes too) in
 # <build dir>/src, built in <build dir>/build (default build dir: build-mutants), so that each plant
 # recompiles only what it changes; the working tree is never touched. ccache is used where present.
-# -R runs other CTest entries instead (default '^tst_sessions', what CI runs of the checker).
+# -l lists the plants; -R runs other CTest entries (default '^tst_sessions', what CI runs of the checker).
 # Exit status: 0 when every plant is caught; 1 when one is missed, no longer applies (STALE) or
 # does not build; 2 when the copy without any plant cannot be built or already fails the entries.
 set -euo pipefail
@@ -168,7 +168,7 @@ for name in "${plants[@]}"; do
     fi
     [ "$outcome" = CAUGHT ] || status=1
     seconds=$((SECONDS - start))
-    results+=("$(printf '%-24s %-8s %5d s  %s' "$name" "$outcome" "$seconds" "$detail")")
+    results+=("$(printf '%-24s %-8s %5d s  %s' "$name" "$outcome" "$seconds" "$detail" | sed 's/ *$//')")
     echo "${results[-1]}"
     echo "    $(description "$patch")"
     # The first check that failed, for the record.
