@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plants known faults into a copy of the program, one at a time, builds it and runs CI's session
 # entries against it: a plant is CAUGHT when some entry fails, MISSED when every entry passes.
-#   scripts/mutants.sh [-j jobs] [-B build dir] [-R test regex] [-l] [plant ...]
+#   scripts/mutants.sh [-j jobs] [-B build dir] [-R test regex] [-k] [-l] [plant ...]
 # A plant is scripts/mutants/<name>.patch: a first line saying which fault it brings back, then a
 # small diff of Source/ (git diff -U1); a new plant is one more such file. Without names every
 # plant runs. The copy is the tree as it stands (tracked and new files, uncommitted changes too) in
@@ -9,13 +9,14 @@
 # recompiles only what it changes; the working tree is never touched. ccache is used where present.
 # -l lists the plants; -R runs other CTest entries (default '^tst_sessions', what CI runs of the checker).
 # Exit status: 0 when every plant is caught; 1 when one is missed, no longer applies (STALE) or
-# does not build; 2 when the copy without any plant cannot be built or already fails the entries.
+# does not build; 2 when the copy without any plant cannot be built or already fails the entries
+# (-k goes on then: a plant is caught only by an entry that passed without any plant).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 plants_dir="$root/scripts/mutants"
 
 usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 
@@ -23,11 +24,13 @@ jobs=$(nproc)
 build="$root/build-mutants"
 regex='^tst_sessions'
 list=0
-while getopts 'j:B:R:lh' option; do
+keep=0
+while getopts 'j:B:R:klh' option; do
     case $option in
     j) jobs=$OPTARG ;;
     B) build=$OPTARG ;;
     R) regex=$OPTARG ;;
+    k) keep=1 ;;
     l) list=1 ;;
     *) usage ;;
     esac
@@ -133,11 +136,14 @@ if ! build_and_run "$logs/unplanted.log"; then
     echo "the copy without a plant does not build (log: $logs/unplanted.log.build)" >&2
     exit 2
 fi
-if [ -n "$failed" ]; then
-    echo "without a plant these entries fail already: $failed(log: $logs/unplanted.log)" >&2
-    exit 2
+unplanted_failed=$failed
+if [ -n "$unplanted_failed" ]; then
+    echo "without a plant these entries fail already: $unplanted_failed(log: $logs/unplanted.log)" >&2
+    [ $keep -eq 1 ] || exit 2
+    echo "going on: they do not count for any plant"
+else
+    echo "without a plant every entry passes ($((SECONDS - start)) s)"
 fi
-echo "without a plant every entry passes ($((SECONDS - start)) s)"
 
 planted=""
 trap '[ -z "$planted" ] || apply -R "$planted"' EXIT
@@ -156,12 +162,14 @@ for name in "${plants[@]}"; do
         if ! build_and_run "$log"; then
             outcome="NO BUILD"
             detail="log: $log.build"
-        elif [ -n "$failed" ]; then
-            outcome=CAUGHT
-            detail=$failed
         else
+            fresh=""
+            for entry in $failed; do
+                [[ " $unplanted_failed" == *" $entry "* ]] || fresh+="$entry "
+            done
             outcome=MISSED
             detail=""
+            [ -z "$fresh" ] || { outcome=CAUGHT; detail=$fresh; }
         fi
         apply -R "$patch"
         planted=""
