@@ -82,9 +82,13 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
 
     const bool hunting = qEnvironmentVariableIsSet("SESSIONS_SECONDS");
     const qint64 budgetMs = hunting ? 1000 * qEnvironmentVariableIntValue("SESSIONS_SECONDS") : shortBudgetMs;
-    bool seeded = false;
-    const quint32 base = quint32(qEnvironmentVariableIntValue("SESSIONS_SEED", &seeded));
-    const quint32 first = seeded || !hunting ? base : std::random_device()();
+    // A seed nobody chose: a new one each run unless SESSIONS_SEED gives it, mixed with the model's
+    // name so that every model plays sessions of its own. Printed, and with every failure.
+    const quint32 base = qEnvironmentVariableIsSet("SESSIONS_SEED")
+                             ? quint32(qEnvironmentVariable("SESSIONS_SEED").toUInt())
+                             : std::random_device()();
+    const quint32 first = base ^ quint32(qHash(line.name));
+    qInfo("%s: SESSIONS_SEED=%u (first session seed %u)", qPrintable(line.name), base, first);
     QElapsedTimer clock;
     clock.start();
     int played = 0;
@@ -93,7 +97,9 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     QStringList kinds;
     QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
-        const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed, page);
+        // The first session of a run plays every kind of step; the rest are drawn at random.
+        const QList<SessionPlayer::Step> steps =
+            played == 0 ? SessionPlayer::tourSession(seed, page) : SessionPlayer::randomSession(seed, page);
         stepsPlayed += steps.size();
         // A window session may crash the program: its seed and steps are out before it plays.
         if (hunting && page)
@@ -105,9 +111,11 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
         if (kinds.contains(kind))
             continue;
         kinds << kind;
-        QString report = QStringLiteral("%1, session seed %2: %3\n  steps: %4")
+        QString report = QStringLiteral("%1, SESSIONS_SEED=%2, session seed %3%4: %5\n  steps: %6")
                              .arg(line.name)
+                             .arg(base)
                              .arg(seed)
+                             .arg(played == 0 ? QStringLiteral(" (every kind)") : QString())
                              .arg(failure, SessionPlayer::describe(steps));
         if (hunting || qEnvironmentVariableIsSet("SESSIONS_SHRINK")) {
             const QList<SessionPlayer::Step> shortest = SessionPlayer::shrink(line, steps, &failure, page);

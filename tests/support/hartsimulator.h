@@ -25,6 +25,11 @@ struct SimRequest
     bool extended = false; // the number came through command 31
     QByteArray data;       // the data field, behind an extended number
     bool checksumOk = false;
+    // The device's reply, once made: its response code and its data behind the two status bytes.
+    // Unanswered (a silent device, a bad frame) it stays false.
+    bool answered = false;
+    quint8 responseCode = 0;
+    QByteArray replyData;
 };
 
 // A HART line with field devices behind it, on a pseudo-terminal of its own. The program opens
@@ -74,6 +79,10 @@ public:
     // it runs without the lock and may call back into the simulator or into the program
     // (for example to interrupt a transfer in flight).
     void setRequestHook(std::function<void(const SimRequest &)> hook);
+
+    // What the device at `index` would answer to the command now, its memory left as it is (no
+    // failure applies): the oracle of what the device holds.
+    SimReply answer(int index, int command, const QByteArray &data) const;
 
     // Requests and finished replies since the start or the last `clearRequests`.
     QList<SimRequest> requests() const;

@@ -56,7 +56,9 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace sessions {
@@ -151,6 +153,208 @@ bool carriesEdit(Session &s, int device, const OutgoingFault &suspect)
         return fieldBits(request.data, *suspect.item) != suspect.sent;
     }
     return true;
+}
+
+namespace {
+
+bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request)
+{
+    return request.longFrame ? simulated.matchesLongAddress(request.address)
+                             : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
+                                   simulated.pollingAddress;
+}
+
+// The device answered and did what was asked: no error code (warnings still carry data).
+bool succeeded(const SimRequest &request)
+{
+    return request.answered && (request.responseCode == 0 || Failure::isWarning(request.responseCode));
+}
+
+// Whether the request is this command's: its constant items (a variable's code, a slot) carry
+// their bytes. Under the value lock.
+bool selects(HartCommand &command, const QByteArray &data)
+{
+    for (HartCommandData *item : command.requestItems) {
+        if (item->itemKind != HartCommandData::ConstantItem || item->wireType == WireNone)
+            continue;
+        HartRequest own;
+        if (item->write(own) && fieldBits(data, *item) != fieldBits(own.bytes, *item))
+            return false;
+    }
+    return true;
+}
+
+// The request data of a read command that only constants make (no hook, no value of the
+// device's in it); false for another kind of command. Under the value lock.
+bool plainReadRequest(HartCommand &command, QByteArray &data)
+{
+    if (command.kind != HartCommand::Read || command.unsupported || command.requestHook || command.responseHook)
+        return false;
+    HartRequest request;
+    for (HartCommandData *item : command.requestItems) {
+        if (item->itemKind != HartCommandData::ConstantItem || !item->write(request))
+            return false;
+    }
+    data = request.bytes;
+    return true;
+}
+
+// A number as the item carries it in the data (whole bytes only), for values the program's own
+// encoding refuses (outside its limits); invalid for other items.
+QVariant wireNumber(const QByteArray &data, const HartCommandData &item)
+{
+    if (item.bitOffset % 8 || item.bitLength % 8 || item.bitLength > 32 || item.bitOffset / 8 + item.bitLength / 8 > data.size())
+        return QVariant();
+    QByteArray bytes = data.mid(item.bitOffset / 8, item.bitLength / 8);
+    if (!item.isBigEndian())
+        std::reverse(bytes.begin(), bytes.end());
+    quint32 raw = 0;
+    for (const char byte : bytes)
+        raw = raw << 8 | quint8(byte);
+    switch (item.wireType) {
+    case WireFloat:
+    case WireFloatLsbFirst: {
+        if (item.bitLength != 32)
+            return QVariant();
+        float value;
+        std::memcpy(&value, &raw, sizeof value);
+        return double(value);
+    }
+    case WireUnsigned:
+    case WireUnsignedLsbFirst:
+        return double(raw);
+    case WireInteger:
+        return item.bitLength == 16 ? double(qint16(raw)) : item.bitLength == 8 ? double(qint8(raw)) : double(qint32(raw));
+    default:
+        return QVariant();
+    }
+}
+
+// The data carries that value of the item's parameter. Under the value lock.
+bool carries(HartCommandData &item, const QByteArray &data, const QVariant &value)
+{
+    const QByteArray bits = fieldBits(data, item);
+    if (bits.isEmpty())
+        return false;
+    // The program's own encoding may refuse or bound a value outside its limits: the number then.
+    if (encoded(item, value) == bits)
+        return true;
+    const QVariant number = wireNumber(data, item);
+    return number.isValid() && same(number, value.toDouble());
+}
+
+// What the data carries for the item, for a message.
+QString carried(HartCommandData &item, const QByteArray &data)
+{
+    const QVariant number = wireNumber(data, item);
+    return number.isValid() ? number.toString() : QStringLiteral("bits ") + QString::fromLatin1(fieldBits(data, item));
+}
+
+} // namespace
+
+// (w) Every committed value that changed in the step has the device's word behind it: a success
+// reply of the device in this step carried that very value, in a read's reply or in the request
+// of a write or procedure command the device took (a warning 8, "set to nearest", takes the reply's
+// value only). A value no command carries is derived by the model's read rules: the device must
+// have answered in this step. The simulator's record of requests and replies is the oracle.
+void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest> &requests)
+{
+    HartDevice *device = s.devices[i];
+    const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+    const SimulatedDevice simulated = s.sim->device(i);
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    QSet<QByteArray> carried; // keys some command of the device carries
+    for (const HartCommand *command : device->commands) {
+        for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+            for (const HartCommandData *item : *items) {
+                if (item->parameter && !item->parameter->key.isEmpty())
+                    carried.insert(item->parameter->key);
+            }
+        }
+    }
+    QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> said; // the item and the data carrying it
+    bool spoke = false;
+    for (const SimRequest &request : requests) {
+        if (!addressedTo(simulated, request) || !succeeded(request))
+            continue;
+        spoke = true;
+        for (HartCommand *command : device->commands) {
+            if (command->number != request.command || !selects(*command, request.data))
+                continue;
+            auto take = [&said](HartCommandData *item, const QByteArray &data) {
+                if (!item->parameter || item->parameter->key.isEmpty())
+                    return;
+                if (!fieldBits(data, *item).isEmpty())
+                    said[item->parameter->key] << qMakePair(item, data);
+            };
+            for (HartCommandData *item : command->responseItems)
+                take(item, request.replyData);
+            if (command->kind != HartCommand::Read && request.responseCode != 8) {
+                for (HartCommandData *item : command->requestItems)
+                    take(item, request.data);
+            }
+        }
+    }
+    // A procedure window's own input that no page shows is the window's, not a value of the device.
+    QSet<QByteArray> shownOnPages;
+    for (const HartMenu *menu : allMenus(*device)) {
+        for (const HartMenuItem &item : menu->items) {
+            if (const HParameter *p = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr)
+                shownOnPages.insert(p->key);
+        }
+    }
+    int unbacked = 0;
+    QStringList seen;
+    for (auto it = now.device.cbegin(); it != now.device.cend(); ++it) {
+        const QByteArray &key = it.key();
+        if (isVolatile(key) || (s.before[i].device.contains(key) && same(s.before[i].device[key], it.value())) ||
+            (s.forced.contains(key) && !shownOnPages.contains(key)))
+            continue;
+        bool backed = !carried.contains(key) && spoke;
+        for (const auto &word : said.value(key)) {
+            if (!backed && carries(*word.first, word.second, it.value()))
+                backed = true;
+        }
+        if (!backed && ++unbacked <= 3)
+            seen << QStringLiteral("%1 committed as %2 (was %3)")
+                        .arg(QString::fromLatin1(key), text(it.value()), text(s.before[i].device.value(key)));
+    }
+    if (unbacked)
+        s.fail(QStringLiteral("(w) %1: %2, and no success reply of the device in this step carried it")
+                   .arg(who, seen.join(QStringLiteral("; "))));
+}
+
+// (m) Where the simulated device keeps a value the program shows as the device's, they agree: each
+// read command the program has, as the simulated device would answer it now.
+void checkMemory(Session &s, int i, const Shown &now)
+{
+    HartDevice *device = s.devices[i];
+    const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    int mismatches = 0;
+    QStringList seen;
+    for (HartCommand *command : device->commands) {
+        QByteArray data;
+        if (!plainReadRequest(*command, data))
+            continue;
+        const SimReply reply = s.sim->answer(i, command->number, data);
+        if (reply.silent || (reply.responseCode != 0 && !Failure::isWarning(reply.responseCode)))
+            continue;
+        for (HartCommandData *item : command->responseItems) {
+            const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+            if (key.isEmpty() || !now.device.contains(key) || isVolatile(key))
+                continue;
+            if (fieldBits(reply.data, *item).isEmpty() || carries(*item, reply.data, now.device[key]))
+                continue;
+            if (++mismatches <= 3)
+                seen << QStringLiteral("%1 shown as the device's %2, command %3 of the simulated device carries %4")
+                            .arg(QString::fromLatin1(key), text(now.device[key]))
+                            .arg(command->number)
+                            .arg(carried(*item, reply.data));
+        }
+    }
+    if (mismatches)
+        s.fail(QStringLiteral("(m) %1: %2").arg(who, seen.join(QStringLiteral("; "))));
 }
 
 // The one check after every step.
@@ -251,7 +455,9 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                            .arg(request.command)
                                                            .arg(QString::fromLatin1(key), text(s.before[i].pending[key])),
                                                        key, item, sent, request, ordinal};
-                            else if (s.userWrite[i] && s.before[i].device.contains(key))
+                            // A value that is none of the device's, a procedure's or the user's own
+                            // (in the user's writes) is foreign, whatever it is.
+                            else if (s.userWrite[i] || (!s.procedureStep && !s.page && !s.forced.contains(key)))
                                 faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried %3 bits %4, neither the device's "
                                                                        "value %5 (bits %6) nor the user's edit %7")
                                                            .arg(who)
@@ -281,6 +487,9 @@ void check(Session &s, const QList<SimRequest> &requests)
             if (!s.before[i].pending.contains(it.key()) || !same(s.before[i].pending[it.key()], it.value()))
                 s.editedIn[i][it.key()] = s.steps.size() - 1;
         }
+
+        checkDeviceWord(s, i, now, requests);
+        checkMemory(s, i, now);
 
         // (a) What the object shows as the device's is what the device holds. The like device
         // changes only by the user's writes into it.

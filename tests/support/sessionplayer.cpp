@@ -57,6 +57,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTime>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -121,6 +122,27 @@ QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed, bool page)
     return steps;
 }
 
+QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
+{
+    Random random(seed);
+    const QStringList skipped = qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<int> tour;
+    for (int kind = 0; kind < kindCount; ++kind) {
+        if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)))
+            tour << kind;
+    }
+    std::shuffle(tour.begin(), tour.end(), random);
+    // Between the kinds, steps drawn as a random session draws them: edits to write, faults to meet.
+    const QList<Step> extra = randomSession(random(), page);
+    QList<Step> steps;
+    for (int i = 0; i < tour.size(); ++i) {
+        if (chance(random, 50) && !extra.isEmpty())
+            steps << extra[i % extra.size()];
+        steps << Step{tour[i], quint32(random())};
+    }
+    return steps;
+}
+
 namespace {
 
 // Plays the steps, checking after each: empty when every check held.
@@ -136,12 +158,16 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
         }
         s.sim->clearRequests();
         s.steps = steps.mid(0, n + 1);
+        s.procedureStep = false;
         Random random(step.seed);
         // A step of the other kind of session is no step here.
         if ((s.page ? kinds[step.kind].pageWeight : kinds[step.kind].weight) > 0)
             kinds[step.kind].run(s, random);
         if (settle)
             settle();
+        // An armed device fault lasts through the step after the one that armed it.
+        if (s.faultSteps > 0 && --s.faultSteps == 0)
+            disarmFault(s);
         if (s.replaying)
             continue;
         check(s, s.sim->requests());

@@ -42,6 +42,8 @@ public:
 
     // `page`: the steps of a session played through the window.
     static QList<Step> randomSession(quint32 seed, bool page = false);
+    // Every kind of step once, in an order drawn from the seed, with random steps between them.
+    static QList<Step> tourSession(quint32 seed, bool page = false);
     // Plays the steps on a fresh line: empty when every check held, else what the first broken
     // check saw, behind the step's number and kind.
     static QString play(const Target &target, const QList<Step> &steps);

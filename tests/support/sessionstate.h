@@ -119,6 +119,12 @@ struct Session
     // window's sessions (one program at a time).
     std::function<QList<SimRequest>(const QList<SessionPlayer::Step> &)> replay;
     bool replaying = false;
+    // Steps left for the device fault armed by a "fault" step (that step and the next); whether
+    // the port's resends are off meanwhile.
+    int faultSteps = 0;
+    bool resendOff = false;
+    // A procedure ran in this step: its own constants may go out, not only the device's values.
+    bool procedureStep = false;
     QString failure;
     QStringList notes; // what each step did, for the report
     QTemporaryDir dir;
@@ -142,6 +148,11 @@ extern const int kindCount;
 
 // The device's odd turn while a procedure runs: a write refused, a silence, 33 again.
 void deviceMisbehaves(Session &s, Random &random);
+// A device fault on the writes of the device at `index`, drawn from `random`: refused with one of
+// several codes, silent with the resends off, 64 (not implemented), 33 again.
+QString armWriteFault(Session &s, Random &random, int index);
+// Ends the armed fault: the device answers again, the port resends as before.
+void disarmFault(Session &s);
 
 // Waits for the window's tasks to end (sessions through the window).
 bool waitIdle();

@@ -74,8 +74,23 @@ void stepEdit(Session &s, Random &random)
     if (!value.isValid())
         return;
     s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
-    s.line->edit(p, value, device);
-    s.expected[0] = s.edits(0, shownOf(device).pending);
+    if (!s.line->edit(p, value, device))
+        return;
+    // The checker's own account: the typed value joins the user's edits, unless it is what the
+    // device holds. A rule of the edited value may make or change edits of its own (its targets),
+    // never drop another: the check after the step tells that.
+    const Shown now = shownOf(device);
+    const Values pending = s.edits(0, now.pending);
+    if (!pending.contains(p->key) && now.device.contains(p->key) && same(now.device[p->key], value))
+        s.expected[0].remove(p->key);
+    else
+        s.expected[0].insert(p->key, value);
+    if (hasUserRule(*device, p)) {
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (!s.before[0].pending.contains(it.key()) || !same(s.before[0].pending[it.key()], it.value()))
+                s.expected[0].insert(it.key(), it.value());
+        }
+    }
 }
 
 void stepReadMenu(Session &s, Random &random)
@@ -155,14 +170,24 @@ void stepWriteLike(Session &s, Random &)
     }
 }
 
-// The device's odd turn while a procedure runs.
-void deviceMisbehaves(Session &s, Random &random)
+namespace {
+
+QList<int> writeCommands(const HartDevice &device)
 {
     QList<int> writes;
-    for (const HartCommand *command : s.devices[0]->commands) {
+    for (const HartCommand *command : device.commands) {
         if (command->kind != HartCommand::Read && !writes.contains(command->number))
             writes << command->number;
     }
+    return writes;
+}
+
+} // namespace
+
+// The device's odd turn while a procedure runs.
+void deviceMisbehaves(Session &s, Random &random)
+{
+    const QList<int> writes = writeCommands(*s.devices[0]);
     switch (pick(random, 4)) {
     case 1:
         if (!writes.isEmpty()) {
@@ -193,6 +218,105 @@ void deviceMisbehaves(Session &s, Random &random)
     }
 }
 
+QString armWriteFault(Session &s, Random &random, int index)
+{
+    const QList<int> writes = writeCommands(*s.devices[index]);
+    if (writes.isEmpty())
+        return QString();
+    // One write command, or every write the device would take.
+    const bool every = chance(random, 30);
+    const int command = every ? -1 : writes[pick(random, writes.size())];
+    const QString which = every ? QStringLiteral("every write") : QStringLiteral("command %1").arg(command);
+    Failure fault;
+    QString what;
+    switch (pick(random, 5)) {
+    case 0:
+    case 1: {
+        static const quint8 codes[] = {7, 16, 3, 4, 6, 9, 32, 2};
+        fault = Failure::code(codes[pick(random, int(sizeof(codes)))], command);
+        what = QStringLiteral("refuses %1 with %2").arg(which).arg(fault.responseCode);
+        break;
+    }
+    case 2:
+        fault.mode = FailureMode::Silence;
+        fault.command = command;
+        what = QStringLiteral("is silent to %1, resends off").arg(which);
+        if (s.line) {
+            s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
+            s.resendOff = true;
+        }
+        break;
+    case 3:
+        fault = Failure::code(64, command);
+        what = QStringLiteral("answers 64 to %1").arg(which);
+        break;
+    default:
+        fault = Failure::code(33, command);
+        what = QStringLiteral("answers 33 again to %1").arg(which);
+        break;
+    }
+    fault.writesOnly = true;
+    fault.pollingAddress = s.sim->device(index).pollingAddress;
+    // Now and then only the first such request: what comes after it goes through.
+    if (chance(random, 30)) {
+        fault.count = 1;
+        what += QStringLiteral(" once");
+    }
+    s.sim->setFailure(fault);
+    return QStringLiteral("device %1 %2").arg(index).arg(what);
+}
+
+void disarmFault(Session &s)
+{
+    s.sim->clearFailures();
+    if (s.resendOff && s.line)
+        s.line->onPort([](HartHandler &handler) { handler.setResend(1); });
+    s.resendOff = false;
+    s.faultSteps = 0;
+}
+
+// The device (or its twin) misbehaves on its writes through this step and the next.
+void stepFault(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 35) ? 1 : 0;
+    s.notes << armWriteFault(s, random, index);
+    s.faultSteps = 2;
+}
+
+// The simulated device comes to hold a value outside the program's limits (another program wrote
+// it, or the firmware's limits are wider), then the user reads it.
+void stepOddDevice(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
+    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
+    QString what;
+    switch (pick(random, 4)) {
+    case 0:
+        what = QStringLiteral("damping %1").arg(double(value));
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.damping = value; });
+        break;
+    case 1:
+        what = QStringLiteral("upper range %1").arg(double(value));
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.upperRange = value; });
+        break;
+    case 2:
+        what = QStringLiteral("lower range %1").arg(double(value));
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.lowerRange = value; });
+        break;
+    default:
+        what = QStringLiteral("a long tag of letters past ASCII");
+        s.sim->updateDevice(index, [](SimulatedDevice &d) {
+            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
+            d.longTag.truncate(32);
+        });
+        break;
+    }
+    s.notes << QStringLiteral("device %1 holds %2").arg(index).arg(what);
+    if (s.line)
+        s.line->readAll(s.devices[index]);
+}
+
 void runProcedure(Session &s, Random &random, bool typeMeanwhile)
 {
     HartDevice *device = s.devices[0];
@@ -200,6 +324,7 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile)
         return;
     HartAction *action = device->actions[pick(random, device->actions.size())];
     s.notes << QStringLiteral("«%1»").arg(action->name);
+    s.procedureStep = true;
     deviceMisbehaves(s, random);
 
     ScriptedActionWindow &user = s.line->newUser();
@@ -311,13 +436,17 @@ extern const StepKind kinds[] = {
     {"writeLike", stepWriteLike, 5, 0},
     {"procedure", stepProcedure, 15, 0},
     // The page takes no edits while a procedure runs: typing meanwhile is played by the window
-    // sessions (pageProcedure); this kind stays for replays only.
+    // sessions (pageProcedure, keys typed into the page while its windows wait); this kind, which
+    // sets values past the page's block, stays for replays only.
     {"typeDuringProcedure", stepTypeDuringProcedure, 0, 0},
     {"keys", stepPageKeys, 0, 40},
     {"menu", stepPageMenu, 0, 20},
     {"pageRead", stepPageRead, 0, 8},
     {"pageWrite", stepPageWrite, 0, 12},
     {"pageProcedure", stepPageProcedure, 0, 15},
+    // Armed for the next step: a write refused, silent, not implemented or delayed again.
+    {"fault", stepFault, 12, 6},
+    {"oddDevice", stepOddDevice, 4, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
