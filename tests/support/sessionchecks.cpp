@@ -157,6 +157,14 @@ bool carriesEdit(Session &s, int device, const OutgoingFault &suspect)
 
 namespace {
 
+bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request);
+
+// Addressed to the device as it was when the step began or as it is now.
+bool addressedTo(const Session &s, int i, const SimRequest &request)
+{
+    return addressedTo(s.simBefore[i], request) || addressedTo(s.sim->device(i), request);
+}
+
 bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request)
 {
     return request.longFrame ? simulated.matchesLongAddress(request.address)
@@ -243,6 +251,18 @@ bool carries(HartCommandData &item, const QByteArray &data, const QVariant &valu
     return number.isValid() && same(number, value.toDouble());
 }
 
+// The data carries the value: the number itself where the item is a whole number of bytes, else
+// the program's own encoding of it. Under the value lock.
+bool sameOnWire(HartCommandData &item, const QByteArray &data, const QVariant &value)
+{
+    const QVariant number = wireNumber(data, item);
+    bool numeric = false;
+    const double wanted = value.toDouble(&numeric);
+    if (number.isValid() && numeric)
+        return same(number, wanted);
+    return encoded(item, value) == fieldBits(data, item);
+}
+
 // What the data carries for the item, for a message.
 QString carried(HartCommandData &item, const QByteArray &data)
 {
@@ -263,19 +283,20 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
     const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
     const SimulatedDevice simulated = s.sim->device(i);
     std::lock_guard<std::mutex> values(device->valueMutex);
-    QSet<QByteArray> carried; // keys some command of the device carries
+    QSet<QByteArray> carriedKeys; // keys some command of the device carries
     for (const HartCommand *command : device->commands) {
         for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
             for (const HartCommandData *item : *items) {
                 if (item->parameter && !item->parameter->key.isEmpty())
-                    carried.insert(item->parameter->key);
+                    carriedKeys.insert(item->parameter->key);
             }
         }
     }
     QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> said; // the item and the data carrying it
     bool spoke = false;
+    bool hookSpoke = false;
     for (const SimRequest &request : requests) {
-        if (!addressedTo(simulated, request) || !succeeded(request))
+        if (!addressedTo(s, i, request) || !succeeded(request))
             continue;
         spoke = true;
         for (HartCommand *command : device->commands) {
@@ -287,8 +308,16 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
                 if (!fieldBits(data, *item).isEmpty())
                     said[item->parameter->key] << qMakePair(item, data);
             };
-            for (HartCommandData *item : command->responseItems)
-                take(item, request.replyData);
+            // A reply read by a hook of the model's own (a memory block) carries its values in a
+            // layout of its own: known to carry them, not which.
+            if (command->responseHook)
+                hookSpoke = true;
+            for (HartCommandData *item : command->responseItems) {
+                if (command->responseHook && item->parameter && !item->parameter->key.isEmpty())
+                    said[item->parameter->key] << qMakePair(item, QByteArray());
+                else
+                    take(item, request.replyData);
+            }
             if (command->kind != HartCommand::Read && request.responseCode != 8) {
                 for (HartCommandData *item : command->requestItems)
                     take(item, request.data);
@@ -310,10 +339,20 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         if (isVolatile(key) || (s.before[i].device.contains(key) && same(s.before[i].device[key], it.value())) ||
             (s.forced.contains(key) && !shownOnPages.contains(key)))
             continue;
-        bool backed = !carried.contains(key) && spoke;
+        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && hookSpoke);
         for (const auto &word : said.value(key)) {
-            if (!backed && carries(*word.first, word.second, it.value()))
+            if (!backed && (word.second.isEmpty() || carries(*word.first, word.second, it.value())))
                 backed = true;
+        }
+        if (!backed && qEnvironmentVariableIsSet("SESSIONS_DEBUG")) {
+            QStringList words;
+            for (const auto &word : said.value(key))
+                words << (word.second.isEmpty() ? QStringLiteral("(a hook's)") : carried(*word.first, word.second));
+            qInfo("unbacked %s = %s: carried by a command %d, spoke %d, said [%s]", key.constData(),
+                  qPrintable(text(it.value())), int(carriedKeys.contains(key)), int(spoke), qPrintable(words.join(QLatin1Char(','))));
+            for (const SimRequest &request : requests)
+                qInfo("  request %d answered %d code %d data %s reply %s", request.command, int(request.answered),
+                      int(request.responseCode), request.data.toHex().constData(), request.replyData.toHex().constData());
         }
         if (!backed && ++unbacked <= 3)
             seen << QStringLiteral("%1 committed as %2 (was %3)")
@@ -333,6 +372,11 @@ void checkMemory(Session &s, int i, const Shown &now)
     std::lock_guard<std::mutex> values(device->valueMutex);
     int mismatches = 0;
     QStringList seen;
+    if (qEnvironmentVariableIsSet("SESSIONS_DEBUG")) {
+        for (const SimRequest &request : s.sim->requests())
+            qInfo("  request %d answered %d code %d data %s reply %s", request.command, int(request.answered),
+                  int(request.responseCode), request.data.toHex().constData(), request.replyData.toHex().constData());
+    }
     for (HartCommand *command : device->commands) {
         QByteArray data;
         if (!plainReadRequest(*command, data))
@@ -406,9 +450,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                 // Requests of one command to one address so far, for finding the request in a replay.
                 QHash<QByteArray, int> sentBefore;
                 for (const SimRequest &request : requests) {
-                    const bool mine = request.longFrame ? simulated.matchesLongAddress(request.address)
-                                                        : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
-                                                              simulated.pollingAddress;
+                    const bool mine = addressedTo(s, i, request);
                     if (!mine)
                         continue;
                     const int ordinal =
@@ -429,17 +471,24 @@ void check(Session &s, const QList<SimRequest> &requests)
                             if (sent.isEmpty())
                                 continue;
                             const QByteArray key = p->key;
+                            // The very number, not the program's encoding of it: a value outside
+                            // the program's limits must not go out bounded to them.
+                            bool fits = false;
                             QList<QByteArray> allowed;
                             for (const Values *values :
                                  std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i]}) {
-                                if (values->contains(key))
+                                if (values->contains(key)) {
                                     allowed << encoded(*item, values->value(key));
+                                    fits = fits || sameOnWire(*item, request.data, values->value(key));
+                                }
                             }
                             const bool editPending = s.before[i].pending.contains(key);
                             const QByteArray edit =
                                 editPending ? encoded(*item, s.before[i].pending[key]) : QByteArray();
-                            if (editPending && s.userWrite[i])
+                            if (editPending && s.userWrite[i]) {
                                 allowed << edit;
+                                fits = fits || sent == edit;
+                            }
                             // The device's value now is the edit only because this request took
                             // it there, unless a procedure's window showed the value to the user.
                             const bool editSent = editPending && !s.userWrite[i] && sent == edit &&
@@ -447,7 +496,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                   !(s.before[i].device.contains(key) &&
                                                     encoded(*item, s.before[i].device[key]) == edit) &&
                                                   !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit);
-                            if (allowed.contains(sent) && !editSent)
+                            if (fits && !editSent)
                                 continue;
                             if (editPending && sent == edit)
                                 faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried the user's unwritten edit %3 = %4")

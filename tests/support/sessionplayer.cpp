@@ -156,6 +156,8 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
             s.userWrite[i] = false;
             s.taken[i].clear();
         }
+        for (int i = 0; i < s.count; ++i)
+            s.simBefore[i] = s.sim->device(i);
         s.sim->clearRequests();
         s.steps = steps.mid(0, n + 1);
         s.procedureStep = false;

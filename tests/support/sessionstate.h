@@ -125,6 +125,9 @@ struct Session
     bool resendOff = false;
     // A procedure ran in this step: its own constants may go out, not only the device's values.
     bool procedureStep = false;
+    // The simulated devices as the step began: a step may move a device (a new polling address,
+    // a serial number that makes its long address).
+    SimulatedDevice simBefore[2];
     QString failure;
     QStringList notes; // what each step did, for the report
     QTemporaryDir dir;
