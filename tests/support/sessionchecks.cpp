@@ -92,6 +92,8 @@ void afterWrite(Session &s)
         else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()))
             s.fail(QStringLiteral("write: %1 = %2 written, the device's value shows %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()), text(now.device[it.key()])));
+        else if (!now.device.contains(it.key()))
+            s.settledUnread.insert(it.key(), it.value()); // the device's word is looked for in (w)
     }
     s.expected[0] = left;
 }
@@ -361,6 +363,18 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
     if (unbacked)
         s.fail(QStringLiteral("(w) %1: %2, and no success reply of the device in this step carried it")
                    .arg(who, seen.join(QStringLiteral("; "))));
+    // An edit that is no longer pending, its value unread since: the device took it in this step.
+    if (i == 0) {
+        for (auto it = s.settledUnread.cbegin(); it != s.settledUnread.cend(); ++it) {
+            bool took = false;
+            for (const auto &word : said.value(it.key()))
+                took = took || word.second.isEmpty() || carries(*word.first, word.second, it.value());
+            if (!took)
+                s.fail(QStringLiteral("(w) %1: the edit %2 = %3 is no longer pending, and the device never took it")
+                           .arg(who, QString::fromLatin1(it.key()), text(it.value())));
+        }
+        s.settledUnread.clear();
+    }
 }
 
 // (m) Where the simulated device keeps a value the program shows as the device's, they agree: each

@@ -128,6 +128,8 @@ struct Session
     // The simulated devices as the step began: a step may move a device (a new polling address,
     // a serial number that makes its long address).
     SimulatedDevice simBefore[2];
+    // Edits the user's write settled while their values went unread: the device must have taken them.
+    Values settledUnread;
     QString failure;
     QStringList notes; // what each step did, for the report
     QTemporaryDir dir;
