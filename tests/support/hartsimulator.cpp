@@ -422,7 +422,12 @@ void HartSimulator::serve(const SimRequest &request)
             }
             reply = SimFrame::reply(device.replyPreambles, address, request.command, r.responseCode,
                                     device.fieldDeviceStatus, r.data);
-            // The record of the request learns its reply (unless the record was cleared meanwhile).
+            // The record of the request learns its reply; cleared meanwhile, the request is recorded
+            // again with it where asked (the reply belongs to the records from now on).
+            if ((recorded >= m_requests.size() || m_requests[recorded].frame != request.frame) && m_recordLate) {
+                recorded = m_requests.size();
+                m_requests.append(request);
+            }
             if (recorded < m_requests.size() && m_requests[recorded].frame == request.frame) {
                 m_requests[recorded].answered = true;
                 m_requests[recorded].responseCode = r.responseCode;

@@ -84,6 +84,10 @@ public:
     // failure applies): the oracle of what the device holds.
     SimReply answer(int index, int command, const QByteArray &data) const;
 
+    // A request sent before `clearRequests` whose reply comes after it is recorded again with its
+    // reply (off by default: a count of requests after a clear then includes it).
+    void setRecordLateReplies(bool on) { m_recordLate = on; }
+
     // Requests and finished replies since the start or the last `clearRequests`.
     QList<SimRequest> requests() const;
     int requestCount() const;
@@ -125,6 +129,7 @@ private:
     QList<Failure> m_failures;
     std::function<void(const SimRequest &)> m_hook;
     QList<SimRequest> m_requests;
+    std::atomic<bool> m_recordLate{false};
     int m_replies = 0;
     qint64 m_lastReplyEndNs = 0;
 };

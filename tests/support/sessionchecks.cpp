@@ -297,7 +297,18 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
     QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> said; // the item and the data carrying it
     bool spoke = false;
     bool hookSpoke = false;
+    QSet<QByteArray> unconfirmed; // carried by a write the device refused or never answered
     for (const SimRequest &request : requests) {
+        if (addressedTo(s, i, request) && !succeeded(request)) {
+            for (HartCommand *command : device->commands) {
+                if (command->number != request.command || command->kind == HartCommand::Read)
+                    continue;
+                for (const HartCommandData *item : command->requestItems) {
+                    if (item->parameter)
+                        unconfirmed.insert(item->parameter->key);
+                }
+            }
+        }
         if (!addressedTo(s, i, request) || !succeeded(request))
             continue;
         spoke = true;
@@ -334,6 +345,38 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
                 shownOnPages.insert(p->key);
         }
     }
+    // The data of the step's success exchanges, for values the model's rules derive from them.
+    QList<QByteArray> words;
+    for (const SimRequest &request : requests) {
+        if (addressedTo(s, i, request) && succeeded(request))
+            words << request.replyData << request.data;
+    }
+    auto inWords = [&words](const QVariant &value) {
+        bool numeric = false;
+        const double number = value.toDouble(&numeric);
+        if (!numeric || value.type() == QVariant::String)
+            return false;
+        QList<QByteArray> forms;
+        if (value.type() == QVariant::Double || value.type() == int(QMetaType::Float)) {
+            const float single = float(number);
+            quint32 raw;
+            std::memcpy(&raw, &single, sizeof raw);
+            forms << QByteArray::fromHex(QByteArray::number(raw, 16).rightJustified(8, '0'));
+        }
+        if (number == std::floor(number) && number >= 0 && number < 16777216.0) {
+            const quint32 whole = quint32(number);
+            forms << QByteArray(1, char(whole & 0xFF));
+            if (whole > 0xFF)
+                forms << QByteArray::fromHex(QByteArray::number(whole, 16).rightJustified(whole > 0xFFFF ? 6 : 4, '0'));
+        }
+        for (const QByteArray &data : words) {
+            for (const QByteArray &form : forms) {
+                if (!form.isEmpty() && data.contains(form))
+                    return true;
+            }
+        }
+        return false;
+    };
     int unbacked = 0;
     QStringList seen;
     for (auto it = now.device.cbegin(); it != now.device.cend(); ++it) {
@@ -341,7 +384,10 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         if (isVolatile(key) || (s.before[i].device.contains(key) && same(s.before[i].device[key], it.value())) ||
             (s.forced.contains(key) && !shownOnPages.contains(key)))
             continue;
-        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && hookSpoke);
+        // Said for this key: the value must be what the device said. Not said: the value of a
+        // model's rule, derived from what the device reported in the step: that number is in one of
+        // its success replies (or write requests it took).
+        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && (hookSpoke || (!unconfirmed.contains(key) && inWords(it.value()))));
         for (const auto &word : said.value(key)) {
             if (!backed && (word.second.isEmpty() || carries(*word.first, word.second, it.value())))
                 backed = true;

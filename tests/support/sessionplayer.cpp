@@ -246,6 +246,7 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
     if (!page.page)
         return QStringLiteral("the search did not open the device's page");
     HartSimulator *sim = program.simulator();
+    sim->setRecordLateReplies(true);
     Session s(sim, &page);
     SystemHandler::instance()->modelPorts->visitRunningPortDevices(
         [&s](int, const QList<HartDevice *> &devices) { s.devices[0] = devices.value(0); });
