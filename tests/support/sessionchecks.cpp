@@ -346,12 +346,19 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         }
     }
     // The data of the step's success exchanges, for values the model's rules derive from them.
-    QList<QByteArray> words;
+    QList<QByteArray> words, writes;
     for (const SimRequest &request : requests) {
-        if (addressedTo(s, i, request) && succeeded(request))
+        if (addressedTo(s, i, request) && succeeded(request)) {
             words << request.replyData << request.data;
+            for (const HartCommand *command : device->commands) {
+                if (command->number == request.command && command->kind != HartCommand::Read) {
+                    writes << request.data;
+                    break;
+                }
+            }
+        }
     }
-    auto inWords = [&words](const QVariant &value) {
+    auto inData = [](const QList<QByteArray> &words, const QVariant &value) {
         bool numeric = false;
         const double number = value.toDouble(&numeric);
         if (!numeric || value.type() == QVariant::String)
@@ -387,7 +394,11 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         // Said for this key: the value must be what the device said. Not said: the value of a
         // model's rule, derived from what the device reported in the step: that number is in one of
         // its success replies (or write requests it took).
-        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && (hookSpoke || (!unconfirmed.contains(key) && inWords(it.value()))));
+        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && (hookSpoke || (!unconfirmed.contains(key) && inData(words, it.value()))));
+        // A state the device reported and then took a write for (a procedure writes what its window
+        // chose, through a command of its own): the number is in a write the device took.
+        if (!backed && said.contains(key) && !unconfirmed.contains(key) && inData(writes, it.value()))
+            backed = true;
         for (const auto &word : said.value(key)) {
             if (!backed && (word.second.isEmpty() || carries(*word.first, word.second, it.value())))
                 backed = true;
@@ -399,7 +410,8 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
             qInfo("unbacked %s = %s: carried by a command %d, spoke %d, said [%s]", key.constData(),
                   qPrintable(text(it.value())), int(carriedKeys.contains(key)), int(spoke), qPrintable(words.join(QLatin1Char(','))));
             for (const SimRequest &request : requests)
-                qInfo("  request %d answered %d code %d data %s reply %s", request.command, int(request.answered),
+                qInfo("  request %d to %s (mine %d) answered %d code %d data %s reply %s", request.command,
+                      request.address.toHex().constData(), int(addressedTo(s, i, request)), int(request.answered),
                       int(request.responseCode), request.data.toHex().constData(), request.replyData.toHex().constData());
         }
         if (!backed && ++unbacked <= 3)

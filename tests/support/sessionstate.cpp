@@ -56,7 +56,9 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace sessions {
@@ -145,7 +147,7 @@ bool hasUserRule(const HartDevice &device, const HParameter *parameter)
 
 // The values the page lets the user type into: writable rows of the menus, not the polling address
 // (moving the device on the line is a session of its own), no secrets.
-QList<HParameter *> editable(const HartDevice &device, bool withoutRules)
+QList<HParameter *> editable(const HartDevice &device, bool withoutRules, bool wide)
 {
     const QSet<const HParameter *> secrets = device.secretParameters();
     const HParameter *address = HartPortActions::pollingAddressParameter(device);
@@ -154,8 +156,8 @@ QList<HParameter *> editable(const HartDevice &device, bool withoutRules)
         for (const HartMenuItem &item : menu->items) {
             HParameter *p = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
             if (!p || list.contains(p) || !p->isWritable() || p->isHidden() || p->isMeasured() ||
-                p->isMasked() || p == address || secrets.contains(p) || p->type() > HParameter::TypeDate ||
-                p->type() == HParameter::TypeTime || p->readState != HParameter::StateRead ||
+                p->isMasked() || (p == address && !wide) || secrets.contains(p) || p->type() > HParameter::TypeDate ||
+                (p->type() == HParameter::TypeTime && !wide) || p->readState != HParameter::StateRead ||
                 (withoutRules && hasUserRule(device, p)))
                 continue;
             list << p;
@@ -304,5 +306,118 @@ QList<HParameter *> fileValues(HartDevice *device, bool ownKept)
     return all;
 }
 
+
+} // namespace sessions
+
+namespace sessions {
+
+QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &random)
+{
+    switch (p->type()) {
+    case HParameter::TypeInt: {
+        const auto *number = static_cast<const ParameterInt *>(p);
+        // A minimum of 2147483647 means no lower bound.
+        const qint64 low = number->minimum() == 2147483647 ? qint64(INT_MIN) : number->minimum();
+        const qint64 high = number->maximum();
+        if (high < low)
+            return QVariant();
+        switch (pick(random, 5)) {
+        case 0:
+            return int(low);
+        case 1:
+            return int(high);
+        case 2:
+            return int(qMin(high, low + 1));
+        default:
+            return int(low + qint64(quint64(random()) % quint64(high - low + 1)));
+        }
+    }
+    case HParameter::TypeFloat:
+    case HParameter::TypeDouble: {
+        double low, high;
+        if (p->type() == HParameter::TypeFloat) {
+            low = static_cast<const ParameterFloat *>(p)->minimum;
+            high = static_cast<const ParameterFloat *>(p)->maximum;
+        } else {
+            low = static_cast<const ParameterDouble *>(p)->minimum();
+            high = static_cast<const ParameterDouble *>(p)->maximum();
+        }
+        double boundLow = NAN, boundHigh = NAN;
+        if (device &&
+            device->valueBounds(p, [](const HParameter *other) { return ModelLine::valueOf(other).toDouble(); },
+                                boundLow, boundHigh)) {
+            if (!std::isnan(boundLow))
+                low = qMax(low, boundLow);
+            if (!std::isnan(boundHigh))
+                high = qMin(high, boundHigh);
+        }
+        // What a float carries at most.
+        low = qMax(low, -double(std::numeric_limits<float>::max()));
+        high = qMin(high, double(std::numeric_limits<float>::max()));
+        if (!(high >= low))
+            return QVariant();
+        double value;
+        switch (pick(random, 6)) {
+        case 0:
+            value = low;
+            break;
+        case 1:
+            value = high;
+            break;
+        case 2:
+            // A magnitude from 1e-6 to 1e30, either sign.
+            value = std::pow(10.0, -6.0 + 36.0 * pick(random, 1001) / 1000.0) * (chance(random, 50) ? -1 : 1);
+            break;
+        case 3:
+            value = 0.0;
+            break;
+        default:
+            value = low + (high - low) * (pick(random, 1000001) / 1000000.0);
+            break;
+        }
+        value = double(float(qBound(low, value, high)));
+        return qBound(low, value, high);
+    }
+    case HParameter::TypeString:
+    case HParameter::TypeStringEnum: {
+        const auto *field = static_cast<const ParameterString *>(p);
+        static const QString packed = QStringLiteral("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_ !\"#$%&'()*+,-./0123456789:;<=>?");
+        static const QString latin1 = QStringLiteral("AZaz09 -_.éèàçüöäßñÉÖ°±µ×÷¿¡«»©");
+        static const QString any = QStringLiteral("ДатчикдавленияЁёЖжЩщЪъ №0-9 AZaz");
+        const QString &letters = field->charset == ParameterString::CharsetPackedAscii ? packed
+                                 : field->charset == ParameterString::CharsetLatin1   ? latin1
+                                                                                      : any;
+        const int most = qMax(1, int(field->maxLength()));
+        const int length = chance(random, 50) ? most : 1 + pick(random, most);
+        QString value;
+        for (int i = 0; i < length; ++i)
+            value += letters[pick(random, letters.size())];
+        return value;
+    }
+    case HParameter::TypeDate: {
+        // From the first day a HART date carries to its last.
+        switch (pick(random, 4)) {
+        case 0:
+            return QDate(1900, 1, 1);
+        case 1:
+            return QDate(2155, 12, 31);
+        default:
+            return QDate(1900, 1, 1).addDays(pick(random, int(QDate(1900, 1, 1).daysTo(QDate(2155, 12, 31))) + 1));
+        }
+    }
+    case HParameter::TypeTime: {
+        switch (pick(random, 4)) {
+        case 0:
+            return QTime(0, 0);
+        case 1:
+            return QTime(23, 59, 59, 999);
+        default:
+            return QTime(0, 0).addMSecs(pick(random, 24 * 3600 * 1000));
+        }
+    }
+    default:
+        return randomValue(p, device, random);
+    }
+}
 
 } // namespace sessions

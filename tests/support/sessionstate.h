@@ -40,10 +40,14 @@ QList<HartMenu *> allMenus(const HartDevice &device);
 // Every keyed value of the device: what its commands carry and its menus show.
 QMap<QByteArray, HParameter *> parametersOf(const HartDevice &device);
 bool hasUserRule(const HartDevice &device, const HParameter *parameter);
-// The values the page lets the user type into.
-QList<HParameter *> editable(const HartDevice &device, bool withoutRules);
+// The values the page lets the user type into; `wide`: times and the polling address too.
+QList<HParameter *> editable(const HartDevice &device, bool withoutRules, bool wide = false);
 // A valid value of the parameter's type that differs, where it can, from the one it shows.
 QVariant randomValue(const HParameter *p, const HartDevice *device, Random &random);
+// A value over the whole range of the parameter's type as the page bounds it, its limits often:
+// numbers from the least to the greatest, long texts in every letter the field takes (Cyrillic
+// where any), dates from 1900 to 2155, times of the whole day.
+QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &random);
 // The item's bits in a data field, as '0' and '1'; empty when the field ends before them.
 QByteArray fieldBits(const QByteArray &data, const HartCommandData &item);
 // What the item puts on the wire for that value of its parameter. Under the value lock.

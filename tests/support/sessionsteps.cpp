@@ -63,22 +63,14 @@
 
 namespace sessions {
 
-void stepEdit(Session &s, Random &random)
+// The value typed as the page's editor takes it. The checker's own account: the typed value joins
+// the user's edits, unless it is what the device holds. A rule of the edited value may make or
+// change edits of its own (its targets), never drop another: the check after the step tells that.
+void typeEdit(Session &s, HParameter *p, const QVariant &value)
 {
     HartDevice *device = s.devices[0];
-    const QList<HParameter *> rows = editable(*device, false);
-    if (rows.isEmpty())
-        return;
-    HParameter *p = rows[pick(random, rows.size())];
-    const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
-    if (!value.isValid())
-        return;
-    s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
     if (!s.line->edit(p, value, device))
         return;
-    // The checker's own account: the typed value joins the user's edits, unless it is what the
-    // device holds. A rule of the edited value may make or change edits of its own (its targets),
-    // never drop another: the check after the step tells that.
     const Shown now = shownOf(device);
     const Values pending = s.edits(0, now.pending);
     if (!pending.contains(p->key) && now.device.contains(p->key) && same(now.device[p->key], value))
@@ -91,6 +83,38 @@ void stepEdit(Session &s, Random &random)
                 s.expected[0].insert(it.key(), it.value());
         }
     }
+}
+
+void stepEdit(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    const QList<HParameter *> rows = editable(*device, false);
+    if (rows.isEmpty())
+        return;
+    HParameter *p = rows[pick(random, rows.size())];
+    const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+    if (!value.isValid())
+        return;
+    s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+    typeEdit(s, p, value);
+}
+
+// An edit over the whole range: numbers at and between their limits, long and non-Latin texts,
+// dates, times, the polling address (moved off the like device's).
+void stepEditWide(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    const QList<HParameter *> rows = editable(*device, false, true);
+    if (rows.isEmpty())
+        return;
+    HParameter *p = rows[pick(random, rows.size())];
+    const bool address = p == HartPortActions::pollingAddressParameter(*device);
+    const QVariant value = address ? QVariant(2 + pick(random, 14))
+                                   : s.line->read<QVariant>([&] { return randomWideValue(p, device, random); }, device);
+    if (!value.isValid())
+        return;
+    s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+    typeEdit(s, p, value);
 }
 
 void stepReadMenu(Session &s, Random &random)
@@ -447,6 +471,7 @@ extern const StepKind kinds[] = {
     // Armed for the next step: a write refused, silent, not implemented or delayed again.
     {"fault", stepFault, 12, 6},
     {"oddDevice", stepOddDevice, 4, 0},
+    {"editWide", stepEditWide, 10, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
