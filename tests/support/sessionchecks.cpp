@@ -234,7 +234,8 @@ QVariant wireNumber(const QByteArray &data, const HartCommandData &item)
     case WireUnsignedLsbFirst:
         return double(raw);
     case WireInteger:
-        return item.bitLength == 16 ? double(qint16(raw)) : item.bitLength == 8 ? double(qint8(raw)) : double(qint32(raw));
+        // Sign-extended when 9 to 16 bits long (as the program reads it), whole at 32.
+        return item.bitLength == 16 ? double(qint16(raw)) : item.bitLength == 32 ? double(qint32(raw)) : double(raw);
     default:
         return QVariant();
     }
