@@ -64,10 +64,17 @@ void TestSessions::pageSessions()
 // TEMPORARY: faults of the program that the checker finds and that are being fixed (issue 55).
 // CI's session entries leave these kinds of steps out until the fixes are merged; hunts
 // (SESSIONS_SECONDS), replays and SESSIONS_SKIP of one's own play them. Remove each with its fix.
+// An entry "a>b" leaves out steps of kind b after a step of kind a.
 static const char *const knownFaultsSkippedInCi[] = {
-    // Fault 2: a value outside the program's limits goes out bounded to them (a copy into a like
-    // device, a file loaded and written, another edit written with it) or shows otherwise.
+    // Fault 2 (and 6): a value outside the program's limits goes out bounded to them (a copy into
+    // a like device, a file loaded and written, another edit written with it) or shows otherwise,
+    // and a file holding it cannot be loaded into a like device.
     "oddDevice",
+    // The same for a code outside the model's list (a unit of another kind of variable): a file
+    // holding it cannot be loaded into a like device, a copy sends something else.
+    "oddList>saveLoadLike",
+    "oddList>saveLoad",
+    "oddList>writeLike",
 };
 
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)

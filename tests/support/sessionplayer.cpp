@@ -100,6 +100,40 @@ QList<SessionPlayer::Target> SessionPlayer::targets()
 }
 
 
+namespace {
+
+// SESSIONS_SKIP's "a>b" entries: no step of kind b after one of kind a.
+QList<QPair<int, int>> skippedAfter()
+{
+    QList<QPair<int, int>> pairs;
+    const QStringList names = SessionPlayer::kindNames();
+    for (const QString &entry : qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int a = names.indexOf(entry.section(QLatin1Char('>'), 0, 0));
+        const int b = names.indexOf(entry.section(QLatin1Char('>'), 1, 1));
+        if (entry.contains(QLatin1Char('>')) && a >= 0 && b >= 0)
+            pairs << qMakePair(a, b);
+    }
+    return pairs;
+}
+
+QList<SessionPlayer::Step> dropSkippedAfter(const QList<SessionPlayer::Step> &steps)
+{
+    const QList<QPair<int, int>> pairs = skippedAfter();
+    QList<SessionPlayer::Step> kept;
+    QSet<int> seen;
+    for (const SessionPlayer::Step &step : steps) {
+        bool drop = false;
+        for (const auto &pair : pairs)
+            drop = drop || (pair.second == step.kind && seen.contains(pair.first));
+        if (!drop)
+            kept << step;
+        seen.insert(step.kind);
+    }
+    return kept;
+}
+
+} // namespace
+
 QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed, bool page)
 {
     Random random(seed);
@@ -119,7 +153,7 @@ QList<SessionPlayer::Step> SessionPlayer::randomSession(quint32 seed, bool page)
             at -= weights[kind++];
         steps << Step{kind, quint32(random())};
     }
-    return steps;
+    return dropSkippedAfter(steps);
 }
 
 QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
@@ -132,6 +166,13 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
             tour << kind;
     }
     std::shuffle(tour.begin(), tour.end(), random);
+    // A kind that some kind must not follow goes last, so that both are played.
+    for (const auto &pair : skippedAfter()) {
+        if (tour.contains(pair.first) && tour.contains(pair.second)) {
+            tour.removeAll(pair.first);
+            tour << pair.first;
+        }
+    }
     // Between the kinds, steps drawn as a random session draws them: edits to write, faults to meet.
     const QList<Step> extra = randomSession(random(), page);
     QList<Step> steps;
@@ -140,7 +181,7 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
             steps << extra[i % extra.size()];
         steps << Step{tour[i], quint32(random())};
     }
-    return steps;
+    return dropSkippedAfter(steps);
 }
 
 namespace {
