@@ -175,10 +175,19 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     }
     // Between the kinds, steps drawn as a random session draws them: edits to write, faults to meet.
     const QList<Step> extra = randomSession(random(), page);
+    // A device fault meets a write: the one after it is the user's "Записать" (an edit first).
+    const QStringList names = kindNames();
+    const int fault = names.indexOf(QStringLiteral("fault"));
+    const int edit = names.indexOf(page ? QStringLiteral("keys") : QStringLiteral("edit"));
+    const int write = names.indexOf(page ? QStringLiteral("pageWrite") : QStringLiteral("write"));
     QList<Step> steps;
     for (int i = 0; i < tour.size(); ++i) {
         if (chance(random, 50) && !extra.isEmpty())
             steps << extra[i % extra.size()];
+        if (tour[i] == fault && edit >= 0 && write >= 0) {
+            steps << Step{edit, quint32(random())} << Step{fault, quint32(random())} << Step{write, quint32(random())};
+            continue;
+        }
         steps << Step{tour[i], quint32(random())};
     }
     return dropSkippedAfter(steps);

@@ -253,7 +253,8 @@ QString armWriteFault(Session &s, Random &random, int index)
     const QString which = every ? QStringLiteral("every write") : QStringLiteral("command %1").arg(command);
     Failure fault;
     QString what;
-    switch (pick(random, 5)) {
+    bool writesOnly = true;
+    switch (pick(random, 6)) {
     case 0:
     case 1: {
         static const quint8 codes[] = {7, 16, 3, 4, 6, 9, 32, 2};
@@ -270,6 +271,16 @@ QString armWriteFault(Session &s, Random &random, int index)
             s.resendOff = true;
         }
         break;
+    case 5:
+        // Gone from the line: neither the write nor the read after it is answered.
+        fault.mode = FailureMode::Silence;
+        writesOnly = false;
+        what = QStringLiteral("falls silent to everything, resends off");
+        if (s.line) {
+            s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
+            s.resendOff = true;
+        }
+        break;
     case 3:
         fault = Failure::code(64, command);
         what = QStringLiteral("answers 64 to %1").arg(which);
@@ -279,7 +290,7 @@ QString armWriteFault(Session &s, Random &random, int index)
         what = QStringLiteral("answers 33 again to %1").arg(which);
         break;
     }
-    fault.writesOnly = true;
+    fault.writesOnly = writesOnly;
     fault.pollingAddress = s.sim->device(index).pollingAddress;
     // Now and then only the first such request: what comes after it goes through.
     if (chance(random, 30)) {
