@@ -610,7 +610,9 @@ void check(Session &s, const QList<SimRequest> &requests)
                 s.editedIn[i][it.key()] = s.steps.size() - 1;
         }
 
-        checkDeviceWord(s, i, now, requests);
+        // Through the window, a reply the port read just before the step began may be taken in
+        // only after the step's first look.
+        checkDeviceWord(s, i, now, s.page ? s.previousTail + requests : requests);
         checkMemory(s, i, now);
 
         // (a) What the object shows as the device's is what the device holds. The like device

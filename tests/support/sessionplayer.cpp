@@ -222,7 +222,11 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
             disarmFault(s);
         if (s.replaying)
             continue;
-        check(s, s.sim->requests());
+        const QList<SimRequest> requests = s.sim->requests();
+        check(s, requests);
+        // The window's port goes on between steps: the last replies of this step may land in
+        // the values only after the next step's look at them.
+        s.previousTail = requests.mid(qMax(0, requests.size() - 16));
         if (s.notes.size() == n)
             s.notes << QString();
         if (!s.failure.isEmpty()) {
@@ -333,7 +337,10 @@ QString SessionPlayer::playPage(const Target &target, const QList<Step> &steps)
         handler->unlock();
     });
     waitIdle();
+    waitShown(page.page);
     s.changedAtStart[0] = shownOf(s.devices[0]).pending;
+    // What the window read on opening backs what its first step finds.
+    s.previousTail = sim->requests();
     const QString failure = playSteps(s, steps, [] { waitIdle(); });
     // The window goes before the line it talks to.
     for (MenuActionInput *input : page.window->findChildren<MenuActionInput *>())

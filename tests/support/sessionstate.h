@@ -134,6 +134,8 @@ struct Session
     SimulatedDevice simBefore[2];
     // Edits the user's write settled while their values went unread: the device must have taken them.
     Values settledUnread;
+    // The last requests of the step before, with their replies.
+    QList<SimRequest> previousTail;
     QString failure;
     QStringList notes; // what each step did, for the report
     QTemporaryDir dir;
@@ -165,5 +167,7 @@ void disarmFault(Session &s);
 
 // Waits for the window's tasks to end (sessions through the window).
 bool waitIdle();
+// Waits until the page's shown menu is read (or its read has ended, failed).
+void waitShown(TabDevice *page);
 
 } // namespace sessions
