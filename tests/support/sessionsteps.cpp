@@ -273,9 +273,12 @@ QString armWriteFault(Session &s, Random &random, int index)
         break;
     case 5:
         // Gone from the line: neither the write nor the read after it is answered.
+        // A few requests only: a device gone for good makes every later command wait out its
+        // timeout, and the session's budget with it.
         fault.mode = FailureMode::Silence;
+        fault.count = 2 + pick(random, 4);
         writesOnly = false;
-        what = QStringLiteral("falls silent to everything, resends off");
+        what = QStringLiteral("falls silent to the next %1 requests, resends off").arg(fault.count);
         if (s.line) {
             s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
             s.resendOff = true;
@@ -293,7 +296,7 @@ QString armWriteFault(Session &s, Random &random, int index)
     fault.writesOnly = writesOnly;
     fault.pollingAddress = s.sim->device(index).pollingAddress;
     // Now and then only the first such request: what comes after it goes through.
-    if (chance(random, 30)) {
+    if (writesOnly && chance(random, 30)) {
         fault.count = 1;
         what += QStringLiteral(" once");
     }
