@@ -1,7 +1,7 @@
 #!/bin/sh
 # Random user sessions on every simulated model, each model in a process of its own.
 #   scripts/sessions.sh [seconds per model] [parallel jobs] [build dir]
-# SESSIONS_PAGE=1 plays the sessions through the real window offscreen. SESSIONS_SEED fixes the first seed; SESSIONS_SKIP=writeLike,saveLoad leaves kinds of steps out; SESSIONS_MODELS="0xEB1C hart5" picks models. Each failing
+# SESSIONS_PAGE=1 plays the sessions through the real window offscreen. SESSIONS_SEED fixes the seed (else each run draws one); SESSIONS_SKIP=writeLike,saveLoad leaves kinds of steps out; SESSIONS_MODELS="0xEB1C hart5" picks models. Each failing
 # model prints its seed, its steps and their shortest replay; the log of each is in $out.
 set -u
 seconds=${1:-600}

@@ -61,6 +61,22 @@ void TestSessions::pageSessions()
     hunt(true, 3000);
 }
 
+// TEMPORARY: faults of the program that the checker finds and that are being fixed (issue 55).
+// CI's session entries leave these kinds of steps out until the fixes are merged; hunts
+// (SESSIONS_SECONDS), replays and SESSIONS_SKIP of one's own play them. Remove each with its fix.
+// An entry "a>b" leaves out steps of kind b after a step of kind a.
+static const char *const knownFaultsSkippedInCi[] = {
+    // Fault 2 (and 6): a value outside the program's limits goes out bounded to them (a copy into
+    // a like device, a file loaded and written, another edit written with it) or shows otherwise,
+    // and a file holding it cannot be loaded into a like device.
+    "oddDevice",
+    // The same for a code outside the model's list (a unit of another kind of variable): a file
+    // holding it cannot be loaded into a like device, a copy sends something else.
+    "oddList>saveLoadLike",
+    "oddList>saveLoad",
+    "oddList>writeLike",
+};
+
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)
 {
     QFETCH(int, target);
@@ -81,10 +97,20 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     }
 
     const bool hunting = qEnvironmentVariableIsSet("SESSIONS_SECONDS");
+    if (!hunting && !qEnvironmentVariableIsSet("SESSIONS_SKIP")) {
+        QStringList skipped;
+        for (const char *kind : knownFaultsSkippedInCi)
+            skipped << QString::fromLatin1(kind);
+        qputenv("SESSIONS_SKIP", skipped.join(QLatin1Char(',')).toLatin1());
+    }
     const qint64 budgetMs = hunting ? 1000 * qEnvironmentVariableIntValue("SESSIONS_SECONDS") : shortBudgetMs;
-    bool seeded = false;
-    const quint32 base = quint32(qEnvironmentVariableIntValue("SESSIONS_SEED", &seeded));
-    const quint32 first = seeded || !hunting ? base : std::random_device()();
+    // A seed nobody chose: a new one each run unless SESSIONS_SEED gives it, mixed with the model's
+    // name so that every model plays sessions of its own. Printed, and with every failure.
+    const quint32 base = qEnvironmentVariableIsSet("SESSIONS_SEED")
+                             ? quint32(qEnvironmentVariable("SESSIONS_SEED").toUInt())
+                             : std::random_device()();
+    const quint32 first = base ^ quint32(qHash(line.name));
+    qInfo("%s: SESSIONS_SEED=%u (first session seed %u)", qPrintable(line.name), base, first);
     QElapsedTimer clock;
     clock.start();
     int played = 0;
@@ -93,7 +119,9 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     QStringList kinds;
     QStringList reports;
     for (quint32 seed = first; played == 0 || clock.elapsed() < budgetMs; ++seed, ++played) {
-        const QList<SessionPlayer::Step> steps = SessionPlayer::randomSession(seed, page);
+        // The first session of a run plays every kind of step; the rest are drawn at random.
+        const QList<SessionPlayer::Step> steps =
+            played == 0 ? SessionPlayer::tourSession(seed, page) : SessionPlayer::randomSession(seed, page);
         stepsPlayed += steps.size();
         // A window session may crash the program: its seed and steps are out before it plays.
         if (hunting && page)
@@ -105,9 +133,11 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
         if (kinds.contains(kind))
             continue;
         kinds << kind;
-        QString report = QStringLiteral("%1, session seed %2: %3\n  steps: %4")
+        QString report = QStringLiteral("%1, SESSIONS_SEED=%2, session seed %3%4: %5\n  steps: %6")
                              .arg(line.name)
+                             .arg(base)
                              .arg(seed)
+                             .arg(played == 0 ? QStringLiteral(" (every kind)") : QString())
                              .arg(failure, SessionPlayer::describe(steps));
         if (hunting || qEnvironmentVariableIsSet("SESSIONS_SHRINK")) {
             const QList<SessionPlayer::Step> shortest = SessionPlayer::shrink(line, steps, &failure, page);

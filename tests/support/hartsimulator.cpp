@@ -142,6 +142,16 @@ SimHandler HartSimulator::handlerFor(const SimulatedDevice &device, int command)
     return SimCommands::builtIn(command);
 }
 
+SimReply HartSimulator::answer(int index, int command, const QByteArray &data) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < 0 || index >= m_devices.size())
+        return SimReply::fail(SimCommands::notImplemented);
+    SimulatedDevice trial = m_devices.at(index);
+    const SimHandler handler = handlerFor(trial, command);
+    return handler ? handler(trial, data) : SimReply::fail(SimCommands::notImplemented);
+}
+
 void HartSimulator::setFailure(FailureMode mode)
 {
     Failure f;
@@ -306,8 +316,10 @@ void HartSimulator::parse(QByteArray &pending)
 void HartSimulator::serve(const SimRequest &request)
 {
     std::function<void(const SimRequest &)> hook;
+    int recorded = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        recorded = m_requests.size();
         m_requests.append(request);
         m_seen.notify_all();
         hook = m_hook;
@@ -410,6 +422,17 @@ void HartSimulator::serve(const SimRequest &request)
             }
             reply = SimFrame::reply(device.replyPreambles, address, request.command, r.responseCode,
                                     device.fieldDeviceStatus, r.data);
+            // The record of the request learns its reply; cleared meanwhile, the request is recorded
+            // again with it where asked (the reply belongs to the records from now on).
+            if ((recorded >= m_requests.size() || m_requests[recorded].frame != request.frame) && m_recordLate) {
+                recorded = m_requests.size();
+                m_requests.append(request);
+            }
+            if (recorded < m_requests.size() && m_requests[recorded].frame == request.frame) {
+                m_requests[recorded].answered = true;
+                m_requests[recorded].responseCode = r.responseCode;
+                m_requests[recorded].replyData = r.data;
+            }
             if (has(FailureMode::BadChecksum))
                 reply[reply.size() - 1] = char(quint8(reply.back()) ^ 0x5A);
         }

@@ -25,6 +25,11 @@ struct SimRequest
     bool extended = false; // the number came through command 31
     QByteArray data;       // the data field, behind an extended number
     bool checksumOk = false;
+    // The device's reply, once made: its response code and its data behind the two status bytes.
+    // Unanswered (a silent device, a bad frame) it stays false.
+    bool answered = false;
+    quint8 responseCode = 0;
+    QByteArray replyData;
 };
 
 // A HART line with field devices behind it, on a pseudo-terminal of its own. The program opens
@@ -75,6 +80,14 @@ public:
     // (for example to interrupt a transfer in flight).
     void setRequestHook(std::function<void(const SimRequest &)> hook);
 
+    // What the device at `index` would answer to the command now, its memory left as it is (no
+    // failure applies): the oracle of what the device holds.
+    SimReply answer(int index, int command, const QByteArray &data) const;
+
+    // A request sent before `clearRequests` whose reply comes after it is recorded again with its
+    // reply (off by default: a count of requests after a clear then includes it).
+    void setRecordLateReplies(bool on) { m_recordLate = on; }
+
     // Requests and finished replies since the start or the last `clearRequests`.
     QList<SimRequest> requests() const;
     int requestCount() const;
@@ -116,6 +129,7 @@ private:
     QList<Failure> m_failures;
     std::function<void(const SimRequest &)> m_hook;
     QList<SimRequest> m_requests;
+    std::atomic<bool> m_recordLate{false};
     int m_replies = 0;
     qint64 m_lastReplyEndNs = 0;
 };

@@ -10,15 +10,24 @@
 class ModelLine;
 
 // Seeded random sessions of a user against simulated devices: two like devices on one line (the
-// model at address 0, its twin at 1), steps a user takes (edit a value, read a menu, "Считать все",
-// "Записать", a file saved and loaded, a write into like devices, a procedure left some way while
-// the device does something odd), and after every step one check of what must hold:
-//   (a) every value a fresh device object reads from the simulated device equals what the first
-//       object shows as the device's value;
-//   (b) the pending edits are exactly what the user typed (or loaded) and has not written;
-//   (c) a write request carries the device's value, a value the running procedure forces, or (only
-//       from the user's own writes) the user's edit.
-// A session is a list of steps, each with its own seed, so that a shorter list replays the rest.
+// model at address 0, its twin at 1), steps a user takes (sessionsteps.cpp: edit a value, over its
+// whole range too, read a menu, "Считать все", "Записать", a file saved and loaded, a write into
+// like devices, a procedure left some way, a device fault armed for the next write, a device
+// holding a value outside the program's limits; sessionpagesteps.cpp: the same through the real
+// window), and after every step the checks (sessionchecks.cpp), each a promise:
+//   (w) every committed value that changed has the device's word behind it: a success reply of
+//       this step carried it (a read's reply, or a write's request the device took), or a model's
+//       rule derived it from what the device reported in the step (the simulator's record of
+//       requests and replies is the oracle);
+//   (m) where the simulated device keeps a value the program shows as the device's, they agree;
+//   (a) a fresh object of the model reading the device shows the same device values;
+//   (b) the pending edits are the checker's own account: what the user typed, plus what a rule of
+//       that edit made; no edit is dropped unwritten, nothing else becomes pending;
+//   (c) a request carries nothing foreign: the device's value, a procedure's value or its window's
+//       input, the values of a file or a like device being copied, or (in the user's own writes
+//       only) the user's edit.
+// A session is a list of steps, each with its own seed, so that a shorter list replays the rest
+// (sessionshrink.cpp).
 class SessionPlayer
 {
 public:
@@ -42,6 +51,8 @@ public:
 
     // `page`: the steps of a session played through the window.
     static QList<Step> randomSession(quint32 seed, bool page = false);
+    // Every kind of step once, in an order drawn from the seed, with random steps between them.
+    static QList<Step> tourSession(quint32 seed, bool page = false);
     // Plays the steps on a fresh line: empty when every check held, else what the first broken
     // check saw, behind the step's number and kind.
     static QString play(const Target &target, const QList<Step> &steps);

@@ -1,0 +1,637 @@
+// The checks after every step, each the promise it keeps.
+#include "sessionstate.h"
+#include "sessionchecks.h"
+
+#include "devicepagefixture.h"
+#include "devicepagesteps.h"
+#include "modelline.h"
+#include "portrunner.h"
+#include "simmodels.h"
+
+#include "appmodelparameters.h"
+#include "harttaskhandler.h"
+#include "hbutton.h"
+#include "hstatusbar.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "menuactioninput.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "settings.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
+
+#include "deviceconfigfile.h"
+#include "hartaction.h"
+#include "hartactiontarget.h"
+#include "hartcommand.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "hartdevicekey.h"
+#include "harthandler.h"
+#include "hartmenu.h"
+#include "hartportactions.h"
+#include "hartprotocol.h"
+#include "hartrequest.h"
+#include "hartrule.h"
+#include "Items/hartcommanddata.h"
+
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterdouble.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtTest>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTime>
+#include <atomic>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace sessions {
+
+void checkLoaded(Session &s, int index, const Values &saved, bool ownKept)
+{
+    HartDevice *device = s.devices[index];
+    const QList<HParameter *> loaded = fileValues(device, ownKept);
+    s.line->read<int>(
+        [&] {
+            for (const HParameter *p : loaded) {
+                if (saved.contains(p->key) && !same(ModelLine::valueOf(p), saved[p->key]))
+                    s.fail(QStringLiteral("file: %1 loaded as %2, the device it was saved from held %3")
+                               .arg(QString::fromLatin1(p->key), text(ModelLine::valueOf(p)),
+                                    text(saved[p->key])));
+            }
+            return 0;
+        },
+        device);
+}
+
+void afterWrite(Session &s)
+{
+    HartDevice *device = s.devices[0];
+    const Shown now = shownOf(device);
+    const Values pending = s.edits(0, now.pending);
+    Values left;
+    for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
+        if (pending.contains(it.key()))
+            left.insert(it.key(), it.value());
+        else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()))
+            s.fail(QStringLiteral("write: %1 = %2 written, the device's value shows %3")
+                       .arg(QString::fromLatin1(it.key()), text(it.value()), text(now.device[it.key()])));
+        else if (!now.device.contains(it.key()))
+            s.settledUnread.insert(it.key(), it.value()); // the device's word is looked for in (w)
+    }
+    s.expected[0] = left;
+}
+
+// Values the device changes by itself (the configuration change counter counts every write, a
+// variable's value is measured and polled) and
+// the program's own display settings that a device only suggests (a variable's precision, which
+// the user chooses on the page and no command writes).
+bool isVolatile(const QByteArray &key)
+{
+    return key == "infoCommon.info_config_change" || key.endsWith(".prPresicion") || key.endsWith("varData.prValue");
+}
+
+// The values a fresh object of the device's model reads, on a handler of the same line.
+Values freshRead(HartHandler &handler, HartDevice *device)
+{
+    Values read;
+    {
+        std::unique_ptr<HartDevice> fresh(HartDeviceBuilder::createForDevice(*device));
+        if (!fresh)
+            return read;
+        fresh->handler = &handler;
+        fresh->copyIdentity(*device);
+        fresh->build();
+        fresh->interCommandDelay = device->interCommandDelay;
+        handler.readAll(fresh.get());
+        read = shownOf(fresh.get()).device;
+    }
+    return read;
+}
+
+// A request that broke (c). `item` is set when the request carried bits equal to the user's
+// unwritten edit: a suspicion that a replay decides.
+struct OutgoingFault
+{
+    QString what;
+    QByteArray key;
+    HartCommandData *item = nullptr;
+    QByteArray sent;
+    SimRequest request;
+    int ordinal = 0; // of the step's requests with its command, frame and address
+};
+
+// A procedure may send a constant of its own that happens to equal the user's edit. The session
+// replayed without the step that made the edit tells it from a leak: the same request then carries
+// the same bits only when they were never the edit's. Without a replay the suspicion stands.
+bool carriesEdit(Session &s, int device, const OutgoingFault &suspect)
+{
+    const int made = s.editedIn[device].value(suspect.key, -1);
+    if (!s.replay || made < 0 || made >= s.steps.size() - 1)
+        return true;
+    QList<SessionPlayer::Step> without = s.steps;
+    without.removeAt(made);
+    int ordinal = 0;
+    for (const SimRequest &request : s.replay(without)) {
+        if (request.longFrame != suspect.request.longFrame || request.address != suspect.request.address ||
+            request.command != suspect.request.command || ordinal++ != suspect.ordinal)
+            continue;
+        return fieldBits(request.data, *suspect.item) != suspect.sent;
+    }
+    return true;
+}
+
+namespace {
+
+bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request);
+
+// Addressed to the device as it was when the step began or as it is now.
+bool addressedTo(const Session &s, int i, const SimRequest &request)
+{
+    return addressedTo(s.simBefore[i], request) || addressedTo(s.sim->device(i), request);
+}
+
+bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request)
+{
+    return request.longFrame ? simulated.matchesLongAddress(request.address)
+                             : (request.address.isEmpty() ? -1 : quint8(request.address[0]) & 0x3F) ==
+                                   simulated.pollingAddress;
+}
+
+// The device answered and did what was asked: no error code (warnings still carry data).
+bool succeeded(const SimRequest &request)
+{
+    return request.answered && (request.responseCode == 0 || Failure::isWarning(request.responseCode));
+}
+
+// Whether the request is this command's: its constant items (a variable's code, a slot) carry
+// their bytes. Under the value lock.
+bool selects(HartCommand &command, const QByteArray &data)
+{
+    for (HartCommandData *item : command.requestItems) {
+        if (item->itemKind != HartCommandData::ConstantItem || item->wireType == WireNone)
+            continue;
+        HartRequest own;
+        if (item->write(own) && fieldBits(data, *item) != fieldBits(own.bytes, *item))
+            return false;
+    }
+    return true;
+}
+
+// The request data of a read command that only constants make (no hook, no value of the
+// device's in it); false for another kind of command. Under the value lock.
+bool plainReadRequest(HartCommand &command, QByteArray &data)
+{
+    if (command.kind != HartCommand::Read || command.unsupported || command.requestHook || command.responseHook)
+        return false;
+    HartRequest request;
+    for (HartCommandData *item : command.requestItems) {
+        if (item->itemKind != HartCommandData::ConstantItem || !item->write(request))
+            return false;
+    }
+    data = request.bytes;
+    return true;
+}
+
+// A number as the item carries it in the data (whole bytes only), for values the program's own
+// encoding refuses (outside its limits); invalid for other items.
+QVariant wireNumber(const QByteArray &data, const HartCommandData &item)
+{
+    if (item.bitOffset % 8 || item.bitLength % 8 || item.bitLength > 32 || item.bitOffset / 8 + item.bitLength / 8 > data.size())
+        return QVariant();
+    QByteArray bytes = data.mid(item.bitOffset / 8, item.bitLength / 8);
+    if (!item.isBigEndian())
+        std::reverse(bytes.begin(), bytes.end());
+    quint32 raw = 0;
+    for (const char byte : bytes)
+        raw = raw << 8 | quint8(byte);
+    switch (item.wireType) {
+    case WireFloat:
+    case WireFloatLsbFirst: {
+        if (item.bitLength != 32)
+            return QVariant();
+        float value;
+        std::memcpy(&value, &raw, sizeof value);
+        return double(value);
+    }
+    case WireUnsigned:
+    case WireUnsignedLsbFirst:
+        return double(raw);
+    case WireInteger:
+        // Sign-extended when 9 to 16 bits long (as the program reads it), whole at 32.
+        return item.bitLength == 16 ? double(qint16(raw)) : item.bitLength == 32 ? double(qint32(raw)) : double(raw);
+    default:
+        return QVariant();
+    }
+}
+
+// The data carries that value of the item's parameter. Under the value lock.
+bool carries(HartCommandData &item, const QByteArray &data, const QVariant &value)
+{
+    const QByteArray bits = fieldBits(data, item);
+    if (bits.isEmpty())
+        return false;
+    // The program's own encoding may refuse or bound a value outside its limits: the number then.
+    if (encoded(item, value) == bits)
+        return true;
+    const QVariant number = wireNumber(data, item);
+    return number.isValid() && same(number, value.toDouble());
+}
+
+// The data carries the value: the number itself where the item is a whole number of bytes, else
+// the program's own encoding of it. Under the value lock.
+bool sameOnWire(HartCommandData &item, const QByteArray &data, const QVariant &value)
+{
+    const QVariant number = wireNumber(data, item);
+    bool numeric = false;
+    const double wanted = value.toDouble(&numeric);
+    if (number.isValid() && numeric)
+        return same(number, wanted);
+    return encoded(item, value) == fieldBits(data, item);
+}
+
+// What the data carries for the item, for a message.
+QString carried(HartCommandData &item, const QByteArray &data)
+{
+    const QVariant number = wireNumber(data, item);
+    return number.isValid() ? number.toString() : QStringLiteral("bits ") + QString::fromLatin1(fieldBits(data, item));
+}
+
+} // namespace
+
+// (w) Every committed value that changed in the step has the device's word behind it: a success
+// reply of the device in this step carried that very value, in a read's reply or in the request
+// of a write or procedure command the device took (a warning 8, "set to nearest", takes the reply's
+// value only). A value no command carries is derived by the model's read rules: the device must
+// have answered in this step. The simulator's record of requests and replies is the oracle.
+void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest> &requests)
+{
+    HartDevice *device = s.devices[i];
+    const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+    const SimulatedDevice simulated = s.sim->device(i);
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    QSet<QByteArray> carriedKeys; // keys some command of the device carries
+    for (const HartCommand *command : device->commands) {
+        for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+            for (const HartCommandData *item : *items) {
+                if (item->parameter && !item->parameter->key.isEmpty())
+                    carriedKeys.insert(item->parameter->key);
+            }
+        }
+    }
+    QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> said; // the item and the data carrying it
+    bool spoke = false;
+    bool hookSpoke = false;
+    QSet<QByteArray> unconfirmed; // carried by a write the device refused or never answered
+    for (const SimRequest &request : requests) {
+        if (addressedTo(s, i, request) && !succeeded(request)) {
+            for (HartCommand *command : device->commands) {
+                if (command->number != request.command || command->kind == HartCommand::Read)
+                    continue;
+                for (const HartCommandData *item : command->requestItems) {
+                    if (item->parameter)
+                        unconfirmed.insert(item->parameter->key);
+                }
+            }
+        }
+        if (!addressedTo(s, i, request) || !succeeded(request))
+            continue;
+        spoke = true;
+        for (HartCommand *command : device->commands) {
+            if (command->number != request.command || !selects(*command, request.data))
+                continue;
+            auto take = [&said](HartCommandData *item, const QByteArray &data) {
+                if (!item->parameter || item->parameter->key.isEmpty())
+                    return;
+                if (!fieldBits(data, *item).isEmpty())
+                    said[item->parameter->key] << qMakePair(item, data);
+            };
+            // A reply read by a hook of the model's own (a memory block) carries its values in a
+            // layout of its own: known to carry them, not which.
+            if (command->responseHook)
+                hookSpoke = true;
+            for (HartCommandData *item : command->responseItems) {
+                if (command->responseHook && item->parameter && !item->parameter->key.isEmpty())
+                    said[item->parameter->key] << qMakePair(item, QByteArray());
+                else
+                    take(item, request.replyData);
+            }
+            if (command->kind != HartCommand::Read && request.responseCode != 8) {
+                for (HartCommandData *item : command->requestItems)
+                    take(item, request.data);
+            }
+        }
+    }
+    // A procedure window's own input that no page shows is the window's, not a value of the device.
+    QSet<QByteArray> shownOnPages;
+    for (const HartMenu *menu : allMenus(*device)) {
+        for (const HartMenuItem &item : menu->items) {
+            if (const HParameter *p = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr)
+                shownOnPages.insert(p->key);
+        }
+    }
+    // The data of the step's success exchanges, for values the model's rules derive from them.
+    QList<QByteArray> words, writes;
+    for (const SimRequest &request : requests) {
+        if (addressedTo(s, i, request) && succeeded(request)) {
+            words << request.replyData << request.data;
+            for (const HartCommand *command : device->commands) {
+                if (command->number == request.command && command->kind != HartCommand::Read) {
+                    writes << request.data;
+                    break;
+                }
+            }
+        }
+    }
+    auto inData = [](const QList<QByteArray> &words, const QVariant &value) {
+        bool numeric = false;
+        const double number = value.toDouble(&numeric);
+        if (!numeric || value.type() == QVariant::String)
+            return false;
+        QList<QByteArray> forms;
+        if (value.type() == QVariant::Double || value.type() == int(QMetaType::Float)) {
+            const float single = float(number);
+            quint32 raw;
+            std::memcpy(&raw, &single, sizeof raw);
+            forms << QByteArray::fromHex(QByteArray::number(raw, 16).rightJustified(8, '0'));
+        }
+        if (number == std::floor(number) && number >= 0 && number < 16777216.0) {
+            const quint32 whole = quint32(number);
+            forms << QByteArray(1, char(whole & 0xFF));
+            if (whole > 0xFF)
+                forms << QByteArray::fromHex(QByteArray::number(whole, 16).rightJustified(whole > 0xFFFF ? 6 : 4, '0'));
+        }
+        for (const QByteArray &data : words) {
+            for (const QByteArray &form : forms) {
+                if (!form.isEmpty() && data.contains(form))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int unbacked = 0;
+    QStringList seen;
+    for (auto it = now.device.cbegin(); it != now.device.cend(); ++it) {
+        const QByteArray &key = it.key();
+        if (isVolatile(key) || (s.before[i].device.contains(key) && same(s.before[i].device[key], it.value())) ||
+            (s.forced.contains(key) && !shownOnPages.contains(key)))
+            continue;
+        // Said for this key: the value must be what the device said. Not said: the value of a
+        // model's rule, derived from what the device reported in the step: that number is in one of
+        // its success replies (or write requests it took).
+        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && (hookSpoke || (!unconfirmed.contains(key) && inData(words, it.value()))));
+        // A state the device reported and then took a write for (a procedure writes what its window
+        // chose, through a command of its own): the number is in a write the device took.
+        if (!backed && said.contains(key) && !unconfirmed.contains(key) && inData(writes, it.value()))
+            backed = true;
+        for (const auto &word : said.value(key)) {
+            if (!backed && (word.second.isEmpty() || carries(*word.first, word.second, it.value())))
+                backed = true;
+        }
+        if (!backed && qEnvironmentVariableIsSet("SESSIONS_DEBUG")) {
+            QStringList words;
+            for (const auto &word : said.value(key))
+                words << (word.second.isEmpty() ? QStringLiteral("(a hook's)") : carried(*word.first, word.second));
+            qInfo("unbacked %s = %s: carried by a command %d, spoke %d, said [%s]", key.constData(),
+                  qPrintable(text(it.value())), int(carriedKeys.contains(key)), int(spoke), qPrintable(words.join(QLatin1Char(','))));
+            for (const SimRequest &request : requests)
+                qInfo("  request %d to %s (mine %d) answered %d code %d data %s reply %s", request.command,
+                      request.address.toHex().constData(), int(addressedTo(s, i, request)), int(request.answered),
+                      int(request.responseCode), request.data.toHex().constData(), request.replyData.toHex().constData());
+        }
+        if (!backed && ++unbacked <= 3)
+            seen << QStringLiteral("%1 committed as %2 (was %3)")
+                        .arg(QString::fromLatin1(key), text(it.value()), text(s.before[i].device.value(key)));
+    }
+    if (unbacked)
+        s.fail(QStringLiteral("(w) %1: %2, and no success reply of the device in this step carried it")
+                   .arg(who, seen.join(QStringLiteral("; "))));
+    // An edit that is no longer pending, its value unread since: the device took it in this step.
+    if (i == 0) {
+        for (auto it = s.settledUnread.cbegin(); it != s.settledUnread.cend(); ++it) {
+            bool took = false;
+            for (const auto &word : said.value(it.key()))
+                took = took || word.second.isEmpty() || carries(*word.first, word.second, it.value());
+            if (!took)
+                s.fail(QStringLiteral("(w) %1: the edit %2 = %3 is no longer pending, and the device never took it")
+                           .arg(who, QString::fromLatin1(it.key()), text(it.value())));
+        }
+        s.settledUnread.clear();
+    }
+}
+
+// (m) Where the simulated device keeps a value the program shows as the device's, they agree: each
+// read command the program has, as the simulated device would answer it now.
+void checkMemory(Session &s, int i, const Shown &now)
+{
+    HartDevice *device = s.devices[i];
+    const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    int mismatches = 0;
+    QStringList seen;
+    if (qEnvironmentVariableIsSet("SESSIONS_DEBUG")) {
+        for (const SimRequest &request : s.sim->requests())
+            qInfo("  request %d answered %d code %d data %s reply %s", request.command, int(request.answered),
+                  int(request.responseCode), request.data.toHex().constData(), request.replyData.toHex().constData());
+    }
+    for (HartCommand *command : device->commands) {
+        QByteArray data;
+        if (!plainReadRequest(*command, data))
+            continue;
+        const SimReply reply = s.sim->answer(i, command->number, data);
+        if (reply.silent || (reply.responseCode != 0 && !Failure::isWarning(reply.responseCode)))
+            continue;
+        for (HartCommandData *item : command->responseItems) {
+            const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+            if (key.isEmpty() || !now.device.contains(key) || isVolatile(key))
+                continue;
+            if (fieldBits(reply.data, *item).isEmpty() || carries(*item, reply.data, now.device[key]))
+                continue;
+            if (++mismatches <= 3)
+                seen << QStringLiteral("%1 shown as the device's %2, command %3 of the simulated device carries %4")
+                            .arg(QString::fromLatin1(key), text(now.device[key]))
+                            .arg(command->number)
+                            .arg(carried(*item, reply.data));
+        }
+    }
+    if (mismatches)
+        s.fail(QStringLiteral("(m) %1: %2").arg(who, seen.join(QStringLiteral("; "))));
+}
+
+// The one check after every step.
+void check(Session &s, const QList<SimRequest> &requests)
+{
+    for (int i = 0; i < s.count; ++i) {
+        HartDevice *device = s.devices[i];
+        const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+        const Shown now = shownOf(device);
+        const Values pending = s.edits(i, now.pending);
+
+        // (b) The pending edits are the user's.
+        QSet<QByteArray> keys;
+        for (const QByteArray &key : pending.keys() + s.expected[i].keys())
+            keys.insert(key);
+        for (const QByteArray &key : keys) {
+            const QString name = QString::fromLatin1(key);
+            // A procedure's own input that the user typed into its window, no value of the device.
+            const bool windowInput = s.forced.contains(key) && !now.device.contains(key);
+            if (!s.expected[i].contains(key) && windowInput)
+                continue;
+            // The device came to hold what the user typed by another way (the same value typed into
+            // a procedure's window and written): nothing is left to write, and no edit shows. Had the
+            // edit itself gone out, (c) says so.
+            if (s.expected[i].contains(key) && !pending.contains(key) && now.device.contains(key) &&
+                same(now.device[key], s.expected[i][key])) {
+                s.expected[i].remove(key);
+                continue;
+            }
+            if (!s.expected[i].contains(key))
+                s.fail(QStringLiteral("(b) %1: %2 = %3 pending, nobody typed it (the device holds %4)")
+                           .arg(who, name, text(pending[key]), text(now.device.value(key))));
+            else if (!pending.contains(key))
+                s.fail(QStringLiteral("(b) %1: the edit %2 = %3 is gone unwritten (shown %4, the device's %5)")
+                           .arg(who, name, text(s.expected[i][key]), text(now.device.value(key)),
+                                text(now.device.value(key))));
+            else if (!same(pending[key], s.expected[i][key]))
+                s.fail(QStringLiteral("(b) %1: the edit %2 = %3 now shows %4")
+                           .arg(who, name, text(s.expected[i][key]), text(pending[key])));
+        }
+
+        // (c) What went out.
+        const SimulatedDevice simulated = s.sim->device(i);
+        const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+        QList<OutgoingFault> found;
+        {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            {
+                // Requests of one command to one address so far, for finding the request in a replay.
+                QHash<QByteArray, int> sentBefore;
+                for (const SimRequest &request : requests) {
+                    const bool mine = addressedTo(s, i, request);
+                    if (!mine)
+                        continue;
+                    const int ordinal =
+                        sentBefore[QByteArray::number(request.command) + (request.longFrame ? 'L' : 'S') + request.address]++;
+                    // Commands that share a number (one per device variable) differ in what
+                    // they carry: the request is judged as the one it matches best.
+                    QList<OutgoingFault> best;
+                    bool judged = false;
+                    for (HartCommand *command : device->commands) {
+                        if (command->number != request.command || command->kind == HartCommand::Read)
+                            continue;
+                        QList<OutgoingFault> faults;
+                        for (HartCommandData *item : command->requestItems) {
+                            HParameter *p = item->parameter;
+                            if (!p || p->key.isEmpty() || !all.contains(p->key))
+                                continue;
+                            const QByteArray sent = fieldBits(request.data, *item);
+                            if (sent.isEmpty())
+                                continue;
+                            const QByteArray key = p->key;
+                            // The very number, not the program's encoding of it: a value outside
+                            // the program's limits must not go out bounded to them.
+                            bool fits = false;
+                            QList<QByteArray> allowed;
+                            for (const Values *values :
+                                 std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i]}) {
+                                if (values->contains(key)) {
+                                    allowed << encoded(*item, values->value(key));
+                                    fits = fits || sameOnWire(*item, request.data, values->value(key));
+                                }
+                            }
+                            const bool editPending = s.before[i].pending.contains(key);
+                            const QByteArray edit =
+                                editPending ? encoded(*item, s.before[i].pending[key]) : QByteArray();
+                            if (editPending && s.userWrite[i]) {
+                                allowed << edit;
+                                fits = fits || sent == edit;
+                            }
+                            // The device's value now is the edit only because this request took
+                            // it there, unless a procedure's window showed the value to the user.
+                            const bool editSent = editPending && !s.userWrite[i] && sent == edit &&
+                                                  !s.forced.contains(key) &&
+                                                  !(s.before[i].device.contains(key) &&
+                                                    encoded(*item, s.before[i].device[key]) == edit) &&
+                                                  !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit);
+                            if (fits && !editSent)
+                                continue;
+                            if (editPending && sent == edit)
+                                faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried the user's unwritten edit %3 = %4")
+                                                           .arg(who)
+                                                           .arg(request.command)
+                                                           .arg(QString::fromLatin1(key), text(s.before[i].pending[key])),
+                                                       key, item, sent, request, ordinal};
+                            // A value that is none of the device's, a procedure's or the user's own
+                            // (in the user's writes) is foreign, whatever it is.
+                            else if (s.userWrite[i] || (!s.procedureStep && !s.page && !s.forced.contains(key)))
+                                faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried %3 bits %4, neither the device's "
+                                                                       "value %5 (bits %6) nor the user's edit %7")
+                                                           .arg(who)
+                                                           .arg(request.command)
+                                                           .arg(QString::fromLatin1(key), QString::fromLatin1(sent),
+                                                                text(s.before[i].device.value(key)),
+                                                                QString::fromLatin1(allowed.value(0)),
+                                                                text(s.before[i].pending.value(key))),
+                                                       QByteArray(), nullptr, QByteArray(), SimRequest(), 0};
+                        }
+                        if (!judged || faults.size() < best.size())
+                            best = faults;
+                        judged = true;
+                    }
+                    if (!best.isEmpty())
+                        found << best.first();
+                }
+            }
+        }
+        // Judged out of the value lock: a suspected edit may need a replay.
+        for (const OutgoingFault &fault : found) {
+            if (s.failure.isEmpty() && (!fault.item || carriesEdit(s, i, fault)))
+                s.fail(fault.what);
+        }
+        // The step that made each pending edit, for a suspicion in a later step.
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (!s.before[i].pending.contains(it.key()) || !same(s.before[i].pending[it.key()], it.value()))
+                s.editedIn[i][it.key()] = s.steps.size() - 1;
+        }
+
+        // Through the window, a reply the port read just before the step began may be taken in
+        // only after the step's first look.
+        checkDeviceWord(s, i, now, s.page ? s.previousTail + requests : requests);
+        checkMemory(s, i, now);
+
+        // (a) What the object shows as the device's is what the device holds. The like device
+        // changes only by the user's writes into it.
+        if (i == 1 && !s.userWrite[1])
+            continue;
+        const Values fresh = s.freshRead(device);
+        int mismatches = 0;
+        QStringList seen;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+            if (now.device.contains(it.key()) && !isVolatile(it.key()) &&
+                !same(now.device[it.key()], it.value()) && ++mismatches <= 4)
+                seen << QStringLiteral("%1 shown as the device's %2, the device holds %3")
+                            .arg(QString::fromLatin1(it.key()), text(now.device[it.key()]), text(it.value()));
+        }
+        if (mismatches)
+            s.fail(QStringLiteral("(a) %1: %2").arg(who, seen.join(QStringLiteral("; "))));
+    }
+}
+
+
+} // namespace sessions

@@ -1,0 +1,19 @@
+#pragma once
+
+// The checks after every step of a session, each a promise of the program.
+#include "sessionstate.h"
+
+namespace sessions {
+
+// A file loaded holds the values of the device it was saved from.
+void checkLoaded(Session &s, int index, const Values &saved, bool ownKept);
+// After the user's own write: the edits written are the device's now, the rest stay pending.
+void afterWrite(Session &s);
+// Values the device changes by itself and the program's own display settings.
+bool isVolatile(const QByteArray &key);
+// The values a fresh object of the device's model reads, on a handler of the same line.
+Values freshRead(HartHandler &handler, HartDevice *device);
+// The one check after every step, given what went out on the line in it.
+void check(Session &s, const QList<SimRequest> &requests);
+
+} // namespace sessions

@@ -1,0 +1,521 @@
+// The steps a user takes on the model line: edit, read a menu or all, "Записать", a file saved and
+// loaded, a write into like devices, a procedure while the device does something odd.
+#include "sessionstate.h"
+#include "sessionchecks.h"
+#include "sessionpagesteps.h"
+
+#include "devicepagefixture.h"
+#include "devicepagesteps.h"
+#include "modelline.h"
+#include "portrunner.h"
+#include "simmodels.h"
+
+#include "appmodelparameters.h"
+#include "harttaskhandler.h"
+#include "hbutton.h"
+#include "hstatusbar.h"
+#include "htableview.h"
+#include "htreeview.h"
+#include "mainwindow.h"
+#include "menuactioninput.h"
+#include "modelmenu.h"
+#include "modelports.h"
+#include "settings.h"
+#include "systemhandler.h"
+#include "tabdevice.h"
+
+#include "deviceconfigfile.h"
+#include "hartaction.h"
+#include "hartactiontarget.h"
+#include "hartcommand.h"
+#include "hartdevice.h"
+#include "hartdevicebuilder.h"
+#include "hartdevicekey.h"
+#include "harthandler.h"
+#include "hartmenu.h"
+#include "hartportactions.h"
+#include "hartprotocol.h"
+#include "hartrequest.h"
+#include "hartrule.h"
+#include "Items/hartcommanddata.h"
+
+#include "parameterenum.h"
+#include "parameterfloat.h"
+#include "parameterdouble.h"
+#include "parameterint.h"
+#include "parameterstring.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtTest>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTime>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace sessions {
+
+// The value typed as the page's editor takes it. The checker's own account: the typed value joins
+// the user's edits, unless it is what the device holds. A rule of the edited value may make or
+// change edits of its own (its targets), never drop another: the check after the step tells that.
+void typeEdit(Session &s, HParameter *p, const QVariant &value)
+{
+    HartDevice *device = s.devices[0];
+    if (!s.line->edit(p, value, device))
+        return;
+    const Shown now = shownOf(device);
+    const Values pending = s.edits(0, now.pending);
+    if (!pending.contains(p->key) && now.device.contains(p->key) && same(now.device[p->key], value))
+        s.expected[0].remove(p->key);
+    else
+        s.expected[0].insert(p->key, value);
+    if (hasUserRule(*device, p)) {
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+            if (!s.before[0].pending.contains(it.key()) || !same(s.before[0].pending[it.key()], it.value()))
+                s.expected[0].insert(it.key(), it.value());
+        }
+    }
+}
+
+void stepEdit(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    const QList<HParameter *> rows = editable(*device, false);
+    if (rows.isEmpty())
+        return;
+    HParameter *p = rows[pick(random, rows.size())];
+    const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+    if (!value.isValid())
+        return;
+    s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+    typeEdit(s, p, value);
+}
+
+// An edit over the whole range: numbers at and between their limits, long and non-Latin texts,
+// dates, times, the polling address (moved off the like device's).
+void stepEditWide(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    const QList<HParameter *> rows = editable(*device, false, true);
+    if (rows.isEmpty())
+        return;
+    HParameter *p = rows[pick(random, rows.size())];
+    const bool address = p == HartPortActions::pollingAddressParameter(*device);
+    const QVariant value = address ? QVariant(2 + pick(random, 14))
+                                   : s.line->read<QVariant>([&] { return randomWideValue(p, device, random); }, device);
+    if (!value.isValid())
+        return;
+    s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+    typeEdit(s, p, value);
+}
+
+void stepReadMenu(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[chance(random, 80) ? 0 : 1];
+    const QList<HartMenu *> menus = allMenus(*device);
+    if (menus.isEmpty())
+        return;
+    HartMenu *menu = menus[pick(random, menus.size())];
+    s.notes << QStringLiteral("«%1» of device %2").arg(menu->name).arg(device == s.devices[0] ? 0 : 1);
+    s.line->readMenu(menu, device);
+}
+
+void stepReadAll(Session &s, Random &random)
+{
+    s.line->readAll(s.devices[chance(random, 80) ? 0 : 1]);
+}
+
+// After the user's own write: the edits written are the device's now, the rest stay pending.
+void stepWrite(Session &s, Random &)
+{
+    s.userWrite[0] = true;
+    s.line->writeChanged(s.devices[0]);
+    afterWrite(s);
+}
+
+void saveAndLoad(Session &s, int into)
+{
+    const QString path = s.dir.filePath(QStringLiteral("session.pelconf"));
+    if (!portAction(s, s.devices[0], path, HartPortActions::readAndSave)) {
+        s.fail(QStringLiteral("file: the save failed"));
+        return;
+    }
+    const Values saved = shownOf(s.devices[0]).device;
+    if (!portAction(s, s.devices[into], path, HartPortActions::readAndLoad)) {
+        s.fail(QStringLiteral("file: the load failed"));
+        return;
+    }
+    checkLoaded(s, into, saved, into != 0);
+    if (into == 0) {
+        s.expected[0] = s.edits(0, shownOf(s.devices[0]).pending);
+        return;
+    }
+    // Into the like device, then written as the user does.
+    s.userWrite[1] = true;
+    s.taken[1] = saved;
+    s.line->writeChanged(s.devices[1]);
+}
+
+void stepSaveLoad(Session &s, Random &)
+{
+    saveAndLoad(s, 0);
+}
+
+void stepSaveLoadLike(Session &s, Random &)
+{
+    saveAndLoad(s, 1);
+}
+
+void stepWriteLike(Session &s, Random &)
+{
+    s.line->readAll(s.devices[0]);
+    s.before[0] = shownOf(s.devices[0]);
+    s.before[0].pending = s.edits(0, s.before[0].pending);
+    s.devices[0]->measureEnabled = true;
+    s.devices[1]->measureEnabled = true;
+    s.userWrite[1] = true;
+    s.taken[1] = s.before[0].device;
+    portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    // What the like device took is what the source holds, never the source's edit.
+    const Shown like = shownOf(s.devices[1]);
+    for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
+        const QVariant held = s.before[0].device.value(it.key());
+        if (like.device.contains(it.key()) && same(like.device[it.key()], it.value()) && !same(held, it.value()))
+            s.fail(QStringLiteral("write into like devices: %1 = %2 went over, the source holds %3")
+                       .arg(QString::fromLatin1(it.key()), text(it.value()), text(held)));
+    }
+}
+
+namespace {
+
+QList<int> writeCommands(const HartDevice &device)
+{
+    QList<int> writes;
+    for (const HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Read && !writes.contains(command->number))
+            writes << command->number;
+    }
+    return writes;
+}
+
+} // namespace
+
+// The device's odd turn while a procedure runs.
+void deviceMisbehaves(Session &s, Random &random)
+{
+    const QList<int> writes = writeCommands(*s.devices[0]);
+    switch (pick(random, 4)) {
+    case 1:
+        if (!writes.isEmpty()) {
+            Failure refusal = Failure::code(quint8(chance(random, 50) ? 7 : 16), writes[pick(random, writes.size())]);
+            refusal.count = 1;
+            s.sim->setFailure(refusal);
+            s.notes.last() += QStringLiteral(", the device refuses %1 with %2").arg(refusal.command).arg(refusal.responseCode);
+        }
+        break;
+    case 2:
+        if (!writes.isEmpty()) {
+            Failure silence;
+            silence.mode = FailureMode::Silence;
+            silence.command = writes[pick(random, writes.size())];
+            silence.count = 1;
+            s.sim->setFailure(silence);
+            s.notes.last() += QStringLiteral(", the device is silent once to %1").arg(silence.command);
+        }
+        break;
+    case 3:
+        // 33 again to a repeated factory save or restore: the device never gets done.
+        s.sim->setFailure(Failure::code(33, 123));
+        s.sim->addFailure(Failure::code(33, 136));
+        s.notes.last() += QStringLiteral(", the device answers 33 to every 123 and 136");
+        break;
+    default:
+        break;
+    }
+}
+
+QString armWriteFault(Session &s, Random &random, int index)
+{
+    const QList<int> writes = writeCommands(*s.devices[index]);
+    if (writes.isEmpty())
+        return QString();
+    // One write command, or every write the device would take.
+    const bool every = chance(random, 30);
+    const int command = every ? -1 : writes[pick(random, writes.size())];
+    const QString which = every ? QStringLiteral("every write") : QStringLiteral("command %1").arg(command);
+    Failure fault;
+    QString what;
+    bool writesOnly = true;
+    switch (pick(random, 6)) {
+    case 0:
+    case 1: {
+        static const quint8 codes[] = {7, 16, 3, 4, 6, 9, 32, 2};
+        fault = Failure::code(codes[pick(random, int(sizeof(codes)))], command);
+        what = QStringLiteral("refuses %1 with %2").arg(which).arg(fault.responseCode);
+        break;
+    }
+    case 2:
+        fault.mode = FailureMode::Silence;
+        fault.command = command;
+        what = QStringLiteral("is silent to %1, resends off").arg(which);
+        if (s.line) {
+            s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
+            s.resendOff = true;
+        }
+        break;
+    case 5:
+        // Gone from the line: neither the write nor the read after it is answered.
+        // A few requests only: a device gone for good makes every later command wait out its
+        // timeout, and the session's budget with it.
+        fault.mode = FailureMode::Silence;
+        fault.count = 2 + pick(random, 4);
+        writesOnly = false;
+        what = QStringLiteral("falls silent to the next %1 requests, resends off").arg(fault.count);
+        if (s.line) {
+            s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
+            s.resendOff = true;
+        }
+        break;
+    case 3:
+        fault = Failure::code(64, command);
+        what = QStringLiteral("answers 64 to %1").arg(which);
+        break;
+    default:
+        fault = Failure::code(33, command);
+        what = QStringLiteral("answers 33 again to %1").arg(which);
+        break;
+    }
+    fault.writesOnly = writesOnly;
+    fault.pollingAddress = s.sim->device(index).pollingAddress;
+    // Now and then only the first such request: what comes after it goes through.
+    if (writesOnly && chance(random, 30)) {
+        fault.count = 1;
+        what += QStringLiteral(" once");
+    }
+    s.sim->setFailure(fault);
+    return QStringLiteral("device %1 %2").arg(index).arg(what);
+}
+
+void disarmFault(Session &s)
+{
+    s.sim->clearFailures();
+    if (s.resendOff && s.line)
+        s.line->onPort([](HartHandler &handler) { handler.setResend(1); });
+    s.resendOff = false;
+    s.faultSteps = 0;
+}
+
+// The device (or its twin) misbehaves on its writes through this step and the next.
+void stepFault(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 35) ? 1 : 0;
+    s.notes << armWriteFault(s, random, index);
+    s.faultSteps = 2;
+}
+
+// The simulated device comes to hold a value outside the program's limits (another program wrote
+// it, or the firmware's limits are wider), then the user reads it.
+void stepOddDevice(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
+    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
+    QString what;
+    switch (pick(random, 4)) {
+    case 0:
+        what = QStringLiteral("damping %1").arg(double(value));
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.damping = value; });
+        break;
+    case 1:
+        what = QStringLiteral("upper range %1").arg(double(value));
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.upperRange = value; });
+        break;
+    case 2:
+        what = QStringLiteral("lower range %1").arg(double(value));
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.lowerRange = value; });
+        break;
+    default:
+        what = QStringLiteral("a long tag of letters past ASCII");
+        s.sim->updateDevice(index, [](SimulatedDevice &d) {
+            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
+            d.longTag.truncate(32);
+        });
+        break;
+    }
+    s.notes << QStringLiteral("device %1 holds %2").arg(index).arg(what);
+    if (s.line)
+        s.line->readAll(s.devices[index]);
+}
+
+// The simulated device comes to hold a code its model's list lacks (a unit of another kind of
+// variable, a code no list has, a classification its unit does not belong to), then the user
+// reads it: the program shows what the device holds, never another item in its place.
+void stepOddList(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    static const quint8 units[] = {32, 39, 200, 250, 6, 1, 170};
+    static const quint8 classes[] = {64, 65, 66, 69, 0};
+    const int variable = pick(random, 4);
+    QString what;
+    if (chance(random, 50)) {
+        const quint8 unit = units[pick(random, int(sizeof(units)))];
+        what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
+        s.sim->updateDevice(index, [unit, variable](SimulatedDevice &d) {
+            d.units[variable] = unit;
+            if (variable == 0)
+                d.rangeUnits = unit;
+        });
+    } else {
+        const quint8 kind = classes[pick(random, int(sizeof(classes)))];
+        what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
+        s.sim->updateDevice(index, [kind, variable](SimulatedDevice &d) { d.classifications[variable] = kind; });
+    }
+    s.notes << QStringLiteral("device %1 holds %2").arg(index).arg(what);
+    if (s.line)
+        s.line->readAll(s.devices[index]);
+}
+
+void runProcedure(Session &s, Random &random, bool typeMeanwhile)
+{
+    HartDevice *device = s.devices[0];
+    if (device->actions.isEmpty())
+        return;
+    HartAction *action = device->actions[pick(random, device->actions.size())];
+    s.notes << QStringLiteral("«%1»").arg(action->name);
+    s.procedureStep = true;
+    deviceMisbehaves(s, random);
+
+    ScriptedActionWindow &user = s.line->newUser();
+    const quint32 seed = random();
+    auto typed = std::make_shared<Values>();
+    const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
+    // The user at the windows: values typed into them, buttons pressed, then a way out.
+    const int presses = 1 + pick(random, 4);
+    const int lastWay = pick(random, 4);
+    for (int i = 0; i < presses; ++i) {
+        const bool last = i == presses - 1;
+        const int way = last ? lastWay : 0;
+        user.add([&user, seed, i, way, typed, rows, device](HartActionInput &record) {
+            Random own(seed + quint32(i));
+            if (!rows.isEmpty() && i == 0) {
+                // Typed on the page while the procedure waits.
+                HParameter *p = rows[pick(own, rows.size())];
+                if (!record.parameters.contains(p)) {
+                    QVariant value;
+                    {
+                        std::lock_guard<std::mutex> values(device->valueMutex);
+                        value = randomValue(p, device, own);
+                        if (value.isValid())
+                            ModelLine::setAsEditor(p, value);
+                    }
+                    if (value.isValid()) {
+                        device->runUserChangeRules(p);
+                        typed->insert(p->key, value);
+                    }
+                }
+            }
+            ScriptedActionWindow::edit([&record, &own, device] {
+                for (HParameter *p : qAsConst(record.parameters)) {
+                    if (p->isWritable() && !p->isHidden() && chance(own, 40)) {
+                        const QVariant value = randomValue(p, device, own);
+                        if (value.isValid())
+                            ModelLine::setAsEditor(p, value);
+                    }
+                }
+            })(record);
+            QList<HartActionButton> buttons;
+            for (const HartActionButton &button : qAsConst(record.buttons)) {
+                if (button.key != HartActionInput::KeyCancel)
+                    buttons << button;
+            }
+            if (way == 1)
+                ScriptedActionWindow::press(HartActionInput::KeyCancel)(record);
+            else if (way == 2)
+                ScriptedActionWindow::closeByTitleBar()(record);
+            else if (way == 3)
+                user.stopButton()(record);
+            else if (!buttons.isEmpty()) {
+                const HartActionButton &button = buttons[pick(own, buttons.size())];
+                if (button.continues)
+                    ScriptedActionWindow::pressContinue(button.key)(record);
+                else
+                    ScriptedActionWindow::press(button.key)(record);
+            } else {
+                ScriptedActionWindow::closeByTitleBar()(record);
+            }
+        });
+    }
+
+    static const char *const ways[] = {"a button", "Cancel", "the title bar", "the stop button"};
+    s.notes.last() += QStringLiteral(", %1 presses, left by %2").arg(presses).arg(QLatin1String(ways[lastWay]));
+    std::atomic<int> reopened{0};
+    QMetaObject::Connection connection;
+    s.line->onPort([&](HartHandler &handler) {
+        connection = QObject::connect(&handler, &HartHandler::signalReopenMenu, &handler,
+                                      [&reopened] { ++reopened; }, Qt::DirectConnection);
+    });
+    s.line->run(action, nullptr, device);
+    QObject::disconnect(connection);
+    s.sim->clearFailures();
+    for (const HartActionInputPtr &record : user.records()) {
+        for (const HParameter *p : qAsConst(record->parameters))
+            s.forced.insert(p->key);
+    }
+    // The page reads its menu again when the procedure asks it to.
+    if (reopened)
+        s.line->readAll(device);
+    const Shown now = shownOf(device);
+    for (auto it = typed->cbegin(); it != typed->cend(); ++it) {
+        s.notes.last() += QStringLiteral(", %1 = %2 typed meanwhile").arg(QString::fromLatin1(it.key()), text(it.value()));
+        if (now.device.contains(it.key()) && same(now.device[it.key()], it.value()))
+            s.expected[0].remove(it.key());
+        else
+            s.expected[0].insert(it.key(), it.value());
+    }
+}
+
+void stepProcedure(Session &s, Random &random)
+{
+    runProcedure(s, random, false);
+}
+
+void stepTypeDuringProcedure(Session &s, Random &random)
+{
+    runProcedure(s, random, true);
+}
+
+extern const StepKind kinds[] = {
+    {"edit", stepEdit, 30, 0},
+    {"readMenu", stepReadMenu, 10, 0},
+    {"readAll", stepReadAll, 6, 0},
+    {"write", stepWrite, 12, 0},
+    {"saveLoad", stepSaveLoad, 5, 0},
+    {"saveLoadLike", stepSaveLoadLike, 5, 0},
+    {"writeLike", stepWriteLike, 5, 0},
+    {"procedure", stepProcedure, 15, 0},
+    // The page takes no edits while a procedure runs: typing meanwhile is played by the window
+    // sessions (pageProcedure, keys typed into the page while its windows wait); this kind, which
+    // sets values past the page's block, stays for replays only.
+    {"typeDuringProcedure", stepTypeDuringProcedure, 0, 0},
+    {"keys", stepPageKeys, 0, 40},
+    {"menu", stepPageMenu, 0, 20},
+    {"pageRead", stepPageRead, 0, 8},
+    {"pageWrite", stepPageWrite, 0, 12},
+    {"pageProcedure", stepPageProcedure, 0, 15},
+    // Armed for the next step: a write refused, silent, not implemented or delayed again.
+    {"fault", stepFault, 12, 6},
+    {"oddDevice", stepOddDevice, 4, 0},
+    {"editWide", stepEditWide, 10, 0},
+    {"oddList", stepOddList, 4, 0},
+};
+extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
+
+} // namespace sessions
