@@ -704,8 +704,10 @@ void ConfiguratorBackendDirect::loadParametr(const QString &key, HParameter *par
     }
     case HParameter::TypeEnum: {
         auto *p = static_cast<ParameterEnum *>(parameter);
-        // Written as the code's 16 bits without sign.
-        const qint16 value = qint16(trimmed.toInt(&ok));
+        // Written as the code's 16 bits without sign; a number beyond 16 bits is no code.
+        const int number = trimmed.toInt(&ok);
+        ok = ok && number >= -32768 && number <= 65535;
+        const qint16 value = qint16(quint16(number));
         const QList<ListItem> *items = p->items();
         ok = ok && items &&
              std::any_of(items->cbegin(), items->cend(), [value](const ListItem &item) { return item.code == value; });

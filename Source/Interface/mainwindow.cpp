@@ -502,7 +502,6 @@ void MainWindow::interruptPorts()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    emit signalAboutToClose();
     if (Configurator *configurator = Configurator::instance()) {
         QStringList failures = configurator->saveOnClose();
         while (!failures.isEmpty() && m_saveFailureNotice) {
@@ -519,6 +518,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
             failures = configurator->saveOnClose();
         }
     }
+    // Only once the window goes: a user who stays keeps his log and graph windows.
+    emit signalAboutToClose();
     interruptPorts();
     QMainWindow::closeEvent(event);
 }

@@ -306,6 +306,10 @@ void TestSettings::choiceOutsideItsList_data()
     QTest::newRow("range 77") << QByteArray("prSearchLimit=77\nprSearchMode=1") << 1 << 1;
     QTest::newRow("range -1") << QByteArray("prSearchLimit=-1\nprSearchMode=1") << 1 << 1;
     QTest::newRow("mode 9") << QByteArray("prSearchLimit=2\nprSearchMode=9") << 2 << 0;
+    // A code is stored as its 16 bits: a number beyond them is no code of the list.
+    QTest::newRow("mode 65537") << QByteArray("prSearchLimit=2\nprSearchMode=65537") << 2 << 0;
+    QTest::newRow("range 65538") << QByteArray("prSearchLimit=65538\nprSearchMode=1") << 1 << 1;
+    QTest::newRow("range -65534") << QByteArray("prSearchLimit=-65534\nprSearchMode=1") << 1 << 1;
 }
 
 // A choice outside its list takes its default, as a number takes its limits, and the default is

@@ -97,6 +97,8 @@ private slots:
     void failedSaveOnCloseIsShown();
     void failedSaveOnCloseLetsTheUserStay_data();
     void failedSaveOnCloseLetsTheUserStay();
+    void stayingKeepsTheLogWindow_data();
+    void stayingKeepsTheLogWindow();
     void saveSettingsFailureTellsTheReason();
     void qtTextsInRussian();
     void exitEntryRunsCloseSequence();
@@ -388,6 +390,47 @@ void TestMainWindow::failedSaveOnCloseLetsTheUserStay()
     QCOMPARE(discard.boxes, 1);
     QVERIFY(!window->isVisible());
     QVERIFY(!QFile::exists(conf));
+}
+
+void TestMainWindow::stayingKeepsTheLogWindow_data()
+{
+    QTest::addColumn<uint>("display");
+    QTest::newRow("separate") << 0u;
+    QTest::newRow("below") << 2u;
+}
+
+// The user who stays after a failed save at closing keeps the log window that tells why it
+// failed; it closes only with the main window.
+void TestMainWindow::stayingKeepsTheLogWindow()
+{
+    QFETCH(uint, display);
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    MainWindow *window = createWindow();
+    const QString conf = Configurator::instance()->confPath();
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), conf + QLatin1String(".save")));
+    Settings *settings = Settings::instance();
+    settings->askQuestion = nullptr;
+    settings->item(idLogDisplay).setValue(display);
+    settings->setValue(idIsSaveOnClose, true);
+    settings->setValue(idLogShowMsec, true);
+    window->show();
+    logError(QStringLiteral("Ошибка"));
+    QPointer<MenuLog> log = window->findChild<MenuLog *>();
+    QVERIFY(log);
+
+    BoxAnswer stay(QStringLiteral("Отмена"));
+    QVERIFY(!window->close());
+    QCOMPARE(stay.boxes, 1);
+    QVERIFY(window->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!log.isNull());
+    QVERIFY(log->isVisible());
+    QVERIFY(ModelLog::instance()->isMenuOpen());
+
+    BoxAnswer discard(QStringLiteral("Не сохранять"));
+    QVERIFY(window->close());
+    QTRY_VERIFY(log.isNull() || !log->isVisible());
 }
 
 // "Сохранить настройки" where the file cannot be written: the log names the file and the

@@ -594,8 +594,11 @@ private slots:
     void portNamedByAPathIsSearchedAfterARefresh_data()
     {
         QTest::addColumn<bool>("throughLink");
-        QTest::newRow("pseudo-terminal") << false;
-        QTest::newRow("symbolic link to it") << true;
+        QTest::addColumn<bool>("underDev");
+        QTest::newRow("pseudo-terminal") << false << false;
+        QTest::newRow("symbolic link to it") << true << false;
+        // "pts/3" opens as /dev/pts/3, as "ttyUSB0" opens as /dev/ttyUSB0.
+        QTest::newRow("named under /dev") << false << true;
     }
 
     // The system never lists a pseudo-terminal nor a link such as /dev/serial/by-id/...: a port
@@ -603,10 +606,15 @@ private slots:
     void portNamedByAPathIsSearchedAfterARefresh()
     {
         QFETCH(bool, throughLink);
+        QFETCH(bool, underDev);
         HartSimulator simulator;
         simulator.addDevice(SimulatedDevice::maker(0, 0x1234, 1));
         QTemporaryDir dir;
-        const QString path = throughLink ? dir.filePath(QStringLiteral("modem")) : simulator.portName();
+        QString path = throughLink ? dir.filePath(QStringLiteral("modem")) : simulator.portName();
+        if (underDev) {
+            QVERIFY(path.startsWith(QLatin1String("/dev/")));
+            path = path.mid(5);
+        }
         if (throughLink)
             QVERIFY(simulator.linkPort(path));
         ModelPorts model;

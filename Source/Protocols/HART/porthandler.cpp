@@ -95,8 +95,10 @@ bool PortHandler::sameLocation(const QString &portName, const QString &otherName
 
 bool PortHandler::opensByName(const PortSettings &port, const QList<PortSettings> &listed)
 {
-    // A bare name such as "ttyUSB0" is the system's: its list decides. A path is the user's own.
-    if (systemPath(port.portName) != port.portName || !QFileInfo::exists(port.portName))
+    // A bare name such as "ttyUSB0" is the system's: its list decides (/dev holds serial ports
+    // without hardware too). A name with a directory is the user's own path, "pts/3" opening as
+    // /dev/pts/3.
+    if (!port.portName.contains(QLatin1Char('/')) || !QFileInfo::exists(systemPath(port.portName)))
         return false;
     for (const PortSettings &record : listed) {
         if (!sameLocation(port.portName, record.portName))

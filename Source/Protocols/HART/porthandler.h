@@ -72,8 +72,8 @@ public:
     static bool sameLocation(const QString &portName, const QString &otherName);
     // Whether a port named by a path can be opened by it: its file is there, and it is not a
     // listed adapter known to be another one. Pseudo-terminals and links such as
-    // /dev/serial/by-id/... are ports the system does not list. A bare name is the system's to
-    // list: false.
+    // /dev/serial/by-id/... are ports the system does not list. A bare name without a directory
+    // is the system's to list: false.
     static bool opensByName(const PortSettings &port, const QList<PortSettings> &listed);
 
     // GUI thread.
