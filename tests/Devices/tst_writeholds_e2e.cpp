@@ -107,6 +107,8 @@ private slots:
     void outputUnitWaitsForRefusedAssignment();
     void lackedWriteWritesNothing_data();
     void lackedWriteWritesNothing();
+    void likeDeviceRangeWaitsForRefusedUnit_data();
+    void likeDeviceRangeWaitsForRefusedUnit();
 };
 
 void TestWriteHolds::rangeWaitsForRefusedUnit_data()
@@ -339,6 +341,53 @@ void TestWriteHolds::lackedWriteWritesNothing()
         QCOMPARE(linesStartingWith(line.log, unwritten, naming), 1);
         QCOMPARE(line.log.count(QStringLiteral("Нет изменённых параметров, запись отменена")), 0);
     }
+}
+
+void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit_data()
+{
+    QTest::addColumn<quint16>("model");
+    QTest::addColumn<int>("unit"); // chosen for PV on the selected device; a thousandth of the like one's
+    QTest::newRow("ОСТРА-А2") << quint16(SimOstraA2::deviceType) << 237;
+    QTest::newRow("БРЕК-Б") << quint16(SimBrek::deviceTypeB) << 45;
+}
+
+// "Запись выбранных настроек" from a device that holds another PV unit than its like device, with
+// the like device refusing the unit (44, code 7): the range the selected device holds is in the
+// refused unit, so it is not sent either; the like device keeps its unit and its range.
+void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit()
+{
+    QFETCH(quint16, model);
+    QFETCH(int, unit);
+    ModelLine line(oneAttempt());
+    line.add(SimModels::make(model, 0, 0x000321));
+    const int likeIndex = line.add(SimModels::make(model, 1, 0x000322));
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    auto *selected = line.device<HartDeviceCommon>(0);
+    QVERIFY(selected);
+    HParameter *pvUnit = carried(selected, 44, HParameter::TypeEnum);
+    QVERIFY(pvUnit);
+    QVERIFY(line.write(pvUnit, unit, selected));
+    QCOMPARE(int(line.sim.device(0).units[0]), unit);
+    QCOMPARE(int(line.sim.device(0).rangeUnits), unit);
+    QVERIFY(line.readAll(selected));
+
+    const SimulatedDevice before = line.sim.device(likeIndex);
+    QVERIFY(int(before.units[0]) != unit);
+    Failure refused = Failure::code(7, 44);
+    refused.pollingAddress = before.pollingAddress;
+    line.sim.setFailure(refused);
+    line.clear();
+    line.writeIntoLikeDevices(selected);
+
+    const SimulatedDevice after = line.sim.device(likeIndex);
+    QCOMPARE(int(after.units[0]), int(before.units[0]));
+    QCOMPARE(int(after.rangeUnits), int(before.rangeUnits));
+    QCOMPARE(after.upperRange, before.upperRange);
+    QCOMPARE(after.lowerRange, before.lowerRange);
+    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 35 не отправлена: изменение «")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWriteHolds)

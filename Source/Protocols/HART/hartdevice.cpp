@@ -507,13 +507,15 @@ QString HartDevice::heldBackReason(const HartCommand &command) const
 {
     if (command.kind != HartCommand::Write)
         return QString();
+    // Not only the user's edits: a like device's copy or a loaded file sets values the device does
+    // not hold yet either, and a range copied in a unit the device refused is as wrong.
     for (const HartCommandData *item : command.requestItems) {
         const HParameter *value = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-        if (!value || !value->isChanged())
+        if (!value || !value->differs())
             continue;
         for (const EditDependency &dependency : editDependencies) {
             // A basis the same request carries goes out with it.
-            if (dependency.value != value || !dependency.basis->isChanged() ||
+            if (dependency.value != value || !dependency.basis->differs() ||
                 carriesParameter(command.requestItems, dependency.basis))
                 continue;
             return QStringLiteral("Команда %1 не отправлена: изменение «%2» зависит от изменения «%3», которое "

@@ -270,8 +270,9 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
                        .arg(number)
                        .arg(address)
                        .arg(device->modelName, device->deviceIdText());
-    // An edit that hangs on one the device has not taken (a range in a unit it refused) waits.
-    if (!refused && conflict.isEmpty() && command->kind == HartCommand::Write) {
+    // An edit that hangs on one the device has not taken (a range in a unit it refused) waits. A
+    // procedure's values are its own, sent in the order it chose.
+    if (!refused && conflict.isEmpty() && command->kind == HartCommand::Write && m_procedureDevice != device) {
         std::lock_guard<std::mutex> values(device->valueMutex);
         conflict = device->heldBackReason(*command);
     }
