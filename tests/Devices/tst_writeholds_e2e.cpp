@@ -7,6 +7,7 @@
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
+#include "harthandler.h"
 #include "hparameter.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
@@ -109,6 +110,8 @@ private slots:
     void lackedWriteWritesNothing();
     void likeDeviceRangeWaitsForRefusedUnit_data();
     void likeDeviceRangeWaitsForRefusedUnit();
+    void rewriteAllFailsOnLackedEdit_data();
+    void rewriteAllFailsOnLackedEdit();
 };
 
 void TestWriteHolds::rangeWaitsForRefusedUnit_data()
@@ -388,6 +391,46 @@ void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit()
     QCOMPARE(after.upperRange, before.upperRange);
     QCOMPARE(after.lowerRange, before.lowerRange);
     QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 35 не отправлена: изменение «")), 1);
+}
+
+void TestWriteHolds::rewriteAllFailsOnLackedEdit_data()
+{
+    QTest::addColumn<bool>("writtenFirst"); // "Записать" met the code 64 before
+    QTest::newRow("first") << false;
+    QTest::newRow("after Записать") << true;
+}
+
+// A value typed for a write the firmware lacks (БРЕК-Б without 175), then "Перезапись всех
+// данных": the edit cannot reach the device, so the action fails and says which value stays
+// unwritten, also once the write is known to be lacking.
+void TestWriteHolds::rewriteAllFailsOnLackedEdit()
+{
+    QFETCH(bool, writtenFirst);
+    SimulatedDevice brek = SimModels::make(SimBrek::deviceTypeB, 0, 0x000331);
+    brek.lackingCommands.insert(175);
+    ModelLine line(oneAttempt());
+    line.add(brek);
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>();
+    QVERIFY(device);
+    QVERIFY(line.readAll());
+    HParameter *value = carried(device, 175, HParameter::TypeFloat);
+    QVERIFY(value);
+    const QVariant held = heldValue(line, value);
+    const QString name = line.read<QString>([value] { return *value->name(); });
+    QVERIFY(line.edit(value, double(float(held.toDouble() + 1.5))));
+    if (writtenFirst)
+        QVERIFY(!line.writeChanged());
+    line.clear();
+    bool rewritten = true;
+    QVERIFY(line.onPort([&](HartHandler &handler) { rewritten = handler.rewriteAllDevices(); }));
+    QVERIFY(changed(line, value));
+    QCOMPARE(heldValue(line, value), held);
+    QCOMPARE(line.log.count(QStringLiteral("Команда 175 успешно выполнена!")), 0);
+    QVERIFY(!rewritten);
+    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 175 не поддерживается устройством: не записано "),
+                               QStringLiteral("«%1»").arg(name)),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestWriteHolds)
