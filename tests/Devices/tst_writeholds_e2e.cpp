@@ -112,6 +112,8 @@ private slots:
     void likeDeviceRangeWaitsForRefusedUnit();
     void rewriteAllFailsOnLackedEdit_data();
     void rewriteAllFailsOnLackedEdit();
+    void deviceUnitUnderPendingEdit_data();
+    void deviceUnitUnderPendingEdit();
 };
 
 void TestWriteHolds::rangeWaitsForRefusedUnit_data()
@@ -431,6 +433,59 @@ void TestWriteHolds::rewriteAllFailsOnLackedEdit()
     QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 175 не поддерживается устройством: не записано "),
                                QStringLiteral("«%1»").arg(name)),
              1);
+}
+
+void TestWriteHolds::deviceUnitUnderPendingEdit_data()
+{
+    QTest::addColumn<quint16>("model");
+    QTest::addColumn<int>("unit");  // the user's choice, pending
+    QTest::addColumn<int>("other"); // what the device takes meanwhile by other means
+    QTest::newRow("ОСТРА-А1") << quint16(SimOstraA1::deviceType) << 237 << 7;
+    QTest::newRow("ОСТРА-А2") << quint16(SimOstraA2::deviceType) << 237 << 7;
+    QTest::newRow("БОЛК-А") << quint16(SimBolkA::deviceType) << 45 << 48;
+    QTest::newRow("БРЕК-Б") << quint16(SimBrek::deviceTypeB) << 45 << 48;
+}
+
+// A PV unit chosen and not written; the device meanwhile takes another unit by other means (its
+// own keys, another master). "Считать все данные" shows the unit the device holds now under the
+// user's pending choice.
+void TestWriteHolds::deviceUnitUnderPendingEdit()
+{
+    QFETCH(quint16, model);
+    QFETCH(int, unit);
+    QFETCH(int, other);
+    ModelLine line(oneAttempt());
+    line.add(SimModels::make(model, 0, 0x000341));
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>();
+    QVERIFY(device);
+    QVERIFY(line.readAll());
+    HParameter *pvUnit = carried(device, 44, HParameter::TypeEnum);
+    QVERIFY(pvUnit);
+    const int original = heldValue(line, pvUnit).toInt();
+    QVERIFY(line.edit(pvUnit, unit));
+    line.sim.updateDevice(0, [other](SimulatedDevice &simulated) {
+        simulated.units[0] = quint8(other);
+        simulated.rangeUnits = quint8(other);
+        // ОСТРА-А1 keeps its unit in its PAR block, as a position of its table (bar: 7).
+        if (simulated.memory.contains(SimOstraA1::par) && other == 7) {
+            QByteArray block = simulated.memory.value(SimOstraA1::par);
+            block[50] = char(7);
+            simulated.memory.insert(SimOstraA1::par, block);
+        }
+    });
+    QVERIFY(line.readAll());
+    QCOMPARE(heldValue(line, device->infoCommon.info_pv_range_units), QVariant(other));
+    QCOMPARE(heldValue(line, pvUnit), QVariant(other));
+    QCOMPARE(line.value(pvUnit), QVariant(unit));
+    QVERIFY(changed(line, pvUnit));
+
+    // The user goes back to the unit the device had first: that is a change to write.
+    QVERIFY(line.edit(pvUnit, original));
+    QVERIFY(changed(line, pvUnit));
+    QVERIFY(line.writeChanged());
+    QCOMPARE(int(line.sim.device(0).units[0]), original);
+    QCOMPARE(heldValue(line, pvUnit), QVariant(original));
 }
 
 QTEST_GUILESS_MAIN(TestWriteHolds)

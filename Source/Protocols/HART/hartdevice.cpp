@@ -757,9 +757,11 @@ void HartDevice::applyReadRules(const HartCommand &command)
         bool edit;
     };
     std::vector<Aside> aside;
-    // What a rule derives is weaker than the device's own word and than the user's choice: a value
-    // the reply itself brought, and one under a pending edit, keep what the device holds. A value
-    // the reply lacks (an optional item) a rule may fill in.
+    // What a rule derives is weaker than the device's own word: a value the reply itself brought
+    // keeps it. A value the reply lacks (an optional item) a rule may fill in. Under a pending edit
+    // the rule renews what the device holds (the device may have changed it by other means, and a
+    // stale value there would turn the user's going back to it into no change at all); the edit
+    // comes back on top, pending while it differs from what the device holds.
     struct Held
     {
         HParameter *parameter;
@@ -776,7 +778,7 @@ void HartDevice::applyReadRules(const HartCommand &command)
             aside.push_back({parameter, std::move(value), edit});
         const bool reported =
             parameter->readState == HParameter::StateRead && carriesParameter(command.responseItems, parameter);
-        if (edit || reported)
+        if (reported)
             held.push_back({parameter, parameter->currentValue(), parameter->readState, parameter->isInitialized()});
     }
     for (const HartRule *rule : due)
