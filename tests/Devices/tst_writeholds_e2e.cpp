@@ -4,6 +4,7 @@
 // oracle is the simulated device's memory; the program's side is the device's value under the
 // pending edit.
 #include "MoldR/devicemoldr.h"
+#include "deviceconfigfile.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
@@ -352,17 +353,21 @@ void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit_data()
 {
     QTest::addColumn<quint16>("model");
     QTest::addColumn<int>("unit"); // chosen for PV on the selected device; a thousandth of the like one's
-    QTest::newRow("ОСТРА-А2") << quint16(SimOstraA2::deviceType) << 237;
-    QTest::newRow("БРЕК-Б") << quint16(SimBrek::deviceTypeB) << 45;
+    QTest::addColumn<bool>("file"); // the selected device's file loaded into the like one and rewritten
+    QTest::newRow("ОСТРА-А2") << quint16(SimOstraA2::deviceType) << 237 << false;
+    QTest::newRow("БРЕК-Б") << quint16(SimBrek::deviceTypeB) << 45 << false;
+    QTest::newRow("ОСТРА-А2, file") << quint16(SimOstraA2::deviceType) << 237 << true;
 }
 
 // "Запись выбранных настроек" from a device that holds another PV unit than its like device, with
 // the like device refusing the unit (44, code 7): the range the selected device holds is in the
-// refused unit, so it is not sent either; the like device keeps its unit and its range.
+// refused unit, so it is not sent either; the like device keeps its unit and its range. The same
+// for the selected device's file loaded into the like one and "Перезапись всех данных".
 void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit()
 {
     QFETCH(quint16, model);
     QFETCH(int, unit);
+    QFETCH(bool, file);
     ModelLine line(oneAttempt());
     line.add(SimModels::make(model, 0, 0x000321));
     const int likeIndex = line.add(SimModels::make(model, 1, 0x000322));
@@ -385,7 +390,20 @@ void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit()
     refused.pollingAddress = before.pollingAddress;
     line.sim.setFailure(refused);
     line.clear();
-    line.writeIntoLikeDevices(selected);
+    if (file) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("selected.pelconf"));
+        HartDevice *like = line.device(1);
+        bool done = false;
+        QVERIFY(line.onPort([&](HartHandler &handler) {
+            done = saveDeviceConfigFile(selected, path) && loadDeviceConfigFile(like, path);
+            if (done)
+                handler.rewriteAll(like);
+        }));
+        QVERIFY(done);
+    } else {
+        line.writeIntoLikeDevices(selected);
+    }
 
     const SimulatedDevice after = line.sim.device(likeIndex);
     QCOMPARE(int(after.units[0]), int(before.units[0]));
