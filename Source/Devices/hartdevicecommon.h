@@ -64,7 +64,7 @@ class QEventLoop;
 //                    configuration file; they run under the device's value lock, so a rule never takes
 //                    another lock: hand such work to afterValueRules), addUnitRule, addEnsureInitList,
 //                    addEnsureReadOnWrite. A read rule derives only what the device holds: it never
-//                    changes a value the same reply carries nor one under a pending edit.
+//                    changes a value the same reply carries, and a pending edit stays on top.
 //                    addEditDependency(value, basis): an edit of value is expressed in or follows an
 //                    edit of basis, and is not sent while the device has not taken that one (the base
 //                    declares the range on the PV unit of 44).

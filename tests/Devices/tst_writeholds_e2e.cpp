@@ -4,9 +4,11 @@
 // oracle is the simulated device's memory; the program's side is the device's value under the
 // pending edit.
 #include "MoldR/devicemoldr.h"
+#include "deviceconfigfile.h"
 #include "hartcommand.h"
 #include "hartcommanddata.h"
 #include "hartdevicecommon.h"
+#include "harthandler.h"
 #include "hparameter.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
@@ -107,6 +109,12 @@ private slots:
     void outputUnitWaitsForRefusedAssignment();
     void lackedWriteWritesNothing_data();
     void lackedWriteWritesNothing();
+    void likeDeviceRangeWaitsForRefusedUnit_data();
+    void likeDeviceRangeWaitsForRefusedUnit();
+    void rewriteAllFailsOnLackedEdit_data();
+    void rewriteAllFailsOnLackedEdit();
+    void deviceUnitUnderPendingEdit_data();
+    void deviceUnitUnderPendingEdit();
 };
 
 void TestWriteHolds::rangeWaitsForRefusedUnit_data()
@@ -339,6 +347,163 @@ void TestWriteHolds::lackedWriteWritesNothing()
         QCOMPARE(linesStartingWith(line.log, unwritten, naming), 1);
         QCOMPARE(line.log.count(QStringLiteral("Нет изменённых параметров, запись отменена")), 0);
     }
+}
+
+void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit_data()
+{
+    QTest::addColumn<quint16>("model");
+    QTest::addColumn<int>("unit"); // chosen for PV on the selected device; a thousandth of the like one's
+    QTest::addColumn<bool>("file"); // the selected device's file loaded into the like one and rewritten
+    QTest::newRow("ОСТРА-А2") << quint16(SimOstraA2::deviceType) << 237 << false;
+    QTest::newRow("БРЕК-Б") << quint16(SimBrek::deviceTypeB) << 45 << false;
+    QTest::newRow("ОСТРА-А2, file") << quint16(SimOstraA2::deviceType) << 237 << true;
+}
+
+// "Запись выбранных настроек" from a device that holds another PV unit than its like device, with
+// the like device refusing the unit (44, code 7): the range the selected device holds is in the
+// refused unit, so it is not sent either; the like device keeps its unit and its range. The same
+// for the selected device's file loaded into the like one and "Перезапись всех данных".
+void TestWriteHolds::likeDeviceRangeWaitsForRefusedUnit()
+{
+    QFETCH(quint16, model);
+    QFETCH(int, unit);
+    QFETCH(bool, file);
+    ModelLine line(oneAttempt());
+    line.add(SimModels::make(model, 0, 0x000321));
+    const int likeIndex = line.add(SimModels::make(model, 1, 0x000322));
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    auto *selected = line.device<HartDeviceCommon>(0);
+    QVERIFY(selected);
+    HParameter *pvUnit = carried(selected, 44, HParameter::TypeEnum);
+    QVERIFY(pvUnit);
+    QVERIFY(line.write(pvUnit, unit, selected));
+    QCOMPARE(int(line.sim.device(0).units[0]), unit);
+    QCOMPARE(int(line.sim.device(0).rangeUnits), unit);
+    QVERIFY(line.readAll(selected));
+
+    const SimulatedDevice before = line.sim.device(likeIndex);
+    QVERIFY(int(before.units[0]) != unit);
+    Failure refused = Failure::code(7, 44);
+    refused.pollingAddress = before.pollingAddress;
+    line.sim.setFailure(refused);
+    line.clear();
+    if (file) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("selected.pelconf"));
+        HartDevice *like = line.device(1);
+        bool done = false;
+        QVERIFY(line.onPort([&](HartHandler &handler) {
+            done = saveDeviceConfigFile(selected, path) && loadDeviceConfigFile(like, path);
+            if (done)
+                handler.rewriteAll(like);
+        }));
+        QVERIFY(done);
+    } else {
+        line.writeIntoLikeDevices(selected);
+    }
+
+    const SimulatedDevice after = line.sim.device(likeIndex);
+    QCOMPARE(int(after.units[0]), int(before.units[0]));
+    QCOMPARE(int(after.rangeUnits), int(before.rangeUnits));
+    QCOMPARE(after.upperRange, before.upperRange);
+    QCOMPARE(after.lowerRange, before.lowerRange);
+    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 35 не отправлена: изменение «")), 1);
+}
+
+void TestWriteHolds::rewriteAllFailsOnLackedEdit_data()
+{
+    QTest::addColumn<bool>("writtenFirst"); // "Записать" met the code 64 before
+    QTest::newRow("first") << false;
+    QTest::newRow("after Записать") << true;
+}
+
+// A value typed for a write the firmware lacks (БРЕК-Б without 175), then "Перезапись всех
+// данных": the edit cannot reach the device, so the action fails and says which value stays
+// unwritten, also once the write is known to be lacking.
+void TestWriteHolds::rewriteAllFailsOnLackedEdit()
+{
+    QFETCH(bool, writtenFirst);
+    SimulatedDevice brek = SimModels::make(SimBrek::deviceTypeB, 0, 0x000331);
+    brek.lackingCommands.insert(175);
+    ModelLine line(oneAttempt());
+    line.add(brek);
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>();
+    QVERIFY(device);
+    QVERIFY(line.readAll());
+    HParameter *value = carried(device, 175, HParameter::TypeFloat);
+    QVERIFY(value);
+    const QVariant held = heldValue(line, value);
+    const QString name = line.read<QString>([value] { return *value->name(); });
+    QVERIFY(line.edit(value, double(float(held.toDouble() + 1.5))));
+    if (writtenFirst)
+        QVERIFY(!line.writeChanged());
+    line.clear();
+    bool rewritten = true;
+    QVERIFY(line.onPort([&](HartHandler &handler) { rewritten = handler.rewriteAllDevices(); }));
+    QVERIFY(changed(line, value));
+    QCOMPARE(heldValue(line, value), held);
+    QCOMPARE(line.log.count(QStringLiteral("Команда 175 успешно выполнена!")), 0);
+    QVERIFY(!rewritten);
+    QCOMPARE(linesStartingWith(line.log, QStringLiteral("Команда 175 не поддерживается устройством: не записано "),
+                               QStringLiteral("«%1»").arg(name)),
+             1);
+}
+
+void TestWriteHolds::deviceUnitUnderPendingEdit_data()
+{
+    QTest::addColumn<quint16>("model");
+    QTest::addColumn<int>("unit");  // the user's choice, pending
+    QTest::addColumn<int>("other"); // what the device takes meanwhile by other means
+    QTest::newRow("ОСТРА-А1") << quint16(SimOstraA1::deviceType) << 237 << 7;
+    QTest::newRow("ОСТРА-А2") << quint16(SimOstraA2::deviceType) << 237 << 7;
+    QTest::newRow("БОЛК-А") << quint16(SimBolkA::deviceType) << 45 << 48;
+    QTest::newRow("БРЕК-Б") << quint16(SimBrek::deviceTypeB) << 45 << 48;
+}
+
+// A PV unit chosen and not written; the device meanwhile takes another unit by other means (its
+// own keys, another master). "Считать все данные" shows the unit the device holds now under the
+// user's pending choice.
+void TestWriteHolds::deviceUnitUnderPendingEdit()
+{
+    QFETCH(quint16, model);
+    QFETCH(int, unit);
+    QFETCH(int, other);
+    ModelLine line(oneAttempt());
+    line.add(SimModels::make(model, 0, 0x000341));
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>();
+    QVERIFY(device);
+    QVERIFY(line.readAll());
+    HParameter *pvUnit = carried(device, 44, HParameter::TypeEnum);
+    QVERIFY(pvUnit);
+    const int original = heldValue(line, pvUnit).toInt();
+    QVERIFY(line.edit(pvUnit, unit));
+    line.sim.updateDevice(0, [other](SimulatedDevice &simulated) {
+        simulated.units[0] = quint8(other);
+        simulated.rangeUnits = quint8(other);
+        // ОСТРА-А1 keeps its unit in its PAR block, as a position of its table (bar: 7).
+        if (simulated.memory.contains(SimOstraA1::par) && other == 7) {
+            QByteArray block = simulated.memory.value(SimOstraA1::par);
+            block[50] = char(7);
+            simulated.memory.insert(SimOstraA1::par, block);
+        }
+    });
+    QVERIFY(line.readAll());
+    QCOMPARE(heldValue(line, device->infoCommon.info_pv_range_units), QVariant(other));
+    QCOMPARE(heldValue(line, pvUnit), QVariant(other));
+    QCOMPARE(line.value(pvUnit), QVariant(unit));
+    QVERIFY(changed(line, pvUnit));
+
+    // The user goes back to the unit the device had first: that is a change to write.
+    QVERIFY(line.edit(pvUnit, original));
+    QVERIFY(changed(line, pvUnit));
+    QVERIFY(line.writeChanged());
+    QCOMPARE(int(line.sim.device(0).units[0]), original);
+    QCOMPARE(heldValue(line, pvUnit), QVariant(original));
 }
 
 QTEST_GUILESS_MAIN(TestWriteHolds)

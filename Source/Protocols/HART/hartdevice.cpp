@@ -507,13 +507,15 @@ QString HartDevice::heldBackReason(const HartCommand &command) const
 {
     if (command.kind != HartCommand::Write)
         return QString();
+    // Not only the user's edits: a like device's copy or a loaded file sets values the device does
+    // not hold yet either, and a range copied in a unit the device refused is as wrong.
     for (const HartCommandData *item : command.requestItems) {
         const HParameter *value = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-        if (!value || !value->isChanged())
+        if (!value || !value->differs())
             continue;
         for (const EditDependency &dependency : editDependencies) {
             // A basis the same request carries goes out with it.
-            if (dependency.value != value || !dependency.basis->isChanged() ||
+            if (dependency.value != value || !dependency.basis->differs() ||
                 carriesParameter(command.requestItems, dependency.basis))
                 continue;
             return QStringLiteral("Команда %1 не отправлена: изменение «%2» зависит от изменения «%3», которое "
@@ -755,9 +757,11 @@ void HartDevice::applyReadRules(const HartCommand &command)
         bool edit;
     };
     std::vector<Aside> aside;
-    // What a rule derives is weaker than the device's own word and than the user's choice: a value
-    // the reply itself brought, and one under a pending edit, keep what the device holds. A value
-    // the reply lacks (an optional item) a rule may fill in.
+    // What a rule derives is weaker than the device's own word: a value the reply itself brought
+    // keeps it. A value the reply lacks (an optional item) a rule may fill in. Under a pending edit
+    // the rule renews what the device holds (the device may have changed it by other means, and a
+    // stale value there would turn the user's going back to it into no change at all); the edit
+    // comes back on top, pending while it differs from what the device holds.
     struct Held
     {
         HParameter *parameter;
@@ -774,7 +778,7 @@ void HartDevice::applyReadRules(const HartCommand &command)
             aside.push_back({parameter, std::move(value), edit});
         const bool reported =
             parameter->readState == HParameter::StateRead && carriesParameter(command.responseItems, parameter);
-        if (edit || reported)
+        if (reported)
             held.push_back({parameter, parameter->currentValue(), parameter->readState, parameter->isInitialized()});
     }
     for (const HartRule *rule : due)

@@ -160,9 +160,10 @@ public:
     // never gave) is not supported either. Called with the value lock held.
     void markUnsupportedWrites();
 
-    // Why the write must not go out now: it carries an edit that hangs on an edit which another
-    // command carries and the device has not taken (refused, silent, lacking the command, or held
-    // back itself); empty when it may go. Called with the value lock held.
+    // Why the write must not go out now: it carries a value the device does not hold yet (an edit,
+    // a like device's copy, a loaded file) that hangs on such a value which another command carries
+    // and the device has not taken (refused, silent, lacking the command, or held back itself);
+    // empty when it may go. Called with the value lock held.
     QString heldBackReason(const HartCommand &command) const;
     // The list with its writes in an order in which the command carrying a basis goes before the
     // ones whose edits hang on it; every other command keeps its place.

@@ -270,8 +270,9 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
                        .arg(number)
                        .arg(address)
                        .arg(device->modelName, device->deviceIdText());
-    // An edit that hangs on one the device has not taken (a range in a unit it refused) waits.
-    if (!refused && conflict.isEmpty() && command->kind == HartCommand::Write) {
+    // An edit that hangs on one the device has not taken (a range in a unit it refused) waits. A
+    // procedure's values are its own, sent in the order it chose.
+    if (!refused && conflict.isEmpty() && command->kind == HartCommand::Write && m_procedureDevice != device) {
         std::lock_guard<std::mutex> values(device->valueMutex);
         conflict = device->heldBackReason(*command);
     }
@@ -825,6 +826,24 @@ QList<HParameter *> HartHandler::requestParameters(const HartCommand &command)
     return list;
 }
 
+QStringList HartHandler::lackedEditLines(const HartDevice &device)
+{
+    QStringList lines;
+    for (const HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Write || !command->isUnsupported())
+            continue;
+        for (HParameter *parameter : requestParameters(*command)) {
+            if (!parameter->isChanged() || device.isWrittenByCommand(parameter, true))
+                continue;
+            const QString text = unwrittenText(*command, true);
+            if (!lines.contains(text))
+                lines.append(text);
+            break;
+        }
+    }
+    return lines;
+}
+
 QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, bool changedOnly, QStringList *unwritable)
 {
     // The user edits these values in the GUI thread.
@@ -832,20 +851,8 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
     QList<HartCommand *> list;
     QList<HParameter *> readBack;
     // An edit that only writes the firmware lacks carry stays pending, and the write says so.
-    if (unwritable && changedOnly) {
-        for (const HartCommand *command : device.commands) {
-            if (command->kind != HartCommand::Write || !command->isUnsupported())
-                continue;
-            for (HParameter *parameter : requestParameters(*command)) {
-                if (!parameter->isChanged() || device.isWrittenByCommand(parameter, true))
-                    continue;
-                const QString text = unwrittenText(*command, true);
-                if (!unwritable->contains(text))
-                    unwritable->append(text);
-                break;
-            }
-        }
-    }
+    if (unwritable && changedOnly)
+        *unwritable += lackedEditLines(device);
     for (HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
         // The first parameter that qualifies decides for the whole command.
         for (HParameter *parameter : requestParameters(*command)) {

@@ -72,6 +72,9 @@ public:
 
     // The device's commands of a kind that it implements, in registration order.
     static QList<HartCommand *> commandsOfKind(const HartDevice &device, int kind);
+    // A line for each write the firmware lacks that alone carries an edit: that edit cannot be
+    // written. Called with the device's value lock held.
+    static QStringList lackedEditLines(const HartDevice &device);
 
     explicit HartHandler(UART *uart = nullptr, QObject *parent = nullptr);
     ~HartHandler() override;

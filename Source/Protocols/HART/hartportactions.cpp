@@ -357,6 +357,16 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
     // starting value, which the device never held: its command stays unsent.
     QList<HartCommand *> writes;
     const QList<HartCommand *> writeCommands = HartHandler::commandsOfKind(*device, HartCommand::Write);
+    // An edit that only a write the firmware lacks carries is not written, and not taken as done.
+    QStringList lacked;
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        lacked = HartHandler::lackedEditLines(*device);
+    }
+    for (const QString &text : qAsConst(lacked)) {
+        ok = false;
+        logError(text, handler.portIndex(), device->pollingAddress());
+    }
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
         for (HartCommand *command : writeCommands) {

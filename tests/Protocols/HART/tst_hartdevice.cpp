@@ -422,8 +422,8 @@ void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds_data()
 }
 
 // A read rule copies the source the reply brought into the target: the target becomes what the
-// device holds, unless the user has an edit pending on it (the edit and the device's value stay)
-// or the same reply reported the target itself (the device's own word stands). A target the reply
+// device holds, with a pending edit of the user's still on top of it, unless the same reply
+// reported the target itself (the device's own word stands). A target the reply
 // carries but did not bring (an optional item it lacked) the rule fills in.
 void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds()
 {
@@ -464,7 +464,7 @@ void TestHartDevice::readRuleDerivesOnlyWhatTheDeviceHolds()
         QCOMPARE(derived.deviceValue(), 5.0f);
         QVERIFY(!derived.differs());
     } else if (target == QLatin1String("edit")) {
-        QCOMPARE(derived.deviceValue(), 1.0f);
+        QCOMPARE(derived.deviceValue(), 5.0f);
         QCOMPARE(derived.value, 9.0f);
         QVERIFY(derived.isChanged());
     } else {
