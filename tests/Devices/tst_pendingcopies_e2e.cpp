@@ -10,6 +10,7 @@
 
 #include "modelline.h"
 #include "simmodels.h"
+#include "simostraa1.h"
 #include "simostraa2.h"
 #include "simtrelb.h"
 
@@ -72,6 +73,13 @@ private slots:
     void unreadLikeDeviceIsReadFirst();
     void heldValuePastLimitsGoesOnAsItIs_data();
     void heldValuePastLimitsGoesOnAsItIs();
+    void copyFaults_data();
+    void copyFaults();
+    void middleLikeDeviceSilent();
+    void staleOwnValuesStay_data();
+    void staleOwnValuesStay();
+    void menuReadKeepsEdit_data();
+    void menuReadKeepsEdit();
 
 private:
     QTemporaryDir m_dir;
@@ -332,6 +340,162 @@ void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs()
     line.writeChanged(selected);
     QVERIFY(!line.commands().contains(34));
     QCOMPARE(line.sim.device(0).damping, past);
+}
+
+void TestPendingCopies::copyFaults_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("33 again to 34") << Failure::delayedAgain(34, 20);
+    QTest::newRow("64 to 34") << Failure::code(64, 34);
+    QTest::newRow("16 to 34") << Failure::code(16, 34);
+    QTest::newRow("32 to 34") << Failure::code(32, 34);
+    QTest::newRow("silent 34") << Failure::silentOnce(34);
+}
+
+// A copy the like device does not take, whatever the way: the device keeps its value, the copy
+// stays an edit over it, the action fails naming it; a read of the device afterwards keeps the edit.
+void TestPendingCopies::copyFaults()
+{
+    QFETCH(Failure, failure);
+    SimulatedDevice first = SimulatedDevice::other(0, 0x26, 0x2601, 0x030321);
+    SimulatedDevice second = SimulatedDevice::other(1, 0x26, 0x2601, 0x030322);
+    first.damping = 2.5f;
+    second.damping = 1.25f;
+    PortRunner::Options options;
+    options.resend = 0;
+    ModelLine line(options);
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    failure.pollingAddress = 1;
+    line.sim.setFailure(failure);
+    QVERIFY(!line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.log.count(named(like)), 1);
+    QCOMPARE(line.sim.device(1).damping, 1.25f);
+    ParameterFloat *damping = like->infoCommon.info_pv_damping;
+    auto state = [&] {
+        return line.read<QVariantList>([&] {
+            return QVariantList{ModelLine::valueOf(damping, true), ModelLine::valueOf(damping), damping->isChanged()};
+        }, like);
+    };
+    QVariantList shown = state();
+    QCOMPARE(shown.at(0).toDouble(), 1.25);
+    QCOMPARE(shown.at(1).toDouble(), 2.5);
+    QVERIFY(shown.at(2).toBool());
+    line.sim.clearFailures();
+    QVERIFY(line.readAll(like));
+    shown = state();
+    QCOMPARE(shown.at(0).toDouble(), 1.25);
+    QCOMPARE(shown.at(1).toDouble(), 2.5);
+    QVERIFY(shown.at(2).toBool());
+}
+
+// Three like devices, the middle one silent: the others still get the copy.
+void TestPendingCopies::middleLikeDeviceSilent()
+{
+    PortRunner::Options options;
+    options.resend = 0;
+    ModelLine line(options);
+    for (int i = 0; i < 3; ++i) {
+        SimulatedDevice d = SimulatedDevice::other(i, 0x26, 0x2601, 0x030330 + i);
+        d.damping = i == 0 ? 2.5f : 1.25f;
+        line.add(d);
+    }
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 3);
+    auto *selected = line.device<HartDeviceCommon>(0);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    Failure silence;
+    silence.mode = FailureMode::Silence;
+    silence.pollingAddress = 1;
+    line.sim.setFailure(silence);
+    QVERIFY(!line.writeIntoLikeDevices(selected));
+    QCOMPARE(line.log.count(named(line.devices().at(1))), 1);
+    QCOMPARE(line.sim.device(1).damping, 1.25f);
+    QCOMPARE(line.sim.device(2).damping, 2.5f);
+}
+
+void TestPendingCopies::staleOwnValuesStay_data()
+{
+    addPairs();
+    for (const Pair &pair : likePairs())
+        QTest::newRow(pair.name) << pair.first << pair.second;
+}
+
+// The like device was read a while ago; since then another master gave it another tag and
+// message. A copy of settings into it leaves them as the device holds them now, not as it held
+// them at that read.
+void TestPendingCopies::staleOwnValuesStay()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    ModelLine line;
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    line.sim.updateDevice(1, [](SimulatedDevice &d) {
+        d.tag = QStringLiteral("NEWTAG");
+        d.message = QStringLiteral("NEW MESSAGE");
+        d.damping = 3.25f;
+    });
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    const SimulatedDevice device = line.sim.device(1);
+    QCOMPARE(device.tag, QStringLiteral("NEWTAG"));
+    QCOMPARE(device.message, QStringLiteral("NEW MESSAGE"));
+    QCOMPARE(device.damping, line.sim.device(0).damping);
+    // And the page shows what it holds now.
+    QCOMPARE(line.value(like->infoCommon.info_tag, like).toString(), QStringLiteral("NEWTAG"));
+}
+
+void TestPendingCopies::menuReadKeepsEdit_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("generic") << SimulatedDevice::other(0, 0x26, 0x2601, 0x030340) << QString();
+    QTest::newRow("ОСТРА-А1") << SimModels::make(SimOstraA1::deviceType, 0, 0x030341) << QStringLiteral("Конфигурация");
+}
+
+// A read of a menu (the task the page's automatic read starts) keeps the user's pending damping
+// edit on top of the device's value it brings.
+void TestPendingCopies::menuReadKeepsEdit()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(QString, menu);
+    device.damping = 1.5f;
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    auto *d = line.device<HartDeviceCommon>(0);
+    QVERIFY(d);
+    if (menu.isEmpty())
+        QVERIFY(line.readAll(d));
+    else
+        QVERIFY(line.readMenu(menu, d));
+    ParameterFloat *damping = d->infoCommon.info_pv_damping;
+    QVERIFY(line.edit(damping, 7.0, d));
+    const double held = line.read<double>([&] { return ModelLine::valueOf(damping, true).toDouble(); }, d);
+    if (menu.isEmpty())
+        QVERIFY(line.readAll(d));
+    else
+        QVERIFY(line.readMenu(menu, d));
+    const QVariantList shown = line.read<QVariantList>([&] {
+        return QVariantList{ModelLine::valueOf(damping, true), ModelLine::valueOf(damping), damping->isChanged()};
+    }, d);
+    QCOMPARE(shown.at(0).toDouble(), held);
+    QCOMPARE(shown.at(1).toDouble(), 7.0);
+    QVERIFY(shown.at(2).toBool());
 }
 
 QTEST_GUILESS_MAIN(TestPendingCopies)

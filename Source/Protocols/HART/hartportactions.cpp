@@ -237,24 +237,25 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
         if (parameters.size() != values.size())
             return false;
         // Not registered with the task handler: they run here and now, with their own log entries
-        // and signals. First what the device holds, unless it was read: a value the copy does not
-        // reach goes out as the device holds it, and one the device does not take stays an edit
-        // over its own value, never over the program's starting value.
-        HartTask read(HartTask::ReadForWrite);
-        read.device = device;
+        // and signals. First what the device holds now, read before every copy: the write sends
+        // every value, so one the copy does not reach (a tag another master changed since the
+        // last read) goes out as the device holds it, never as it held it once; and one the
+        // device does not take stays an edit over its own value, never over the program's
+        // starting value.
         HartTask write(HartTask::WriteAll);
         write.device = device;
-        bool known = true;
-        {
-            std::lock_guard<std::mutex> lock(device->valueMutex);
-            for (const HParameter *parameter : parameters)
-                known = known && parameter->isInitialized();
+        QList<HartCommand *> reads;
+        for (HartCommand *command : device->commands) {
+            if (command->kind == HartCommand::Read && !command->isUnsupported() &&
+                command->hasResponseParameter(parameters))
+                reads.append(command);
         }
-        if (!known) {
+        bool read = reads.isEmpty();
+        if (!read) {
             QMutexLocker lock(&handler.executionMutex());
-            handler.runTask(device, &read);
+            read = handler.runCommandList(device, nullptr, reads);
         }
-        if (known || read.result == HartTask::Done) {
+        if (read) {
             // The device's own values (tag, polling address and the like) go out as it holds them:
             // an edit typed there and not written is no part of the copy, and stays pending.
             std::unique_ptr<DeviceValuesOnly> own;
