@@ -79,8 +79,8 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
 // A straight line then has its pen's height in every column at any slope.
 void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
 {
-    const QPointF a = m_toDevice.map(from) - QPointF(m_left, m_top);
-    const QPointF b = m_toDevice.map(to) - QPointF(m_left, m_top);
+    const QPointF a = mapToDevice(from) - QPointF(m_left, m_top);
+    const QPointF b = mapToDevice(to) - QPointF(m_left, m_top);
     const QPointF &left = a.x() <= b.x() ? a : b;
     const QPointF &right = a.x() <= b.x() ? b : a;
     const double dx = right.x() - left.x();
@@ -135,8 +135,8 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
 // away and half covers those less than w / 2 + 1 / 2 away: a pen of one pixel stays in its column.
 void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
 {
-    const double top = m_toDevice.map(QPointF(0.0, from)).y() - m_top;
-    const double bottom = m_toDevice.map(QPointF(0.0, to)).y() - m_top;
+    const double top = m_toDevice.m22() * from + m_toDevice.dy() - m_top;
+    const double bottom = m_toDevice.m22() * to + m_toDevice.dy() - m_top;
     const int reachColumns = int(std::ceil(m_half + 0.5));
     const double inClip = column - m_left;
     if (!(inClip >= -reachColumns && inClip < m_width + reachColumns))

@@ -66,6 +66,11 @@ private:
         span.low = qMin(span.low, float(low));
         span.high = qMax(span.high, float(high));
     }
+    // m_toDevice.map, inline: it neither rotates nor shears.
+    QPointF mapToDevice(const QPointF &point) const
+    {
+        return QPointF(m_toDevice.m11() * point.x() + m_toDevice.dx(), m_toDevice.m22() * point.y() + m_toDevice.dy());
+    }
     void touch(int first, int last);
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,

@@ -10,6 +10,30 @@ namespace {
 constexpr int legendPointSize = 10;
 } // namespace
 
+class HCustomPlot::OpaqueBuffer : public QCPPaintBufferPixmap
+{
+public:
+    OpaqueBuffer(const HCustomPlot *plot, const QSize &size, double devicePixelRatio)
+        : QCPPaintBufferPixmap(size, devicePixelRatio), m_plot(plot)
+    {
+    }
+
+    // Whether the last clear filled it with the plot's background.
+    bool isOpaque() const { return m_opaque; }
+
+    void clear(const QColor &colour) override
+    {
+        // A pixmap filled with an opaque colour stays opaque: painting on it and copying it onto
+        // the widget need no blending.
+        m_opaque = colour.alpha() == 0 && m_plot->backgroundIsOpaque();
+        QCPPaintBufferPixmap::clear(m_opaque ? m_plot->mBackgroundBrush.color() : colour);
+    }
+
+private:
+    const HCustomPlot *m_plot;
+    bool m_opaque = false;
+};
+
 HCustomPlot::HCustomPlot(QWidget *parent, ModelGraphic *dataModel)
     : QCustomPlot(parent), m_dataModel(dataModel)
 {
@@ -22,6 +46,43 @@ HCustomPlot::HCustomPlot(QWidget *parent, ModelGraphic *dataModel)
     // OpenGL only says so on every plot.
     setOpenGl(true, multisampling);
 #endif
+    updateOpacity();
+    // QCustomPlot makes its buffers when it has none, before it draws into them.
+    connect(this, &QCustomPlot::beforeReplot, this, &HCustomPlot::provideBottomBuffer);
+}
+
+bool HCustomPlot::backgroundIsOpaque() const
+{
+    return mBackgroundBrush.style() == Qt::SolidPattern && mBackgroundBrush.color().alpha() == 255 &&
+           mBackgroundPixmap.isNull();
+}
+
+void HCustomPlot::updateOpacity()
+{
+    // QCustomPlot fills the whole widget with its background brush before it draws its buffers.
+    setAttribute(Qt::WA_OpaquePaintEvent, backgroundIsOpaque());
+}
+
+void HCustomPlot::provideBottomBuffer()
+{
+    if (mPaintBuffers.isEmpty() && !openGl())
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+            new OpaqueBuffer(this, viewport().size(), mBufferDevicePixelRatio)));
+}
+
+void HCustomPlot::paintEvent(QPaintEvent *event)
+{
+    const auto *bottom = mPaintBuffers.isEmpty() ? nullptr : dynamic_cast<const OpaqueBuffer *>(mPaintBuffers.first().data());
+    if (!bottom || !bottom->isOpaque() || !backgroundIsOpaque() || mViewport != rect()) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    // The bottom buffer holds the background already.
+    QCPPainter painter(this);
+    if (!painter.isActive())
+        return;
+    for (const QSharedPointer<QCPAbstractPaintBuffer> &buffer : qAsConst(mPaintBuffers))
+        buffer->draw(&painter);
 }
 
 HCustomPlot::~HCustomPlot() = default;
@@ -48,6 +109,7 @@ void HCustomPlot::setupAxes()
 void HCustomPlot::applyPalette(const QPalette &palette)
 {
     setBackground(QBrush(palette.color(QPalette::Current, QPalette::Window), Qt::SolidPattern));
+    updateOpacity();
     axisRect(0)->setBackground(QBrush(palette.color(QPalette::Current, QPalette::Base), Qt::SolidPattern));
     const QColor text = palette.color(QPalette::Current, QPalette::Text);
     const QPen pen(QBrush(text), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);

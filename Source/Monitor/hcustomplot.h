@@ -35,6 +35,17 @@ public:
     // their stores' summaries, under the graph model's mutex (taken unless the caller holds it).
     static void rescaleAxis(QCPAxis *axis, bool margin);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    class OpaqueBuffer;
+    // The bottom paint buffer is filled with the plot's own background when that is an opaque
+    // colour: a repaint then copies it alone, instead of filling the widget and blending a
+    // transparent buffer over it (and the widgets behind it need no painting).
+    void provideBottomBuffer();
+    bool backgroundIsOpaque() const;
+    void updateOpacity();
+
     ModelGraphic *m_dataModel = nullptr;
 };

@@ -109,6 +109,7 @@ private slots:
     void tickLabel_data();
     void tickLabel();
     void paletteColours();
+    void opaquePlotShowsWhatABlendedOneShows();
     void rescaleRule_data();
     void rescaleRule();
     void rescaleKeepsRangeWithoutVisibleData();
@@ -192,6 +193,57 @@ void TestPlotWidget::paletteColours()
     QCOMPARE(plot.axisRect()->backgroundBrush().color(), QColor(40, 40, 40));
     const QImage image = plot.toPixmap(100, 100).toImage();
     QCOMPARE(image.pixelColor(0, 0), QColor(20, 20, 20));
+}
+
+// The plot keeps its background in its paint buffer and paints opaquely: it shows what a plot
+// that fills its background and then blends a transparent buffer over it shows, also after the
+// colour scheme changes.
+void TestPlotWidget::opaquePlotShowsWhatABlendedOneShows()
+{
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    for (int i = 0; i < 5000; ++i)
+        store->append(i * 0.5, 12.0 + 6.0 * std::sin(i * 3e-3) + 4.0 * (scatter01(i) - 0.5));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(20, 20, 20));
+    dark.setColor(QPalette::Base, QColor(40, 40, 40));
+    dark.setColor(QPalette::Text, QColor(230, 230, 200));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(240, 230, 210));
+    light.setColor(QPalette::Base, QColor(250, 250, 250));
+    light.setColor(QPalette::Text, QColor(10, 10, 10));
+    // The reference has a background picture as well (of the same colour): QCustomPlot then
+    // paints as it does by itself.
+    auto shown = [&](const QPalette &palette, bool reference) {
+        HCustomPlot plot;
+        plot.setupAxes();
+        auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+        graph->setPen(QPen(QBrush(QColor(200, 40, 40)), 2.0));
+        plot.xAxis->setRange(0, 2500);
+        plot.yAxis->setRange(0, 24);
+        plot.resize(400, 300);
+        plot.applyPalette(reference ? light : dark);
+        plot.replot();
+        plot.applyPalette(palette);
+        if (reference) {
+            QPixmap background(400, 300);
+            background.fill(palette.color(QPalette::Window));
+            plot.setBackground(background, false);
+        }
+        plot.replot();
+        return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const QPalette &palette : {dark, light}) {
+        const QImage opaque = shown(palette, false);
+        const QImage reference = shown(palette, true);
+        QCOMPARE(opaque.size(), reference.size());
+        QCOMPARE(opaque.pixelColor(0, 0), palette.color(QPalette::Window));
+        int differing = 0;
+        for (int y = 0; y < opaque.height(); ++y) {
+            for (int x = 0; x < opaque.width(); ++x)
+                differing += opaque.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
 }
 
 void TestPlotWidget::rescaleRule_data()

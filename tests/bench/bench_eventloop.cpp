@@ -354,8 +354,13 @@ int main(int argc, char *argv[])
     const qint64 quietCpu = threadCpu();
     const std::vector<qint64> quiet = measure(quietSeconds);
     report("ports off (machine noise)", quiet);
-    std::printf("GUI thread busy %.2f %% of the time with the ports off\n",
-                double(threadCpu() - quietCpu) / 1e7 / quietSeconds);
+    const double quietGuiCpu = double(threadCpu() - quietCpu) / 1e7 / quietSeconds;
+    std::printf("GUI thread busy %.2f %% of the time with the ports off\n", quietGuiCpu);
+    // The 1 ms timer that measures the lateness costs the GUI thread with the ports off as well;
+    // the program itself runs no such timer.
+    std::printf("GUI thread busy %.2f %% of the time polling beyond the benchmark's own timer (the two figures "
+                "above apart)\n",
+                guiCpu - quietGuiCpu);
     // A redraw a second must not hold the loop for more than a frame or two.
     const double goal = graph ? 32.0 : 20.0;
     std::printf("measured %d s%s%s; goal: 99.9%% of ticks within 16 ms, worst < %.0f ms while polling, the GUI "
