@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTime>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iterator>
@@ -654,9 +655,20 @@ void HartDeviceCommon::registerFixedCurrentRules()
         }
     });
 
-    // HART drives the loop current only at polling address 0.
+    // HART drives the loop current only at polling address 0. Before revision 6 the address command
+    // carries no mode: the device sets it by itself, and the user has no mode to write, so none
+    // becomes an edit (it could never be written, and the next address typed would drop it).
     addUserChangeRule(infoCommon.device_address, [this] {
-        infoCommon.conf_out_current_mode->setValue(infoCommon.device_address->value() == 0 ? 1 : 0);
+        ParameterEnum *mode = infoCommon.conf_out_current_mode;
+        const bool written = std::any_of(commands.cbegin(), commands.cend(), [mode](const HartCommand *command) {
+            return command->kind != HartCommand::Read &&
+                   std::any_of(command->requestItems.cbegin(), command->requestItems.cend(),
+                               [mode](const HartCommandData *item) {
+                                   return item->itemKind == HartCommandData::ParameterItem && item->parameter == mode;
+                               });
+        });
+        if (written)
+            mode->setValue(infoCommon.device_address->value() == 0 ? 1 : 0);
     });
     addReferenceRule(infoCommon.device_address, [this] {
         const int address = infoCommon.device_address->value();

@@ -110,6 +110,7 @@ private slots:
     void pollingAddressOfAnotherDeviceRefused();
     void refusedWriteOfLoadedFileStaysPending_data();
     void refusedWriteOfLoadedFileStaysPending();
+    void hart5OwnFileThenAddressKeepsEdits();
 
 private:
     QTemporaryDir m_dir;
@@ -543,6 +544,30 @@ void TestDeviceConfigFilesEndToEnd::refusedWriteOfLoadedFileStaysPending()
     QVERIFY(line.writeChanged(device));
     QCOMPARE(line.sim.device(1).damping, 2.5f);
     QVERIFY(!line.read<bool>([damping] { return damping->isChanged(); }, device));
+}
+
+// A HART 5 device's own file loaded back: the address command carries no loop-current mode, so the
+// mode the device sets by itself never becomes an edit nobody can write, and a polling address typed
+// afterwards is written alone and leaves no other edit dropped or made.
+void TestDeviceConfigFilesEndToEnd::hart5OwnFileThenAddressKeepsEdits()
+{
+    ModelLine line;
+    line.add(SimulatedDevice::hart5(0, 0x26, 0x18, firstId));
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>();
+    QVERIFY(device);
+    const QString path = m_dir.filePath(QStringLiteral("hart5-own.pelconf"));
+    QVERIFY(save(line, device, path));
+    QVERIFY2(load(line, device, path), qPrintable(line.log.texts().join('\n')));
+    ParameterEnum *mode = device->infoCommon.conf_out_current_mode;
+    QVERIFY(!line.read<bool>([mode] { return mode->isChanged(); }, device));
+
+    QVERIFY(line.edit(device->infoCommon.device_address, 3, device));
+    QVERIFY(!line.read<bool>([mode] { return mode->isChanged(); }, device));
+    QVERIFY2(line.writeChanged(device), qPrintable(line.log.texts().join('\n')));
+    QCOMPARE(line.sim.device(0).pollingAddress, 3);
+    QCOMPARE(int(device->pollingAddress()), 3);
+    QVERIFY(line.read<bool>([mode] { return !mode->isChanged(); }, device));
 }
 
 QTEST_MAIN(TestDeviceConfigFilesEndToEnd)

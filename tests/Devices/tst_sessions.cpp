@@ -185,6 +185,13 @@ void TestSessions::replays_data()
     // КАВТОН-ФЕНН Б: "Градуировка R 0...4000 Ом" switches the diagnostics off with a constant of its
     // own (170 in 147) that equals the user's pending edit: no leak (the checker took it for one).
     QTest::newRow("procedure's constant equal to an edit 0xEB11") << "0xEB11" << "edit:1256650067 procedure:2661488027";
+    // HART 5: the device's own file loaded made the loop-current mode (which the address command
+    // does not carry) an edit from the address rule; the next address typed dropped it unwritten.
+    QTest::newRow("own file, then the address hart5")
+        << "hart5" << "saveLoad:1667113855 editWide:3356153458 write:2310163085 editWide:1446449916";
+    // ЗОЛТ-А: a damping held outside the program's limits, another setting written: the gauge takes
+    // its damping from the averaging again, and the page still showed the old one.
+    QTest::newRow("damping after another setting 0xEB1B") << "0xEB1B" << "edit:1076027357 oddDevice:510026229 write:3530825776";
 }
 
 void TestSessions::replays()

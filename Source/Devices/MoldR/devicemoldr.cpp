@@ -258,7 +258,6 @@ void DeviceMoldR::buildParameters()
     createEnum(conf_write_only_units_temperature, "conf_write_only_units_temperature", empty,
                &listUnitsTemperature, borrowed)
         ->setValue(32);
-    conf_write_only_units_temperature->setInitialized(true);
     // The units only go along with their value: as a change of their own they would send 160 with
     // every write, and with it a fixed temperature never read.
     conf_write_only_units_pressure->commit();

@@ -98,6 +98,16 @@ void DeviceMoldR::formatModelVariables(const QVector<VariableRow> &own)
         addEnsureInitList(shown[i + 1].first, mappings[i].first);
     addEnsureInitList(infoCommon.info_pv_range_units, measure_pv_mode);
     addEnsureInitList(infoCommon.info_pv_limit_units, measure_pv_mode);
+
+    // The fixed temperature stands in for the medium's: it is written (160) and shown in the unit the
+    // device reports for that temperature, never in a unit nobody read; until that unit is read, the
+    // fixed temperature is neither shown nor written.
+    ParameterEnum *temperatureUnits = findVariable(8)->prUnits;
+    addEnsureInitList(conf_temperature_value, temperatureUnits);
+    addReferenceRule(temperatureUnits, [this, temperatureUnits] {
+        conf_write_only_units_temperature->assign(*temperatureUnits);
+        conf_temperature_value->unitText = &findListItem(listUnits, temperatureUnits->value())->text;
+    });
 }
 
 void DeviceMoldR::addFlowSimulationUnitRule()

@@ -159,7 +159,13 @@ void DeviceZolt::buildParameters()
     addEnsureReadOnWrite(conf_measure_mode, measure_pv_mode);
     addEnsureReadOnWrite(conf_display_units, meas.prValueVI);
     addEnsureReadOnWrite(conf_display_units, measure_pv_mode);
-    addEnsureReadOnWrite(conf_averaging, info.info_pv_damping);
+    // The gauge sets its damping from the averaging (and its range from its limits) whenever it takes
+    // a setting of its block, not only these: a damping it held otherwise is gone after any of them.
+    for (HParameter *setting : std::initializer_list<HParameter *>{
+             conf_block_interval, conf_sensitivity, conf_power, conf_dispersion, conf_averaging, conf_limit_lo,
+             conf_limit_hi, conf_measure_mode, conf_tank_height, conf_zero_shift, conf_current_mode,
+             conf_current_err1, conf_current_err2, conf_current_err3, conf_current_value, conf_display_units, conf_password})
+        addEnsureReadOnWrite(setting, info.info_pv_damping);
     addEnsureReadOnWrite(dataCommonActions.prFixedCurrentValue, conf_current_mode);
     addEnsureReadOnWrite(info.conf_out_current_mode, conf_current_mode);
     addEnsureReadOnWrite(conf_current_mode, meas.prValueViInit);

@@ -231,7 +231,7 @@ void TestDeviceMoldR::parameters()
     QCOMPARE(d.info_out_saturation_lo->value, 3.8f);
     QCOMPARE(d.conf_write_only_units_pressure->value(), qint16(12));
     QVERIFY(!d.conf_write_only_units_pressure->isInitialized());
-    QVERIFY(d.conf_write_only_units_temperature->isInitialized());
+    QVERIFY(!d.conf_write_only_units_temperature->isInitialized());
     // Neither is a change to write of its own.
     QVERIFY(!d.conf_write_only_units_pressure->isChanged());
     QVERIFY(!d.conf_write_only_units_temperature->isChanged());

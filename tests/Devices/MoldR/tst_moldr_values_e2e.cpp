@@ -56,6 +56,7 @@ private slots:
     void variablesRead();
     void mappingFollowsTheDevice();
     void pressureUnitsWrite();
+    void fixedTemperatureInTheDevicesUnit();
 };
 
 void TestMoldRValues::readAll_data()
@@ -303,6 +304,22 @@ void TestMoldRValues::pressureUnitsWrite()
     QVERIFY(line.write(device->conf_pressure_value, 0.25));
     QCOMPARE(line.sent().first().data.left(1), QByteArray::fromHex("ED"));
     QCOMPARE(state(line, SimMoldR::pressureUnits), QByteArray::fromHex("ED"));
+}
+
+// The fixed temperature goes out (160) in the unit the device reports for the medium's temperature,
+// never in a unit the device never reported.
+void TestMoldRValues::fixedTemperatureInTheDevicesUnit()
+{
+    ModelLine line;
+    line.addModel(SimMoldR::dalmType);
+    line.sim.updateDevice(0, [](SimulatedDevice &d) { d.variables[8].units = 33; });
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceMoldR>();
+    QVERIFY(line.readAll());
+    QVERIFY2(line.write(device->conf_temperature_value, 68.0), qPrintable(line.log.texts().join('\n')));
+    QCOMPARE(state(line, SimMoldR::temperatureUnits), QByteArray::fromHex("21"));
+    QCOMPARE(line.value(device->conf_write_only_units_temperature), QVariant(33));
+    QCOMPARE(line.read<QString>([&] { return *device->conf_temperature_value->unitText; }), QString("°F"));
 }
 
 QTEST_GUILESS_MAIN(TestMoldRValues)

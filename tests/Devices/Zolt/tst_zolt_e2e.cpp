@@ -213,6 +213,11 @@ void TestZoltEndToEnd::writeAndReadBack()
     QVERIFY(line.search());
     auto *device = line.device<DeviceZolt>();
     QVERIFY(line.readMenu(QStringLiteral("Конфигурация")));
+    // The gauge held a damping other than its averaging's (set by another tool): it takes the
+    // averaging's again with any setting, and the page shows that one after the write.
+    ParameterFloat *damping = device->infoCommon.info_pv_damping;
+    line.sim.updateDevice(0, [](SimulatedDevice &d) { d.damping = -3.4e38f; });
+    QCOMPARE(line.readBack(damping).toDouble(), double(-3.4e38f));
     line.clear();
 
     const QByteArray before = block(line);
@@ -224,6 +229,7 @@ void TestZoltEndToEnd::writeAndReadBack()
     SimZolt::setField(expected, field, value);
     QCOMPARE(block(line), expected);
     QCOMPARE(line.readBack(setting(device, field)), QVariant(value));
+    QCOMPARE(line.value(damping).toDouble(), double(line.sim.device(0).damping));
 }
 
 void TestZoltEndToEnd::valueThatDoesNotFitIsNotSent_data()
