@@ -66,14 +66,15 @@ void TestSessions::pageSessions()
 // (SESSIONS_SECONDS), replays and SESSIONS_SKIP of one's own play them. Remove each with its fix.
 // An entry "a>b" leaves out steps of kind b after a step of kind a.
 static const char *const knownFaultsSkippedInCi[] = {
-    // Fault 2 (and 6): a value outside the program's limits goes out bounded to them (a copy into
-    // a like device, a file loaded and written, another edit written with it) or shows otherwise,
-    // and a file holding it cannot be loaded into a like device.
+    // A value outside the program's limits that the device holds (damping 6000, 99999, 1e9,
+    // 3.4e38) is shown bounded to them after the next read or edit while the object keeps the
+    // device's number as committed: (s) "shows 5000, neither the device's value 6000 nor an edit".
     "oddDevice",
-    // The same for a code outside the model's list (a unit of another kind of variable): a file
-    // holding it cannot be loaded into a like device, a copy sends something else.
+    // A code outside the model's list (a unit of another kind of variable): a file holding it
+    // cannot be loaded into a like device ("file: the load failed", КАВТОН-ДАЛМ 0xEB16).
     "oddList>saveLoadLike",
-    "oddList>saveLoad",
+    // Such a code copied into a like device that does not take it: the checker takes the copy
+    // left as the like device's edit for one nobody typed (0xEB18, unit 250 of PV).
     "oddList>writeLike",
 };
 

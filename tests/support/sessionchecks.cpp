@@ -513,6 +513,15 @@ void check(Session &s, const QList<SimRequest> &requests)
                            .arg(who, name, text(s.expected[i][key]), text(pending[key])));
         }
 
+        // (s) What the page shows is the device's value or the user's edit: a value set under
+        // the device's (a list that changed picking an item of its own) is neither.
+        for (auto it = now.stray.cbegin(); it != now.stray.cend(); ++it) {
+            const QByteArray &key = it.key();
+            s.fail(QStringLiteral("(s) %1: %2 shows %3, neither the device's value %4 nor an edit")
+                       .arg(who, QString::fromLatin1(key), text(it.value()), text(now.device.value(key))));
+            break;
+        }
+
         // (c) What went out.
         const SimulatedDevice simulated = s.sim->device(i);
         const QMap<QByteArray, HParameter *> all = parametersOf(*device);

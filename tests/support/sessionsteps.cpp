@@ -9,6 +9,8 @@
 #include "modelline.h"
 #include "portrunner.h"
 #include "simmodels.h"
+#include "simostraa2.h"
+#include "simostrac.h"
 
 #include "appmodelparameters.h"
 #include "harttaskhandler.h"
@@ -383,6 +385,25 @@ void stepOddList(Session &s, Random &random)
         s.line->readAll(s.devices[index]);
 }
 
+// The device comes to measure another quantity (another program chose it): on the next read the
+// program's lists of its units change under the values, and it shows what the device holds, no
+// item a list picks of its own. ОСТРА-В: the PV among pressure, flow and level (command 51).
+void stepOtherQuantity(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    if (s.sim->device(index).expandedDeviceType != SimOstraC::deviceType)
+        return;
+    QByteArray chosen = s.sim->device(index).memory.value(SimOstraA2::modes).left(4);
+    if (chosen.size() < 4)
+        return;
+    const quint8 quantity = quint8((quint8(chosen[0]) + 1 + pick(random, 2)) % 3);
+    chosen[0] = char(quantity);
+    s.sim->updateDevice(index, [chosen](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, chosen); });
+    s.notes << QStringLiteral("device %1 measures quantity %2 as PV").arg(index).arg(quantity);
+    if (s.line)
+        s.line->readAll(s.devices[index]);
+}
+
 void runProcedure(Session &s, Random &random, bool typeMeanwhile)
 {
     HartDevice *device = s.devices[0];
@@ -515,6 +536,7 @@ extern const StepKind kinds[] = {
     {"oddDevice", stepOddDevice, 4, 0},
     {"editWide", stepEditWide, 10, 0},
     {"oddList", stepOddList, 4, 0},
+    {"otherQuantity", stepOtherQuantity, 3, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
