@@ -193,6 +193,9 @@ void TestSessions::replays_data()
     // ЗОЛТ-А: a damping held outside the program's limits, another setting written: the gauge takes
     // its damping from the averaging again, and the page still showed the old one.
     QTest::newRow("damping after another setting 0xEB1B") << "0xEB1B" << "edit:1076027357 oddDevice:510026229 write:3530825776";
+    // ОСТРА-А1: the PV unit typed, then typed back to the device's; the range unit its rule made an
+    // edit follows it back (the checker took that for an edit dropped).
+    QTest::newRow("unit typed back 0xEB1C") << "0xEB1C" << "edit:2579874314 editWide:254225499";
 }
 
 void TestSessions::replays()

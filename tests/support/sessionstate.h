@@ -96,6 +96,8 @@ struct Session
     std::function<Values(HartDevice *)> freshRead;
     HartDevice *devices[2] = {nullptr, nullptr};
     Values expected[2]; // the edits the user made and has not written
+    // Of those, the ones a rule of a typed edit made: a later edit's rule may take them back.
+    QSet<QByteArray> ruleMade;
     // Values changed without being an edit when the session began (never read, a model's default
     // not yet written): not the user's, left out of the pending edits while they stay so.
     Values changedAtStart[2];

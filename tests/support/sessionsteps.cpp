@@ -79,10 +79,22 @@ void typeEdit(Session &s, HParameter *p, const QVariant &value)
         s.expected[0].remove(p->key);
     else
         s.expected[0].insert(p->key, value);
+    s.ruleMade.remove(p->key);
     if (hasUserRule(*device, p)) {
         for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-            if (!s.before[0].pending.contains(it.key()) || !same(s.before[0].pending[it.key()], it.value()))
+            if (!s.before[0].pending.contains(it.key()) || !same(s.before[0].pending[it.key()], it.value())) {
                 s.expected[0].insert(it.key(), it.value());
+                if (it.key() != p->key)
+                    s.ruleMade.insert(it.key());
+            }
+        }
+        // A value a rule made follows the value it was made from: the unit typed back to the
+        // device's takes the range unit it brought back with it. Only a rule's own edit may go so.
+        for (const QByteArray &key : QSet<QByteArray>(s.ruleMade)) {
+            if (!pending.contains(key) && now.device.contains(key) && s.expected[0].contains(key)) {
+                s.expected[0].remove(key);
+                s.ruleMade.remove(key);
+            }
         }
     }
 }
