@@ -148,9 +148,10 @@ void HartDeviceCommon::build()
     // variables show (51) or of a variable's unit (53) changes is the device's business.
     for (HParameter *written : writtenByCommands({44, 51, 53}))
         readBackUnitsOnWrite(written);
-    // Which variable PV shows (51) is what command 8 classifies.
+    // Which variable PV shows (51) is what command 8 classifies, and a PV unit of another
+    // quantity (44) may move the device to another class.
     if (infoCommon.info_pv_class) {
-        for (HParameter *written : writtenByCommands({51}))
+        for (HParameter *written : writtenByCommands({44, 51}))
             addEnsureReadOnWrite(written, infoCommon.info_pv_class);
     }
     // PV's damping (34) is its variable's, and a variable's (55) is PV's when it is mapped there.
