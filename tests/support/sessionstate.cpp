@@ -166,6 +166,27 @@ QList<HParameter *> editable(const HartDevice &device, bool withoutRules, bool w
     return list;
 }
 
+// A float's or double's limits, narrowed by the bounds the model's rules give it now.
+void numberBounds(const HParameter *p, const HartDevice *device, double &low, double &high)
+{
+    if (p->type() == HParameter::TypeFloat) {
+        low = static_cast<const ParameterFloat *>(p)->minimum;
+        high = static_cast<const ParameterFloat *>(p)->maximum;
+    } else {
+        low = static_cast<const ParameterDouble *>(p)->minimum();
+        high = static_cast<const ParameterDouble *>(p)->maximum();
+    }
+    double boundLow = NAN, boundHigh = NAN;
+    if (device &&
+        device->valueBounds(p, [](const HParameter *other) { return ModelLine::valueOf(other).toDouble(); },
+                            boundLow, boundHigh)) {
+        if (!std::isnan(boundLow))
+            low = qMax(low, boundLow);
+        if (!std::isnan(boundHigh))
+            high = qMin(high, boundHigh);
+    }
+}
+
 // A valid value of the parameter's type that differs, where it can, from the one it shows.
 QVariant randomValue(const HParameter *p, const HartDevice *device, Random &random)
 {
@@ -189,22 +210,7 @@ QVariant randomValue(const HParameter *p, const HartDevice *device, Random &rand
     case HParameter::TypeFloat:
     case HParameter::TypeDouble: {
         double low, high;
-        if (p->type() == HParameter::TypeFloat) {
-            low = static_cast<const ParameterFloat *>(p)->minimum;
-            high = static_cast<const ParameterFloat *>(p)->maximum;
-        } else {
-            low = static_cast<const ParameterDouble *>(p)->minimum();
-            high = static_cast<const ParameterDouble *>(p)->maximum();
-        }
-        double boundLow = NAN, boundHigh = NAN;
-        if (device &&
-            device->valueBounds(p, [](const HParameter *other) { return ModelLine::valueOf(other).toDouble(); },
-                                boundLow, boundHigh)) {
-            if (!std::isnan(boundLow))
-                low = qMax(low, boundLow);
-            if (!std::isnan(boundHigh))
-                high = qMin(high, boundHigh);
-        }
+        numberBounds(p, device, low, high);
         low = qMax(low, -1000.0);
         high = qMin(high, 1000.0);
         if (!(high >= low))
@@ -338,22 +344,7 @@ QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &
     case HParameter::TypeFloat:
     case HParameter::TypeDouble: {
         double low, high;
-        if (p->type() == HParameter::TypeFloat) {
-            low = static_cast<const ParameterFloat *>(p)->minimum;
-            high = static_cast<const ParameterFloat *>(p)->maximum;
-        } else {
-            low = static_cast<const ParameterDouble *>(p)->minimum();
-            high = static_cast<const ParameterDouble *>(p)->maximum();
-        }
-        double boundLow = NAN, boundHigh = NAN;
-        if (device &&
-            device->valueBounds(p, [](const HParameter *other) { return ModelLine::valueOf(other).toDouble(); },
-                                boundLow, boundHigh)) {
-            if (!std::isnan(boundLow))
-                low = qMax(low, boundLow);
-            if (!std::isnan(boundHigh))
-                high = qMin(high, boundHigh);
-        }
+        numberBounds(p, device, low, high);
         // What a float carries at most.
         low = qMax(low, -double(std::numeric_limits<float>::max()));
         high = qMin(high, double(std::numeric_limits<float>::max()));
