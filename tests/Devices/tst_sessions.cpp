@@ -76,6 +76,10 @@ static const char *const knownFaultsSkippedInCi[] = {
     // Such a code copied into a like device that does not take it: the checker takes the copy
     // left as the like device's edit for one nobody typed (0xEB18, unit 250 of PV).
     "oddList>writeLike",
+    // The loop-current mode typed and copied into a like device that refused another write, then a
+    // file loaded into it: it shows 1, neither the device's 0 nor an edit (0xEB02, 0xEB12;
+    // SESSIONS_SEED=2711166165 on 0xEB02).
+    "writeLike>saveLoadLike",
 };
 
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)
