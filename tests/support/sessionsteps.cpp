@@ -202,7 +202,10 @@ void stepWriteLike(Session &s, Random &)
     const Shown like = shownOf(s.devices[1]);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
         const QVariant held = s.before[0].device.value(it.key());
-        if (like.device.contains(it.key()) && same(like.device[it.key()], it.value()) && !same(held, it.value()))
+        // A value the like device already held (its own assembly number equal to the edit) went nowhere.
+        const bool heldBefore = same(s.before[1].device.value(it.key()), it.value());
+        if (like.device.contains(it.key()) && same(like.device[it.key()], it.value()) && !same(held, it.value()) &&
+            !heldBefore)
             s.fail(QStringLiteral("write into like devices: %1 = %2 went over, the source holds %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()), text(held)));
     }
