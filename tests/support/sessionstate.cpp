@@ -248,17 +248,18 @@ QByteArray fieldBits(const QByteArray &data, const HartCommandData &item)
 }
 
 // What the item puts on the wire for that value of its parameter. Under the value lock; the
-// parameter is left as it was.
+// parameter is left as it was. Unclamped both ways: a device's value past the program's limits
+// goes out as it is, and the value shown comes back as it was.
 QByteArray encoded(HartCommandData &item, const QVariant &value)
 {
     HParameter *p = item.parameter;
-    const QVariant shown = ModelLine::valueOf(p);
+    const QVariant shown = p->currentValue();
     const quint16 flags = p->flags();
     const quint8 readState = p->readState;
-    ModelLine::setAsEditor(p, value);
+    p->setCurrentValue(value, false);
     HartRequest request;
     const bool written = item.write(request);
-    ModelLine::setAsEditor(p, shown);
+    p->setCurrentValue(shown, false);
     for (int bit = 0; bit < 16; ++bit)
         p->setFlag(quint16(1u << bit), flags & (1u << bit));
     p->readState = readState;
