@@ -101,6 +101,8 @@ private slots:
     void unchangedDeviceRoundTrip();
     void valueOutsideLimitsRefusesFile_data();
     void valueOutsideLimitsRefusesFile();
+    void valueOutsideLimitsTakenAsItStands_data();
+    void valueOutsideLimitsTakenAsItStands();
     void listOfAnotherValueOfTheFile();
     void unknownKeyIsNamedAndNotTaken_data();
     void unknownKeyIsNamedAndNotTaken();
@@ -226,21 +228,13 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("damping") << QByteArray("infoCommon.info_pv_damping=1e9")
-                             << QStringLiteral(
-                                    "Значение параметра «Демпфирование» вне пределов от 0 до 5000");
     QTest::newRow("polling address") << QByteArray("infoCommon.device_address=200")
                                      << QStringLiteral(
                                             "Значение параметра «Адрес опроса» вне пределов от 0 до 63");
-    QTest::newRow("upper range beyond the sensor")
-        << QByteArray("infoCommon.info_pv_range_val_hi=1e30")
-        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6000");
-    QTest::newRow("negative hold time")
-        << QByteArray("conf_hold_time=-100")
-        << QStringLiteral("Значение параметра «Время удержания» вне пределов");
-    QTest::newRow("range units not listed")
+    // A code its 8-bit field cannot hold would reach the device as another.
+    QTest::newRow("range units wider than the field")
         << QByteArray("infoCommon.info_pv_range_units=999")
-        << QStringLiteral("Значения параметра «Единицы диапазона» нет в его списке");
+        << QStringLiteral("Значение параметра «Единицы диапазона» не помещается в поле команды записи");
     QTest::newRow("tag longer than its field")
         << QByteArray("infoCommon.info_tag=ABCDEFGHIJKLMNOPQRSTUVWXYZ") << QStringLiteral("длиннее 8 знаков");
     QTest::newRow("letters packed ASCII lacks")
@@ -248,10 +242,6 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile_data()
     QTest::newRow("NUL byte") << QByteArray("infoCommon.info_message=AB\0CD", 29)
                               << QStringLiteral("содержит нулевой байт");
     QTest::newRow("no number") << QByteArray("conf_hold_time=soon") << QStringLiteral("Файл повреждён");
-    // The sensor limits are in millimetres: 6000 mm are 6 m.
-    QTest::newRow("upper range in metres beyond the sensor")
-        << QByteArray("infoCommon.info_pv_range_units=45\ninfoCommon.info_pv_range_val_hi=1e6")
-        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6");
 }
 
 // One value the parameter cannot take refuses the whole file, names the key and the value, and
@@ -283,6 +273,91 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsRefusesFile()
     QVERIFY2(texts.first().contains(problem), qPrintable(texts.first()));
     QVERIFY2(texts.first().endsWith(QStringLiteral(": ") + shown), qPrintable(texts.first()));
     QCOMPARE(changedKeys(bus, device), QStringList());
+}
+
+void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsTakenAsItStands_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("held"); // the simulator's value it goes to: 0 damping, 1 upper range, 2 range unit; -1 none
+    QTest::newRow("damping 6000") << QByteArray("infoCommon.info_pv_damping=6000")
+                                  << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0;
+    QTest::newRow("damping 1e9") << QByteArray("infoCommon.info_pv_damping=1e9")
+                                 << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0;
+    QTest::newRow("upper range beyond the sensor")
+        << QByteArray("infoCommon.info_pv_range_val_hi=1e30")
+        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6000") << 1;
+    // The sensor limits are in millimetres: 6000 mm are 6 m.
+    QTest::newRow("upper range in metres beyond the sensor")
+        << QByteArray("infoCommon.info_pv_range_units=45\ninfoCommon.info_pv_range_val_hi=1e6")
+        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6") << 1;
+    QTest::newRow("negative hold time") << QByteArray("conf_hold_time=-100")
+                                        << QStringLiteral("Значение параметра «Время удержания» вне пределов от 0 до 3.402823e+38") << -1;
+    // kPa is a unit of another quantity than the level's.
+    QTest::newRow("range unit of another quantity")
+        << QByteArray("infoCommon.info_pv_range_units=12")
+        << QStringLiteral("Значения параметра «Единицы диапазона» нет в его списке") << 2;
+}
+
+// A file of another meter of the type holding a number outside the program's limits or a code its
+// list lacks (another program or wider firmware put it there): the file loads, the value is the
+// like meter's edit as it stands, never bounded into another number, and the log says so. Written,
+// the meter gets that very number, or refuses it and the edit stays.
+void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsTakenAsItStands()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, notice);
+    QFETCH(int, held);
+    ModelLine bus;
+    bus.add(bolk(0, firstId));
+    bus.add(bolk(1, secondId));
+    QVERIFY(bus.search());
+    auto *source = bus.device<DeviceBolkA>(0);
+    auto *device = bus.device<DeviceBolkA>(1);
+    QVERIFY(source && device);
+    const QString path = m_dir.filePath(QStringLiteral("outside.pelconf"));
+    QVERIFY(save(bus, source, path));
+    QByteArray text = readFileBytes(path);
+    for (const QByteArray &each : line.split('\n'))
+        text = withLine(text, each.left(each.indexOf('=')), each);
+    QVERIFY(writeFileBytes(path, text));
+    line = line.mid(line.lastIndexOf('\n') + 1);
+    const QByteArray key = line.left(line.indexOf('='));
+    const double number = line.mid(line.indexOf('=') + 1).toDouble();
+    QVERIFY(bus.readAll(device));
+
+    bus.log.clear();
+    QVERIFY2(load(bus, device, path), qPrintable(bus.log.texts().join('\n')));
+    const QString noticed = bus.log.texts().join('\n');
+    QVERIFY2(noticed.contains(notice + QStringLiteral(": ") + QString::fromLatin1(line) +
+                              QStringLiteral("; взято из файла как есть")),
+             qPrintable(noticed));
+    QList<HParameter *> all;
+    QList<HParameter *> unread;
+    QVERIFY(collectDeviceParameters(device, all, unread));
+    const auto found = std::find_if(all.cbegin(), all.cend(), [&key](const HParameter *p) { return p->key == key; });
+    QVERIFY(found != all.cend());
+    HParameter *parameter = *found;
+    const bool isFloat = parameter->type() == HParameter::TypeFloat;
+    const auto asLoaded = [isFloat](double value) { return isFloat ? double(float(value)) : value; };
+    QCOMPARE(bus.value(parameter, device).toDouble(), asLoaded(number));
+    QVERIFY(changedKeys(bus, device).contains(QString::fromLatin1(key)));
+
+    const SimulatedDevice before = bus.sim.device(1);
+    const auto simValue = [held](const SimulatedDevice &d) {
+        return held == 0 ? double(d.damping) : held == 1 ? double(d.upperRange) : double(d.rangeUnits);
+    };
+    const bool written = bus.writeChanged(device);
+    if (held < 0)
+        return;
+    // The meter's word decides: it holds the file's number, or it refused and the edit waits.
+    const double now = simValue(bus.sim.device(1));
+    if (now == asLoaded(number))
+        return;
+    QVERIFY2(!written, qPrintable(QString::number(now)));
+    QCOMPARE(now, simValue(before));
+    QVERIFY(changedKeys(bus, device).contains(QString::fromLatin1(key)));
+    QCOMPARE(bus.value(parameter, device).toDouble(), asLoaded(number));
 }
 
 // A misspelt key (or one of another version) in the device's section: the rest of the file is
@@ -359,20 +434,23 @@ void TestDeviceConfigFilesEndToEnd::listOfAnotherValueOfTheFile()
     QCOMPARE(bus.read<int>([&o] { return int(o.variable_index->value()); }, device), 2);
     QVERIFY(changedKeys(bus, device).contains(QStringLiteral("1digitalOut.variable_index")));
 
-    // A variable the file's own type cannot follow is still refused.
+    // A variable the file's own type cannot follow is taken as it stands, with a word in the log:
+    // the meter judges it when it is written.
     QVERIFY(writeFileBytes(path, withLine(readFileBytes(path), "1digitalOut.variable_index",
                                           "1digitalOut.variable_index=0")));
     bus.log.clear();
-    QVERIFY(!load(bus, device, path));
-    QVERIFY2(bus.log.texts().join('\n').contains(QStringLiteral("нет в его списке: 1digitalOut.variable_index=0")),
+    QVERIFY(load(bus, device, path));
+    QVERIFY2(bus.log.texts().join('\n').contains(
+                 QStringLiteral("нет в его списке: 1digitalOut.variable_index=0; взято из файла как есть")),
              qPrintable(bus.log.texts().join('\n')));
+    QCOMPARE(bus.read<int>([&o] { return int(o.variable_index->value()); }, device), 0);
 }
 
 void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity_data()
 {
     QTest::addColumn<bool>("pressureAtLoad"); // else the flow stays PV, its unit then "-"
     QTest::addColumn<QByteArray>("line");     // put into the file; empty for none
-    QTest::addColumn<QString>("refusal");     // empty when the file loads
+    QTest::addColumn<QString>("notice");      // what the log says of a code the file's list lacks
     // The file's flow PV in % loads after the PV became the pressure, whose units lack %.
     QTest::newRow("flow PV after the PV became pressure") << true << QByteArray() << QString();
     // The PV is the pressure in the file: % is none of its units, though the device's flow has it.
@@ -390,12 +468,13 @@ void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity_data()
 }
 
 // ОСТРА-В's PV is the pressure, the flow or the level, and its units (the range's too) are those of
-// the quantity: a file is checked against the units of the quantity the file itself chooses.
+// the quantity: a file is checked against the units of the quantity the file itself chooses, and a
+// unit of another is taken as it stands with a word in the log.
 void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity()
 {
     QFETCH(bool, pressureAtLoad);
     QFETCH(QByteArray, line);
-    QFETCH(QString, refusal);
+    QFETCH(QString, notice);
     ModelLine bus;
     bus.add(SimModels::make(SimOstraC::deviceType, 0, firstId));
     QVERIFY(bus.search());
@@ -424,17 +503,24 @@ void TestDeviceConfigFilesEndToEnd::unitsOfTheFilesQuantity()
     bus.log.clear();
     const bool loaded = load(bus, device, path);
     const QString log = bus.log.texts().join('\n');
-    if (refusal.isEmpty()) {
-        QVERIFY2(loaded, qPrintable(log));
+    QVERIFY2(loaded, qPrintable(log));
+    if (notice.isEmpty()) {
+        QVERIFY2(!log.contains(QStringLiteral("как есть")), qPrintable(log));
         QCOMPARE(bus.value(pvMode, device), QVariant(1));
         QCOMPARE(bus.value(pvUnit, device), QVariant(57));
         const QStringList changed = changedKeys(bus, device);
         QVERIFY2(changed.contains(QStringLiteral("246varData.prUnits")), qPrintable(changed.join(' ')));
         return;
     }
-    QVERIFY(!loaded);
-    QVERIFY2(log.contains(refusal), qPrintable(log));
-    QCOMPARE(changedKeys(bus, device), QStringList());
+    // Taken as it stands, never another code in its place; the log says which.
+    QVERIFY2(log.contains(notice + QStringLiteral("; взято из файла как есть")), qPrintable(log));
+    const QByteArray key = line.left(line.indexOf('='));
+    const int code = line.mid(line.indexOf('=') + 1).toInt();
+    const QList<HParameter *> all = {pvMode, pvUnit, device->infoCommon.info_pv_range_units};
+    for (const HParameter *p : all) {
+        if (p->key == key)
+            QCOMPARE(bus.value(p, device), QVariant(code));
+    }
 }
 
 // A write of a polling address at which another device of the line answers would put two

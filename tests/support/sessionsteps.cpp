@@ -163,8 +163,9 @@ void saveAndLoad(Session &s, int into)
         return;
     }
     const Values saved = shownOf(s.devices[0]).device;
+    s.line->log.clear();
     if (!portAction(s, s.devices[into], path, HartPortActions::readAndLoad)) {
-        s.fail(QStringLiteral("file: the load failed"));
+        s.fail(QStringLiteral("file: the load failed: %1").arg(s.line->log.texts().join(QStringLiteral("; "))));
         return;
     }
     checkLoaded(s, into, saved, into != 0);

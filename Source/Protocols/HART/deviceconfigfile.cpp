@@ -2,6 +2,7 @@
 
 #include "hartcommand.h"
 #include "hartcommanddata.h"
+#include "hartcommanddataparameter.h"
 #include "hartdevice.h"
 #include "hartensureentry.h"
 #include "hartportactions.h"
@@ -107,11 +108,16 @@ QString unreadableText(const QString &caption)
 // A file value read as the parameter's type and checked against what the parameter may take.
 // Empty `problem` when it may be taken; `unchanged` when it is what the device object holds,
 // which is taken whatever the limits say: loading a device's own values back changes nothing.
+// A number or a code outside the program's limits or list is no problem: those bound what a user
+// types, while a file holds what a device of the type held (another program or wider firmware put
+// it there). It is taken as it stands, never as another number, and `outside` says so; the
+// device judges it when it is written.
 struct FileValue
 {
     HartActionTarget::Value value;
     bool unchanged = false;
     QString problem;
+    QString outside;
     // A code its parameter's present list lacks; the list the file's own values select decides.
     bool unlisted = false;
 };
@@ -161,7 +167,7 @@ FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
         settle(number);
         const auto *p = static_cast<const ParameterInt *>(parameter);
         if (!result.unchanged && (number < p->minimum() || number > p->maximum()))
-            result.problem = QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3")
+            result.outside = QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3")
                                  .arg(caption)
                                  .arg(p->minimum())
                                  .arg(p->maximum());
@@ -203,7 +209,7 @@ FileValue readFileValue(const HParameter *parameter, const QByteArray &bytes)
             break;
         }
         if ((!std::isnan(minimum) && number < minimum) || (!std::isnan(maximum) && number > maximum))
-            result.problem = QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3")
+            result.outside = QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3")
                                  .arg(caption, limitText(minimum), limitText(maximum));
         break;
     }
@@ -271,6 +277,25 @@ QStringList unmatchedLines(const ConfiguratorBackendDirect &store, const QList<H
             unknown << QStringLiteral("«%1»").arg(shownValue(line));
     }
     return lines;
+}
+
+// Whether the whole number goes out as itself in every write field that carries the parameter: a
+// code or a number cut to its field would reach the device as another.
+bool fitsWriteFields(const HartDevice &device, const HParameter *parameter, qint64 number)
+{
+    for (const HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Write)
+            continue;
+        for (const HartCommandData *item : command->requestItems) {
+            qint64 minimum = 0;
+            qint64 maximum = 0;
+            if (itemParameter(item) == parameter &&
+                HartCommandDataParameter::integerRange(item->wireType, item->bitLength, minimum, maximum) &&
+                (number < minimum || number > maximum))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -426,15 +451,31 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
 
     QList<HParameter *> parameters;
     QVector<HartActionTarget::Value> values;
+    // Values taken as they stand though the program's limits or lists lack them.
+    QStringList outside;
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
+        const HParameter *address = HartPortActions::pollingAddressParameter(*device);
         QHash<const HParameter *, FileValue> read;
         for (HParameter *parameter : all.mid(2)) {
             QByteArray bytes;
             // Missing keys leave their parameters as they are.
             if (!store.loadBytes(fileKey(parameter), bytes))
                 continue;
-            const FileValue value = readFileValue(parameter, bytes);
+            FileValue value = readFileValue(parameter, bytes);
+            const bool whole = parameter->type() == HParameter::TypeInt || parameter->type() == HParameter::TypeEnum;
+            if (value.problem.isEmpty() && whole && !value.unchanged &&
+                !fitsWriteFields(*device, parameter, value.value.value.toLongLong()))
+                value.problem = QStringLiteral("Значение параметра «%1» не помещается в поле команды записи")
+                                    .arg(parameterCaption(parameter));
+            // The polling address bounds where the port finds the device: HART's own limits, no
+            // program's.
+            if (!value.outside.isEmpty() && parameter == address) {
+                value.problem = value.outside;
+                value.outside.clear();
+            }
+            if (!value.outside.isEmpty())
+                outside << QStringLiteral("%1: %2=%3").arg(value.outside, fileKey(parameter), shownValue(bytes));
             if (!value.problem.isEmpty())
                 problems
                     << QStringLiteral("%1: %2=%3").arg(value.problem, fileKey(parameter), shownValue(bytes));
@@ -449,9 +490,9 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
             return found != read.constEnd() ? found->value.value.toDouble()
                                             : HartPortActions::parameterValue(p).value.toDouble();
         };
-        // A value equal to the device's own is taken whatever its list or bounds say only where the
-        // file selects the same list or bounds as the device's present values: a device's own file
-        // may hold a code its list lacks, but the pressure's unit in a file whose PV is the flow is none.
+        // A value equal to the device's own goes without a word only where the file selects the same
+        // list or bounds as the device's present values: a device's own file may hold a code its list
+        // lacks, but the pressure's unit in a file whose PV is the flow is worth the user's notice.
         const HartDevice::ValueOf presentOf = [](const HParameter *p) {
             return HartPortActions::parameterValue(p).value.toDouble();
         };
@@ -483,14 +524,14 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
             if (unlisted) {
                 QByteArray bytes;
                 store.loadBytes(fileKey(it.key()), bytes);
-                problems << QStringLiteral("%1: %2=%3").arg(unlistedText(it.key()), fileKey(it.key()), shownValue(bytes));
+                outside << QStringLiteral("%1: %2=%3").arg(unlistedText(it.key()), fileKey(it.key()), shownValue(bytes));
             }
         }
         for (auto it = read.cbegin(); it != read.cend(); ++it) {
             double minimum = std::numeric_limits<double>::quiet_NaN();
             double maximum = minimum;
             const double number = it->value.value.toDouble();
-            if (!it->problem.isEmpty() ||
+            if (!it->problem.isEmpty() || !it->outside.isEmpty() ||
                 (it.key()->type() != HParameter::TypeFloat && it.key()->type() != HParameter::TypeDouble) ||
                 !device->valueBounds(it.key(), valueOf, minimum, maximum))
                 continue;
@@ -506,7 +547,7 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
                 const QString key = fileKey(it.key());
                 QByteArray bytes;
                 store.loadBytes(key, bytes);
-                problems << QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3: %4=%5")
+                outside << QStringLiteral("Значение параметра «%1» вне пределов от %2 до %3: %4=%5")
                                 .arg(parameterCaption(it.key()), limitText(minimum), limitText(maximum), key,
                                      shownValue(bytes));
             }
@@ -533,6 +574,8 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
     // A rule may derive a value that the file holds itself (the loop-current mode from the polling
     // address): the saved value wins over the derived one.
     takeFileValues();
+    for (const QString &line : qAsConst(outside))
+        logInfo(QStringLiteral("%1; взято из файла как есть, устройство примет или отклонит его при записи").arg(line));
     // The rest is taken; a key this version does not write for the device is not, and the user
     // is told which, as the file may come from another version of the program or a hand edit.
     if (!unknown.isEmpty())
