@@ -66,16 +66,6 @@ void TestSessions::pageSessions()
 // (SESSIONS_SECONDS), replays and SESSIONS_SKIP of one's own play them. Remove each with its fix.
 // An entry "a>b" leaves out steps of kind b after a step of kind a.
 static const char *const knownFaultsSkippedInCi[] = {
-    // A value outside the program's limits that the device holds (damping 6000, 99999, 1e9,
-    // 3.4e38) is shown bounded to them after the next read or edit while the object keeps the
-    // device's number as committed: (s) "shows 5000, neither the device's value 6000 nor an edit".
-    "oddDevice",
-    // A code outside the model's list (a unit of another kind of variable): a file holding it
-    // cannot be loaded into a like device ("file: the load failed", КАВТОН-ДАЛМ 0xEB16).
-    "oddList>saveLoadLike",
-    // Such a code copied into a like device that does not take it: the checker takes the copy
-    // left as the like device's edit for one nobody typed (0xEB18, unit 250 of PV).
-    "oddList>writeLike",
     // The loop-current mode typed and copied into a like device that refused another write, then a
     // file loaded into it: it shows 1, neither the device's 0 nor an edit (0xEB02, 0xEB12;
     // SESSIONS_SEED=2711166165 on 0xEB02).
@@ -203,6 +193,17 @@ void TestSessions::replays_data()
     // ОСТРА-В holding a classification of another quantity: a pressure unit written moves it to the
     // pressure class, and the page kept showing the old class as the device's.
     QTest::newRow("class after a unit write 0xEB0F") << "0xEB0F" << "oddList:4123331792 edit:2235212137 write:2124842730";
+    // The like device holding a damping past the program's limits (6000): a later step showed it
+    // bounded to 5000 (the checker's own look at a request put it through the editor's limits).
+    QTest::newRow("odd damping then an edit 0xEB0C") << "0xEB0C" << "oddDevice:2428138560 edit:3681395289";
+    // A file of a device holding a damping past the limits (-3.4e38), or a unit of another quantity
+    // (psi for a flowmeter's PV), loaded into the like device: the load was refused.
+    QTest::newRow("odd damping in a file for the like device 0xEB16")
+        << "0xEB16" << "oddDevice:564889873 saveLoadLike:3238031494";
+    QTest::newRow("odd unit in a file for the like device 0xEB16") << "0xEB16" << "oddList:3 saveLoadLike:1";
+    // That unit copied into the like device, which refuses it (2): the copy stays its edit, the
+    // range that hangs on it unsent (the checker took the edit for one nobody made).
+    QTest::newRow("odd unit copied and refused 0xEB18") << "0xEB18" << "oddList:3 writeLike:1";
 }
 
 void TestSessions::replays()

@@ -155,6 +155,28 @@ void stepWrite(Session &s, Random &)
     afterWrite(s);
 }
 
+// A copy into the like device (a file's values, another device's settings) is the user's choice
+// for it, an edit until the device takes it: what the device refused or never answered stays
+// pending, and the write says it failed. A copy left pending by a write that called itself done
+// is a fault.
+void copyLeftPending(Session &s, bool written)
+{
+    const Values pending = s.edits(1, shownOf(s.devices[1]).pending);
+    // A copy left pending before is gone over by this one.
+    for (const QByteArray &key : s.taken[1].keys()) {
+        if (!pending.contains(key))
+            s.expected[1].remove(key);
+    }
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (!s.taken[1].contains(it.key()) || !same(s.taken[1][it.key()], it.value()))
+            continue;
+        if (written)
+            s.fail(QStringLiteral("like device: the copy of %1 = %2 is left unwritten, the write said done")
+                       .arg(QString::fromLatin1(it.key()), text(it.value())));
+        s.expected[1].insert(it.key(), it.value());
+    }
+}
+
 void saveAndLoad(Session &s, int into)
 {
     const QString path = s.dir.filePath(QStringLiteral("session.pelconf"));
@@ -176,7 +198,7 @@ void saveAndLoad(Session &s, int into)
     // Into the like device, then written as the user does.
     s.userWrite[1] = true;
     s.taken[1] = saved;
-    s.line->writeChanged(s.devices[1]);
+    copyLeftPending(s, s.line->writeChanged(s.devices[1]));
 }
 
 void stepSaveLoad(Session &s, Random &)
@@ -198,7 +220,8 @@ void stepWriteLike(Session &s, Random &)
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
     s.taken[1] = s.before[0].device;
-    portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    const bool copied = portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    copyLeftPending(s, copied);
     // What the like device took is what the source holds, never the source's edit.
     const Shown like = shownOf(s.devices[1]);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
