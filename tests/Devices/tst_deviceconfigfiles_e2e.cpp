@@ -280,40 +280,55 @@ void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsTakenAsItStands_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("held"); // the simulator's value it goes to: 0 damping, 1 upper range, 2 range unit; -1 none
+    QTest::addColumn<int>("kind"); // 0 БОЛК-А, 1 a HART 5 device, 2 a device lacking 14 and 16
     QTest::newRow("damping 6000") << QByteArray("infoCommon.info_pv_damping=6000")
-                                  << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0;
+                                  << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0 << 0;
     QTest::newRow("damping 1e9") << QByteArray("infoCommon.info_pv_damping=1e9")
-                                 << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0;
+                                 << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0 << 0;
+    for (int kind : {1, 2})
+        QTest::newRow(kind == 1 ? "damping 6000, HART 5" : "damping 6000, lacking commands")
+            << QByteArray("infoCommon.info_pv_damping=6000")
+            << QStringLiteral("Значение параметра «Демпфирование» вне пределов от 0 до 5000") << 0 << kind;
     QTest::newRow("upper range beyond the sensor")
         << QByteArray("infoCommon.info_pv_range_val_hi=1e30")
-        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6000") << 1;
+        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6000") << 1 << 0;
     // The sensor limits are in millimetres: 6000 mm are 6 m.
     QTest::newRow("upper range in metres beyond the sensor")
         << QByteArray("infoCommon.info_pv_range_units=45\ninfoCommon.info_pv_range_val_hi=1e6")
-        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6") << 1;
+        << QStringLiteral("Значение параметра «Максимум преобразования PV» вне пределов от 0 до 6") << 1 << 0;
     QTest::newRow("negative hold time") << QByteArray("conf_hold_time=-100")
-                                        << QStringLiteral("Значение параметра «Время удержания» вне пределов от 0 до 3.402823e+38") << -1;
+                                        << QStringLiteral("Значение параметра «Время удержания» вне пределов от 0 до 3.402823e+38") << -1 << 0;
     // kPa is a unit of another quantity than the level's.
     QTest::newRow("range unit of another quantity")
         << QByteArray("infoCommon.info_pv_range_units=12")
-        << QStringLiteral("Значения параметра «Единицы диапазона» нет в его списке") << 2;
+        << QStringLiteral("Значения параметра «Единицы диапазона» нет в его списке") << 2 << 0;
 }
 
-// A file of another meter of the type holding a number outside the program's limits or a code its
+// A file of another device of the type holding a number outside the program's limits or a code its
 // list lacks (another program or wider firmware put it there): the file loads, the value is the
-// like meter's edit as it stands, never bounded into another number, and the log says so. Written,
-// the meter gets that very number, or refuses it and the edit stays.
+// like device's edit as it stands, never bounded into another number, and the log says so. Written,
+// the device gets that very number, or refuses it and the edit stays.
 void TestDeviceConfigFilesEndToEnd::valueOutsideLimitsTakenAsItStands()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, notice);
     QFETCH(int, held);
+    QFETCH(int, kind);
+    const auto make = [kind](int address, quint32 id) {
+        if (kind == 1)
+            return SimulatedDevice::hart5(address, 0x26, 0x18, id);
+        if (kind == 0)
+            return bolk(address, id);
+        SimulatedDevice lacking = SimulatedDevice::other(address, 0x26, 0x2618, id);
+        lacking.lackingCommands = {14, 16};
+        return lacking;
+    };
     ModelLine bus;
-    bus.add(bolk(0, firstId));
-    bus.add(bolk(1, secondId));
+    bus.add(make(0, firstId));
+    bus.add(make(1, secondId));
     QVERIFY(bus.search());
-    auto *source = bus.device<DeviceBolkA>(0);
-    auto *device = bus.device<DeviceBolkA>(1);
+    HartDevice *source = bus.device(0);
+    HartDevice *device = bus.device(1);
     QVERIFY(source && device);
     const QString path = m_dir.filePath(QStringLiteral("outside.pelconf"));
     QVERIFY(save(bus, source, path));
