@@ -250,6 +250,34 @@ void ColumnSpanPainter::writeEdges(quint32 *column, qsizetype stride, const Span
     *bottom = qMax(*bottom, lastRow);
 }
 
+// The image the painter paints on, when the spans can be blended into it directly as drawImage
+// would blend them (the plot's paint buffer): a plain image in a 32-bit format, painted over with
+// full opacity, within a clip that is the rectangle of whole pixels the spans were bounded by.
+QImage *ColumnSpanPainter::directTarget() const
+{
+    QPaintDevice *device = m_painter->device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // Written in place: an image shared with a copy would change the copy too.
+    if (!image->isDetached() || m_painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        m_painter->opacity() != 1.0)
+        return nullptr;
+    if (m_painter->hasClipping()) {
+        // The region is whole pixels of the painter's coordinates, which may lie half a pixel off
+        // the device's (QCPPainter's smoothing shift): its shape only, the bounds come exactly.
+        if (m_painter->clipRegion().rectCount() != 1)
+            return nullptr;
+        const QRectF inDevice = m_toDevice.mapRect(m_painter->clipBoundingRect());
+        if (inDevice != QRectF(inDevice.toAlignedRect()) ||
+            inDevice.toAlignedRect() != QRect(m_left, m_top, m_width, m_height))
+            return nullptr;
+    }
+    return image;
+}
+
 void ColumnSpanPainter::paint()
 {
     if (m_firstTouched > m_lastTouched || m_width <= 0 || m_height <= 0)
@@ -257,15 +285,31 @@ void ColumnSpanPainter::paint()
     const quint32 colour = qPremultiply(m_painter->pen().color().rgba());
     if (colour == 0)
         return;
+    QImage *const target = directTarget();
     const bool smooth = m_painter->testRenderHint(QPainter::Antialiasing);
     const quint32 sideColour = scaled(colour, 128);
-    QImage &image = canvas(m_width, m_height);
-    image.setDevicePixelRatio(m_scale);
-    // 32-bit pixels: the stride in pixels.
-    const qsizetype stride = image.bytesPerLine() / 4;
-    quint32 *const bits = reinterpret_cast<quint32 *>(image.bits());
-    m_painter->save();
-    m_painter->resetTransform();
+    // Painted into the target, each column is gathered in a column of its own first: where its
+    // spans overlap, the stronger stays, as on the canvas.
+    QVector<quint32> gathered;
+    QImage *image = nullptr;
+    qsizetype stride = 1;
+    quint32 *bits = nullptr;
+    if (target) {
+        gathered.fill(0u, m_height);
+        bits = gathered.data();
+    } else {
+        image = &canvas(m_width, m_height);
+        image->setDevicePixelRatio(m_scale);
+        // 32-bit pixels: the stride in pixels.
+        stride = image->bytesPerLine() / 4;
+        bits = reinterpret_cast<quint32 *>(image->bits());
+        m_painter->save();
+        m_painter->resetTransform();
+    }
+    quint32 *const targetBits =
+        target ? reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * (target->bytesPerLine() / 4) + m_left
+               : nullptr;
+    const qsizetype targetStride = target ? target->bytesPerLine() / 4 : 0;
     // The strip being gathered: columns [strip, column), rows [top, bottom], `written` pixels.
     int strip = m_firstTouched;
     int top = m_height;
@@ -275,7 +319,7 @@ void ColumnSpanPainter::paint()
         if (top > bottom)
             return;
         const QRect area(strip, top, end - strip, bottom - top + 1);
-        m_painter->drawImage(QPointF((m_left + area.left()) / m_scale, (m_top + area.top()) / m_scale), image,
+        m_painter->drawImage(QPointF((m_left + area.left()) / m_scale, (m_top + area.top()) / m_scale), *image,
                              QRectF(area));
         for (int row = area.top(); row <= area.bottom(); ++row)
             std::fill_n(bits + stride * row + area.left(), area.width(), 0u);
@@ -283,7 +327,7 @@ void ColumnSpanPainter::paint()
     for (int column = m_firstTouched; column <= m_lastTouched; ++column) {
         int columnTop = m_height;
         int columnBottom = -1;
-        quint32 *pixels = bits + column;
+        quint32 *pixels = target ? bits : bits + column;
         const Span &full = m_reach.at(column);
         if (smooth) {
             // The half-covered rows above and below the covered ones.
@@ -305,6 +349,19 @@ void ColumnSpanPainter::paint()
         }
         if (columnTop > columnBottom)
             continue;
+        if (target) {
+            // Source over, as drawImage blends premultiplied pixels.
+            quint32 *out = targetBits + column + targetStride * columnTop;
+            for (int row = columnTop; row <= columnBottom; ++row, out += targetStride) {
+                const quint32 source = pixels[row];
+                pixels[row] = 0;
+                if (source >= 0xff000000u)
+                    *out = source;
+                else if (source != 0)
+                    *out = source + scaled(*out, 255 - qAlpha(source));
+            }
+            continue;
+        }
         const int height = columnBottom - columnTop + 1;
         const int newTop = qMin(top, columnTop);
         const int newBottom = qMax(bottom, columnBottom);
@@ -323,6 +380,8 @@ void ColumnSpanPainter::paint()
             written += height;
         }
     }
+    if (target)
+        return;
     compose(m_lastTouched + 1);
     m_painter->restore();
 }

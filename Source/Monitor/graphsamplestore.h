@@ -64,8 +64,10 @@ public:
     // one), and one past the first sample after it (or the end).
     int findBegin(double key) const;
     int findEnd(double key) const;
-    // Index of the first sample at or after `from` whose key is not below `key`.
-    int lowerBound(double key, int from) const;
+    // Index of the first sample at or after `from` whose key is not below `key`. `ahead` is a
+    // guess of how many samples lie before it (a neighbouring pixel column's count, say); without
+    // one the polls' average pace gives it.
+    int lowerBound(double key, int from, int ahead = -1) const;
 
     // The samples with index in [begin, end).
     Summary summary(int begin, int end) const;
