@@ -158,6 +158,7 @@ private slots:
     void displayFontAndHeight_data();
     void displayFontAndHeight();
     void displayClick();
+    void displayRepaintsWhatChanged();
 };
 
 void TestPlotWidget::axesAfterSetup()
@@ -871,6 +872,58 @@ void TestPlotWidget::displayClick()
     display.onValueChanged(2.25);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().first().toDouble(), 2.25);
+}
+
+// The page sets every tile on each refresh: a tile repaints when what it shows changes, and only
+// then. Its frame and header, kept painted, follow a change of colour.
+void TestPlotWidget::displayRepaintsWhatChanged()
+{
+    HMonitorValueDisplay display(QStringLiteral("PV"), 1, nullptr);
+    display.resize(240, display.sizeHint().height());
+    display.setColor(QColor(200, 30, 30));
+    display.setUnit(QStringLiteral("мА"));
+    display.setDecimals(2);
+    display.setValue(4.5);
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    display.installEventFilter(&counter);
+    auto paintsAfter = [&](const std::function<void()> &change) {
+        counter.paints = 0;
+        change();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    QCOMPARE(paintsAfter([] {}), 0);
+    QCOMPARE(paintsAfter([&] {
+                 display.setUnit(QStringLiteral("мА"));
+                 display.setDecimals(2);
+                 display.setValue(4.5);
+                 display.setAbsence(QString());
+             }),
+             0);
+    QCOMPARE(paintsAfter([&] { display.setValue(4.75); }), 1);
+    QCOMPARE(display.valueText(), QStringLiteral("4.75 мА"));
+    QCOMPARE(paintsAfter([&] { display.setUnit(QStringLiteral("кПа")); }), 1);
+    QCOMPARE(paintsAfter([&] { display.setDecimals(3); }), 1);
+    QCOMPARE(paintsAfter([&] { display.setAbsence(QStringLiteral("нет")); }), 1);
+    QCOMPARE(paintsAfter([&] { display.setAbsence(QStringLiteral("нет")); }), 0);
+
+    const QImage red = display.grab().toImage();
+    display.setColor(QColor(30, 30, 200));
+    const QImage blue = display.grab().toImage();
+    QVERIFY(red != blue);
+    display.setColor(QColor(200, 30, 30));
+    QCOMPARE(display.grab().toImage(), red);
 }
 
 QTEST_MAIN(TestPlotWidget)
