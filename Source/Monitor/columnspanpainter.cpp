@@ -278,6 +278,76 @@ QImage *ColumnSpanPainter::directTarget() const
     return image;
 }
 
+void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype stride, quint32 colour,
+                                    quint32 sideColour, bool smooth, int *top, int *bottom) const
+{
+    const Span &full = m_reach.at(column);
+    if (!smooth) {
+        writeRows(pixels, stride, full, colour, false, top, bottom);
+        return;
+    }
+    // The half-covered rows above and below the covered ones.
+    const Span &side = m_side.at(column);
+    if (full.low < full.high && !m_crowded.at(column)) {
+        writeEdges(pixels, stride, full, side, colour, top, bottom);
+    } else if (full.low < full.high) {
+        // Many strokes cross the column: no single edge, the covered rows are the column's.
+        writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, top, bottom);
+        writeRows(pixels, stride, Span{full.high - 1.0f, side.high}, sideColour, true, top, bottom);
+        writeRows(pixels, stride, full, colour, true, top, bottom);
+    } else {
+        writeRows(pixels, stride, side, sideColour, true, top, bottom);
+    }
+}
+
+// Columns are gathered a tile at a time, each in a column of its own, then blended into the image
+// row by row: the image's rows lie far apart, and a walk down a column would touch a cache line
+// and a memory page per pixel.
+void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
+{
+    constexpr int tileColumns = 16;
+    constexpr int prefetchRows = 8;
+    const qsizetype targetStride = target->bytesPerLine() / 4;
+    quint32 *const origin = reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * targetStride + m_left;
+    thread_local QVector<quint32> gathered;
+    if (gathered.size() < tileColumns * m_height)
+        gathered.fill(0u, tileColumns * m_height);
+    quint32 *const tile = gathered.data();
+    int tops[tileColumns];
+    int bottoms[tileColumns];
+    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
+        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
+        int tileTop = m_height;
+        int tileBottom = -1;
+        for (int i = 0; i < count; ++i) {
+            tops[i] = m_height;
+            bottoms[i] = -1;
+            writeColumn(first + i, tile + qsizetype(i) * m_height, 1, colour, sideColour, smooth, &tops[i],
+                        &bottoms[i]);
+            tileTop = qMin(tileTop, tops[i]);
+            tileBottom = qMax(tileBottom, bottoms[i]);
+        }
+        for (int row = tileTop; row <= tileBottom; ++row) {
+            quint32 *out = origin + targetStride * row + first;
+            // The rows ahead: each lies on a memory page of its own, out of the prefetcher's sight.
+            if (row + prefetchRows <= tileBottom)
+                __builtin_prefetch(out + targetStride * prefetchRows, 1);
+            for (int i = 0; i < count; ++i) {
+                if (row < tops[i] || row > bottoms[i])
+                    continue;
+                quint32 &pixel = tile[qsizetype(i) * m_height + row];
+                const quint32 source = pixel;
+                pixel = 0;
+                // Source over, as drawImage blends premultiplied pixels.
+                if (source >= 0xff000000u)
+                    out[i] = source;
+                else if (source != 0)
+                    out[i] = source + scaled(out[i], 255 - qAlpha(source));
+            }
+        }
+    }
+}
+
 void ColumnSpanPainter::paint()
 {
     if (m_firstTouched > m_lastTouched || m_width <= 0 || m_height <= 0)
@@ -285,31 +355,19 @@ void ColumnSpanPainter::paint()
     const quint32 colour = qPremultiply(m_painter->pen().color().rgba());
     if (colour == 0)
         return;
-    QImage *const target = directTarget();
     const bool smooth = m_painter->testRenderHint(QPainter::Antialiasing);
     const quint32 sideColour = scaled(colour, 128);
-    // Painted into the target, each column is gathered in a column of its own first: where its
-    // spans overlap, the stronger stays, as on the canvas.
-    QVector<quint32> gathered;
-    QImage *image = nullptr;
-    qsizetype stride = 1;
-    quint32 *bits = nullptr;
-    if (target) {
-        gathered.fill(0u, m_height);
-        bits = gathered.data();
-    } else {
-        image = &canvas(m_width, m_height);
-        image->setDevicePixelRatio(m_scale);
-        // 32-bit pixels: the stride in pixels.
-        stride = image->bytesPerLine() / 4;
-        bits = reinterpret_cast<quint32 *>(image->bits());
-        m_painter->save();
-        m_painter->resetTransform();
+    if (QImage *target = directTarget()) {
+        paintInto(target, colour, sideColour, smooth);
+        return;
     }
-    quint32 *const targetBits =
-        target ? reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * (target->bytesPerLine() / 4) + m_left
-               : nullptr;
-    const qsizetype targetStride = target ? target->bytesPerLine() / 4 : 0;
+    QImage &image = canvas(m_width, m_height);
+    image.setDevicePixelRatio(m_scale);
+    // 32-bit pixels: the stride in pixels.
+    const qsizetype stride = image.bytesPerLine() / 4;
+    quint32 *const bits = reinterpret_cast<quint32 *>(image.bits());
+    m_painter->save();
+    m_painter->resetTransform();
     // The strip being gathered: columns [strip, column), rows [top, bottom], `written` pixels.
     int strip = m_firstTouched;
     int top = m_height;
@@ -319,7 +377,7 @@ void ColumnSpanPainter::paint()
         if (top > bottom)
             return;
         const QRect area(strip, top, end - strip, bottom - top + 1);
-        m_painter->drawImage(QPointF((m_left + area.left()) / m_scale, (m_top + area.top()) / m_scale), *image,
+        m_painter->drawImage(QPointF((m_left + area.left()) / m_scale, (m_top + area.top()) / m_scale), image,
                              QRectF(area));
         for (int row = area.top(); row <= area.bottom(); ++row)
             std::fill_n(bits + stride * row + area.left(), area.width(), 0u);
@@ -327,41 +385,9 @@ void ColumnSpanPainter::paint()
     for (int column = m_firstTouched; column <= m_lastTouched; ++column) {
         int columnTop = m_height;
         int columnBottom = -1;
-        quint32 *pixels = target ? bits : bits + column;
-        const Span &full = m_reach.at(column);
-        if (smooth) {
-            // The half-covered rows above and below the covered ones.
-            const Span &side = m_side.at(column);
-            if (full.low < full.high && !m_crowded.at(column)) {
-                writeEdges(pixels, stride, full, side, colour, &columnTop, &columnBottom);
-            } else if (full.low < full.high) {
-                // Many strokes cross the column: no single edge, the covered rows are the column's.
-                writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, &columnTop,
-                          &columnBottom);
-                writeRows(pixels, stride, Span{full.high - 1.0f, side.high}, sideColour, true, &columnTop,
-                          &columnBottom);
-                writeRows(pixels, stride, full, colour, true, &columnTop, &columnBottom);
-            } else {
-                writeRows(pixels, stride, side, sideColour, true, &columnTop, &columnBottom);
-            }
-        } else {
-            writeRows(pixels, stride, full, colour, false, &columnTop, &columnBottom);
-        }
+        writeColumn(column, bits + column, stride, colour, sideColour, smooth, &columnTop, &columnBottom);
         if (columnTop > columnBottom)
             continue;
-        if (target) {
-            // Source over, as drawImage blends premultiplied pixels.
-            quint32 *out = targetBits + column + targetStride * columnTop;
-            for (int row = columnTop; row <= columnBottom; ++row, out += targetStride) {
-                const quint32 source = pixels[row];
-                pixels[row] = 0;
-                if (source >= 0xff000000u)
-                    *out = source;
-                else if (source != 0)
-                    *out = source + scaled(*out, 255 - qAlpha(source));
-            }
-            continue;
-        }
         const int height = columnBottom - columnTop + 1;
         const int newTop = qMin(top, columnTop);
         const int newBottom = qMax(bottom, columnBottom);
@@ -380,8 +406,6 @@ void ColumnSpanPainter::paint()
             written += height;
         }
     }
-    if (target)
-        return;
     compose(m_lastTouched + 1);
     m_painter->restore();
 }

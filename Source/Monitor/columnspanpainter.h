@@ -75,6 +75,10 @@ private:
     void touch(int first, int last);
     // The painter's own image when the spans may be written into it, else null.
     QImage *directTarget() const;
+    // Writes what the line covers of one column (see writeRows).
+    void writeColumn(int column, quint32 *pixels, qsizetype stride, quint32 colour, quint32 sideColour, bool smooth,
+                     int *top, int *bottom) const;
+    void paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const;
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,
                     int *bottom) const;

@@ -230,6 +230,33 @@ GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
     return result;
 }
 
+void GraphSampleStore::extremes(int begin, int end, double *min, double *max) const
+{
+    // Comparisons with NaN are false: NaN is passed over, as Summary::add passes it.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    if (begin < end) {
+        decompose(
+            sequence(begin), sequence(end),
+            [&](qint64 from, qint64 to) {
+                auto it = m_data.cbegin() + (from - m_base);
+                for (qint64 number = from; number < to; ++number, ++it) {
+                    const double value = it->value;
+                    low = value < low ? value : low;
+                    high = value > high ? value : high;
+                }
+            },
+            [&](int level, qint64 index) {
+                const Level &blocks = m_levels[level];
+                const Summary &block = blocks.blocks[size_t(index - blocks.first)];
+                low = block.min < low ? block.min : low;
+                high = block.max > high ? block.max : high;
+            });
+    }
+    *min = low;
+    *max = high;
+}
+
 int GraphSampleStore::indexOfMin(int begin, int end) const
 {
     return indexOfExtreme(begin, end, true);

@@ -72,6 +72,9 @@ public:
     // The samples with index in [begin, end).
     Summary summary(int begin, int end) const;
     Summary summary() const { return summary(0, size()); }
+    // The summary's smallest and largest value of [begin, end) alone, at less cost: a redraw asks
+    // it of every pixel column.
+    void extremes(int begin, int end, double *min, double *max) const;
     // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
     int indexOfMin(int begin, int end) const;
     int indexOfMax(int begin, int end) const;

@@ -300,7 +300,8 @@ void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out)
     const GraphSampleStore &store = *m_store;
     QVector<GraphSampleStore::Run> runs;
     walkPixelColumns(begin, end, [&](int first, int next) {
-        GraphSampleStore::Summary summary = store.summary(first, next);
+        GraphSampleStore::Summary summary;
+        store.extremes(first, next, &summary.min, &summary.max);
         int from = first;
         int to = next;
         if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||

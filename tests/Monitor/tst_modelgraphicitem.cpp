@@ -307,6 +307,10 @@ void TestModelGraphicItem::storeSummaries()
             QCOMPARE(store.indexOfMin(run.first, run.second), -1);
         }
         QVERIFY2(actual.sum == expected.sum && actual.finite == expected.finite, where.constData());
+        double low = 0.0;
+        double high = 0.0;
+        store.extremes(run.first, run.second, &low, &high);
+        QVERIFY2(low == expected.min && high == expected.max, where.constData());
     }
 
     const GraphSampleStore::Summary all = walk(0, store.size());
