@@ -250,6 +250,104 @@ void ColumnSpanPainter::writeEdges(quint32 *column, qsizetype stride, const Span
     *bottom = qMax(*bottom, lastRow);
 }
 
+// The image the painter paints on, when the spans can be blended into it directly as drawImage
+// would blend them (the plot's paint buffer): a plain image in a 32-bit format, painted over with
+// full opacity, within a clip that is the rectangle of whole pixels the spans were bounded by.
+QImage *ColumnSpanPainter::directTarget() const
+{
+    QPaintDevice *device = m_painter->device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // Written in place: an image shared with a copy would change the copy too.
+    if (!image->isDetached() || m_painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        m_painter->opacity() != 1.0)
+        return nullptr;
+    if (m_painter->hasClipping()) {
+        // The region is whole pixels of the painter's coordinates, which may lie half a pixel off
+        // the device's (QCPPainter's smoothing shift): its shape only, the bounds come exactly.
+        if (m_painter->clipRegion().rectCount() != 1)
+            return nullptr;
+        const QRectF inDevice = m_toDevice.mapRect(m_painter->clipBoundingRect());
+        if (inDevice != QRectF(inDevice.toAlignedRect()) ||
+            inDevice.toAlignedRect() != QRect(m_left, m_top, m_width, m_height))
+            return nullptr;
+    }
+    return image;
+}
+
+void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype stride, quint32 colour,
+                                    quint32 sideColour, bool smooth, int *top, int *bottom) const
+{
+    const Span &full = m_reach.at(column);
+    if (!smooth) {
+        writeRows(pixels, stride, full, colour, false, top, bottom);
+        return;
+    }
+    // The half-covered rows above and below the covered ones.
+    const Span &side = m_side.at(column);
+    if (full.low < full.high && !m_crowded.at(column)) {
+        writeEdges(pixels, stride, full, side, colour, top, bottom);
+    } else if (full.low < full.high) {
+        // Many strokes cross the column: no single edge, the covered rows are the column's.
+        writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, top, bottom);
+        writeRows(pixels, stride, Span{full.high - 1.0f, side.high}, sideColour, true, top, bottom);
+        writeRows(pixels, stride, full, colour, true, top, bottom);
+    } else {
+        writeRows(pixels, stride, side, sideColour, true, top, bottom);
+    }
+}
+
+// Columns are gathered a tile at a time, each in a column of its own, then blended into the image
+// row by row: the image's rows lie far apart, and a walk down a column would touch a cache line
+// and a memory page per pixel.
+void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
+{
+    constexpr int tileColumns = 16;
+    constexpr int prefetchRows = 8;
+    const qsizetype targetStride = target->bytesPerLine() / 4;
+    quint32 *const origin = reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * targetStride + m_left;
+    thread_local QVector<quint32> gathered;
+    if (gathered.size() < tileColumns * m_height)
+        gathered.fill(0u, tileColumns * m_height);
+    quint32 *const tile = gathered.data();
+    int tops[tileColumns];
+    int bottoms[tileColumns];
+    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
+        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
+        int tileTop = m_height;
+        int tileBottom = -1;
+        for (int i = 0; i < count; ++i) {
+            tops[i] = m_height;
+            bottoms[i] = -1;
+            writeColumn(first + i, tile + qsizetype(i) * m_height, 1, colour, sideColour, smooth, &tops[i],
+                        &bottoms[i]);
+            tileTop = qMin(tileTop, tops[i]);
+            tileBottom = qMax(tileBottom, bottoms[i]);
+        }
+        for (int row = tileTop; row <= tileBottom; ++row) {
+            quint32 *out = origin + targetStride * row + first;
+            // The rows ahead: each lies on a memory page of its own, out of the prefetcher's sight.
+            if (row + prefetchRows <= tileBottom)
+                __builtin_prefetch(out + targetStride * prefetchRows, 1);
+            for (int i = 0; i < count; ++i) {
+                if (row < tops[i] || row > bottoms[i])
+                    continue;
+                quint32 &pixel = tile[qsizetype(i) * m_height + row];
+                const quint32 source = pixel;
+                pixel = 0;
+                // Source over, as drawImage blends premultiplied pixels.
+                if (source >= 0xff000000u)
+                    out[i] = source;
+                else if (source != 0)
+                    out[i] = source + scaled(out[i], 255 - qAlpha(source));
+            }
+        }
+    }
+}
+
 void ColumnSpanPainter::paint()
 {
     if (m_firstTouched > m_lastTouched || m_width <= 0 || m_height <= 0)
@@ -259,6 +357,10 @@ void ColumnSpanPainter::paint()
         return;
     const bool smooth = m_painter->testRenderHint(QPainter::Antialiasing);
     const quint32 sideColour = scaled(colour, 128);
+    if (QImage *target = directTarget()) {
+        paintInto(target, colour, sideColour, smooth);
+        return;
+    }
     QImage &image = canvas(m_width, m_height);
     image.setDevicePixelRatio(m_scale);
     // 32-bit pixels: the stride in pixels.
@@ -283,26 +385,7 @@ void ColumnSpanPainter::paint()
     for (int column = m_firstTouched; column <= m_lastTouched; ++column) {
         int columnTop = m_height;
         int columnBottom = -1;
-        quint32 *pixels = bits + column;
-        const Span &full = m_reach.at(column);
-        if (smooth) {
-            // The half-covered rows above and below the covered ones.
-            const Span &side = m_side.at(column);
-            if (full.low < full.high && !m_crowded.at(column)) {
-                writeEdges(pixels, stride, full, side, colour, &columnTop, &columnBottom);
-            } else if (full.low < full.high) {
-                // Many strokes cross the column: no single edge, the covered rows are the column's.
-                writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, &columnTop,
-                          &columnBottom);
-                writeRows(pixels, stride, Span{full.high - 1.0f, side.high}, sideColour, true, &columnTop,
-                          &columnBottom);
-                writeRows(pixels, stride, full, colour, true, &columnTop, &columnBottom);
-            } else {
-                writeRows(pixels, stride, side, sideColour, true, &columnTop, &columnBottom);
-            }
-        } else {
-            writeRows(pixels, stride, full, colour, false, &columnTop, &columnBottom);
-        }
+        writeColumn(column, bits + column, stride, colour, sideColour, smooth, &columnTop, &columnBottom);
         if (columnTop > columnBottom)
             continue;
         const int height = columnBottom - columnTop + 1;

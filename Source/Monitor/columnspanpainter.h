@@ -16,7 +16,8 @@ class QPainter;
 // costs its full height once per segment, a million-sample redraw about a second. Here each
 // column's extent is gathered first (the centre line's reach within the column, widened by the
 // pen to the columns and rows the pen covers) and written once into an image that is composed
-// onto the painter in strips. The picture covers the pixels the stroked segments cover; when the
+// onto the painter in strips, or blended straight into the painter's image when it paints on one
+// (the plot's paint buffer). The picture covers the pixels the stroked segments cover; when the
 // painter antialiases, a line's edges are shaded by the share of each pixel they cover, and where
 // many strokes crowd a column its sides are half-covered pixels.
 //
@@ -72,6 +73,12 @@ private:
         return QPointF(m_toDevice.m11() * point.x() + m_toDevice.dx(), m_toDevice.m22() * point.y() + m_toDevice.dy());
     }
     void touch(int first, int last);
+    // The painter's own image when the spans may be written into it, else null.
+    QImage *directTarget() const;
+    // Writes what the line covers of one column (see writeRows).
+    void writeColumn(int column, quint32 *pixels, qsizetype stride, quint32 colour, quint32 sideColour, bool smooth,
+                     int *top, int *bottom) const;
+    void paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const;
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,
                     int *bottom) const;

@@ -135,19 +135,23 @@ int GraphSampleStore::findEnd(double key) const
     return index < size() ? index + 1 : index;
 }
 
-int GraphSampleStore::lowerBound(double key, int from) const
+int GraphSampleStore::lowerBound(double key, int from, int ahead) const
 {
     const int count = size();
     if (from >= count || !(m_data[size_t(from)].key < key))
         return qMin(from, count);
-    // Polls come at a steady pace: the place is guessed from the average spacing and then found
-    // by galloping from the guess. A binary search over a million samples would miss the cache
-    // on nearly every step, once per pixel column of every redraw.
+    // Polls come at a steady pace: the place is guessed from the caller's guess or the average
+    // spacing and then found by galloping from the guess. A binary search over a million samples
+    // would miss the cache on nearly every step, once per pixel column of every redraw.
     int guess = from + 1;
-    const double spacing = count > 1 ? (m_data.back().key - m_data.front().key) / (count - 1) : 0.0;
-    if (spacing > 0) {
-        const double ahead = (key - m_data[size_t(from)].key) / spacing;
-        guess = int(qBound(double(from + 1), from + ahead, double(count - 1)));
+    if (ahead >= 0) {
+        guess = int(qBound(qint64(from + 1), qint64(from) + ahead, qint64(count - 1)));
+    } else {
+        const double spacing = count > 1 ? (m_data.back().key - m_data.front().key) / (count - 1) : 0.0;
+        if (spacing > 0) {
+            const double pace = (key - m_data[size_t(from)].key) / spacing;
+            guess = int(qBound(double(from + 1), from + pace, double(count - 1)));
+        }
     }
     // Keys at `low` lie below the key; `high` is the end or a key at or above it.
     int low = from;
@@ -224,6 +228,33 @@ GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
             result.add(blocks.blocks[size_t(index - blocks.first)]);
         });
     return result;
+}
+
+void GraphSampleStore::extremes(int begin, int end, double *min, double *max) const
+{
+    // Comparisons with NaN are false: NaN is passed over, as Summary::add passes it.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    if (begin < end) {
+        decompose(
+            sequence(begin), sequence(end),
+            [&](qint64 from, qint64 to) {
+                auto it = m_data.cbegin() + (from - m_base);
+                for (qint64 number = from; number < to; ++number, ++it) {
+                    const double value = it->value;
+                    low = value < low ? value : low;
+                    high = value > high ? value : high;
+                }
+            },
+            [&](int level, qint64 index) {
+                const Level &blocks = m_levels[level];
+                const Summary &block = blocks.blocks[size_t(index - blocks.first)];
+                low = block.min < low ? block.min : low;
+                high = block.max > high ? block.max : high;
+            });
+    }
+    *min = low;
+    *max = high;
 }
 
 int GraphSampleStore::indexOfMin(int begin, int end) const

@@ -64,12 +64,17 @@ public:
     // one), and one past the first sample after it (or the end).
     int findBegin(double key) const;
     int findEnd(double key) const;
-    // Index of the first sample at or after `from` whose key is not below `key`.
-    int lowerBound(double key, int from) const;
+    // Index of the first sample at or after `from` whose key is not below `key`. `ahead` is a
+    // guess of how many samples lie before it (a neighbouring pixel column's count, say); without
+    // one the polls' average pace gives it.
+    int lowerBound(double key, int from, int ahead = -1) const;
 
     // The samples with index in [begin, end).
     Summary summary(int begin, int end) const;
     Summary summary() const { return summary(0, size()); }
+    // The summary's smallest and largest value of [begin, end) alone, at less cost: a redraw asks
+    // it of every pixel column.
+    void extremes(int begin, int end, double *min, double *max) const;
     // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
     int indexOfMin(int begin, int end) const;
     int indexOfMax(int begin, int end) const;

@@ -10,27 +10,69 @@ namespace {
 constexpr int legendPointSize = 10;
 } // namespace
 
-class HCustomPlot::OpaqueBuffer : public QCPPaintBufferPixmap
+// An image rather than a pixmap: the lines of crowded graphs are blended straight into its pixels
+// (ColumnSpanPainter), not composed onto it in strips.
+class HCustomPlot::OpaqueBuffer : public QCPAbstractPaintBuffer
 {
 public:
     OpaqueBuffer(const HCustomPlot *plot, const QSize &size, double devicePixelRatio)
-        : QCPPaintBufferPixmap(size, devicePixelRatio), m_plot(plot)
+        : QCPAbstractPaintBuffer(size, devicePixelRatio), m_plot(plot)
     {
+        OpaqueBuffer::reallocateBuffer();
     }
 
     // Whether the last clear filled it with the plot's background.
     bool isOpaque() const { return m_opaque; }
 
+    QCPPainter *startPainting() override
+    {
+        return new QCPPainter(&m_image);
+    }
+
+    void draw(QCPPainter *painter) const override
+    {
+        if (!painter || !painter->isActive())
+            return;
+        if (m_opaque) {
+            // Nothing to blend: a copy.
+            const QPainter::CompositionMode mode = painter->compositionMode();
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(QPointF(0, 0), m_image);
+            painter->setCompositionMode(mode);
+        } else {
+            painter->drawImage(QPointF(0, 0), m_image);
+        }
+    }
+
     void clear(const QColor &colour) override
     {
-        // A pixmap filled with an opaque colour stays opaque: painting on it and copying it onto
+        // An image filled with an opaque colour stays opaque: painting on it and copying it onto
         // the widget need no blending.
         m_opaque = colour.alpha() == 0 && m_plot->backgroundIsOpaque();
-        QCPPaintBufferPixmap::clear(m_opaque ? m_plot->mBackgroundBrush.color() : colour);
+        const QImage::Format format = m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        if (m_image.format() != format) {
+            m_image = QImage(m_image.size(), format);
+            m_image.setDevicePixelRatio(mDevicePixelRatio);
+        }
+        m_image.fill(m_opaque ? m_plot->mBackgroundBrush.color() : colour);
+    }
+
+protected:
+    void reallocateBuffer() override
+    {
+        setInvalidated();
+        const QImage::Format format = m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        if (!qFuzzyCompare(1.0, mDevicePixelRatio)) {
+            m_image = QImage(mSize * mDevicePixelRatio, format);
+            m_image.setDevicePixelRatio(mDevicePixelRatio);
+        } else {
+            m_image = QImage(mSize, format);
+        }
     }
 
 private:
     const HCustomPlot *m_plot;
+    QImage m_image;
     bool m_opaque = false;
 };
 

@@ -34,24 +34,34 @@ HMonitorValueDisplay::HMonitorValueDisplay(const QString &caption, int key, QWid
 void HMonitorValueDisplay::setValue(double value)
 {
     m_value = value;
-    update();
+    showText();
 }
 
 void HMonitorValueDisplay::setUnit(const QString &units)
 {
     m_units = units;
+    showText();
 }
 
 void HMonitorValueDisplay::setDecimals(int decimals)
 {
     m_decimals = decimals;
+    showText();
 }
 
 void HMonitorValueDisplay::setAbsence(const QString &text)
 {
-    if (text == m_absence)
-        return;
     m_absence = text;
+    showText();
+}
+
+void HMonitorValueDisplay::showText()
+{
+    // The page sets every tile on each refresh; most show what they showed.
+    const QString shown = valueText() + QChar(0) + m_absence;
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
     update();
 }
 
@@ -59,6 +69,8 @@ void HMonitorValueDisplay::setColor(const QColor &color)
 {
     m_color = color;
     colorBoxIcon(m_icon, color, QSize(m_headerHeight, m_headerHeight));
+    m_frame = QPixmap();
+    update();
 }
 
 QSize HMonitorValueDisplay::sizeHint() const
@@ -86,16 +98,23 @@ void HMonitorValueDisplay::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void HMonitorValueDisplay::paintEvent(QPaintEvent *event)
+const QPixmap &HMonitorValueDisplay::frame()
 {
     const int w = width();
     const int h = height();
-    QPainter painter(this);
-    if (const AppFonts *fonts = AppFonts::instance())
-        painter.setFont(fonts->headerFont());
-
     QStyleOptionFrame frame;
     frame.initFrom(this);
+    const double ratio = devicePixelRatioF();
+    if (!m_frame.isNull() && m_frameState == int(frame.state) && m_frame.devicePixelRatio() == ratio &&
+        m_frame.size() == (QSizeF(w, h) * ratio).toSize())
+        return m_frame;
+    m_frameState = int(frame.state);
+    m_frame = QPixmap((QSizeF(w, h) * ratio).toSize());
+    m_frame.setDevicePixelRatio(ratio);
+    m_frame.fill(Qt::transparent);
+    QPainter painter(&m_frame);
+    if (const AppFonts *fonts = AppFonts::instance())
+        painter.setFont(fonts->headerFont());
     frame.rect = QRect(QPoint(0, 0), QPoint(w - 1, h - 2));
     frame.lineWidth = 1;
     frame.midLineWidth = 0;
@@ -114,8 +133,16 @@ void HMonitorValueDisplay::paintEvent(QPaintEvent *event)
     painter.setClipping(false);
     frame.rect = header.rect;
     style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter);
+    return m_frame;
+}
 
-    const QRect valueRect(1, m_headerHeight, w - 1, h - 1 - m_headerHeight);
+void HMonitorValueDisplay::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, frame());
+    if (const AppFonts *fonts = AppFonts::instance())
+        painter.setFont(fonts->headerFont());
+    const QRect valueRect(1, m_headerHeight, width() - 1, height() - 1 - m_headerHeight);
     if (!m_absence.isEmpty()) {
         // In the header's type beside the dash: the large type would not hold the word.
         painter.drawText(valueRect.adjusted(0, 0, -valueLineSpacing, 0), Qt::AlignRight | Qt::AlignVCenter,
@@ -130,4 +157,19 @@ void HMonitorValueDisplay::paintEvent(QPaintEvent *event)
 void HMonitorValueDisplay::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+}
+
+void HMonitorValueDisplay::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+        m_frame = QPixmap();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
 }

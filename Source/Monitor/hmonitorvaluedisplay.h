@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -22,7 +23,7 @@ public:
     int headerHeight() const { return m_headerHeight; }
     const QFont &valueFont() const { return m_valueFont; }
 
-    // Stores the value and repaints; units and decimals are stored for the next repaint.
+    // Each repaints the tile when what it shows changes.
     void setValue(double value);
     void setUnit(const QString &units);
     void setDecimals(int decimals);
@@ -49,8 +50,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Repaints when the value's line shows other text than it last did.
+    void showText();
+    // The frame and the header, painted through the style once for a size, state and colour.
+    const QPixmap &frame();
+
     int m_key;
     double m_value;
     int m_headerHeight;
@@ -62,4 +69,8 @@ private:
     QString m_absence;
     QSize m_sizeHint{-1, -1};
     QFont m_valueFont;
+    // What the value's line shows: the value text and the absence word.
+    QString m_shown;
+    QPixmap m_frame;
+    int m_frameState = 0;
 };

@@ -199,8 +199,12 @@ QVariant ModelGraphic::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if (index.column() == ColumnName)
-            return nodeText(node);
+        if (index.column() == ColumnName) {
+            QString text = nodeText(node);
+            if (variable && role == Qt::DisplayRole && text != m_announcedNames.value(node->key()))
+                m_namesGivenOtherwise.insert(node->key());
+            return text;
+        }
         if (variable) {
             if (HParameter *parameter = columnParameter(index))
                 return parameter->toString();
@@ -463,15 +467,30 @@ void ModelGraphic::showFedNames()
         GraphDataLock guard(this);
         fed.swap(m_fedDevices);
     }
-    // Only the variables' names show what a feed changed: their values and units.
+    // Only the variables' names show what a feed changed: their values and units. Those whose
+    // text stays (a steady value at the shown decimals) are not repainted.
     const ModelGraphicItem *root = rootItem();
     for (int row = 0; row < root->childCount() && !fed.isEmpty(); ++row) {
         const auto *device = static_cast<const ModelGraphicItem *>(root->child(row));
         if (device->childCount() == 0 || !fed.remove(device->key()))
             continue;
+        int first = device->childCount();
+        int last = -1;
+        for (int child = 0; child < device->childCount(); ++child) {
+            const auto *node = static_cast<const ModelGraphicItem *>(device->child(child));
+            const QString text = nodeText(node);
+            QString &announced = m_announcedNames[node->key()];
+            const bool givenOtherwise = m_namesGivenOtherwise.remove(node->key());
+            if (text == announced && !givenOtherwise)
+                continue;
+            announced = text;
+            first = qMin(first, child);
+            last = child;
+        }
+        if (last < 0)
+            continue;
         const QModelIndex parent = index(row, ColumnName);
-        emit dataChanged(index(0, ColumnName, parent), index(device->childCount() - 1, ColumnName, parent),
-                         {Qt::DisplayRole});
+        emit dataChanged(index(first, ColumnName, parent), index(last, ColumnName, parent), {Qt::DisplayRole});
     }
 }
 

@@ -184,6 +184,11 @@ private:
     QSet<int> m_fedDevices;
     QElapsedTimer m_namesShown;
     QTimer m_namesTimer;
+    // GUI thread: the name text of each variable last announced to the views, and the variables
+    // whose name a view was given with other text since then. A name that reads as announced and
+    // was given to no view otherwise is the same on every view: it is not announced again.
+    QHash<int, QString> m_announcedNames;
+    mutable QSet<int> m_namesGivenOtherwise;
     FairMutex m_mutex;
     // The thread holding m_mutex through lock(), or none.
     std::atomic<std::thread::id> m_lockOwner{};

@@ -205,7 +205,7 @@ double SampleGraph::columnOf(double key) const
     return ColumnSpanPainter::columnOf(m_toDevice, mKeyAxis->coordToPixel(key));
 }
 
-int SampleGraph::columnEnd(int from, int to) const
+int SampleGraph::columnEnd(int from, int to, int guess) const
 {
     const GraphSampleStore &store = *m_store;
     const double column = columnOf(store.at(from).key);
@@ -213,7 +213,7 @@ int SampleGraph::columnEnd(int from, int to) const
     // columns of the samples themselves.
     const bool rising = mKeyAxis->pixelOrientation() * m_toDevice.m11() > 0;
     const double edge = ((rising ? column + 1.0 : column) - m_toDevice.dx()) / m_toDevice.m11();
-    int next = qBound(from + 1, store.lowerBound(mKeyAxis->pixelToCoord(edge), from + 1), to);
+    int next = qBound(from + 1, store.lowerBound(mKeyAxis->pixelToCoord(edge), from + 1, guess), to);
     while (next > from + 1 && columnOf(store.at(next - 1).key) != column)
         --next;
     while (next < to && columnOf(store.at(next).key) == column)
@@ -224,6 +224,7 @@ int SampleGraph::columnEnd(int from, int to) const
 template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint64 end, Visit visit) const
 {
     qint64 next = begin;
+    int guess = -1;
     for (;;) {
         GraphDataLock lock(m_model.data());
         // Samples trimmed meanwhile are gone from the picture; those appended come next time.
@@ -231,7 +232,10 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
         int from = int(qBound<qint64>(0, next - base, m_store->size()));
         const int to = int(qBound<qint64>(0, end - base, m_store->size()));
         for (int step = 0; step < columnsPerStep && from < to; ++step) {
-            const int after = columnEnd(from, to);
+            // A column holds about as many samples as the one before it: the polls' pace changes
+            // slowly.
+            const int after = columnEnd(from, to, guess);
+            guess = after - from - 1;
             visit(from, after);
             from = after;
         }
@@ -296,7 +300,8 @@ void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out)
     const GraphSampleStore &store = *m_store;
     QVector<GraphSampleStore::Run> runs;
     walkPixelColumns(begin, end, [&](int first, int next) {
-        GraphSampleStore::Summary summary = store.summary(first, next);
+        GraphSampleStore::Summary summary;
+        store.extremes(first, next, &summary.min, &summary.max);
         int from = first;
         int to = next;
         if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||

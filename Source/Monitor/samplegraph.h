@@ -65,8 +65,9 @@ private:
     template <typename Visit> void walkColumns(qint64 begin, qint64 end, Visit visit) const;
     // The paint device's pixel column of a key, as the line's painting groups the points.
     double columnOf(double key) const;
-    // One past the last sample in [from, to) in the pixel column of sample `from`.
-    int columnEnd(int from, int to) const;
+    // One past the last sample in [from, to) in the pixel column of sample `from`; `guess` is
+    // about how many samples follow `from` in it (-1: none known).
+    int columnEnd(int from, int to, int guess) const;
     // Calls visit(first, next) for each pixel column of the paint device with the samples
     // numbered [begin, end), holding the model's mutex for a step of columns at a time.
     template <typename Visit> void walkPixelColumns(qint64 begin, qint64 end, Visit visit) const;

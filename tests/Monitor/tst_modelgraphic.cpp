@@ -143,6 +143,7 @@ private slots:
     void checkState();
     void feedLandsInItsVariables();
     void feedRepaintsOnlyItsDevicesNames();
+    void feedOfSteadyValuesRepaintsNoName();
     void feedFailedPoll_data();
     void feedFailedPoll();
     void feedWithoutRowsChangesNothing();
@@ -566,6 +567,58 @@ void TestModelGraphic::feedRepaintsOnlyItsDevicesNames()
     const QModelIndex shown = changed.last().at(0).value<QModelIndex>();
     QCOMPARE(shown.parent().data(HTreeModel::KeyRole).toInt(), key(0, 1, ModelGraphicItem::kindDevice));
     QVERIFY(shown.siblingAtRow(1).data().toString().contains(QStringLiteral("1.5")));
+}
+
+// A poll that brings the values the names show already repaints none of them; a name a view was
+// given with another text meanwhile is announced again, so every view comes back to the value.
+void TestModelGraphic::feedOfSteadyValuesRepaintsNoName()
+{
+    ModelGraphic model;
+    const auto [a, b, c] = attachThreeDevices(model);
+    Q_UNUSED(b);
+    Q_UNUSED(c);
+    QSignalSpy fed(&model, &ModelGraphic::signalDataChanged);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // Each feed's names are shown at once, as after a quiet quarter of a second.
+    auto feed = [&](double current, double pv) {
+        setPoll(a->measCommon, current, pv);
+        model.appendDeviceValues(a->measCommon, 0, 1);
+        QTRY_COMPARE(fed.count(), 1);
+        fed.clear();
+        QTest::qWait(300);
+    };
+    feed(4.0, 1.25);
+    QVERIFY(!changed.isEmpty());
+    changed.clear();
+    feed(4.0, 1.25);
+    QCOMPARE(changed.count(), 0);
+
+    // The PV alone changes: its row is repainted.
+    feed(4.0, 1.5);
+    QCOMPARE(changed.count(), 1);
+    const QModelIndex first = changed.first().at(0).value<QModelIndex>();
+    const QModelIndex last = changed.first().at(1).value<QModelIndex>();
+    QVERIFY(first.row() <= 1 && last.row() >= 1);
+    QVERIFY(first.sibling(1, ModelGraphic::ColumnName).data().toString().contains(QStringLiteral("1.5")));
+    changed.clear();
+
+    // Within a quarter of a second of the names shown, a view repaints the PV's name while it
+    // reads 1.75, and the PV comes back to 1.5 before the names are announced: the view showing
+    // 1.75 is told.
+    auto feedSoon = [&](double pv) {
+        setPoll(a->measCommon, 4.0, pv);
+        model.appendDeviceValues(a->measCommon, 0, 1);
+        QTRY_COMPARE(fed.count(), 1);
+        fed.clear();
+    };
+    feedSoon(1.5);
+    QCOMPARE(changed.count(), 0);
+    feedSoon(1.75);
+    QVERIFY(first.sibling(1, ModelGraphic::ColumnName).data().toString().contains(QStringLiteral("1.75")));
+    feedSoon(1.5);
+    QCOMPARE(changed.count(), 0);
+    QTRY_COMPARE(changed.count(), 1);
+    QVERIFY(first.sibling(1, ModelGraphic::ColumnName).data().toString().contains(QStringLiteral("1.5")));
 }
 
 void TestModelGraphic::feedFailedPoll_data()

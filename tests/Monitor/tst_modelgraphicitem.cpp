@@ -307,6 +307,10 @@ void TestModelGraphicItem::storeSummaries()
             QCOMPARE(store.indexOfMin(run.first, run.second), -1);
         }
         QVERIFY2(actual.sum == expected.sum && actual.finite == expected.finite, where.constData());
+        double low = 0.0;
+        double high = 0.0;
+        store.extremes(run.first, run.second, &low, &high);
+        QVERIFY2(low == expected.min && high == expected.max, where.constData());
     }
 
     const GraphSampleStore::Summary all = walk(0, store.size());
@@ -371,6 +375,10 @@ void TestModelGraphicItem::storeLowerBound()
         const double wanted = keys[seed % keys.size()] + (probe % 3 - 1) * (probe % 7 == 0 ? 1e6 : 0.25);
         const int expected = int(std::lower_bound(keys.begin() + from, keys.end(), wanted) - keys.begin());
         QCOMPARE(store.lowerBound(wanted, from), expected);
+        // A guess of the distance, near or far off, finds the same place.
+        seed = seed * 1664525u + 1013904223u;
+        QCOMPARE(store.lowerBound(wanted, from, int(seed % 3000u)), expected);
+        QCOMPARE(store.lowerBound(wanted, from, qMax(0, expected - from + probe % 5 - 2)), expected);
     }
 }
 

@@ -93,6 +93,36 @@ QMouseEvent mouseEvent(QEvent::Type type, const QPoint &at)
                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
 }
 
+// The plot painted on an image, as toPixmap paints it on a pixmap.
+QImage paintedOnImage(QCustomPlot *plot, int width, int height, double scale)
+{
+    QImage image(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QCPPainter painter(&image);
+    if (!qFuzzyCompare(scale, 1.0)) {
+        if (scale > 1.0)
+            painter.setMode(QCPPainter::pmNonCosmetic);
+        painter.scale(scale, scale);
+    }
+    plot->toPainter(&painter, width, height);
+    painter.end();
+    return image;
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x)
+            differing += left.pixel(x, y) != right.pixel(x, y) ? 1 : 0;
+    }
+    return differing;
+}
+
 } // namespace
 
 // The plot widget (axes, labels, palette, rescale rule, the model's lock around its own drawing)
@@ -128,6 +158,7 @@ private slots:
     void displayFontAndHeight_data();
     void displayFontAndHeight();
     void displayClick();
+    void displayRepaintsWhatChanged();
 };
 
 void TestPlotWidget::axesAfterSetup()
@@ -446,6 +477,7 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
         store->append(key, value);
     }
     QPoint spikeAt;
+    QImage direct;
     auto draw = [&](bool thinned, int *points) {
         HCustomPlot plot;
         plot.setupAxes();
@@ -456,6 +488,8 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
         plot.xAxis->setRange(view.size() > 0 ? view : QCPRange(0, double((count - 1) / perKey) * 0.5));
         plot.yAxis->setRange(0, 24);
         const QImage image = plot.toPixmap(800, 400, scale).toImage();
+        // On an image, as into the plot's own paint buffer, the line is written into its pixels.
+        direct = paintedOnImage(&plot, 800, 400, scale);
         // toPixmap lays the plot out: the axes' pixels are known now.
         spikeAt = (QPointF(plot.xAxis->coordToPixel(double(spike / perKey) * 0.5), plot.yAxis->coordToPixel(23.0)) *
                    scale)
@@ -466,8 +500,13 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
     int thinnedPoints = 0;
     int allPoints = 0;
     const QImage thinned = draw(true, &thinnedPoints);
+    const QImage thinnedDirect = direct;
     const QImage all = draw(false, &allPoints);
+    const QImage allDirect = direct;
     QVERIFY(!all.isNull());
+    // Written into the image's pixels or composed onto a pixmap: the same picture.
+    QCOMPARE(differingPixels(thinnedDirect, thinned), 0);
+    QCOMPARE(differingPixels(allDirect, all), 0);
     // Some samples per pixel are copied as they are; more are thinned to a column's figures.
     QVERIFY2(thinnedPoints <= qMin(count, int(16 * 800 * scale)) + 8 + (gapEvery ? count / gapEvery * 5 : 0),
              qPrintable(QString::number(thinnedPoints)));
@@ -833,6 +872,58 @@ void TestPlotWidget::displayClick()
     display.onValueChanged(2.25);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().first().toDouble(), 2.25);
+}
+
+// The page sets every tile on each refresh: a tile repaints when what it shows changes, and only
+// then. Its frame and header, kept painted, follow a change of colour.
+void TestPlotWidget::displayRepaintsWhatChanged()
+{
+    HMonitorValueDisplay display(QStringLiteral("PV"), 1, nullptr);
+    display.resize(240, display.sizeHint().height());
+    display.setColor(QColor(200, 30, 30));
+    display.setUnit(QStringLiteral("мА"));
+    display.setDecimals(2);
+    display.setValue(4.5);
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    display.installEventFilter(&counter);
+    auto paintsAfter = [&](const std::function<void()> &change) {
+        counter.paints = 0;
+        change();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    QCOMPARE(paintsAfter([] {}), 0);
+    QCOMPARE(paintsAfter([&] {
+                 display.setUnit(QStringLiteral("мА"));
+                 display.setDecimals(2);
+                 display.setValue(4.5);
+                 display.setAbsence(QString());
+             }),
+             0);
+    QCOMPARE(paintsAfter([&] { display.setValue(4.75); }), 1);
+    QCOMPARE(display.valueText(), QStringLiteral("4.75 мА"));
+    QCOMPARE(paintsAfter([&] { display.setUnit(QStringLiteral("кПа")); }), 1);
+    QCOMPARE(paintsAfter([&] { display.setDecimals(3); }), 1);
+    QCOMPARE(paintsAfter([&] { display.setAbsence(QStringLiteral("нет")); }), 1);
+    QCOMPARE(paintsAfter([&] { display.setAbsence(QStringLiteral("нет")); }), 0);
+
+    const QImage red = display.grab().toImage();
+    display.setColor(QColor(30, 30, 200));
+    const QImage blue = display.grab().toImage();
+    QVERIFY(red != blue);
+    display.setColor(QColor(200, 30, 30));
+    QCOMPARE(display.grab().toImage(), red);
 }
 
 QTEST_MAIN(TestPlotWidget)
