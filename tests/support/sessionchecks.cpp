@@ -642,5 +642,17 @@ void check(Session &s, const QList<SimRequest> &requests)
     }
 }
 
+void afterLikeWrite(Session &s)
+{
+    bool unconfirmed = false;
+    for (const SimRequest &request : s.sim->requests())
+        unconfirmed = unconfirmed || (addressedTo(s, 1, request) && !succeeded(request));
+    const Values pending = s.edits(1, shownOf(s.devices[1]).pending);
+    for (auto it = s.taken[1].cbegin(); it != s.taken[1].cend(); ++it) {
+        s.expected[1].remove(it.key());
+        if (unconfirmed && pending.contains(it.key()) && same(pending[it.key()], it.value()))
+            s.expected[1].insert(it.key(), it.value());
+    }
+}
 
 } // namespace sessions

@@ -176,6 +176,7 @@ void saveAndLoad(Session &s, int into)
     s.userWrite[1] = true;
     s.taken[1] = saved;
     s.line->writeChanged(s.devices[1]);
+    afterLikeWrite(s);
 }
 
 void stepSaveLoad(Session &s, Random &)
@@ -198,6 +199,7 @@ void stepWriteLike(Session &s, Random &)
     s.userWrite[1] = true;
     s.taken[1] = s.before[0].device;
     portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    afterLikeWrite(s);
     // What the like device took is what the source holds, never the source's edit.
     const Shown like = shownOf(s.devices[1]);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {

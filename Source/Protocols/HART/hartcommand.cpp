@@ -184,6 +184,17 @@ void HartCommand::markParametersFailed()
     markParameters(HParameter::StateFailed);
 }
 
+void HartCommand::markWriteRefused()
+{
+    const auto values = lockValues();
+    for (HartCommandData *item : qAsConst(requestItems)) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter && item->parameter->isChanged()) {
+            item->parameter->readState = HParameter::StateFailed;
+            item->parameter->commandTag = index;
+        }
+    }
+}
+
 void HartCommand::markParametersRetrying()
 {
     const auto values = lockValues();
