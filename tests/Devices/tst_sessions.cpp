@@ -76,10 +76,6 @@ static const char *const knownFaultsSkippedInCi[] = {
     // Such a code copied into a like device that does not take it: the checker takes the copy
     // left as the like device's edit for one nobody typed (0xEB18, unit 250 of PV).
     "oddList>writeLike",
-    // The loop-current mode typed and copied into a like device that refused another write, then a
-    // file loaded into it: it shows 1, neither the device's 0 nor an edit (0xEB02, 0xEB12;
-    // SESSIONS_SEED=2711166165 on 0xEB02).
-    "writeLike>saveLoadLike",
 };
 
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)
@@ -203,6 +199,14 @@ void TestSessions::replays_data()
     // ОСТРА-В holding a classification of another quantity: a pressure unit written moves it to the
     // pressure class, and the page kept showing the old class as the device's.
     QTest::newRow("class after a unit write 0xEB0F") << "0xEB0F" << "oddList:4123331792 edit:2235212137 write:2124842730";
+    // ЗОЛТ-А: the upper limit typed past the tank, 134 refused with 3: the lower limit it carried is
+    // still the device's, and the next "Записать" sends it as the device holds it.
+    QTest::newRow("limits after a refused write 0xEB1B") << "0xEB1B" << "edit:4145323920 write:301984861 write:1734447011";
+    // ОСТРА-А1: the damping written, then a copy or a file into the like device that refuses 34:
+    // the value it did not take stays its edit, the user's choice.
+    QTest::newRow("copy refused 0xEB1C") << "0xEB1C" << "edit:211246398 write:1238694060 fault:312049499 writeLike:1794801908";
+    QTest::newRow("file refused 0xEB1C")
+        << "0xEB1C" << "edit:211246398 write:1238694060 write:247796445 fault:312049499 saveLoadLike:1794801908";
 }
 
 void TestSessions::replays()
