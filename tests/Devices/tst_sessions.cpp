@@ -205,6 +205,12 @@ void TestSessions::replays_data()
     // ОСТРА-А1: the damping written, then a copy or a file into the like device that refuses 34:
     // the value it did not take stays its edit, the user's choice.
     QTest::newRow("copy refused 0xEB1C") << "0xEB1C" << "edit:211246398 write:1238694060 fault:312049499 writeLike:1794801908";
+    // ОСТРА-Б2: the loop-current mode written off, copied, then written on and a file of it loaded
+    // into the like device: the address rule's derived mode had settled the file's as the device's.
+    QTest::newRow("loop-current mode of a like file 0xEB02")
+        << "0xEB02"
+        << "edit:3173684015 write:4155421203 writeLike:1059709852 saveLoad:2683795910 edit:4210678096 "
+           "write:1986785357 saveLoadLike:3067042608";
     QTest::newRow("file refused 0xEB1C")
         << "0xEB1C" << "edit:211246398 write:1238694060 write:247796445 fault:312049499 saveLoadLike:1794801908";
 }
