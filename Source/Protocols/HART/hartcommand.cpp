@@ -9,6 +9,8 @@
 #include "hparameter.h"
 #include "parameterstring.h"
 
+#include <QSet>
+
 HartCommand::HartCommand(quint16 number) : extended(number > 255), number(number) {}
 
 HartCommand::~HartCommand()
@@ -187,10 +189,17 @@ void HartCommand::markParametersFailed()
 void HartCommand::markWriteRefused()
 {
     const auto values = lockValues();
-    for (HartCommandData *item : qAsConst(requestItems)) {
-        if (item->itemKind == HartCommandData::ParameterItem && item->parameter && item->parameter->isChanged()) {
-            item->parameter->readState = HParameter::StateFailed;
-            item->parameter->commandTag = index;
+    QSet<const HParameter *> kept;
+    for (const HartCommandData *item : qAsConst(requestItems)) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter && !item->parameter->isChanged())
+            kept.insert(item->parameter);
+    }
+    for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
+        for (HartCommandData *item : *items) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter && !kept.contains(item->parameter)) {
+                item->parameter->readState = HParameter::StateFailed;
+                item->parameter->commandTag = index;
+            }
         }
     }
 }
