@@ -71,10 +71,15 @@ namespace sessions {
 void typeEdit(Session &s, HParameter *p, const QVariant &value)
 {
     HartDevice *device = s.devices[0];
-    // What the user typed before, not a rule: no rule of this edit may overwrite it.
-    Values typed = s.expected[0];
-    for (const QByteArray &key : s.ruleMade)
-        typed.remove(key);
+    // The choices the user typed before (list items), not a rule's: no rule of this edit may
+    // overwrite them. A number typed may follow a unit typed after it (the same quantity).
+    Values typed;
+    const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+    for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
+        const HParameter *typedValue = all.value(it.key());
+        if (!s.ruleMade.contains(it.key()) && typedValue && typedValue->type() == HParameter::TypeEnum)
+            typed.insert(it.key(), it.value());
+    }
     if (!s.line->edit(p, value, device))
         return;
     const Shown now = shownOf(device);
