@@ -668,9 +668,13 @@ void HartDeviceCommon::registerFixedCurrentRules()
                                    return item->itemKind == HartCommandData::ParameterItem && item->parameter == mode;
                                });
         });
-        if (written)
+        // A mode the user chose is no rule's to overwrite; once it is written or typed back it is.
+        if (!mode->isChanged())
+            loopModeChosen = false;
+        if (written && !loopModeChosen)
             mode->setValue(infoCommon.device_address->value() == 0 ? 1 : 0);
     });
+    addUserChangeRule(infoCommon.conf_out_current_mode, [this] { loopModeChosen = true; });
     addReferenceRule(infoCommon.device_address, [this] {
         const int address = infoCommon.device_address->value();
         if (address != pollingAddress())

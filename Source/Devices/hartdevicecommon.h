@@ -457,6 +457,9 @@ public:
     // follow a sensor type that the same configuration may change.
     bool rangeInsideSensorLimits = false;
     quint8 fixedCurrentSyncPending = 0;
+    // The loop-current mode pending is the user's own choice (typed or loaded), not what the
+    // address rule derived: a later address typed leaves it as it is.
+    bool loopModeChosen = false;
     quint8 buildFlags = 0;
     // How long the device stays silent after command 42 while it starts again, and the progress
     // the restart shows once command 42 went out.

@@ -735,6 +735,25 @@ void TestDeviceCommon::pollingAddressRules()
     runUserChangeRules(device, i.device_address);
     QCOMPARE(i.conf_out_current_mode->value(), qint16(1));
 
+    // The mode the user typed is the user's: an address typed afterwards derives none over it,
+    // until the mode is typed back to the device's.
+    i.conf_out_current_mode->setValue(0);
+    i.conf_out_current_mode->commit();
+    i.conf_out_current_mode->setValue(1);
+    device.runUserChangeRules(i.conf_out_current_mode);
+    i.device_address->setValue(5);
+    device.runUserChangeRules(i.device_address);
+    QCOMPARE(i.conf_out_current_mode->value(), qint16(1));
+    QVERIFY(i.conf_out_current_mode->isChanged());
+    i.conf_out_current_mode->setValue(0);
+    device.runUserChangeRules(i.conf_out_current_mode);
+    i.device_address->setValue(0);
+    device.runUserChangeRules(i.device_address);
+    QCOMPARE(i.conf_out_current_mode->value(), qint16(1));
+    i.device_address->setValue(6);
+    device.runUserChangeRules(i.device_address);
+    QCOMPARE(i.conf_out_current_mode->value(), qint16(0));
+
     QCOMPARE(device.pollingAddress(), quint8(0));
     QVERIFY(feedReply(device, 7, QByteArray::fromHex("0700")));
     QCOMPARE(device.pollingAddress(), quint8(7));

@@ -113,6 +113,7 @@ private slots:
     void refusedWriteOfLoadedFileStaysPending_data();
     void refusedWriteOfLoadedFileStaysPending();
     void hart5OwnFileThenAddressKeepsEdits();
+    void loopCurrentModeOfLikeFileIsAnEdit();
 
 private:
     QTemporaryDir m_dir;
@@ -669,6 +670,33 @@ void TestDeviceConfigFilesEndToEnd::hart5OwnFileThenAddressKeepsEdits()
     QCOMPARE(line.sim.device(0).pollingAddress, 3);
     QCOMPARE(int(device->pollingAddress()), 3);
     QVERIFY(line.read<bool>([mode] { return !mode->isChanged(); }, device));
+}
+
+// The source drives its loop current, the like device at another address does not: the file's
+// mode wins over the one the address derives, and it is the like device's edit until written.
+void TestDeviceConfigFilesEndToEnd::loopCurrentModeOfLikeFileIsAnEdit()
+{
+    ModelLine line;
+    line.add(bolk(0, firstId));
+    SimulatedDevice second = bolk(1, secondId);
+    second.loopCurrentMode = 0;
+    line.add(second);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    auto *source = line.device<DeviceBolkA>(0);
+    auto *target = line.device<DeviceBolkA>(1);
+    QVERIFY(source && target);
+
+    const QString path = m_dir.filePath(QStringLiteral("loop-mode.pelconf"));
+    QVERIFY(save(line, source, path));
+    QVERIFY(line.readAll(target));
+    QVERIFY2(load(line, target, path), qPrintable(line.log.texts().join('\n')));
+    QCOMPARE(line.value(target->infoCommon.conf_out_current_mode, target), QVariant(1));
+    QVERIFY(changedKeys(line, target).contains(QStringLiteral("infoCommon.conf_out_current_mode")));
+    QVERIFY2(line.writeChanged(target), qPrintable(line.log.texts().join('\n')));
+    QCOMPARE(int(line.sim.device(1).loopCurrentMode), 1);
+    QCOMPARE(line.sim.device(1).pollingAddress, 1);
+    QVERIFY(changedKeys(line, target).isEmpty());
 }
 
 QTEST_MAIN(TestDeviceConfigFilesEndToEnd)

@@ -117,6 +117,7 @@ private slots:
     void factoryFileLeavesTheUsersEdits();
     void editLivesThroughReadsAndProcedures_data();
     void editLivesThroughReadsAndProcedures();
+    void typedLoopModeOutlivesTheAddress();
 };
 
 void TestDeviceValues::readRuleKeepsTheUsersUnit_data()
@@ -411,6 +412,29 @@ void TestDeviceValues::editLivesThroughReadsAndProcedures()
     QCOMPARE(line.sim.device(0).damping, 7.0f);
     QCOMPARE(pendingKeys(line, found), QStringList());
     QCOMPARE(deviceValue(line, damping), QVariant(7.0));
+}
+
+// HART 7: the loop-current mode typed off at address 0, then addresses typed (0 derives the mode
+// on): no address derives a mode over the user's, and "Записать" sends the mode as typed.
+void TestDeviceValues::typedLoopModeOutlivesTheAddress()
+{
+    ModelLine line;
+    line.add(SimulatedDevice::other(0, 0x1234, 0x5678, 0x000207));
+    QVERIFY(line.search());
+    auto *device = line.device<HartDeviceCommon>();
+    QVERIFY(device);
+    QVERIFY(line.readAll());
+    QCOMPARE(int(line.sim.device(0).loopCurrentMode), 1);
+    ParameterEnum *mode = device->infoCommon.conf_out_current_mode;
+
+    QVERIFY(line.edit(mode, 0));
+    QVERIFY(line.edit(device->infoCommon.device_address, 6));
+    QVERIFY(line.edit(device->infoCommon.device_address, 0));
+    QCOMPARE(line.value(mode), QVariant(0));
+    QVERIFY2(line.writeChanged(), qPrintable(line.log.texts().join('\n')));
+    QCOMPARE(line.sim.device(0).pollingAddress, 0);
+    QCOMPARE(int(line.sim.device(0).loopCurrentMode), 0);
+    QCOMPARE(pendingKeys(line, device), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceValues)

@@ -61,17 +61,6 @@ void TestSessions::pageSessions()
     hunt(true, 3000);
 }
 
-// TEMPORARY: faults of the program that the checker finds and that are being fixed (issue 55).
-// CI's session entries leave these kinds of steps out until the fixes are merged; hunts
-// (SESSIONS_SECONDS), replays and SESSIONS_SKIP of one's own play them. Remove each with its fix.
-// An entry "a>b" leaves out steps of kind b after a step of kind a.
-static const char *const knownFaultsSkippedInCi[] = {
-    // The loop-current mode typed and copied into a like device that refused another write, then a
-    // file loaded into it: it shows 1, neither the device's 0 nor an edit (0xEB02, 0xEB12;
-    // SESSIONS_SEED=2711166165 on 0xEB02).
-    "writeLike>saveLoadLike",
-};
-
 void TestSessions::hunt(bool page, qint64 shortBudgetMs)
 {
     QFETCH(int, target);
@@ -92,12 +81,6 @@ void TestSessions::hunt(bool page, qint64 shortBudgetMs)
     }
 
     const bool hunting = qEnvironmentVariableIsSet("SESSIONS_SECONDS");
-    if (!hunting && !qEnvironmentVariableIsSet("SESSIONS_SKIP")) {
-        QStringList skipped;
-        for (const char *kind : knownFaultsSkippedInCi)
-            skipped << QString::fromLatin1(kind);
-        qputenv("SESSIONS_SKIP", skipped.join(QLatin1Char(',')).toLatin1());
-    }
     const qint64 budgetMs = hunting ? 1000 * qEnvironmentVariableIntValue("SESSIONS_SECONDS") : shortBudgetMs;
     // A seed nobody chose: a new one each run unless SESSIONS_SEED gives it, mixed with the model's
     // name so that every model plays sessions of its own. Printed, and with every failure.
@@ -204,6 +187,20 @@ void TestSessions::replays_data()
     // That unit copied into the like device, which refuses it (2): the copy stays its edit, the
     // range that hangs on it unsent (the checker took the edit for one nobody made).
     QTest::newRow("odd unit copied and refused 0xEB18") << "0xEB18" << "oddList:3 writeLike:1";
+    // ЗОЛТ-А: the upper limit typed past the tank, 134 refused with 3: the lower limit it carried is
+    // still the device's, and the next "Записать" sends it as the device holds it.
+    QTest::newRow("limits after a refused write 0xEB1B") << "0xEB1B" << "edit:4145323920 write:301984861 write:1734447011";
+    // ОСТРА-А1: the damping written, then a copy or a file into the like device that refuses 34:
+    // the value it did not take stays its edit, the user's choice.
+    QTest::newRow("copy refused 0xEB1C") << "0xEB1C" << "edit:211246398 write:1238694060 fault:312049499 writeLike:1794801908";
+    // ОСТРА-Б2: the loop-current mode written off, copied, then written on and a file of it loaded
+    // into the like device: the address rule's derived mode had settled the file's as the device's.
+    QTest::newRow("loop-current mode of a like file 0xEB02")
+        << "0xEB02"
+        << "edit:3173684015 write:4155421203 writeLike:1059709852 saveLoad:2683795910 edit:4210678096 "
+           "write:1986785357 saveLoadLike:3067042608";
+    QTest::newRow("file refused 0xEB1C")
+        << "0xEB1C" << "edit:211246398 write:1238694060 write:247796445 fault:312049499 saveLoadLike:1794801908";
 }
 
 void TestSessions::replays()

@@ -642,5 +642,4 @@ void check(Session &s, const QList<SimRequest> &requests)
     }
 }
 
-
 } // namespace sessions

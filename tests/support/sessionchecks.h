@@ -9,6 +9,8 @@ namespace sessions {
 void checkLoaded(Session &s, int index, const Values &saved, bool ownKept);
 // After the user's own write: the edits written are the device's now, the rest stay pending.
 void afterWrite(Session &s);
+// After a copy or a file written into the like device: what it did not confirm (a write refused
+// or unanswered) stays its edit, the user's choice; an earlier such edit gives way to the new copy.
 // Values the device changes by itself and the program's own display settings.
 bool isVolatile(const QByteArray &key);
 // The values a fresh object of the device's model reads, on a handler of the same line.

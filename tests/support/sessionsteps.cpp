@@ -71,10 +71,25 @@ namespace sessions {
 void typeEdit(Session &s, HParameter *p, const QVariant &value)
 {
     HartDevice *device = s.devices[0];
+    // The choices the user typed before (list items), not a rule's: no rule of this edit may
+    // overwrite them. A number typed may follow a unit typed after it (the same quantity).
+    Values typed;
+    const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+    for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
+        const HParameter *typedValue = all.value(it.key());
+        if (!s.ruleMade.contains(it.key()) && typedValue && typedValue->type() == HParameter::TypeEnum)
+            typed.insert(it.key(), it.value());
+    }
     if (!s.line->edit(p, value, device))
         return;
     const Shown now = shownOf(device);
     const Values pending = s.edits(0, now.pending);
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+        if (it.key() != p->key && pending.contains(it.key()) && !same(pending[it.key()], it.value()))
+            s.fail(QStringLiteral("(b) device: %1 = %2 typed made the edit %3 = %4 the user typed show %5")
+                       .arg(QString::fromLatin1(p->key), text(value), QString::fromLatin1(it.key()), text(it.value()),
+                            text(pending[it.key()])));
+    }
     if (!pending.contains(p->key) && now.device.contains(p->key) && same(now.device[p->key], value))
         s.expected[0].remove(p->key);
     else

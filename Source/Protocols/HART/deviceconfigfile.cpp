@@ -572,8 +572,17 @@ bool loadDeviceConfigFile(HartDevice *device, const QString &path)
     for (HParameter *parameter : qAsConst(all))
         device->runUserChangeRules(parameter);
     // A rule may derive a value that the file holds itself (the loop-current mode from the polling
-    // address): the saved value wins over the derived one.
+    // address): the saved value wins over the derived one, and is the user's edit like the rest of
+    // the file (the rule's own value may have settled it as the device's) until the device takes it.
+    // Inside a procedure (a factory file) the values are the procedure's, no edits.
     takeFileValues();
+    {
+        std::lock_guard<std::mutex> lock(device->valueMutex);
+        if (!device->forcesValues()) {
+            for (HParameter *parameter : qAsConst(parameters))
+                parameter->markEdited();
+        }
+    }
     for (const QString &line : qAsConst(outside))
         logInfo(QStringLiteral("%1; взято из файла как есть, устройство примет или отклонит его при записи").arg(line));
     // The rest is taken; a key this version does not write for the device is not, and the user

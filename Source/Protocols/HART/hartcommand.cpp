@@ -9,6 +9,8 @@
 #include "hparameter.h"
 #include "parameterstring.h"
 
+#include <QSet>
+
 HartCommand::HartCommand(quint16 number) : extended(number > 255), number(number) {}
 
 HartCommand::~HartCommand()
@@ -182,6 +184,24 @@ void HartCommand::markParametersFailed()
 {
     const auto values = lockValues();
     markParameters(HParameter::StateFailed);
+}
+
+void HartCommand::markWriteRefused()
+{
+    const auto values = lockValues();
+    QSet<const HParameter *> kept;
+    for (const HartCommandData *item : qAsConst(requestItems)) {
+        if (item->itemKind == HartCommandData::ParameterItem && item->parameter && !item->parameter->isChanged())
+            kept.insert(item->parameter);
+    }
+    for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
+        for (HartCommandData *item : *items) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter && !kept.contains(item->parameter)) {
+                item->parameter->readState = HParameter::StateFailed;
+                item->parameter->commandTag = index;
+            }
+        }
+    }
 }
 
 void HartCommand::markParametersRetrying()

@@ -55,6 +55,10 @@ public:
 
     void markParametersFailed();
     void markParametersRetrying();
+    // A write the device refused with an error code: it holds what it held. The values the write
+    // was to change and those only its reply brings are marked failed, with the reason; the others
+    // its request carried stay the device's as they were.
+    void markWriteRefused();
     // The message under the device's value lock, for the worker that sets it while a page reads it.
     void setMessage(const QString &text);
 

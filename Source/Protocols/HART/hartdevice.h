@@ -248,6 +248,8 @@ public:
     // What a rule hands to afterValueRules runs once the lock is released (starting a task takes
     // the task handler's lock, which comes before a device's values).
     void runUserChangeRules(HParameter *parameter);
+    // A procedure runs and what is set now is its forced value, no edit of the user. Under the value lock.
+    bool forcesValues() const { return m_procedureEdits != nullptr; }
     // Inside a rule: runs the call after the rules, outside the value lock; elsewhere: at once.
     void afterValueRules(std::function<void()> call);
 

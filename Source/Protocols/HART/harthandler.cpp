@@ -342,7 +342,10 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     } else if (device->hasResponseCode() && device->responseCodeKind == HartResponseCode::Error) {
         if (logging)
             logError(device->responseText, m_portIndex, address);
-        command->markParametersFailed();
+        if (command->kind == HartCommand::Write)
+            command->markWriteRefused();
+        else
+            command->markParametersFailed();
     } else {
         // A warning or a success text still lets the reply's data be read.
         if (device->hasResponseCode() && logging)
