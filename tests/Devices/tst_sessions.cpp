@@ -203,6 +203,10 @@ void TestSessions::replays_data()
     // ОСТРА-В holding a classification of another quantity: a pressure unit written moves it to the
     // pressure class, and the page kept showing the old class as the device's.
     QTest::newRow("class after a unit write 0xEB0F") << "0xEB0F" << "oddList:4123331792 edit:2235212137 write:2124842730";
+    // HART 5: the device's own file held the reply preambles its command 0 does not tell (the
+    // program's starting value); loaded, the value counted as the device's and a copy into the like
+    // device sent it in 59.
+    QTest::newRow("untold value copied hart5") << "hart5" << "saveLoad:1100260961 fault:3942019500 writeLike:2326513486";
 }
 
 void TestSessions::replays()
