@@ -630,6 +630,26 @@ void TestPendingCopies::untoldValuesStayUnsent()
     QVERIFY(!sentTo(1));
     QCOMPARE(held(line.sim.device(0)), own);
     QCOMPARE(held(line.sim.device(1)), likeOwn);
+    if (command != 59)
+        return;
+
+    // Another value in the file is an edit of the like device; typed back, it is no edit, and still
+    // not the device's: the next copy into it leaves it out.
+    HParameter *likeParameter = like->infoCommon.info_prb_response;
+    text.replace("\n" + key + QByteArray::number(start), "\n" + key + "12");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(like, path); }));
+    QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    QVERIFY(line.read<bool>([likeParameter] { return likeParameter->isChanged(); }, like));
+    QVERIFY(line.edit(likeParameter, start, like));
+    QVERIFY(!line.read<bool>([likeParameter] { return likeParameter->isChanged(); }, like));
+    line.clear();
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    QVERIFY(!sentTo(1));
+    QCOMPARE(held(line.sim.device(1)), likeOwn);
 }
 
 QTEST_GUILESS_MAIN(TestPendingCopies)
