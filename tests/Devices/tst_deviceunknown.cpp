@@ -123,7 +123,9 @@ void commitValue(HParameter *p)
     default:
         break;
     }
+    // As a reply that carried it leaves it.
     p->setInitialized(true);
+    p->readState = HParameter::StateRead;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "hartdevicecommon.h"
 #include "harthandler.h"
 #include "parameterfloat.h"
+#include "parameterint.h"
 #include "parameterstring.h"
 
 #include "modelline.h"
@@ -80,6 +81,8 @@ private slots:
     void staleOwnValuesStay();
     void menuReadKeepsEdit_data();
     void menuReadKeepsEdit();
+    void untoldValuesStayUnsent_data();
+    void untoldValuesStayUnsent();
 
 private:
     QTemporaryDir m_dir;
@@ -496,6 +499,157 @@ void TestPendingCopies::menuReadKeepsEdit()
     QCOMPARE(shown.at(0).toDouble(), held);
     QCOMPARE(shown.at(1).toDouble(), 7.0);
     QVERIFY(shown.at(2).toBool());
+}
+
+void TestPendingCopies::untoldValuesStayUnsent_data()
+{
+    QTest::addColumn<SimulatedDevice>("first");
+    QTest::addColumn<SimulatedDevice>("second");
+    // 59 writes the reply preambles, 49 the transducer serial number.
+    QTest::addColumn<int>("command");
+    // Whether the device tells the value (command 0 of revision 6 on, command 14). Where it does not,
+    // 49 is a write the program leaves out (only the read the device lacks brings its value), 59
+    // one it may still send with the user's own edit.
+    QTest::addColumn<bool>("told");
+    SimulatedDevice generic = SimulatedDevice::other(0, 0x26, 0x2601, 0x030350);
+    generic.replyPreambles = 7;
+    generic.transducerSerial = 0x001234;
+    SimulatedDevice likeGeneric = SimulatedDevice::other(1, 0x26, 0x2601, 0x030351);
+    likeGeneric.replyPreambles = 9;
+    likeGeneric.transducerSerial = 0x005678;
+    SimulatedDevice hart5 = SimulatedDevice::hart5(0, 0x26, 0x18, 0x030352);
+    hart5.replyPreambles = 7;
+    SimulatedDevice likeHart5 = SimulatedDevice::hart5(1, 0x26, 0x18, 0x030353);
+    likeHart5.replyPreambles = 9;
+    SimulatedDevice lacking = generic;
+    SimulatedDevice likeLacking = likeGeneric;
+    lacking.lackingCommands = likeLacking.lackingCommands = {14, 16};
+    SimulatedDevice hart5Lacking = hart5;
+    SimulatedDevice likeHart5Lacking = likeHart5;
+    hart5Lacking.lackingCommands += 59;
+    likeHart5Lacking.lackingCommands += 59;
+    QTest::newRow("HART 5, reply preambles") << hart5 << likeHart5 << 59 << false;
+    QTest::newRow("HART 5 lacking 59, reply preambles") << hart5Lacking << likeHart5Lacking << 59 << false;
+    QTest::newRow("lacking 14 and 16, transducer serial") << lacking << likeLacking << 49 << false;
+    QTest::newRow("generic, reply preambles") << generic << likeGeneric << 59 << true;
+}
+
+// A value the device never told (a HART 5 device's reply preambles, which its command 0 does not
+// carry; the transducer serial number of a device without command 14) is not the device's: its
+// file leaves it out, a copy or a rewrite of all data does not send the program's starting value
+// in its place, and a file that holds that value (saved by an older version) does not make it the
+// device's. The device keeps what it holds.
+void TestPendingCopies::untoldValuesStayUnsent()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    QFETCH(int, command);
+    QFETCH(bool, told);
+    const auto held = [command](const SimulatedDevice &d) {
+        return command == 59 ? int(d.replyPreambles) : int(d.transducerSerial);
+    };
+    const int own = held(first);
+    const int likeOwn = held(second);
+    ModelLine line;
+    line.add(first);
+    line.add(second);
+    QVERIFY(line.search());
+    QCOMPARE(line.devices().size(), 2);
+    auto *selected = line.device<HartDeviceCommon>(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QVERIFY(selected && like);
+    for (HartDevice *device : line.devices())
+        QVERIFY(line.readAll(device));
+    const HParameter *parameter =
+        command == 59 ? static_cast<HParameter *>(selected->infoCommon.info_prb_response) : selected->infoCommon.conf_pv_serial_num;
+    const QByteArray key = parameter->key + '=';
+    const auto sentTo = [&line, command](int address) {
+        for (const SimRequest &request : line.sim.requests()) {
+            if (request.command == command && request.longFrame &&
+                line.sim.device(address).matchesLongAddress(request.address))
+                return true;
+        }
+        return false;
+    };
+
+    // The device's own file, loaded back, then copied into the like device.
+    const QString path = m_dir.filePath(QStringLiteral("untold-%1.pelconf").arg(command * 10 + int(told)));
+    bool done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = saveDeviceConfigFile(selected, path); }));
+    QVERIFY(done);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    QCOMPARE(text.contains("\n" + key), told);
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(selected, path); }));
+    QVERIFY(done);
+    line.clear();
+    QVERIFY2(line.writeIntoLikeDevices(selected), qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    // A copied value that the source's device told goes on (not the transducer serial number,
+    // each unit's own).
+    const int copied = told && command == 59 ? own : likeOwn;
+    QCOMPARE(held(line.sim.device(1)), copied);
+    QCOMPARE(sentTo(1), told && command == 59);
+
+    // "Перезаписать все данные" of the like device: what it told goes back as it holds it.
+    line.clear();
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &handler) { done = handler.rewriteAll(like); }));
+    QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(held(line.sim.device(1)), copied);
+    QCOMPARE(sentTo(1), told);
+    if (!told && command == 59)
+        QCOMPARE(line.log.count(QStringLiteral("Команда %1 не отправлена: устройство не сообщает значение «%2»")
+                                    .arg(command)
+                                    .arg(*parameter->name())),
+                 1);
+    if (told)
+        return;
+
+    // A file that holds the program's starting value for it, as older versions saved it.
+    const int start = line.read<int>([parameter] { return ModelLine::valueOf(parameter).toInt(); }, selected);
+    QVERIFY(start != own && start != likeOwn);
+    const int at = text.indexOf('\n', text.indexOf("\n[") + 1);
+    QVERIFY(at > 0);
+    text.insert(at + 1, key + QByteArray::number(start) + '\n');
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(selected, path); }));
+    QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    QVERIFY(!line.read<bool>([parameter] { return parameter->isChanged() || parameter->isInitialized(); }, selected));
+    line.clear();
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &handler) { done = handler.rewriteAll(selected); }));
+    QVERIFY(done);
+    QVERIFY(!sentTo(0));
+    QVERIFY(!sentTo(1));
+    QCOMPARE(held(line.sim.device(0)), own);
+    QCOMPARE(held(line.sim.device(1)), likeOwn);
+    if (command != 59)
+        return;
+
+    // Another value in the file is an edit of the like device; typed back, it is no edit, and still
+    // not the device's: the next copy into it leaves it out.
+    HParameter *likeParameter = like->infoCommon.info_prb_response;
+    text.replace("\n" + key + QByteArray::number(start), "\n" + key + "12");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    done = false;
+    QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(like, path); }));
+    QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    QVERIFY(line.read<bool>([likeParameter] { return likeParameter->isChanged(); }, like));
+    QVERIFY(line.edit(likeParameter, start, like));
+    QVERIFY(!line.read<bool>([likeParameter] { return likeParameter->isChanged(); }, like));
+    line.clear();
+    QVERIFY(line.writeIntoLikeDevices(selected));
+    QVERIFY(!sentTo(1));
+    QCOMPARE(held(line.sim.device(1)), likeOwn);
 }
 
 QTEST_GUILESS_MAIN(TestPendingCopies)

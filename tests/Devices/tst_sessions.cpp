@@ -201,6 +201,10 @@ void TestSessions::replays_data()
            "write:1986785357 saveLoadLike:3067042608";
     QTest::newRow("file refused 0xEB1C")
         << "0xEB1C" << "edit:211246398 write:1238694060 write:247796445 fault:312049499 saveLoadLike:1794801908";
+    // HART 5: the device's own file held the reply preambles its command 0 does not tell (the
+    // program's starting value); loaded, the value counted as the device's and a copy into the like
+    // device sent it in 59.
+    QTest::newRow("untold value copied hart5") << "hart5" << "saveLoad:1100260961 fault:3942019500 writeLike:2326513486";
 }
 
 void TestSessions::replays()

@@ -373,6 +373,10 @@ bool saveDeviceConfigFile(HartDevice *device, const QString &path, QString *erro
         for (const HParameter *parameter : held.edited())
             unsaved << QStringLiteral("«%1»").arg(parameterCaption(parameter));
         for (int i = 0; i < all.size(); ++i) {
+            // A value the device never told is the program's starting value: no part of the file,
+            // which a load then leaves as the device holds it.
+            if (i >= 2 && !HartPortActions::isToldByDevice(*device, all[i]))
+                continue;
             store.parametr(fileKey(all[i]), all[i]);
             // After the type: which one device of it the file was saved from.
             if (i == 1 && std::none_of(all.cbegin(), all.cend(),

@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -857,8 +858,16 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
     if (unwritable && changedOnly)
         *unwritable += lackedEditLines(device);
     for (HartCommand *command : commandsOfKind(device, HartCommand::Write)) {
+        const QList<HParameter *> carried = requestParameters(*command);
+        // Every value goes out: one the device never told (a field its revision leaves out) would
+        // go as the program's starting value, unless it is the user's edit.
+        if (!changedOnly && std::any_of(carried.cbegin(), carried.cend(), [&device](const HParameter *parameter) {
+                return !parameter->isChanged() && parameter->isInitialized() &&
+                       !HartPortActions::isToldByDevice(device, parameter);
+            }))
+            continue;
         // The first parameter that qualifies decides for the whole command.
-        for (HParameter *parameter : requestParameters(*command)) {
+        for (HParameter *parameter : carried) {
             if (!parameter->isInitialized() || (changedOnly && !parameter->isChanged()))
                 continue;
             list.append(command);

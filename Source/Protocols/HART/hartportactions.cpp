@@ -64,6 +64,12 @@ bool isLacked(const HartDevice &device, const HParameter *parameter)
 
 } // namespace
 
+bool HartPortActions::isToldByDevice(const HartDevice &device, const HParameter *parameter)
+{
+    return parameter && parameter->isInitialized() &&
+           (parameter->readState == HParameter::StateRead || !isLacked(device, parameter));
+}
+
 DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
 {
     for (HParameter *parameter : parameters) {
@@ -164,11 +170,12 @@ bool HartPortActions::publishSelectedSettings(const HartHandler &handler, HartAc
         // Like devices take what this one holds; an edit typed here and not written stays here.
         const DeviceValuesOnly held(parameters);
         for (const HParameter *parameter : parameters) {
-            if (parameter->isInitialized()) {
+            if (isToldByDevice(*device, parameter)) {
                 values.append(parameterValue(parameter));
             } else if (isLacked(*device, parameter)) {
                 // The device does not tell it (an older revision without the long tag or the
-                // reply preambles): no value to copy, and like devices keep theirs.
+                // reply preambles): no value to copy, and like devices keep theirs. What the
+                // parameter holds is the program's starting value or a file's.
                 HartActionTarget::Value none;
                 none.type = parameter->type();
                 values.append(none);
@@ -310,10 +317,16 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
             value.value = int(device.pollingAddress());
         else if (own.contains(parameters[i]) || !value.value.isValid())
             continue;
+        // A value the device never told stays untold unless the copy or the file makes it an edit:
+        // one equal to the program's starting value would go out later as the device's.
+        const bool told = isToldByDevice(device, parameters[i]);
+        const bool initialized = parameters[i]->isInitialized();
         // As the device holds it, also past the limits of what a user may type: a copy or a file
         // never turns a value into another number.
         if (!setParameterValue(parameters[i], value, false))
             return false;
+        if (!told && !parameters[i]->differs())
+            parameters[i]->setInitialized(initialized);
     }
     return true;
 }
@@ -370,16 +383,33 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
     }
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
+        const auto named = [](const HParameter *parameter) {
+            const QString *name = parameter->name();
+            return QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key));
+        };
         for (HartCommand *command : writeCommands) {
             QStringList missing;
+            QStringList untold;
             for (const HartCommandData *item : command->requestItems) {
                 HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-                if (!parameter || parameter->isInitialized() || !isReadable(*device, parameter) ||
-                    isLacked(*device, parameter))
+                if (!parameter || !isReadable(*device, parameter))
                     continue;
-                const QString *name = parameter->name();
-                missing << QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name
-                                                                                  : QString::fromLatin1(parameter->key));
+                if (!isLacked(*device, parameter)) {
+                    if (!parameter->isInitialized())
+                        missing << named(parameter);
+                } else if (!parameter->isChanged() && !isToldByDevice(*device, parameter)) {
+                    untold << named(parameter);
+                }
+            }
+            // What the device does not tell cannot be rewritten as it holds it; unsent, it stays
+            // as it is, which is what a rewrite would leave. The user's own edit of it still goes.
+            if (missing.isEmpty() && !untold.isEmpty()) {
+                logInfo(QStringLiteral("Команда %1 не отправлена: устройство не сообщает %2 %3")
+                            .arg(command->number)
+                            .arg(untold.size() == 1 ? QStringLiteral("значение") : QStringLiteral("значения"))
+                            .arg(untold.join(QStringLiteral(", "))),
+                        handler.portIndex(), device->pollingAddress());
+                continue;
             }
             if (missing.isEmpty()) {
                 writes.append(command);

@@ -94,6 +94,10 @@ public:
     // The parameters of the request items of the device's write commands, in command and item
     // order (a parameter sent by two commands stands twice); secret ones are left out.
     static QList<HParameter *> writeRequestParameters(const HartDevice &device);
+    // Whether the parameter holds what the device told: a value a reply may leave out (a field an
+    // older revision lacks, a read the firmware lacks) counts only once a reply carried it. What
+    // it holds otherwise is the program's starting value, or a file's, never the device's.
+    static bool isToldByDevice(const HartDevice &device, const HParameter *parameter);
     // The parameter that command 6 writes the polling address from, if the device has one.
     static HParameter *pollingAddressParameter(const HartDevice &device);
 
