@@ -151,8 +151,23 @@ void stepReadAll(Session &s, Random &random)
 void stepWrite(Session &s, Random &)
 {
     s.userWrite[0] = true;
-    s.line->writeChanged(s.devices[0]);
+    const bool done = s.line->writeChanged(s.devices[0]);
+    checkReported(s, 0, done, QStringLiteral("«Записать»"));
     afterWrite(s);
+}
+
+// A copy or a file written into the like device is the user's choice for it, an edit until the
+// device takes it: what it left pending is what the copy carried (the checker's own account of
+// the source's values), never anything else.
+void copyLeftPending(Session &s)
+{
+    const Values pending = s.edits(1, shownOf(s.devices[1]).pending);
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        if (s.expected[1].contains(it.key()))
+            continue;
+        if (s.taken[1].contains(it.key()) && same(s.taken[1][it.key()], it.value()))
+            s.expected[1].insert(it.key(), it.value());
+    }
 }
 
 void saveAndLoad(Session &s, int into)
@@ -175,7 +190,9 @@ void saveAndLoad(Session &s, int into)
     // Into the like device, then written as the user does.
     s.userWrite[1] = true;
     s.taken[1] = saved;
-    s.line->writeChanged(s.devices[1]);
+    const bool done = s.line->writeChanged(s.devices[1]);
+    checkReported(s, 1, done, QStringLiteral("«Записать» of the file loaded"));
+    copyLeftPending(s);
 }
 
 void stepSaveLoad(Session &s, Random &)
@@ -197,7 +214,9 @@ void stepWriteLike(Session &s, Random &)
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
     s.taken[1] = s.before[0].device;
-    portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    const bool done = portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    checkReported(s, 1, done, QStringLiteral("«Запись выбранных настроек»"));
+    copyLeftPending(s);
     // What the like device took is what the source holds, never the source's edit.
     const Shown like = shownOf(s.devices[1]);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
@@ -335,6 +354,16 @@ void stepFault(Session &s, Random &random)
 {
     const int index = s.count > 1 && chance(random, 35) ? 1 : 0;
     s.notes << armWriteFault(s, random, index);
+    s.faultSteps = 2;
+}
+
+// The like device misbehaves on its writes through this step and the next: a copy or a file
+// written into it meets the fault.
+void stepFaultLike(Session &s, Random &random)
+{
+    if (s.count < 2)
+        return;
+    s.notes << armWriteFault(s, random, 1);
     s.faultSteps = 2;
 }
 
@@ -548,6 +577,8 @@ extern const StepKind kinds[] = {
     {"pageProcedure", stepPageProcedure, 0, 15},
     // Armed for the next step: a write refused, silent, not implemented or delayed again.
     {"fault", stepFault, 12, 6},
+    // The same on the like device, before a copy or a file written into it.
+    {"faultLike", stepFaultLike, 5, 0},
     {"oddDevice", stepOddDevice, 4, 0},
     {"editWide", stepEditWide, 10, 0},
     {"oddList", stepOddList, 4, 0},
