@@ -858,6 +858,10 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
         for (HParameter *parameter : requestParameters(*command)) {
             if (!parameter->isInitialized() || (changedOnly && !parameter->isChanged()))
                 continue;
+            // Everything written goes out as the device holds it or as chosen for it: a value the
+            // device never reported and nobody chose (a default of the program) is nobody's.
+            if (!changedOnly && !parameter->isChanged() && parameter->readState != HParameter::StateRead)
+                continue;
             list.append(command);
             for (const HartEnsureEntry *entry : device.ensureReadOnWriteEntries) {
                 if (entry->parameter == parameter)
