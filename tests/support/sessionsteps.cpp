@@ -9,6 +9,8 @@
 #include "modelline.h"
 #include "portrunner.h"
 #include "simmodels.h"
+#include "simbolka.h"
+#include "simdualinput.h"
 #include "simostraa2.h"
 #include "simostrac.h"
 
@@ -448,12 +450,15 @@ void stepOtherQuantity(Session &s, Random &random)
         s.line->readAll(s.devices[index]);
 }
 
-void runProcedure(Session &s, Random &random, bool typeMeanwhile)
+// `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
+// left (Cancel, the title bar, the stop button) before anything is set.
+void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
+                  bool leaveAtOnce = false)
 {
     HartDevice *device = s.devices[0];
     if (device->actions.isEmpty())
         return;
-    HartAction *action = device->actions[pick(random, device->actions.size())];
+    HartAction *action = chosen ? chosen : device->actions[pick(random, device->actions.size())];
     s.notes << QStringLiteral("«%1»").arg(action->name);
     s.procedureStep = true;
     deviceMisbehaves(s, random);
@@ -463,8 +468,8 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile)
     auto typed = std::make_shared<Values>();
     const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
     // The user at the windows: values typed into them, buttons pressed, then a way out.
-    const int presses = 1 + pick(random, 4);
-    const int lastWay = pick(random, 4);
+    const int presses = leaveAtOnce ? 1 : 1 + pick(random, 4);
+    const int lastWay = leaveAtOnce ? 1 + pick(random, 3) : pick(random, 4);
     for (int i = 0; i < presses; ++i) {
         const bool last = i == presses - 1;
         const int way = last ? lastWay : 0;
@@ -557,6 +562,79 @@ void stepTypeDuringProcedure(Session &s, Random &random)
     runProcedure(s, random, true);
 }
 
+namespace {
+
+// A test that puts the device into a mode for a while, as the simulated device keeps it: the
+// procedure, the command of its way back, the memory that holds the mode, a value of a running
+// test there and whether the device is back in its normal work.
+struct HeldTest
+{
+    quint16 deviceType;
+    const char *procedure;
+    int command;
+    QString memory;
+    QByteArray running;
+    bool (*normal)(const QByteArray &held);
+};
+
+// Built on first use: the memory's names are statics of the simulator's files.
+const QList<HeldTest> &heldTests()
+{
+    static const QList<HeldTest> tests{
+    // ФЕНН-Б: the relay's test state (135), 250 "Отключено".
+    {SimDualInput::fennB, "Проверка реле", 135, SimDualInput::relayTest, QByteArray(1, char(1)),
+     [](const QByteArray &held) { return !held.isEmpty() && quint8(held[0]) == 250; }},
+    // БОЛК-А: every indicator key taken (189), in order; 1 runs the test until another key.
+    {SimBolkA::deviceType, "Проверка индикатора", 189, SimBolkA::indicator, QByteArray(1, char(1)),
+     [](const QByteArray &held) { return held.isEmpty() || quint8(held.back()) != 1; }},
+    };
+    return tests;
+}
+
+} // namespace
+
+// The device is still in a test that an earlier run left it in (its way back was lost, another
+// program started it); the user opens that test and leaves it some way. Whatever way it ended, the
+// device is back in its normal work after it unless the program said the way back failed: it never
+// saw the device confirm the normal state in this run. The simulated device's memory is the oracle.
+void stepTestLeft(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    QList<QPair<HartAction *, const HeldTest *>> tests;
+    for (HartAction *action : qAsConst(device->actions)) {
+        for (const HeldTest &test : heldTests()) {
+            if (action->name == QString::fromUtf8(test.procedure) && s.sim->device(0).expandedDeviceType == test.deviceType)
+                tests << qMakePair(action, &test);
+        }
+    }
+    if (tests.isEmpty())
+        return;
+    const auto chosen = tests[pick(random, tests.size())];
+    const HeldTest &test = *chosen.second;
+    s.sim->updateDevice(0, [&test](SimulatedDevice &d) {
+        if (test.memory == SimBolkA::indicator)
+            d.memory[test.memory].append(test.running);
+        else
+            d.memory[test.memory] = test.running;
+    });
+    // Left before anything is set: only the way back can put the device back.
+    runProcedure(s, random, false, chosen.first, true);
+    s.notes.last() += QStringLiteral(", the device was left in the test");
+    const QByteArray held = s.sim->device(0).memory.value(test.memory);
+    if (test.normal(held))
+        return;
+    // A way back the device refused or never answered at its last try: the program said so.
+    bool refused = false;
+    for (const SimRequest &request : s.sim->requests()) {
+        if (addressedTo(s, 0, request) && request.command == test.command)
+            refused = !succeeded(request);
+    }
+    if (!refused)
+        s.fail(QStringLiteral("(t) device: «%1» ended, and the device is still in its test (%2 holds %3): the way back "
+                              "was never sent")
+                   .arg(QString::fromUtf8(test.procedure), test.memory, QString::fromLatin1(held.toHex())));
+}
+
 extern const StepKind kinds[] = {
     {"edit", stepEdit, 30, 0},
     {"readMenu", stepReadMenu, 10, 0},
@@ -583,6 +661,7 @@ extern const StepKind kinds[] = {
     {"editWide", stepEditWide, 10, 0},
     {"oddList", stepOddList, 4, 0},
     {"otherQuantity", stepOtherQuantity, 3, 0},
+    {"testLeft", stepTestLeft, 3, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
