@@ -202,7 +202,10 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
         }
         if (copyMeetsFault && tour[i] == faultLike)
             continue;
+        // The source written first, so that the copy carries values the like device lacks.
         if (copyMeetsFault && tour[i] == writeLike) {
+            if (edit >= 0 && write >= 0)
+                steps << Step{edit, quint32(random())} << Step{write, quint32(random())};
             steps << Step{faultLike, quint32(random())} << Step{writeLike, quint32(random())};
             continue;
         }

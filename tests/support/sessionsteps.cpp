@@ -160,14 +160,15 @@ void stepWrite(Session &s, Random &)
 
 // A copy or a file written into the like device is the user's choice for it, an edit until the
 // device takes it: what it left pending is what the copy carried (the checker's own account of
-// the source's values), never anything else.
+// the source's values), never anything else. A value it carried replaces an earlier choice for
+// the like device; one it left unpending the device holds now (or held already).
 void copyLeftPending(Session &s)
 {
     const Values pending = s.edits(1, shownOf(s.devices[1]).pending);
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        if (s.expected[1].contains(it.key()))
-            continue;
-        if (s.taken[1].contains(it.key()) && same(s.taken[1][it.key()], it.value()))
+    for (auto it = s.taken[1].cbegin(); it != s.taken[1].cend(); ++it) {
+        if (!pending.contains(it.key()))
+            s.expected[1].remove(it.key());
+        else if (same(pending[it.key()], it.value()))
             s.expected[1].insert(it.key(), it.value());
     }
 }
@@ -280,19 +281,20 @@ void deviceMisbehaves(Session &s, Random &random)
     }
 }
 
-QString armWriteFault(Session &s, Random &random, int index)
+QString armWriteFault(Session &s, Random &random, int index, bool everyWrite)
 {
     const QList<int> writes = writeCommands(*s.devices[index]);
     if (writes.isEmpty())
         return QString();
     // One write command, or every write the device would take.
-    const bool every = chance(random, 30);
+    const bool every = everyWrite || chance(random, 30);
     const int command = every ? -1 : writes[pick(random, writes.size())];
     const QString which = every ? QStringLiteral("every write") : QStringLiteral("command %1").arg(command);
     Failure fault;
     QString what;
     bool writesOnly = true;
-    switch (pick(random, 6)) {
+    // Every write met: the reads before them go through (no device gone from the line).
+    switch (everyWrite ? pick(random, 5) : pick(random, 6)) {
     case 0:
     case 1: {
         static const quint8 codes[] = {7, 16, 3, 4, 6, 9, 32, 2};
@@ -334,7 +336,7 @@ QString armWriteFault(Session &s, Random &random, int index)
     fault.writesOnly = writesOnly;
     fault.pollingAddress = s.sim->device(index).pollingAddress;
     // Now and then only the first such request: what comes after it goes through.
-    if (writesOnly && chance(random, 30)) {
+    if (writesOnly && !everyWrite && chance(random, 30)) {
         fault.count = 1;
         what += QStringLiteral(" once");
     }
@@ -359,13 +361,13 @@ void stepFault(Session &s, Random &random)
     s.faultSteps = 2;
 }
 
-// The like device misbehaves on its writes through this step and the next: a copy or a file
-// written into it meets the fault.
+// The like device misbehaves on every write through this step and the next: a copy or a file
+// written into it meets the fault (refused, silent, lacked, delayed again), not the reads before.
 void stepFaultLike(Session &s, Random &random)
 {
     if (s.count < 2)
         return;
-    s.notes << armWriteFault(s, random, 1);
+    s.notes << armWriteFault(s, random, 1, true);
     s.faultSteps = 2;
 }
 
