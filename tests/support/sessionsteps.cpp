@@ -438,7 +438,9 @@ void stepOddList(Session &s, Random &random)
 // item a list picks of its own. ОСТРА-В: the PV among pressure, flow and level (command 51).
 void stepOtherQuantity(Session &s, Random &random)
 {
-    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    // Mostly the user's device, with a unit typed and not written (below).
+    const bool typed = chance(random, 80);
+    const int index = !typed && s.count > 1 && chance(random, 50) ? 1 : 0;
     if (s.sim->device(index).expandedDeviceType != SimOstraC::deviceType)
         return;
     QByteArray chosen = s.sim->device(index).memory.value(SimOstraA2::modes).left(4);
@@ -446,8 +448,29 @@ void stepOtherQuantity(Session &s, Random &random)
         return;
     const quint8 quantity = quint8((quint8(chosen[0]) + 1 + pick(random, 2)) % 3);
     chosen[0] = char(quantity);
+    // The user has a unit typed and not written: the read after keeps it as typed, whatever the
+    // new quantity's list offers, and a write sends it as typed.
+    if (typed) {
+        QList<HParameter *> units;
+        for (HParameter *p : editable(*s.devices[0], false)) {
+            if (p->type() == HParameter::TypeEnum && p->key.toLower().contains("unit"))
+                units << p;
+        }
+        if (!units.isEmpty()) {
+            HParameter *p = units[pick(random, units.size())];
+            const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, s.devices[0], random); }, s.devices[0]);
+            if (value.isValid()) {
+                s.notes << QStringLiteral("%1 = %2 typed").arg(QString::fromLatin1(p->key), text(value));
+                typeEdit(s, p, value);
+            }
+        }
+    }
     s.sim->updateDevice(index, [chosen](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, chosen); });
-    s.notes << QStringLiteral("device %1 measures quantity %2 as PV").arg(index).arg(quantity);
+    const QString note = QStringLiteral("device %1 measures quantity %2 as PV").arg(index).arg(quantity);
+    if (s.notes.size() == s.steps.size())
+        s.notes.last() += QStringLiteral(", ") + note;
+    else
+        s.notes << note;
     if (s.line)
         s.line->readAll(s.devices[index]);
 }
