@@ -173,6 +173,9 @@ void TestSessions::replays_data()
     // ОСТРА-А1: the PV unit typed, then typed back to the device's; the range unit its rule made an
     // edit follows it back (the checker took that for an edit dropped).
     QTest::newRow("unit typed back 0xEB1C") << "0xEB1C" << "edit:2579874314 editWide:254225499";
+    // HART 5: a write into like devices sent the response preambles (59) that neither device ever
+    // reported, a default of the program (a like device answering 64 to every write showed it).
+    QTest::newRow("unread value in a copy hart5") << "hart5" << "saveLoad:2651529177 faultLike:2153028200 writeLike:217701484";
     // ОСТРА-В holding a classification of another quantity: a pressure unit written moves it to the
     // pressure class, and the page kept showing the old class as the device's.
     QTest::newRow("class after a unit write 0xEB0F") << "0xEB0F" << "oddList:4123331792 edit:2235212137 write:2124842730";

@@ -159,14 +159,6 @@ bool carriesEdit(Session &s, int device, const OutgoingFault &suspect)
 
 namespace {
 
-bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request);
-
-// Addressed to the device as it was when the step began or as it is now.
-bool addressedTo(const Session &s, int i, const SimRequest &request)
-{
-    return addressedTo(s.simBefore[i], request) || addressedTo(s.sim->device(i), request);
-}
-
 bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request)
 {
     return request.longFrame ? simulated.matchesLongAddress(request.address)
@@ -174,11 +166,21 @@ bool addressedTo(const SimulatedDevice &simulated, const SimRequest &request)
                                    simulated.pollingAddress;
 }
 
+} // namespace
+
+// Addressed to the device as it was when the step began or as it is now.
+bool addressedTo(const Session &s, int i, const SimRequest &request)
+{
+    return addressedTo(s.simBefore[i], request) || addressedTo(s.sim->device(i), request);
+}
+
 // The device answered and did what was asked: no error code (warnings still carry data).
 bool succeeded(const SimRequest &request)
 {
     return request.answered && (request.responseCode == 0 || Failure::isWarning(request.responseCode));
 }
+
+namespace {
 
 // Whether the request is this command's: its constant items (a variable's code, a slot) carry
 // their bytes. Under the value lock.
@@ -433,6 +435,41 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
                            .arg(who, QString::fromLatin1(it.key()), text(it.value())));
         }
         s.settledUnread.clear();
+    }
+}
+
+// (r) A task reported done has the device's word for each of its writes: the last try of every
+// write request to the device in this step had a success reply. A refusal, a silence or a command
+// the device lacks (64) ends the task as a failure. The simulator's record is the oracle.
+void checkReported(Session &s, int i, bool reported, const QString &task)
+{
+    if (!reported)
+        return;
+    HartDevice *device = s.devices[i];
+    QSet<int> writes;
+    {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        for (const HartCommand *command : device->commands) {
+            if (command->kind != HartCommand::Read)
+                writes.insert(command->number);
+        }
+    }
+    // The last try of each request: a resend after a silence or a busy reply may still succeed.
+    QMap<QPair<int, QByteArray>, SimRequest> last;
+    for (const SimRequest &request : s.sim->requests()) {
+        if (addressedTo(s, i, request) && writes.contains(request.command))
+            last.insert(qMakePair(request.command, request.data), request);
+    }
+    for (const SimRequest &request : qAsConst(last)) {
+        if (succeeded(request))
+            continue;
+        s.fail(QStringLiteral("(r) %1: %2 reported done, and the %3 %4 command %5")
+                   .arg(i == 0 ? QStringLiteral("device") : QStringLiteral("like device"), task,
+                        i == 0 ? QStringLiteral("device") : QStringLiteral("like device"),
+                        request.answered ? QStringLiteral("answered %1 to").arg(request.responseCode)
+                                         : QStringLiteral("never answered"))
+                   .arg(request.command));
+        return;
     }
 }
 

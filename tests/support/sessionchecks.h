@@ -15,6 +15,13 @@ void afterWrite(Session &s);
 bool isVolatile(const QByteArray &key);
 // The values a fresh object of the device's model reads, on a handler of the same line.
 Values freshRead(HartHandler &handler, HartDevice *device);
+// Addressed to the device at `i` as it was when the step began or as it is now.
+bool addressedTo(const Session &s, int i, const SimRequest &request);
+// The device answered and did what was asked (warnings too).
+bool succeeded(const SimRequest &request);
+// (r) A task reported done: every write request of the step to the device at `i` had, at its
+// last try, a success reply.
+void checkReported(Session &s, int i, bool reported, const QString &task);
 // The one check after every step, given what went out on the line in it.
 void check(Session &s, const QList<SimRequest> &requests);
 

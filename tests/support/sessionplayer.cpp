@@ -166,12 +166,20 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
             tour << kind;
     }
     std::shuffle(tour.begin(), tour.end(), random);
-    // A kind that some kind must not follow goes last, so that both are played.
-    for (const auto &pair : skippedAfter()) {
-        if (tour.contains(pair.first) && tour.contains(pair.second)) {
-            tour.removeAll(pair.first);
-            tour << pair.first;
+    // A kind that some kind must not follow comes after it, so that both are played (also along a
+    // chain: a>b and b>c put c, b, a in that order).
+    const QList<QPair<int, int>> pairs = skippedAfter();
+    for (int round = 0; round < kindCount; ++round) {
+        bool moved = false;
+        for (const auto &pair : pairs) {
+            const int a = tour.indexOf(pair.first), b = tour.indexOf(pair.second);
+            if (a >= 0 && b >= 0 && a < b) {
+                tour.move(a, b);
+                moved = true;
+            }
         }
+        if (!moved)
+            break;
     }
     // Between the kinds, steps drawn as a random session draws them: edits to write, faults to meet.
     const QList<Step> extra = randomSession(random(), page);
@@ -180,12 +188,25 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     const int fault = names.indexOf(QStringLiteral("fault"));
     const int edit = names.indexOf(page ? QStringLiteral("keys") : QStringLiteral("edit"));
     const int write = names.indexOf(page ? QStringLiteral("pageWrite") : QStringLiteral("write"));
+    // A copy into the like device meets a fault of the like device: the one before it arms it.
+    const int faultLike = names.indexOf(QStringLiteral("faultLike"));
+    const int writeLike = names.indexOf(QStringLiteral("writeLike"));
+    const bool copyMeetsFault = tour.contains(faultLike) && tour.contains(writeLike);
     QList<Step> steps;
     for (int i = 0; i < tour.size(); ++i) {
         if (chance(random, 50) && !extra.isEmpty())
             steps << extra[i % extra.size()];
         if (tour[i] == fault && edit >= 0 && write >= 0) {
             steps << Step{edit, quint32(random())} << Step{fault, quint32(random())} << Step{write, quint32(random())};
+            continue;
+        }
+        if (copyMeetsFault && tour[i] == faultLike)
+            continue;
+        // The source written first, so that the copy carries values the like device lacks.
+        if (copyMeetsFault && tour[i] == writeLike) {
+            if (edit >= 0 && write >= 0)
+                steps << Step{edit, quint32(random())} << Step{write, quint32(random())};
+            steps << Step{faultLike, quint32(random())} << Step{writeLike, quint32(random())};
             continue;
         }
         steps << Step{tour[i], quint32(random())};
@@ -229,6 +250,10 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
         s.previousTail = requests.mid(qMax(0, requests.size() - 16));
         if (s.notes.size() == n)
             s.notes << QString();
+        // SESSIONS_NOTES=1: what each step did, also in a session that passes.
+        if (qEnvironmentVariableIsSet("SESSIONS_NOTES"))
+            qInfo("    %d. %s %s%s", n + 1, kinds[step.kind].name, qPrintable(s.notes.value(n)),
+                  s.failure.isEmpty() ? "" : " (failed)");
         if (!s.failure.isEmpty()) {
             QString done;
             for (int i = 0; i <= n; ++i)

@@ -23,6 +23,8 @@ class ModelLine;
 //   (a) a fresh object of the model reading the device shows the same device values;
 //   (b) the pending edits are the checker's own account: what the user typed, plus what a rule of
 //       that edit made; no edit is dropped unwritten, nothing else becomes pending;
+//   (r) a task reported done had the device's success reply to each of its writes;
+//   (t) a test left some way puts the device back in its normal work (the simulator's memory);
 //   (c) a request carries nothing foreign: the device's value, a procedure's value or its window's
 //       input, the values of a file or a like device being copied, or (in the user's own writes
 //       only) the user's edit.

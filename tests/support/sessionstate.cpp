@@ -277,7 +277,9 @@ Shown shownOf(HartDevice *device)
             shown.device.insert(it.key(), ModelLine::valueOf(p, true));
         if (p->isChanged())
             shown.pending.insert(it.key(), ModelLine::valueOf(p));
-        else if (p->readState == HParameter::StateRead && !p->isMeasured() && p->isWritable() && p->differs() &&
+        // A value whose last exchange failed still shows: it too is the device's or an edit.
+        else if ((p->readState == HParameter::StateRead || p->readState == HParameter::StateFailed) &&
+                 !p->isMeasured() && p->isWritable() && p->differs() &&
                  !same(ModelLine::valueOf(p), ModelLine::valueOf(p, true)))
             shown.stray.insert(it.key(), ModelLine::valueOf(p));
     }

@@ -164,7 +164,8 @@ extern const int kindCount;
 void deviceMisbehaves(Session &s, Random &random);
 // A device fault on the writes of the device at `index`, drawn from `random`: refused with one of
 // several codes, silent with the resends off, 64 (not implemented), 33 again.
-QString armWriteFault(Session &s, Random &random, int index);
+// `everyWrite`: every write command, at every try, and no read.
+QString armWriteFault(Session &s, Random &random, int index, bool everyWrite = false);
 // Ends the armed fault: the device answers again, the port resends as before.
 void disarmFault(Session &s);
 

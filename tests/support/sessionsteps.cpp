@@ -9,6 +9,8 @@
 #include "modelline.h"
 #include "portrunner.h"
 #include "simmodels.h"
+#include "simbolka.h"
+#include "simdualinput.h"
 #include "simostraa2.h"
 #include "simostrac.h"
 
@@ -166,7 +168,8 @@ void stepReadAll(Session &s, Random &random)
 void stepWrite(Session &s, Random &)
 {
     s.userWrite[0] = true;
-    s.line->writeChanged(s.devices[0]);
+    const bool done = s.line->writeChanged(s.devices[0]);
+    checkReported(s, 0, done, QStringLiteral("«Записать»"));
     afterWrite(s);
 }
 
@@ -213,7 +216,9 @@ void saveAndLoad(Session &s, int into)
     // Into the like device, then written as the user does.
     s.userWrite[1] = true;
     s.taken[1] = saved;
-    copyLeftPending(s, s.line->writeChanged(s.devices[1]));
+    const bool done = s.line->writeChanged(s.devices[1]);
+    checkReported(s, 1, done, QStringLiteral("«Записать» of the file loaded"));
+    copyLeftPending(s, done);
 }
 
 void stepSaveLoad(Session &s, Random &)
@@ -235,8 +240,9 @@ void stepWriteLike(Session &s, Random &)
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
     s.taken[1] = s.before[0].device;
-    const bool copied = portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
-    copyLeftPending(s, copied);
+    const bool done = portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    checkReported(s, 1, done, QStringLiteral("«Запись выбранных настроек»"));
+    copyLeftPending(s, done);
     // What the like device took is what the source holds, never the source's edit.
     const Shown like = shownOf(s.devices[1]);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
@@ -298,19 +304,20 @@ void deviceMisbehaves(Session &s, Random &random)
     }
 }
 
-QString armWriteFault(Session &s, Random &random, int index)
+QString armWriteFault(Session &s, Random &random, int index, bool everyWrite)
 {
     const QList<int> writes = writeCommands(*s.devices[index]);
     if (writes.isEmpty())
         return QString();
     // One write command, or every write the device would take.
-    const bool every = chance(random, 30);
+    const bool every = everyWrite || chance(random, 30);
     const int command = every ? -1 : writes[pick(random, writes.size())];
     const QString which = every ? QStringLiteral("every write") : QStringLiteral("command %1").arg(command);
     Failure fault;
     QString what;
     bool writesOnly = true;
-    switch (pick(random, 6)) {
+    // Every write met: the reads before them go through (no device gone from the line).
+    switch (everyWrite ? pick(random, 5) : pick(random, 6)) {
     case 0:
     case 1: {
         static const quint8 codes[] = {7, 16, 3, 4, 6, 9, 32, 2};
@@ -352,7 +359,7 @@ QString armWriteFault(Session &s, Random &random, int index)
     fault.writesOnly = writesOnly;
     fault.pollingAddress = s.sim->device(index).pollingAddress;
     // Now and then only the first such request: what comes after it goes through.
-    if (writesOnly && chance(random, 30)) {
+    if (writesOnly && !everyWrite && chance(random, 30)) {
         fault.count = 1;
         what += QStringLiteral(" once");
     }
@@ -374,6 +381,16 @@ void stepFault(Session &s, Random &random)
 {
     const int index = s.count > 1 && chance(random, 35) ? 1 : 0;
     s.notes << armWriteFault(s, random, index);
+    s.faultSteps = 2;
+}
+
+// The like device misbehaves on every write through this step and the next: a copy or a file
+// written into it meets the fault (refused, silent, lacked, delayed again), not the reads before.
+void stepFaultLike(Session &s, Random &random)
+{
+    if (s.count < 2)
+        return;
+    s.notes << armWriteFault(s, random, 1, true);
     s.faultSteps = 2;
 }
 
@@ -444,7 +461,9 @@ void stepOddList(Session &s, Random &random)
 // item a list picks of its own. ОСТРА-В: the PV among pressure, flow and level (command 51).
 void stepOtherQuantity(Session &s, Random &random)
 {
-    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    // Mostly the user's device, with a unit typed and not written (below).
+    const bool typed = chance(random, 80);
+    const int index = !typed && s.count > 1 && chance(random, 50) ? 1 : 0;
     if (s.sim->device(index).expandedDeviceType != SimOstraC::deviceType)
         return;
     QByteArray chosen = s.sim->device(index).memory.value(SimOstraA2::modes).left(4);
@@ -452,18 +471,42 @@ void stepOtherQuantity(Session &s, Random &random)
         return;
     const quint8 quantity = quint8((quint8(chosen[0]) + 1 + pick(random, 2)) % 3);
     chosen[0] = char(quantity);
+    // The user has a unit typed and not written: the read after keeps it as typed, whatever the
+    // new quantity's list offers, and a write sends it as typed.
+    if (typed) {
+        QList<HParameter *> units;
+        for (HParameter *p : editable(*s.devices[0], false)) {
+            if (p->type() == HParameter::TypeEnum && p->key.toLower().contains("unit"))
+                units << p;
+        }
+        if (!units.isEmpty()) {
+            HParameter *p = units[pick(random, units.size())];
+            const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, s.devices[0], random); }, s.devices[0]);
+            if (value.isValid()) {
+                s.notes << QStringLiteral("%1 = %2 typed").arg(QString::fromLatin1(p->key), text(value));
+                typeEdit(s, p, value);
+            }
+        }
+    }
     s.sim->updateDevice(index, [chosen](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, chosen); });
-    s.notes << QStringLiteral("device %1 measures quantity %2 as PV").arg(index).arg(quantity);
+    const QString note = QStringLiteral("device %1 measures quantity %2 as PV").arg(index).arg(quantity);
+    if (s.notes.size() == s.steps.size())
+        s.notes.last() += QStringLiteral(", ") + note;
+    else
+        s.notes << note;
     if (s.line)
         s.line->readAll(s.devices[index]);
 }
 
-void runProcedure(Session &s, Random &random, bool typeMeanwhile)
+// `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
+// left (Cancel, the title bar, the stop button) before anything is set.
+void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
+                  bool leaveAtOnce = false)
 {
     HartDevice *device = s.devices[0];
     if (device->actions.isEmpty())
         return;
-    HartAction *action = device->actions[pick(random, device->actions.size())];
+    HartAction *action = chosen ? chosen : device->actions[pick(random, device->actions.size())];
     s.notes << QStringLiteral("«%1»").arg(action->name);
     s.procedureStep = true;
     deviceMisbehaves(s, random);
@@ -473,8 +516,8 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile)
     auto typed = std::make_shared<Values>();
     const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
     // The user at the windows: values typed into them, buttons pressed, then a way out.
-    const int presses = 1 + pick(random, 4);
-    const int lastWay = pick(random, 4);
+    const int presses = leaveAtOnce ? 1 : 1 + pick(random, 4);
+    const int lastWay = leaveAtOnce ? 1 + pick(random, 3) : pick(random, 4);
     for (int i = 0; i < presses; ++i) {
         const bool last = i == presses - 1;
         const int way = last ? lastWay : 0;
@@ -567,6 +610,79 @@ void stepTypeDuringProcedure(Session &s, Random &random)
     runProcedure(s, random, true);
 }
 
+namespace {
+
+// A test that puts the device into a mode for a while, as the simulated device keeps it: the
+// procedure, the command of its way back, the memory that holds the mode, a value of a running
+// test there and whether the device is back in its normal work.
+struct HeldTest
+{
+    quint16 deviceType;
+    const char *procedure;
+    int command;
+    QString memory;
+    QByteArray running;
+    bool (*normal)(const QByteArray &held);
+};
+
+// Built on first use: the memory's names are statics of the simulator's files.
+const QList<HeldTest> &heldTests()
+{
+    static const QList<HeldTest> tests{
+    // ФЕНН-Б: the relay's test state (135), 250 "Отключено".
+    {SimDualInput::fennB, "Проверка реле", 135, SimDualInput::relayTest, QByteArray(1, char(1)),
+     [](const QByteArray &held) { return !held.isEmpty() && quint8(held[0]) == 250; }},
+    // БОЛК-А: every indicator key taken (189), in order; 1 runs the test until another key.
+    {SimBolkA::deviceType, "Проверка индикатора", 189, SimBolkA::indicator, QByteArray(1, char(1)),
+     [](const QByteArray &held) { return held.isEmpty() || quint8(held.back()) != 1; }},
+    };
+    return tests;
+}
+
+} // namespace
+
+// The device is still in a test that an earlier run left it in (its way back was lost, another
+// program started it); the user opens that test and leaves it some way. Whatever way it ended, the
+// device is back in its normal work after it unless the program said the way back failed: it never
+// saw the device confirm the normal state in this run. The simulated device's memory is the oracle.
+void stepTestLeft(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    QList<QPair<HartAction *, const HeldTest *>> tests;
+    for (HartAction *action : qAsConst(device->actions)) {
+        for (const HeldTest &test : heldTests()) {
+            if (action->name == QString::fromUtf8(test.procedure) && s.sim->device(0).expandedDeviceType == test.deviceType)
+                tests << qMakePair(action, &test);
+        }
+    }
+    if (tests.isEmpty())
+        return;
+    const auto chosen = tests[pick(random, tests.size())];
+    const HeldTest &test = *chosen.second;
+    s.sim->updateDevice(0, [&test](SimulatedDevice &d) {
+        if (test.memory == SimBolkA::indicator)
+            d.memory[test.memory].append(test.running);
+        else
+            d.memory[test.memory] = test.running;
+    });
+    // Left before anything is set: only the way back can put the device back.
+    runProcedure(s, random, false, chosen.first, true);
+    s.notes.last() += QStringLiteral(", the device was left in the test");
+    const QByteArray held = s.sim->device(0).memory.value(test.memory);
+    if (test.normal(held))
+        return;
+    // A way back the device refused or never answered at its last try: the program said so.
+    bool refused = false;
+    for (const SimRequest &request : s.sim->requests()) {
+        if (addressedTo(s, 0, request) && request.command == test.command)
+            refused = !succeeded(request);
+    }
+    if (!refused)
+        s.fail(QStringLiteral("(t) device: «%1» ended, and the device is still in its test (%2 holds %3): the way back "
+                              "was never sent")
+                   .arg(QString::fromUtf8(test.procedure), test.memory, QString::fromLatin1(held.toHex())));
+}
+
 extern const StepKind kinds[] = {
     {"edit", stepEdit, 30, 0},
     {"readMenu", stepReadMenu, 10, 0},
@@ -587,10 +703,13 @@ extern const StepKind kinds[] = {
     {"pageProcedure", stepPageProcedure, 0, 15},
     // Armed for the next step: a write refused, silent, not implemented or delayed again.
     {"fault", stepFault, 12, 6},
+    // The same on the like device, before a copy or a file written into it.
+    {"faultLike", stepFaultLike, 5, 0},
     {"oddDevice", stepOddDevice, 4, 0},
     {"editWide", stepEditWide, 10, 0},
     {"oddList", stepOddList, 4, 0},
     {"otherQuantity", stepOtherQuantity, 3, 0},
+    {"testLeft", stepTestLeft, 3, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
