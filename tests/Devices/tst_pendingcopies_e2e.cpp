@@ -59,6 +59,21 @@ QString named(const HartDevice *device)
         .arg(device->pollingAddress());
 }
 
+// The pair on the line, both found by a search (and read whole when asked).
+bool foundPair(ModelLine &line, const SimulatedDevice &first, const SimulatedDevice &second, bool read)
+{
+    line.add(first);
+    line.add(second);
+    if (!line.search() || line.devices().size() != 2 || !line.device<HartDeviceCommon>(0) ||
+        !line.device<HartDeviceCommon>(1))
+        return false;
+    for (HartDevice *device : line.devices()) {
+        if (read && !line.readAll(device))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPendingCopies : public QObject
@@ -119,14 +134,8 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
     QFETCH(SimulatedDevice, first);
     QFETCH(SimulatedDevice, second);
     ModelLine line;
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(foundPair(line, first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
-    QVERIFY(selected);
-    for (HartDevice *device : line.devices())
-        QVERIFY(line.readAll(device));
     const float held = line.sim.device(0).damping;
     ParameterFloat *damping = selected->infoCommon.info_pv_damping;
     QVERIFY(line.edit(damping, 7.0, selected));
@@ -199,15 +208,9 @@ void TestPendingCopies::refusedCopyStaysAnEdit()
     PortRunner::Options options;
     options.resend = 0;
     ModelLine line(options);
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(foundPair(line, first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
-    QVERIFY(selected && like);
-    for (HartDevice *device : line.devices())
-        QVERIFY(line.readAll(device));
 
     Failure failure = silent ? Failure::silentOnce(command) : Failure::code(7, command);
     failure.pollingAddress = 1;
@@ -310,13 +313,9 @@ void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs()
     QFETCH(SimulatedDevice, first);
     QFETCH(SimulatedDevice, second);
     ModelLine line;
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(foundPair(line, first, second, false));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
-    QVERIFY(selected && like);
     const float past = selected->infoCommon.info_pv_damping->maximum + 1000.0f;
     line.sim.updateDevice(0, [past](SimulatedDevice &d) { d.damping = past; });
     for (HartDevice *device : line.devices())
@@ -439,15 +438,9 @@ void TestPendingCopies::staleOwnValuesStay()
     QFETCH(SimulatedDevice, first);
     QFETCH(SimulatedDevice, second);
     ModelLine line;
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(foundPair(line, first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
-    QVERIFY(selected && like);
-    for (HartDevice *device : line.devices())
-        QVERIFY(line.readAll(device));
     line.sim.updateDevice(1, [](SimulatedDevice &d) {
         d.tag = QStringLiteral("NEWTAG");
         d.message = QStringLiteral("NEW MESSAGE");
@@ -551,15 +544,9 @@ void TestPendingCopies::untoldValuesStayUnsent()
     const int own = held(first);
     const int likeOwn = held(second);
     ModelLine line;
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(foundPair(line, first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
-    QVERIFY(selected && like);
-    for (HartDevice *device : line.devices())
-        QVERIFY(line.readAll(device));
     const HParameter *parameter =
         command == 59 ? static_cast<HParameter *>(selected->infoCommon.info_prb_response) : selected->infoCommon.conf_pv_serial_num;
     const QByteArray key = parameter->key + '=';
