@@ -49,7 +49,9 @@ public:
         // A secret typed by the user (a password): shown and edited masked.
         FlagMasked = 0x100,
         // The value is the user's edit (markEdited); commit and revert clear it.
-        FlagEdited = 0x200
+        FlagEdited = 0x200,
+        // A reply of the device has carried the value: a failed exchange after it leaves it told.
+        FlagTold = 0x400
     };
 
     // Access codes: 1 read-write, 3 read-only, 0x43 read-only measured value; 0 and 2 borrow the caption.

@@ -184,6 +184,13 @@ QList<HParameter *> HartDeviceCommon::configurationIdentity() const
     return QList<HParameter *>() << infoCommon.info_device_type << infoCommon.info_manufacture_id;
 }
 
+void HartDeviceCommon::takeCopiedChoice(HParameter *parameter)
+{
+    // A loop-current mode copied in is chosen as a typed one is: an address typed later leaves it.
+    if (parameter == infoCommon.conf_out_current_mode && parameter->isChanged())
+        loopModeChosen = true;
+}
+
 QList<HParameter *> HartDeviceCommon::ownValues() const
 {
     const DeviceParameterInfoCommon &info = infoCommon;

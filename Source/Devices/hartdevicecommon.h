@@ -155,6 +155,7 @@ public:
     // Tag, address, names, date, assembly number, and every serial number of the unit: the
     // device's own, command 49's sensor number, each input's and each model's own sensor number.
     QList<HParameter *> ownValues() const override;
+    void takeCopiedChoice(HParameter *parameter) override;
     // A sensor's serial number a model keeps beside the common ones: it stays the unit's own.
     void addUnitSerial(HParameter *parameter);
     // A write the device answers by changing units (a unit, a variable's unit, which quantity a

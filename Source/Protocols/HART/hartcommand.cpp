@@ -168,11 +168,24 @@ void HartCommand::applyReferenceRules(const QList<HartRule *> &rules) const
     }
 }
 
+namespace {
+
+// A value the device reported stays reported when a later exchange that carries it fails: files,
+// copies and rewrites still take it as the device's.
+void keepTold(HParameter &parameter)
+{
+    if (parameter.readState == HParameter::StateRead)
+        parameter.setFlag(HParameter::FlagTold);
+}
+
+} // namespace
+
 void HartCommand::markParameters(quint8 readState)
 {
     for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
         for (HartCommandData *item : *items) {
             if (item->itemKind == HartCommandData::ParameterItem && item->parameter) {
+                keepTold(*item->parameter);
                 item->parameter->readState = readState;
                 item->parameter->commandTag = index;
             }
@@ -197,6 +210,7 @@ void HartCommand::markWriteRefused()
     for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
         for (HartCommandData *item : *items) {
             if (item->itemKind == HartCommandData::ParameterItem && item->parameter && !kept.contains(item->parameter)) {
+                keepTold(*item->parameter);
                 item->parameter->readState = HParameter::StateFailed;
                 item->parameter->commandTag = index;
             }

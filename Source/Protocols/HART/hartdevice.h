@@ -82,6 +82,9 @@ public:
     // The values that name this one instrument on the plant and on its line (tag, polling address
     // and the like): writing a like device's settings into it leaves them as they are.
     virtual QList<HParameter *> ownValues() const { return {}; }
+    // A value copied into the device as the user's choice (not typed, so no rule of an edit ran):
+    // what the device's rules must leave as chosen. Called under the value lock.
+    virtual void takeCopiedChoice(HParameter *) {}
     // The value another parameter of the device will have once pending values are taken.
     using ValueOf = std::function<double(const HParameter *)>;
     // Bounds that a number must keep besides its parameter's own limits, where they hang on other

@@ -67,7 +67,8 @@ bool isLacked(const HartDevice &device, const HParameter *parameter)
 bool HartPortActions::isToldByDevice(const HartDevice &device, const HParameter *parameter)
 {
     return parameter && parameter->isInitialized() &&
-           (parameter->readState == HParameter::StateRead || !isLacked(device, parameter));
+           (parameter->readState == HParameter::StateRead || parameter->testFlag(HParameter::FlagTold) ||
+            !isLacked(device, parameter));
 }
 
 DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
@@ -275,8 +276,10 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
                     own.reset();
                 } else {
                     // The user's choice for this device: an edit of it until it takes it.
-                    for (HParameter *parameter : parameters)
+                    for (HParameter *parameter : parameters) {
                         parameter->markEdited();
+                        device->takeCopiedChoice(parameter);
+                    }
                 }
             }
             if (!taken)
