@@ -52,26 +52,18 @@ QList<Pair> likePairs()
              SimModels::make(SimOstraA2::deviceType, 1, 0x030309)}};
 }
 
+void addPairRows()
+{
+    addPairs();
+    for (const Pair &pair : likePairs())
+        QTest::newRow(pair.name) << pair.first << pair.second;
+}
+
 QString named(const HartDevice *device)
 {
     return QStringLiteral("Настройки не записаны в устройство «%1» (адрес %2)")
         .arg(device->modelName)
         .arg(device->pollingAddress());
-}
-
-// The pair on the line, both found by a search (and read whole when asked).
-bool foundPair(ModelLine &line, const SimulatedDevice &first, const SimulatedDevice &second, bool read)
-{
-    line.add(first);
-    line.add(second);
-    if (!line.search() || line.devices().size() != 2 || !line.device<HartDeviceCommon>(0) ||
-        !line.device<HartDeviceCommon>(1))
-        return false;
-    for (HartDevice *device : line.devices()) {
-        if (read && !line.readAll(device))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -134,7 +126,7 @@ void TestPendingCopies::copiesHoldWhatTheDeviceHolds()
     QFETCH(SimulatedDevice, first);
     QFETCH(SimulatedDevice, second);
     ModelLine line;
-    QVERIFY(foundPair(line, first, second, true));
+    QVERIFY(line.searchPair(first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     const float held = line.sim.device(0).damping;
     ParameterFloat *damping = selected->infoCommon.info_pv_damping;
@@ -208,7 +200,7 @@ void TestPendingCopies::refusedCopyStaysAnEdit()
     PortRunner::Options options;
     options.resend = 0;
     ModelLine line(options);
-    QVERIFY(foundPair(line, first, second, true));
+    QVERIFY(line.searchPair(first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
 
@@ -301,9 +293,7 @@ void TestPendingCopies::unreadLikeDeviceIsReadFirst()
 
 void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs_data()
 {
-    addPairs();
-    for (const Pair &pair : likePairs())
-        QTest::newRow(pair.name) << pair.first << pair.second;
+    addPairRows();
 }
 
 // The device holds a damping above what the program lets a user type: a copy sends it as it is,
@@ -313,7 +303,7 @@ void TestPendingCopies::heldValuePastLimitsGoesOnAsItIs()
     QFETCH(SimulatedDevice, first);
     QFETCH(SimulatedDevice, second);
     ModelLine line;
-    QVERIFY(foundPair(line, first, second, false));
+    QVERIFY(line.searchPair(first, second, false));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
     const float past = selected->infoCommon.info_pv_damping->maximum + 1000.0f;
@@ -425,9 +415,7 @@ void TestPendingCopies::middleLikeDeviceSilent()
 
 void TestPendingCopies::staleOwnValuesStay_data()
 {
-    addPairs();
-    for (const Pair &pair : likePairs())
-        QTest::newRow(pair.name) << pair.first << pair.second;
+    addPairRows();
 }
 
 // The like device was read a while ago; since then another master gave it another tag and
@@ -438,7 +426,7 @@ void TestPendingCopies::staleOwnValuesStay()
     QFETCH(SimulatedDevice, first);
     QFETCH(SimulatedDevice, second);
     ModelLine line;
-    QVERIFY(foundPair(line, first, second, true));
+    QVERIFY(line.searchPair(first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
     line.sim.updateDevice(1, [](SimulatedDevice &d) {
@@ -544,7 +532,7 @@ void TestPendingCopies::untoldValuesStayUnsent()
     const int own = held(first);
     const int likeOwn = held(second);
     ModelLine line;
-    QVERIFY(foundPair(line, first, second, true));
+    QVERIFY(line.searchPair(first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
     const HParameter *parameter =

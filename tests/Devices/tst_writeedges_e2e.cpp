@@ -63,14 +63,8 @@ void TestWriteEdges::refusedPreamblesStayTheDevices()
     SimulatedDevice second = SimulatedDevice::other(1, 0x26, 0x2601, 0x030361);
     second.replyPreambles = 9;
     ModelLine line;
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(line.searchPair(first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
-    QVERIFY(selected);
-    for (HartDevice *device : line.devices())
-        QVERIFY(line.readAll(device));
     ParameterInt *preambles = selected->infoCommon.info_prb_response;
     const QByteArray key = QByteArray(preambles->key.constData()) + '=';
 
@@ -136,15 +130,9 @@ void TestWriteEdges::pendingLoopModeOutlivesTheAddress()
     SimulatedDevice second = SimulatedDevice::other(1, 0x26, 0x2601, 0x030381);
     second.loopCurrentMode = 0;
     ModelLine line;
-    line.add(first);
-    line.add(second);
-    QVERIFY(line.search());
-    QCOMPARE(line.devices().size(), 2);
+    QVERIFY(line.searchPair(first, second, true));
     auto *selected = line.device<HartDeviceCommon>(0);
     auto *like = line.device<HartDeviceCommon>(1);
-    QVERIFY(selected && like);
-    for (HartDevice *device : line.devices())
-        QVERIFY(line.readAll(device));
     ParameterEnum *mode = like->infoCommon.conf_out_current_mode;
     if (copy) {
         Failure refusal = Failure::code(7, 6);

@@ -136,6 +136,19 @@ int ModelLine::addModel(quint16 deviceType, int pollingAddress, quint32 deviceId
     return add(SimModels::make(deviceType, pollingAddress, deviceId));
 }
 
+bool ModelLine::searchPair(const SimulatedDevice &first, const SimulatedDevice &second, bool readBoth)
+{
+    add(first);
+    add(second);
+    if (!search() || devices().size() != 2 || !device<HartDeviceCommon>(0) || !device<HartDeviceCommon>(1))
+        return false;
+    for (HartDevice *found : devices()) {
+        if (readBoth && !readAll(found))
+            return false;
+    }
+    return true;
+}
+
 bool ModelLine::search()
 {
     QSet<int> taken;

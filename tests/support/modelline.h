@@ -83,6 +83,9 @@ public:
     // the devices), so it spends one short exchange on each; a line of one device is searched up
     // to that device only. Clears the requests, the progress marks and the log after.
     bool search();
+    // Two like devices on the line (addresses 0 and 1), both found by a search as the common
+    // device class, and read whole when asked.
+    bool searchPair(const SimulatedDevice &first, const SimulatedDevice &second, bool readBoth);
     QList<HartDevice *> devices() const;
     // The i-th device found, as the model class (null when it is another class).
     template <typename T = HartDevice> T *device(int i = 0) const
