@@ -1,6 +1,9 @@
 #include "samplechunks.h"
 
 #include <cstdlib>
+#ifdef Q_OS_WIN
+#include <malloc.h>
+#endif
 #include <new>
 #include <type_traits>
 #ifdef __linux__
@@ -9,9 +12,24 @@
 
 static_assert(std::is_trivially_destructible<QCPGraphData>::value, "chunks are freed without destructors");
 
+namespace {
+void *alignedAlloc(size_t alignment, size_t bytes)
+{
+#ifdef Q_OS_WIN
+    return _aligned_malloc(bytes, alignment);
+#else
+    return std::aligned_alloc(alignment, bytes);
+#endif
+}
+} // namespace
+
 void SampleChunks::Free::operator()(QCPGraphData *chunk) const
 {
+#ifdef Q_OS_WIN
+    _aligned_free(chunk);
+#else
     std::free(chunk);
+#endif
 }
 
 SampleChunks::Chunk SampleChunks::newChunk() const
@@ -19,7 +37,7 @@ SampleChunks::Chunk SampleChunks::newChunk() const
     const size_t bytes = (m_mask + 1) * sizeof(QCPGraphData);
     // A large chunk on a huge page's bounds, so the system can give it one.
     const size_t alignment = isLarge() ? bytes : 64;
-    void *memory = std::aligned_alloc(alignment, bytes);
+    void *memory = alignedAlloc(alignment, bytes);
     if (!memory)
         throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
