@@ -437,18 +437,29 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels_data()
     QTest::addColumn<bool>("smooth");   // antialiased
     QTest::addColumn<double>("scale");  // device pixels per plot pixel
     QTest::addColumn<QCPRange>("view"); // empty: all keys
+    QTest::addColumn<int>("trimmed");   // samples that arrived and left before the first one kept
 
-    QTest::newRow("a transmitter's signal") << 20000 << 1 << 997 << 0.03 << 2.0 << true << 1.0 << QCPRange();
-    QTest::newRow("noise over the whole range") << 20000 << 1 << 0 << 1.0 << 2.0 << true << 1.0 << QCPRange();
-    QTest::newRow("noise, a hairline") << 20000 << 1 << 0 << 1.0 << 0.0 << true << 1.0 << QCPRange();
-    QTest::newRow("noise, a thin pen, no smoothing") << 20000 << 1 << 0 << 1.0 << 1.0 << false << 1.0 << QCPRange();
-    QTest::newRow("noise, a wide pen") << 20000 << 1 << 0 << 0.4 << 5.0 << true << 1.0 << QCPRange();
-    QTest::newRow("noise with many gaps") << 20000 << 1 << 3 << 1.0 << 2.0 << true << 1.0 << QCPRange();
-    QTest::newRow("bursts sharing a key") << 30000 << 40 << 0 << 0.3 << 2.0 << true << 1.0 << QCPRange();
-    QTest::newRow("zoomed in, still crowded") << 100000 << 1 << 0 << 0.5 << 2.0 << true << 1.0
-                                              << QCPRange(20000, 22000);
-    QTest::newRow("twice the pixels") << 20000 << 1 << 997 << 0.3 << 2.0 << true << 2.0 << QCPRange();
-    QTest::newRow("a million samples") << 1000000 << 1 << 997 << 0.05 << 2.0 << true << 1.0 << QCPRange();
+    QTest::newRow("a transmitter's signal")
+        << 20000 << 1 << 997 << 0.03 << 2.0 << true << 1.0 << QCPRange() << 0;
+    QTest::newRow("noise over the whole range")
+        << 20000 << 1 << 0 << 1.0 << 2.0 << true << 1.0 << QCPRange() << 0;
+    QTest::newRow("noise, a hairline") << 20000 << 1 << 0 << 1.0 << 0.0 << true << 1.0 << QCPRange() << 0;
+    QTest::newRow("noise, a thin pen, no smoothing")
+        << 20000 << 1 << 0 << 1.0 << 1.0 << false << 1.0 << QCPRange() << 0;
+    QTest::newRow("noise, a wide pen") << 20000 << 1 << 0 << 0.4 << 5.0 << true << 1.0 << QCPRange() << 0;
+    QTest::newRow("noise with many gaps") << 20000 << 1 << 3 << 1.0 << 2.0 << true << 1.0 << QCPRange() << 0;
+    QTest::newRow("bursts sharing a key") << 30000 << 40 << 0 << 0.3 << 2.0 << true << 1.0 << QCPRange() << 0;
+    QTest::newRow("zoomed in, still crowded")
+        << 100000 << 1 << 0 << 0.5 << 2.0 << true << 1.0 << QCPRange(20000, 22000) << 0;
+    QTest::newRow("twice the pixels") << 20000 << 1 << 997 << 0.3 << 2.0 << true << 2.0 << QCPRange() << 0;
+    QTest::newRow("a million samples")
+        << 1000000 << 1 << 997 << 0.05 << 2.0 << true << 1.0 << QCPRange() << 0;
+    // A full buffer as it goes on: the oldest samples leave as new ones come, the store's memory
+    // is reused from the front, and the samples kept no longer begin where it does.
+    QTest::newRow("a full buffer that went on")
+        << 300000 << 1 << 997 << 0.05 << 2.0 << true << 1.0 << QCPRange() << 500000;
+    QTest::newRow("a short buffer that went on")
+        << 20000 << 1 << 0 << 1.0 << 2.0 << true << 1.0 << QCPRange() << 70000;
 }
 
 // A crowded line is thinned to a few points per pixel column (a column's first and last sample
@@ -464,10 +475,11 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
     QFETCH(bool, smooth);
     QFETCH(double, scale);
     QFETCH(QCPRange, view);
+    QFETCH(int, trimmed);
 
     auto store = QSharedPointer<GraphSampleStore>::create();
-    const int spike = count / 3 + 1;
-    for (int i = 0; i < count; ++i) {
+    const int spike = trimmed + count / 3 + 1;
+    for (int i = 0; i < trimmed + count; ++i) {
         const double key = double(i / perKey) * 0.5;
         double value = 12.0 + 6.0 * std::sin(i * 6e-4) + 16.0 * noise * (scatter01(i) - 0.5);
         if (gapEvery && i % gapEvery == 0)
@@ -475,7 +487,11 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
         if (i == spike)
             value = 23.0;
         store->append(key, value);
+        // Trimmed by a hundredth at a time, as a full buffer is.
+        if (store->size() > count)
+            store->removeOldest(store->size() - count + count / 100);
     }
+    const double firstKey = store->at(0).key;
     QPoint spikeAt;
     QImage direct;
     auto draw = [&](bool thinned, int *points) {
@@ -485,7 +501,8 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
         graph->setPen(QPen(QBrush(QColor(20, 90, 200)), penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         graph->setAntialiased(smooth);
         graph->setAdaptiveSampling(thinned);
-        plot.xAxis->setRange(view.size() > 0 ? view : QCPRange(0, double((count - 1) / perKey) * 0.5));
+        plot.xAxis->setRange(
+            view.size() > 0 ? view : QCPRange(firstKey, double((trimmed + count - 1) / perKey) * 0.5));
         plot.yAxis->setRange(0, 24);
         const QImage image = plot.toPixmap(800, 400, scale).toImage();
         // On an image, as into the plot's own paint buffer, the line is written into its pixels.
