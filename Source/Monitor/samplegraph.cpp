@@ -5,6 +5,7 @@
 #include "graphsamplestore.h"
 #include "modelgraphic.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,9 +17,27 @@ constexpr double scatterSpacing = 4.0;
 // Below this many samples per pixel a line's samples are copied rather than thinned: copying them
 // costs less than finding each column's figures, and the painting draws the same from both.
 constexpr double lineCrowding = 4.0;
-// Pixel columns thinned per hold of the graph model's mutex: a port thread appending meanwhile
-// waits for one step at most, however many samples the graph holds.
-constexpr int columnsPerStep = 96;
+// How long the thinning holds the graph model's mutex at a time: a port thread appending meanwhile
+// waits for one step at most, however many samples the graph holds. A step counted in columns
+// instead would hand the mutex over hundreds of times per redraw of many graphs, each handover a
+// wait for a woken thread.
+constexpr qint64 stepNanoseconds = 1000000;
+// The clock is read once per this many columns.
+constexpr int columnsPerClockRead = 16;
+
+// The time a hold of the mutex has lasted, read now and then.
+class StepClock
+{
+public:
+    StepClock() { m_timer.start(); }
+    bool spent(int columns) const
+    {
+        return columns % columnsPerClockRead == 0 && m_timer.nsecsElapsed() >= stepNanoseconds;
+    }
+
+private:
+    QElapsedTimer m_timer;
+};
 // How many pixel columns ahead the walk of crowded samples asks for a column's end.
 constexpr int prefetchColumns = 4;
 
@@ -233,7 +252,8 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
         const qint64 base = m_store->firstNumber();
         int from = int(qBound<qint64>(0, next - base, m_store->size()));
         const int to = int(qBound<qint64>(0, end - base, m_store->size()));
-        for (int step = 0; step < columnsPerStep && from < to; ++step) {
+        const StepClock clock;
+        for (int step = 1; from < to; ++step) {
             // A column holds about as many samples as the one before it: the polls' pace changes
             // slowly.
             const int after = columnEnd(from, to, guess);
@@ -245,6 +265,8 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
                 __builtin_prefetch(&m_store->at(ahead));
             visit(from, after);
             from = after;
+            if (clock.spent(step))
+                break;
         }
         if (from >= to)
             return;
@@ -265,11 +287,12 @@ template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end
         if (from >= to)
             return;
         Columns column(*m_store, mKeyAxis.data(), from, to, width);
+        const StepClock clock;
         for (int step = 1;; ++step) {
             visit(column);
             if (column.isLast())
                 return;
-            if (step == columnsPerStep)
+            if (clock.spent(step))
                 break;
             column.advance();
         }

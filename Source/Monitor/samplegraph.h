@@ -12,8 +12,8 @@ class ModelGraphic;
 // The plot graph of one graph variable, drawn from the variable's sample store.
 //
 // The store may hold a million samples that port threads keep appending to under the graph
-// model's mutex. Each time the graph is drawn it first takes, with that mutex held for a few
-// dozen pixel columns at a time, what the line can show of the store at the current axes: where
+// model's mutex. Each time the graph is drawn it first takes, with that mutex held for about a
+// millisecond at a time, what the line can show of the store at the current axes: where
 // samples crowd (many per pixel), per pixel column of the paint device its first and last finite
 // sample and its smallest and largest value, and whether the line breaks at its ends; elsewhere
 // every sample. They are found through the store's summaries in steps that follow the plot's
