@@ -273,10 +273,10 @@ void stepPageMenu(Session &s, Random &random)
     showMenuAt(s, index);
 }
 
-void stepPageRead(Session &s, Random &)
+// «Считать» of the shown menu.
+void readShownMenu(Session &s)
 {
     TabDevice *page = s.page->page;
-    s.notes << QStringLiteral("«Считать» of «%1»").arg(page->currentMenu() ? page->currentMenu()->name : QString());
     // Asking for the menu's values is asking for the device's: its edits go.
     if (HartMenu *menu = page->currentMenu()) {
         std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
@@ -289,6 +289,86 @@ void stepPageRead(Session &s, Random &)
     QTest::mouseClick(page->readButton(), Qt::LeftButton);
     waitIdle();
     waitShown(page);
+}
+
+void stepPageRead(Session &s, Random &)
+{
+    TabDevice *page = s.page->page;
+    s.notes << QStringLiteral("«Считать» of «%1»").arg(page->currentMenu() ? page->currentMenu()->name : QString());
+    readShownMenu(s);
+}
+
+// The user reads what the device holds now: «Считать» of every menu of the page, and back to the
+// menu shown before.
+void readEveryMenu(Session &s)
+{
+    TabDevice *page = s.page->page;
+    const QModelIndex shown = page->menuView()->currentIndex();
+    for (const QModelIndex &index : menuIndexes(page)) {
+        showMenuAt(s, index);
+        readShownMenu(s);
+    }
+    if (shown.isValid())
+        showMenuAt(s, shown);
+}
+
+// The device comes to hold a value outside the program's limits (another program wrote it, or
+// the firmware's limits are wider), then the user reads it on the page; the steps after it write
+// what the page then holds.
+void stepPageOddDevice(Session &s, Random &random)
+{
+    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
+    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
+    QString what;
+    switch (pick(random, 4)) {
+    case 0:
+        what = QStringLiteral("damping %1").arg(double(value));
+        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.damping = value; });
+        break;
+    case 1:
+        what = QStringLiteral("upper range %1").arg(double(value));
+        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.upperRange = value; });
+        break;
+    case 2:
+        what = QStringLiteral("lower range %1").arg(double(value));
+        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.lowerRange = value; });
+        break;
+    default:
+        what = QStringLiteral("a long tag of letters past ASCII");
+        s.sim->updateDevice(0, [](SimulatedDevice &d) {
+            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
+            d.longTag.truncate(32);
+        });
+        break;
+    }
+    s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
+    readEveryMenu(s);
+}
+
+// The device comes to hold a code its model's list lacks (a unit of another kind of variable, a
+// code no list has, a classification its unit does not belong to), then the user reads it on the
+// page: the page shows what the device holds, never another item in its place.
+void stepPageOddList(Session &s, Random &random)
+{
+    static const quint8 units[] = {32, 39, 200, 250, 6, 1, 170};
+    static const quint8 classes[] = {64, 65, 66, 69, 0};
+    const int variable = pick(random, 4);
+    QString what;
+    if (chance(random, 50)) {
+        const quint8 unit = units[pick(random, int(sizeof(units)))];
+        what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
+        s.sim->updateDevice(0, [unit, variable](SimulatedDevice &d) {
+            d.units[variable] = unit;
+            if (variable == 0)
+                d.rangeUnits = unit;
+        });
+    } else {
+        const quint8 kind = classes[pick(random, int(sizeof(classes)))];
+        what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
+        s.sim->updateDevice(0, [kind, variable](SimulatedDevice &d) { d.classifications[variable] = kind; });
+    }
+    s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
+    readEveryMenu(s);
 }
 
 void stepPageWrite(Session &s, Random &)
