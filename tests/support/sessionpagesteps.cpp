@@ -52,6 +52,7 @@
 #include <QThread>
 #include <QtTest>
 #include <QHash>
+#include <QLineEdit>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -186,6 +187,8 @@ void typeIntoCell(QWidget *window, HTableView *view, const AppModelParameters *m
     }
 }
 
+void takeTyped(Session &s, HParameter *p);
+
 // A row of the shown menu is selected and keys are typed into it. The keys edit that row or
 // nothing: a read-only row, or any row while a procedure runs on the device, takes no edit.
 void typeKeys(Session &s, Random &random)
@@ -223,6 +226,11 @@ void typeKeys(Session &s, Random &random)
         waitIdle();
     if (!writable || running)
         return;
+    takeTyped(s, p);
+}
+
+void takeTyped(Session &s, HParameter *p)
+{
     const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
     if (hasUserRule(*s.devices[0], p)) {
         // Its rules make edits of their own.
@@ -382,6 +390,103 @@ void stepPageWrite(Session &s, Random &)
     waitIdle();
     waitShown(page);
     afterWrite(s);
+}
+
+// The user's «Записать» meets a device that leaves the first write unanswered and refuses it at the
+// resend (keys typed first, until an edit waits). Once the write has ended, nothing shows as being
+// resent: the values the write carried as the device holds them are the device's as before it,
+// and only the user's edits are failed.
+void stepPageResentRefused(Session &s, Random &random)
+{
+    TabDevice *page = s.page->page;
+    s.notes << QStringLiteral("keys");
+    const auto waiting = [&s] { return !s.edits(0, shownOf(s.devices[0]).pending).isEmpty(); };
+    if (!waiting())
+        typeKeys(s, random);
+    // Else a number or a text typed whole into a row that takes it, in the first menu that has one.
+    QList<QModelIndex> menus = menuIndexes(page);
+    std::shuffle(menus.begin(), menus.end(), random);
+    const HParameter *address = HartPortActions::pollingAddressParameter(*s.devices[0]);
+    for (const QModelIndex &menu : qAsConst(menus)) {
+        if (waiting())
+            break;
+        showMenuAt(s, menu);
+        const AppModelParameters *model = page->tableModel();
+        QList<QPair<int, HParameter *>> rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            HParameter *p = rowParameter(model, row);
+            std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+            const bool typed = p && (p->type() == HParameter::TypeFloat || p->type() == HParameter::TypeDouble ||
+                                     p->type() == HParameter::TypeInt || p->type() == HParameter::TypeString);
+            if (typed && p != address && p->isWritable() && !p->isHidden() && !p->isMeasured())
+                rows << qMakePair(row, p);
+        }
+        if (rows.isEmpty())
+            continue;
+        const auto chosen = rows[pick(random, rows.size())];
+        const QVariant value = [&] {
+            std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+            return randomValue(chosen.second, s.devices[0], random);
+        }();
+        s.notes.last() += QStringLiteral("; «%1» typed %2").arg(model->data(model->index(chosen.first, 0)).toString(), text(value));
+        QWidget *editor = DevicePageSteps::openEditor(page->tableView(), model->index(chosen.first, 1));
+        auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+        if (!line)
+            continue;
+        line->selectAll();
+        typeText(line, text(value));
+        QTest::keyClick(line, Qt::Key_Return);
+        waitIdle();
+        takeTyped(s, chosen.second);
+    }
+    // What the step does from here is checked against the values as the keys left them.
+    s.before[0] = shownOf(s.devices[0]);
+    s.before[0].pending = s.edits(0, s.before[0].pending);
+    if (!waiting() || !page->writeButton()->isEnabled()) {
+        s.notes.last() += QStringLiteral("; no edit");
+        return;
+    }
+    static const quint8 codes[] = {7, 16, 9};
+    const quint8 code = codes[pick(random, int(sizeof(codes)))];
+    s.notes.last() += QStringLiteral("; the device is silent to the first write and refuses its resend with %1, «Записать»")
+                          .arg(code);
+    Failure silent = Failure::silentOnce();
+    silent.writesOnly = true;
+    Failure refused = Failure::code(code);
+    refused.writesOnly = true;
+    // The silence uses up one of the refusal's count too: the resend meets the other.
+    refused.count = 2;
+    QMap<QByteArray, int> states;
+    const QMap<QByteArray, HParameter *> all = parametersOf(*s.devices[0]);
+    {
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            states.insert(it.key(), it.value()->readState);
+    }
+    s.sim->setFailure(silent);
+    s.sim->addFailure(refused);
+    // Without the menu's read after the write (a setting of the user's): a read would hide what the
+    // write left shown.
+    Settings *settings = Settings::instance();
+    const QVariant readAfter = settings->value(idIsReadMenuAfterWrite);
+    settings->setValue(idIsReadMenuAfterWrite, false);
+    s.userWrite[0] = true;
+    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
+    waitIdle();
+    settings->setValue(idIsReadMenuAfterWrite, readAfter);
+    s.sim->clearFailures();
+    waitShown(page);
+    afterWrite(s);
+    std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const HParameter *p = it.value();
+        if (p->readState != HParameter::StateRepeating || states.value(it.key()) == HParameter::StateRepeating)
+            continue;
+        s.fail(QStringLiteral("(r) device: %1 shows as resent after the write ended (%2, before it %3)")
+                   .arg(QString::fromLatin1(it.key()), p->isChanged() ? QStringLiteral("an edit") : QStringLiteral("no edit"))
+                   .arg(states.value(it.key())));
+        return;
+    }
 }
 
 // A procedure started from its button on the page; while its windows wait, keys are typed into the

@@ -12,5 +12,6 @@ void stepPageWrite(Session &s, Random &random);
 void stepPageProcedure(Session &s, Random &random);
 void stepPageOddDevice(Session &s, Random &random);
 void stepPageOddList(Session &s, Random &random);
+void stepPageResentRefused(Session &s, Random &random);
 
 } // namespace sessions

@@ -713,6 +713,8 @@ extern const StepKind kinds[] = {
     // oddDevice and oddList through the window: the values read on the page.
     {"pageOddDevice", stepPageOddDevice, 0, 4},
     {"pageOddList", stepPageOddList, 0, 4},
+    // A write left unanswered once and refused at its resend.
+    {"pageResentRefused", stepPageResentRefused, 0, 4},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
