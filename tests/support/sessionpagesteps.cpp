@@ -404,40 +404,61 @@ void stepPageResentRefused(Session &s, Random &random)
     if (!waiting())
         typeKeys(s, random);
     // Else a number or a text typed whole into a row that takes it, in the first menu that has one.
+    // Now and then the number the row shows, mostly where no reply of the device ever carried the
+    // value: an edit all the same (the number is the program's, not the device's).
+    const bool shownNumber = chance(random, 40);
     QList<QModelIndex> menus = menuIndexes(page);
     std::shuffle(menus.begin(), menus.end(), random);
     const HParameter *address = HartPortActions::pollingAddressParameter(*s.devices[0]);
-    for (const QModelIndex &menu : qAsConst(menus)) {
-        if (waiting())
-            break;
-        showMenuAt(s, menu);
-        const AppModelParameters *model = page->tableModel();
-        QList<QPair<int, HParameter *>> rows;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            HParameter *p = rowParameter(model, row);
-            std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
-            const bool typed = p && (p->type() == HParameter::TypeFloat || p->type() == HParameter::TypeDouble ||
-                                     p->type() == HParameter::TypeInt || p->type() == HParameter::TypeString);
-            if (typed && p != address && p->isWritable() && !p->isHidden() && !p->isMeasured())
-                rows << qMakePair(row, p);
+    const auto untoldOf = [](const HParameter *p) {
+        return p->readState != HParameter::StateRead && !p->testFlag(HParameter::FlagTold) && !p->isChanged();
+    };
+    for (int pass = shownNumber ? 0 : 1; pass < 2 && !waiting(); ++pass) {
+        for (const QModelIndex &menu : qAsConst(menus)) {
+            if (waiting())
+                break;
+            showMenuAt(s, menu);
+            const AppModelParameters *model = page->tableModel();
+            QList<QPair<int, HParameter *>> rows;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                HParameter *p = rowParameter(model, row);
+                std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+                const bool typed = p && (p->type() == HParameter::TypeFloat || p->type() == HParameter::TypeDouble ||
+                                         p->type() == HParameter::TypeInt || p->type() == HParameter::TypeString);
+                if (typed && p != address && p->isWritable() && !p->isHidden() && !p->isMeasured() &&
+                    (pass == 1 || untoldOf(p)))
+                    rows << qMakePair(row, p);
+            }
+            if (rows.isEmpty())
+                continue;
+            const auto chosen = rows[pick(random, rows.size())];
+            HParameter *p = chosen.second;
+            bool untold = false;
+            QVariant value;
+            {
+                std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+                untold = shownNumber && untoldOf(p);
+                if (!shownNumber)
+                    value = randomValue(p, s.devices[0], random);
+            }
+            if (shownNumber)
+                value = model->data(model->index(chosen.first, 1), Qt::EditRole);
+            s.notes.last() += QStringLiteral("; «%1» typed %2").arg(model->data(model->index(chosen.first, 0)).toString(), text(value));
+            QWidget *editor = DevicePageSteps::openEditor(page->tableView(), model->index(chosen.first, 1));
+            auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+            if (!line)
+                continue;
+            line->selectAll();
+            typeText(line, text(value));
+            QTest::keyClick(line, Qt::Key_Return);
+            waitIdle();
+            if (untold && !shownOf(s.devices[0]).pending.contains(p->key)) {
+                s.fail(QStringLiteral("(e) device: %1 typed as the number shown, %2, which no reply carried, is no edit")
+                           .arg(QString::fromLatin1(p->key), text(value)));
+                return;
+            }
+            takeTyped(s, p);
         }
-        if (rows.isEmpty())
-            continue;
-        const auto chosen = rows[pick(random, rows.size())];
-        const QVariant value = [&] {
-            std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
-            return randomValue(chosen.second, s.devices[0], random);
-        }();
-        s.notes.last() += QStringLiteral("; «%1» typed %2").arg(model->data(model->index(chosen.first, 0)).toString(), text(value));
-        QWidget *editor = DevicePageSteps::openEditor(page->tableView(), model->index(chosen.first, 1));
-        auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
-        if (!line)
-            continue;
-        line->selectAll();
-        typeText(line, text(value));
-        QTest::keyClick(line, Qt::Key_Return);
-        waitIdle();
-        takeTyped(s, chosen.second);
     }
     // What the step does from here is checked against the values as the keys left them.
     s.before[0] = shownOf(s.devices[0]);
