@@ -463,6 +463,17 @@ void stepPageResentRefused(Session &s, Random &random)
     // What the step does from here is checked against the values as the keys left them.
     s.before[0] = shownOf(s.devices[0]);
     s.before[0].pending = s.edits(0, s.before[0].pending);
+    // A value a reply carried stays the device's after a later exchange of it failed (a silent
+    // write): the write may carry it as the device holds it.
+    {
+        const QMap<QByteArray, HParameter *> all = parametersOf(*s.devices[0]);
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const HParameter *p = it.value();
+            if (p->readState == HParameter::StateFailed && p->testFlag(HParameter::FlagTold) && !p->isMeasured())
+                s.before[0].device.insert(it.key(), ModelLine::valueOf(p, true));
+        }
+    }
     if (!waiting() || !page->writeButton()->isEnabled()) {
         s.notes.last() += QStringLiteral("; no edit");
         return;
