@@ -51,7 +51,10 @@ public:
         // The value is the user's edit (markEdited); commit and revert clear it.
         FlagEdited = 0x200,
         // A reply of the device has carried the value: a failed exchange after it leaves it told.
-        FlagTold = 0x400
+        FlagTold = 0x400,
+        // The edit stands although it equals the committed value: that value is no reply of the
+        // device (one it never tells) but the program's starting value or a file's.
+        FlagOverUntold = 0x800
     };
 
     // Access codes: 1 read-write, 3 read-only, 0x43 read-only measured value; 0 and 2 borrow the caption.
@@ -82,22 +85,25 @@ public:
     virtual const QString *name() const { return m_name; }
     virtual QString toString() const { return QString(); }
     // Whether the value is the user's pending edit: marked as the user's and not what the device holds.
-    bool isChanged() const { return testFlag(FlagEdited) && differs(); }
+    bool isChanged() const { return testFlag(FlagEdited) && (differs() || testFlag(FlagOverUntold)); }
     // Whether the value is other than the committed one, whoever set it.
     virtual bool differs() const { return false; }
     // Marks the present value as the user's edit; called with the value itself, under the same lock.
-    void markEdited() { setFlag(FlagEdited, differs()); }
+    void markEdited() { setFlag(FlagEdited, differs() || testFlag(FlagOverUntold)); }
+    // The same where the committed value is not the device's (it never told it): whatever the user
+    // chose is news to the device, also the number shown before.
+    void markEditedOverUntold() { setFlag(FlagEdited | FlagOverUntold); }
     // Back to the last committed value: drops an edit not written yet, or a forced value.
     void revert()
     {
         revertValue();
-        setFlag(FlagEdited, false);
+        setFlag(FlagEdited | FlagOverUntold, false);
     }
     // Takes the present value as the device's: it no longer counts as changed.
     void commit()
     {
         commitValue();
-        setFlag(FlagEdited, false);
+        setFlag(FlagEdited | FlagOverUntold, false);
     }
 
     quint8 type() const { return m_type; }

@@ -639,7 +639,7 @@ void TabDevice::onParameterChange(HParameter *parameter)
         ValueGuard::Lock device(m_guard, ValueGuard::DeviceOnly);
         if (!device)
             return;
-        m_device->runUserChangeRules(parameter);
+        m_device->runUserChangeRules(parameter, true);
     }
     // A rule may have changed other values of the table.
     m_tableModel->updateAll();

@@ -15,6 +15,7 @@
 #include "hartcommanddata.h"
 #include "hartdevice.h"
 #include "hparameter.h"
+#include "parameterdate.h"
 #include "parameterenum.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
@@ -113,6 +114,8 @@ private slots:
     void refusedOrSilentWriteCommitsNothing_data();
     void refusedOrSilentWriteCommitsNothing();
     void unansweredReadBackLeavesTheWriteDone();
+    void refusedWriteKeepsWhatItDidNotChange_data();
+    void refusedWriteKeepsWhatItDidNotChange();
     void factoryFileLeavesTheUsersEdits_data();
     void factoryFileLeavesTheUsersEdits();
     void editLivesThroughReadsAndProcedures_data();
@@ -319,6 +322,61 @@ void TestDeviceValues::unansweredReadBackLeavesTheWriteDone()
     QCOMPARE(line.sim.device(0).damping, 2.0f);
     QCOMPARE(deviceValue(line, device->infoCommon.info_pv_damping), QVariant(2.0));
     QVERIFY(!changed(line, device->infoCommon.info_pv_damping));
+}
+
+void TestDeviceValues::refusedWriteKeepsWhatItDidNotChange_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::addColumn<bool>("resent"); // the first request unanswered, the resend refused
+    SimulatedDevice generic = SimulatedDevice::other(0, 0x26, 0x2601, 0x030370);
+    SimulatedDevice lacking = generic;
+    lacking.lackingCommands = {14, 16};
+    const SimulatedDevice hart5 = SimulatedDevice::hart5(0, 0x26, 0x18, 0x030371);
+    for (bool resent : {false, true}) {
+        const char *how = resent ? "resent" : "first try";
+        QTest::addRow("generic, %s", how) << generic << resent;
+        QTest::addRow("lacking 14 and 16, %s", how) << lacking << resent;
+        QTest::addRow("HART 5, %s", how) << hart5 << resent;
+    }
+}
+
+// A tag typed and written, the device refuses command 18 (7): the tag stays an edit marked failed;
+// the descriptor and the date the request carried as the device holds them are the device's as
+// before, also when the refusal came to a resend.
+void TestDeviceValues::refusedWriteKeepsWhatItDidNotChange()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(bool, resent);
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    auto *common = line.device<HartDeviceCommon>();
+    QVERIFY(common);
+    QVERIFY(line.readAll());
+    HParameter *tag = common->infoCommon.info_tag;
+    const QList<HParameter *> untouched{static_cast<HParameter *>(common->infoCommon.info_descriptor),
+                                        static_cast<HParameter *>(common->infoCommon.info_date)};
+    const auto state = [&line](HParameter *parameter) {
+        return line.read<int>([parameter] { return int(parameter->readState); });
+    };
+    for (HParameter *parameter : untouched)
+        QCOMPARE(state(parameter), int(HParameter::StateRead));
+    const QString kept = line.sim.device(0).tag;
+    if (resent)
+        line.sim.addFailure(Failure::silentOnce(18));
+    line.sim.addFailure(Failure::code(7, 18));
+    QVERIFY(line.edit(tag, QStringLiteral("REFUSED")));
+    line.clear();
+    QVERIFY(!line.writeChanged());
+    QCOMPARE(line.commands().count(18), resent ? 2 : 1);
+    QCOMPARE(line.sim.device(0).tag, kept);
+    QVERIFY(changed(line, tag));
+    QCOMPARE(state(tag), int(HParameter::StateFailed));
+    for (HParameter *parameter : untouched) {
+        QCOMPARE(state(parameter), int(HParameter::StateRead));
+        QVERIFY(!changed(line, parameter));
+    }
+    QCOMPARE(pendingKeys(line, common), QStringList{QString::fromLatin1(tag->key)});
 }
 
 void TestDeviceValues::factoryFileLeavesTheUsersEdits_data()

@@ -5,6 +5,7 @@
 #include "deviceconfigfile.h"
 #include "hartdevicecommon.h"
 #include "harthandler.h"
+#include "hartportactions.h"
 #include "parameterfloat.h"
 #include "parameterint.h"
 #include "parameterstring.h"
@@ -90,6 +91,8 @@ private slots:
     void menuReadKeepsEdit();
     void untoldValuesStayUnsent_data();
     void untoldValuesStayUnsent();
+    void untoldValueChosenIsEdit_data();
+    void untoldValueChosenIsEdit();
 
 private:
     QTemporaryDir m_dir;
@@ -519,7 +522,7 @@ void TestPendingCopies::untoldValuesStayUnsent_data()
 // carry; the transducer serial number of a device without command 14) is not the device's: its
 // file leaves it out, a copy or a rewrite of all data does not send the program's starting value
 // in its place, and a file that holds that value (saved by an older version) does not make it the
-// device's. The device keeps what it holds.
+// device's: it is the user's edit, sent only by the user's write.
 void TestPendingCopies::untoldValuesStayUnsent()
 {
     QFETCH(SimulatedDevice, first);
@@ -595,21 +598,39 @@ void TestPendingCopies::untoldValuesStayUnsent()
     done = false;
     QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(selected, path); }));
     QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
-    QVERIFY(!line.read<bool>([parameter] { return parameter->isChanged() || parameter->isInitialized(); }, selected));
+    if (command != 59) {
+        // No write of the program's carries it: the file's line is not taken.
+        QVERIFY(!line.read<bool>([parameter] { return parameter->isChanged() || parameter->isInitialized(); }, selected));
+        line.clear();
+        QVERIFY(line.writeIntoLikeDevices(selected));
+        done = false;
+        QVERIFY(line.onPort([&](HartHandler &handler) { done = handler.rewriteAll(selected); }));
+        QVERIFY(done);
+        QVERIFY(!sentTo(0));
+        QVERIFY(!sentTo(1));
+        QCOMPARE(held(line.sim.device(0)), own);
+        QCOMPARE(held(line.sim.device(1)), likeOwn);
+        return;
+    }
+    // The number the program shows is not the device's: the file's is an edit, also where it is
+    // that number, and never the device's. A copy leaves it out; the user's rewrite sends it, and
+    // the device takes it or refuses it.
+    QVERIFY(line.read<bool>(
+        [&] { return parameter->isChanged() && !HartPortActions::isToldByDevice(*selected, parameter); }, selected));
     line.clear();
     QVERIFY(line.writeIntoLikeDevices(selected));
+    QVERIFY(!sentTo(1));
+    QCOMPARE(held(line.sim.device(1)), likeOwn);
+    const bool taken = !first.lackingCommands.contains(command);
     done = false;
     QVERIFY(line.onPort([&](HartHandler &handler) { done = handler.rewriteAll(selected); }));
-    QVERIFY(done);
-    QVERIFY(!sentTo(0));
-    QVERIFY(!sentTo(1));
-    QCOMPARE(held(line.sim.device(0)), own);
-    QCOMPARE(held(line.sim.device(1)), likeOwn);
-    if (command != 59)
-        return;
+    QCOMPARE(done, taken);
+    QVERIFY(sentTo(0));
+    QCOMPARE(held(line.sim.device(0)), taken ? start : own);
+    QCOMPARE(line.read<bool>([parameter] { return parameter->isChanged(); }, selected), !taken);
 
-    // Another value in the file is an edit of the like device; typed back, it is no edit, and still
-    // not the device's: the next copy into it leaves it out.
+    // Another value in the file is an edit of the like device; typed back to the number shown
+    // before, it is still an edit: that number was never the device's.
     HParameter *likeParameter = like->infoCommon.info_prb_response;
     text.replace("\n" + key + QByteArray::number(start), "\n" + key + "12");
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -620,11 +641,101 @@ void TestPendingCopies::untoldValuesStayUnsent()
     QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
     QVERIFY(line.read<bool>([likeParameter] { return likeParameter->isChanged(); }, like));
     QVERIFY(line.edit(likeParameter, start, like));
-    QVERIFY(!line.read<bool>([likeParameter] { return likeParameter->isChanged(); }, like));
-    line.clear();
-    QVERIFY(line.writeIntoLikeDevices(selected));
-    QVERIFY(!sentTo(1));
+    QVERIFY(line.read<bool>(
+        [&] { return likeParameter->isChanged() && !HartPortActions::isToldByDevice(*like, likeParameter); }, like));
     QCOMPARE(held(line.sim.device(1)), likeOwn);
+}
+
+void TestPendingCopies::untoldValueChosenIsEdit_data()
+{
+    // The device that gives the value (a file's source, a copy's selected device) and a HART 5
+    // device that does not tell its reply preambles and holds another count than the program's
+    // starting one.
+    QTest::addColumn<SimulatedDevice>("first");
+    QTest::addColumn<SimulatedDevice>("second");
+    QTest::addColumn<QString>("how");
+    // A file of a HART 7 device of the type, which tells the starting count as its own.
+    SimulatedDevice hart7 = SimulatedDevice::other(0, 0x26, 0x2618, 0x030360);
+    SimulatedDevice hart5 = SimulatedDevice::hart5(1, 0x26, 0x18, 0x030361);
+    hart5.replyPreambles = 9;
+    // A copy from a like HART 5 device that took the starting count from the user.
+    SimulatedDevice likeHart5 = SimulatedDevice::hart5(0, 0x26, 0x18, 0x030362);
+    likeHart5.replyPreambles = 7;
+    for (bool lacking : {false, true}) {
+        SimulatedDevice source = hart7;
+        SimulatedDevice like = likeHart5;
+        SimulatedDevice target = hart5;
+        if (lacking) {
+            source.lackingCommands = {14, 16};
+            like.lackingCommands += {14, 16};
+            target.lackingCommands += {14, 16};
+        }
+        const char *name = lacking ? "HART 5 lacking 14 and 16" : "HART 5";
+        QTest::addRow("%s, file", name) << source << target << QStringLiteral("file");
+        QTest::addRow("%s, copy", name) << like << target << QStringLiteral("copy");
+        QTest::addRow("%s, typed", name) << source << target << QStringLiteral("typed");
+    }
+}
+
+// The number shown for a value the device never told (a HART 5 device's reply preambles) is not
+// the device's: a file's, a copy's or a typed value is the user's edit also when it is that number,
+// and goes out with the user's write.
+void TestPendingCopies::untoldValueChosenIsEdit()
+{
+    QFETCH(SimulatedDevice, first);
+    QFETCH(SimulatedDevice, second);
+    QFETCH(QString, how);
+    ModelLine line;
+    QVERIFY(line.searchPair(first, second, true));
+    auto *source = line.device<HartDeviceCommon>(0);
+    auto *target = line.device<HartDeviceCommon>(1);
+    HParameter *parameter = target->infoCommon.info_prb_response;
+    const int shown = line.read<int>([parameter] { return ModelLine::valueOf(parameter).toInt(); }, target);
+    QVERIFY(shown != int(second.replyPreambles));
+    if (how == QLatin1String("file"))
+        QCOMPARE(int(first.replyPreambles), shown);
+    QVERIFY(!line.read<bool>([&] { return HartPortActions::isToldByDevice(*target, parameter); }, target));
+    const auto sent = [&line](int address) {
+        for (const SimRequest &request : line.sim.requests()) {
+            if (request.command == 59 && request.longFrame &&
+                line.sim.device(address).matchesLongAddress(request.address))
+                return true;
+        }
+        return false;
+    };
+    const auto changed = [&line, parameter, target] {
+        return line.read<bool>([parameter] { return parameter->isChanged(); }, target);
+    };
+    line.clear();
+    if (how == QLatin1String("file")) {
+        const QString path = m_dir.filePath(QStringLiteral("told-%1.pelconf").arg(QTest::currentDataTag()));
+        bool done = false;
+        QVERIFY(line.onPort([&](HartHandler &) { done = saveDeviceConfigFile(source, path); }));
+        QVERIFY(done);
+        QVERIFY(line.onPort([&](HartHandler &) { done = loadDeviceConfigFile(target, path); }));
+        QVERIFY2(done, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+        QVERIFY(changed());
+        QVERIFY(!sent(1));
+        QVERIFY(line.writeChanged(target));
+    } else if (how == QLatin1String("copy")) {
+        // The user gives the selected device that count first: it is its own then.
+        QVERIFY(line.write(source->infoCommon.info_prb_response, shown, source));
+        QCOMPARE(int(line.sim.device(0).replyPreambles), shown);
+        line.clear();
+        QVERIFY2(line.writeIntoLikeDevices(source), qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(line.edit(parameter, shown, target));
+        QVERIFY(changed());
+        QVERIFY(!sent(1));
+        QVERIFY(line.writeChanged(target));
+    }
+    QVERIFY(sent(1));
+    QVERIFY(!sent(0));
+    QCOMPARE(int(line.sim.device(1).replyPreambles), shown);
+    QCOMPARE(int(line.sim.device(0).replyPreambles), how == QLatin1String("copy") ? shown : int(first.replyPreambles));
+    // Taken: the device's own now, no edit any more.
+    QVERIFY(!changed());
+    QVERIFY(line.read<bool>([&] { return HartPortActions::isToldByDevice(*target, parameter); }, target));
 }
 
 QTEST_GUILESS_MAIN(TestPendingCopies)

@@ -290,7 +290,7 @@ bool ModelLine::edit(HParameter *parameter, const QVariant &value, HartDevice *d
         if (!setAsEditor(parameter, value))
             return false;
     }
-    device->runUserChangeRules(parameter);
+    device->runUserChangeRules(parameter, true);
     return true;
 }
 

@@ -52,6 +52,7 @@
 #include <QThread>
 #include <QtTest>
 #include <QHash>
+#include <QLineEdit>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -186,6 +187,8 @@ void typeIntoCell(QWidget *window, HTableView *view, const AppModelParameters *m
     }
 }
 
+void takeTyped(Session &s, HParameter *p);
+
 // A row of the shown menu is selected and keys are typed into it. The keys edit that row or
 // nothing: a read-only row, or any row while a procedure runs on the device, takes no edit.
 void typeKeys(Session &s, Random &random)
@@ -223,6 +226,11 @@ void typeKeys(Session &s, Random &random)
         waitIdle();
     if (!writable || running)
         return;
+    takeTyped(s, p);
+}
+
+void takeTyped(Session &s, HParameter *p)
+{
     const Values pending = s.edits(0, shownOf(s.devices[0]).pending);
     if (hasUserRule(*s.devices[0], p)) {
         // Its rules make edits of their own.
@@ -273,10 +281,10 @@ void stepPageMenu(Session &s, Random &random)
     showMenuAt(s, index);
 }
 
-void stepPageRead(Session &s, Random &)
+// «Считать» of the shown menu.
+void readShownMenu(Session &s)
 {
     TabDevice *page = s.page->page;
-    s.notes << QStringLiteral("«Считать» of «%1»").arg(page->currentMenu() ? page->currentMenu()->name : QString());
     // Asking for the menu's values is asking for the device's: its edits go.
     if (HartMenu *menu = page->currentMenu()) {
         std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
@@ -291,6 +299,86 @@ void stepPageRead(Session &s, Random &)
     waitShown(page);
 }
 
+void stepPageRead(Session &s, Random &)
+{
+    TabDevice *page = s.page->page;
+    s.notes << QStringLiteral("«Считать» of «%1»").arg(page->currentMenu() ? page->currentMenu()->name : QString());
+    readShownMenu(s);
+}
+
+// The user reads what the device holds now: «Считать» of every menu of the page, and back to the
+// menu shown before.
+void readEveryMenu(Session &s)
+{
+    TabDevice *page = s.page->page;
+    const QModelIndex shown = page->menuView()->currentIndex();
+    for (const QModelIndex &index : menuIndexes(page)) {
+        showMenuAt(s, index);
+        readShownMenu(s);
+    }
+    if (shown.isValid())
+        showMenuAt(s, shown);
+}
+
+// The device comes to hold a value outside the program's limits (another program wrote it, or
+// the firmware's limits are wider), then the user reads it on the page; the steps after it write
+// what the page then holds.
+void stepPageOddDevice(Session &s, Random &random)
+{
+    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
+    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
+    QString what;
+    switch (pick(random, 4)) {
+    case 0:
+        what = QStringLiteral("damping %1").arg(double(value));
+        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.damping = value; });
+        break;
+    case 1:
+        what = QStringLiteral("upper range %1").arg(double(value));
+        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.upperRange = value; });
+        break;
+    case 2:
+        what = QStringLiteral("lower range %1").arg(double(value));
+        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.lowerRange = value; });
+        break;
+    default:
+        what = QStringLiteral("a long tag of letters past ASCII");
+        s.sim->updateDevice(0, [](SimulatedDevice &d) {
+            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
+            d.longTag.truncate(32);
+        });
+        break;
+    }
+    s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
+    readEveryMenu(s);
+}
+
+// The device comes to hold a code its model's list lacks (a unit of another kind of variable, a
+// code no list has, a classification its unit does not belong to), then the user reads it on the
+// page: the page shows what the device holds, never another item in its place.
+void stepPageOddList(Session &s, Random &random)
+{
+    static const quint8 units[] = {32, 39, 200, 250, 6, 1, 170};
+    static const quint8 classes[] = {64, 65, 66, 69, 0};
+    const int variable = pick(random, 4);
+    QString what;
+    if (chance(random, 50)) {
+        const quint8 unit = units[pick(random, int(sizeof(units)))];
+        what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
+        s.sim->updateDevice(0, [unit, variable](SimulatedDevice &d) {
+            d.units[variable] = unit;
+            if (variable == 0)
+                d.rangeUnits = unit;
+        });
+    } else {
+        const quint8 kind = classes[pick(random, int(sizeof(classes)))];
+        what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
+        s.sim->updateDevice(0, [kind, variable](SimulatedDevice &d) { d.classifications[variable] = kind; });
+    }
+    s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
+    readEveryMenu(s);
+}
+
 void stepPageWrite(Session &s, Random &)
 {
     TabDevice *page = s.page->page;
@@ -302,6 +390,135 @@ void stepPageWrite(Session &s, Random &)
     waitIdle();
     waitShown(page);
     afterWrite(s);
+}
+
+// The user's «Записать» meets a device that leaves the first write unanswered and refuses it at the
+// resend (keys typed first, until an edit waits). Once the write has ended, nothing shows as being
+// resent: the values the write carried as the device holds them are the device's as before it,
+// and only the user's edits are failed.
+void stepPageResentRefused(Session &s, Random &random)
+{
+    TabDevice *page = s.page->page;
+    s.notes << QStringLiteral("keys");
+    const auto waiting = [&s] { return !s.edits(0, shownOf(s.devices[0]).pending).isEmpty(); };
+    if (!waiting())
+        typeKeys(s, random);
+    // Else a number or a text typed whole into a row that takes it, in the first menu that has one.
+    // Now and then the number the row shows, mostly where no reply of the device ever carried the
+    // value: an edit all the same (the number is the program's, not the device's).
+    const bool shownNumber = chance(random, 40);
+    QList<QModelIndex> menus = menuIndexes(page);
+    std::shuffle(menus.begin(), menus.end(), random);
+    const HParameter *address = HartPortActions::pollingAddressParameter(*s.devices[0]);
+    const auto untoldOf = [](const HParameter *p) {
+        return p->readState != HParameter::StateRead && !p->testFlag(HParameter::FlagTold) && !p->isChanged();
+    };
+    for (int pass = shownNumber ? 0 : 1; pass < 2 && !waiting(); ++pass) {
+        for (const QModelIndex &menu : qAsConst(menus)) {
+            if (waiting())
+                break;
+            showMenuAt(s, menu);
+            const AppModelParameters *model = page->tableModel();
+            QList<QPair<int, HParameter *>> rows;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                HParameter *p = rowParameter(model, row);
+                std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+                const bool typed = p && (p->type() == HParameter::TypeFloat || p->type() == HParameter::TypeDouble ||
+                                         p->type() == HParameter::TypeInt || p->type() == HParameter::TypeString);
+                if (typed && p != address && p->isWritable() && !p->isHidden() && !p->isMeasured() &&
+                    (pass == 1 || untoldOf(p)))
+                    rows << qMakePair(row, p);
+            }
+            if (rows.isEmpty())
+                continue;
+            const auto chosen = rows[pick(random, rows.size())];
+            HParameter *p = chosen.second;
+            bool untold = false;
+            QVariant value;
+            {
+                std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+                untold = shownNumber && untoldOf(p);
+                if (!shownNumber)
+                    value = randomValue(p, s.devices[0], random);
+            }
+            if (shownNumber)
+                value = model->data(model->index(chosen.first, 1), Qt::EditRole);
+            s.notes.last() += QStringLiteral("; «%1» typed %2").arg(model->data(model->index(chosen.first, 0)).toString(), text(value));
+            QWidget *editor = DevicePageSteps::openEditor(page->tableView(), model->index(chosen.first, 1));
+            auto *line = editor ? editor->findChild<QLineEdit *>() : nullptr;
+            if (!line)
+                continue;
+            line->selectAll();
+            typeText(line, text(value));
+            QTest::keyClick(line, Qt::Key_Return);
+            waitIdle();
+            if (untold && !shownOf(s.devices[0]).pending.contains(p->key)) {
+                s.fail(QStringLiteral("(e) device: %1 typed as the number shown, %2, which no reply carried, is no edit")
+                           .arg(QString::fromLatin1(p->key), text(value)));
+                return;
+            }
+            takeTyped(s, p);
+        }
+    }
+    // What the step does from here is checked against the values as the keys left them.
+    s.before[0] = shownOf(s.devices[0]);
+    s.before[0].pending = s.edits(0, s.before[0].pending);
+    // A value a reply carried stays the device's after a later exchange of it failed (a silent
+    // write): the write may carry it as the device holds it.
+    {
+        const QMap<QByteArray, HParameter *> all = parametersOf(*s.devices[0]);
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const HParameter *p = it.value();
+            if (p->readState == HParameter::StateFailed && p->testFlag(HParameter::FlagTold) && !p->isMeasured())
+                s.before[0].device.insert(it.key(), ModelLine::valueOf(p, true));
+        }
+    }
+    if (!waiting() || !page->writeButton()->isEnabled()) {
+        s.notes.last() += QStringLiteral("; no edit");
+        return;
+    }
+    static const quint8 codes[] = {7, 16, 9};
+    const quint8 code = codes[pick(random, int(sizeof(codes)))];
+    s.notes.last() += QStringLiteral("; the device is silent to the first write and refuses its resend with %1, «Записать»")
+                          .arg(code);
+    Failure silent = Failure::silentOnce();
+    silent.writesOnly = true;
+    Failure refused = Failure::code(code);
+    refused.writesOnly = true;
+    // The silence uses up one of the refusal's count too: the resend meets the other.
+    refused.count = 2;
+    QMap<QByteArray, int> states;
+    const QMap<QByteArray, HParameter *> all = parametersOf(*s.devices[0]);
+    {
+        std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            states.insert(it.key(), it.value()->readState);
+    }
+    s.sim->setFailure(silent);
+    s.sim->addFailure(refused);
+    // Without the menu's read after the write (a setting of the user's): a read would hide what the
+    // write left shown.
+    Settings *settings = Settings::instance();
+    const QVariant readAfter = settings->value(idIsReadMenuAfterWrite);
+    settings->setValue(idIsReadMenuAfterWrite, false);
+    s.userWrite[0] = true;
+    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
+    waitIdle();
+    settings->setValue(idIsReadMenuAfterWrite, readAfter);
+    s.sim->clearFailures();
+    waitShown(page);
+    afterWrite(s);
+    std::lock_guard<std::mutex> values(s.devices[0]->valueMutex);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const HParameter *p = it.value();
+        if (p->readState != HParameter::StateRepeating || states.value(it.key()) == HParameter::StateRepeating)
+            continue;
+        s.fail(QStringLiteral("(r) device: %1 shows as resent after the write ended (%2, before it %3)")
+                   .arg(QString::fromLatin1(it.key()), p->isChanged() ? QStringLiteral("an edit") : QStringLiteral("no edit"))
+                   .arg(states.value(it.key())));
+        return;
+    }
 }
 
 // A procedure started from its button on the page; while its windows wait, keys are typed into the

@@ -10,5 +10,8 @@ void stepPageMenu(Session &s, Random &random);
 void stepPageRead(Session &s, Random &random);
 void stepPageWrite(Session &s, Random &random);
 void stepPageProcedure(Session &s, Random &random);
+void stepPageOddDevice(Session &s, Random &random);
+void stepPageOddList(Session &s, Random &random);
+void stepPageResentRefused(Session &s, Random &random);
 
 } // namespace sessions

@@ -95,6 +95,11 @@ QList<SessionPlayer::Target> SessionPlayer::targets()
                            device.lackingCommands = {14, 16};
                            line.add(device);
                        }
+                   },
+                   [] {
+                       SimulatedDevice device = SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0005);
+                       device.lackingCommands = {14, 16};
+                       return device;
                    }};
     return list;
 }

@@ -710,6 +710,11 @@ extern const StepKind kinds[] = {
     {"oddList", stepOddList, 4, 0},
     {"otherQuantity", stepOtherQuantity, 3, 0},
     {"testLeft", stepTestLeft, 3, 0},
+    // oddDevice and oddList through the window: the values read on the page.
+    {"pageOddDevice", stepPageOddDevice, 0, 4},
+    {"pageOddList", stepPageOddList, 0, 4},
+    // A write left unanswered once and refused at its resend.
+    {"pageResentRefused", stepPageResentRefused, 0, 4},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 

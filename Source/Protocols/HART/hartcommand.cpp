@@ -199,13 +199,20 @@ void HartCommand::markParametersFailed()
     markParameters(HParameter::StateFailed);
 }
 
-void HartCommand::markWriteRefused()
+void HartCommand::markWriteRefused(const HeldStates &beforeRetry)
 {
     const auto values = lockValues();
     QSet<const HParameter *> kept;
     for (const HartCommandData *item : qAsConst(requestItems)) {
         if (item->itemKind == HartCommandData::ParameterItem && item->parameter && !item->parameter->isChanged())
             kept.insert(item->parameter);
+    }
+    // A resend marked them all; what the write did not change is the device's again, as it was.
+    for (const HeldState &held : beforeRetry) {
+        if (kept.contains(held.parameter) && held.parameter->readState == HParameter::StateRepeating) {
+            held.parameter->readState = held.readState;
+            held.parameter->commandTag = held.commandTag;
+        }
     }
     for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
         for (HartCommandData *item : *items) {
@@ -218,10 +225,18 @@ void HartCommand::markWriteRefused()
     }
 }
 
-void HartCommand::markParametersRetrying()
+HartCommand::HeldStates HartCommand::markParametersRetrying()
 {
     const auto values = lockValues();
+    HeldStates held;
+    for (const QList<HartCommandData *> *items : {&responseItems, &requestItems}) {
+        for (const HartCommandData *item : *items) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+                held.append({item->parameter, item->parameter->readState, item->parameter->commandTag});
+        }
+    }
     markParameters(HParameter::StateRepeating);
+    return held;
 }
 
 bool HartCommand::checkNotSupported(quint8 responseCode, QString &text)

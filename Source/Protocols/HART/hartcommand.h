@@ -3,6 +3,7 @@
 #include <QBitArray>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -53,12 +54,23 @@ public:
     bool loadResponse(HartResponse &response);
     void applyReferenceRules(const QList<HartRule *> &rules) const;
 
+    // A value's marks as an exchange found them.
+    struct HeldState
+    {
+        HParameter *parameter;
+        quint8 readState;
+        quint16 commandTag;
+    };
+    using HeldStates = QVector<HeldState>;
+
     void markParametersFailed();
-    void markParametersRetrying();
+    // Marks the values as resent, and returns their marks from before.
+    HeldStates markParametersRetrying();
     // A write the device refused with an error code: it holds what it held. The values the write
     // was to change and those only its reply brings are marked failed, with the reason; the others
-    // its request carried stay the device's as they were.
-    void markWriteRefused();
+    // its request carried stay the device's as they were: as before the first resend, when it was
+    // resent (`beforeRetry`, what markParametersRetrying returned the first time).
+    void markWriteRefused(const HeldStates &beforeRetry = {});
     // The message under the device's value lock, for the worker that sets it while a page reads it.
     void setMessage(const QString &text);
 

@@ -6,6 +6,7 @@
 #include "hartensureentry.h"
 #include "harthandler.h"
 #include "hartmenu.h"
+#include "hartportactions.h"
 #include "hartprotocol.h"
 #include "hartrule.h"
 
@@ -58,7 +59,7 @@ void HartDevice::releaseParameter(HParameter *parameter)
     delete parameter;
 }
 
-void HartDevice::runUserChangeRules(HParameter *parameter)
+void HartDevice::runUserChangeRules(HParameter *parameter, bool typed)
 {
     std::vector<std::function<void()>> after;
     {
@@ -80,8 +81,14 @@ void HartDevice::runUserChangeRules(HParameter *parameter)
         }
         m_afterRules = nullptr;
         if (usersEdit) {
-            if (parameter)
+            // The number shown for a value the device never tells is not the device's: what the
+            // user typed there is news to it, and goes out with the user's writes.
+            if (parameter && typed && HartPortActions::isUntold(*this, parameter)) {
+                parameter->setInitialized(true);
+                parameter->markEditedOverUntold();
+            } else if (parameter) {
                 parameter->markEdited();
+            }
             for (HParameter *value : settled) {
                 if (value->differs())
                     value->markEdited();

@@ -250,7 +250,9 @@ public:
     // every value the rules change become the user's edits; inside one they are forced values. The caller must not hold the lock.
     // What a rule hands to afterValueRules runs once the lock is released (starting a task takes
     // the task handler's lock, which comes before a device's values).
-    void runUserChangeRules(HParameter *parameter);
+    // `typed`: the user typed the value into the page (not a file): one the device never tells is
+    // the user's edit also when it is the number shown before.
+    void runUserChangeRules(HParameter *parameter, bool typed = false);
     // A procedure runs and what is set now is its forced value, no edit of the user. Under the value lock.
     bool forcesValues() const { return m_procedureEdits != nullptr; }
     // Inside a rule: runs the call after the rules, outside the value lock; elsewhere: at once.

@@ -295,6 +295,7 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
     const int attempts = m_searching ? searchAttempts : m_configuredAttempts.load();
     bool answered = false;
     bool lineDown = false;
+    HartCommand::HeldStates beforeRetry;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         const bool transferred = transfer(*device, *command, requestText, mode);
         // Nothing to repeat over a line that is down: it was reported once, not per command.
@@ -314,7 +315,9 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
             if (logging && m_failureLogging)
                 logInfo(text, m_portIndex, address);
             command->setMessage(text);
-            command->markParametersRetrying();
+            HartCommand::HeldStates held = command->markParametersRetrying();
+            if (attempt == 1)
+                beforeRetry = std::move(held);
         }
         if (!wait(resendWaitMs, mode)) {
             command->markParametersFailed();
@@ -344,7 +347,7 @@ bool HartHandler::exchange(HartCommand *command, HartDevice *device, InterruptMo
         if (logging)
             logError(device->responseText, m_portIndex, address);
         if (command->kind == HartCommand::Write)
-            command->markWriteRefused();
+            command->markWriteRefused(beforeRetry);
         else
             command->markParametersFailed();
     } else {

@@ -71,6 +71,11 @@ bool HartPortActions::isToldByDevice(const HartDevice &device, const HParameter 
             !isLacked(device, parameter));
 }
 
+bool HartPortActions::isUntold(const HartDevice &device, const HParameter *parameter)
+{
+    return parameter && !isToldByDevice(device, parameter) && isLacked(device, parameter);
+}
+
 DeviceValuesOnly::DeviceValuesOnly(const QList<HParameter *> &parameters)
 {
     for (HParameter *parameter : parameters) {
@@ -323,12 +328,17 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
         // A value the device never told stays untold unless the copy or the file makes it an edit:
         // one equal to the program's starting value would go out later as the device's.
         const bool told = isToldByDevice(device, parameters[i]);
+        // The number shown for a value the device does not tell is not the device's: the copy's or
+        // the file's is an edit also when it is the same number (a procedure's file forces it).
+        const bool overUntold = !device.forcesValues() && isUntold(device, parameters[i]);
         const bool initialized = parameters[i]->isInitialized();
         // As the device holds it, also past the limits of what a user may type: a copy or a file
         // never turns a value into another number.
         if (!setParameterValue(parameters[i], value, false))
             return false;
-        if (!told && !parameters[i]->differs())
+        if (overUntold)
+            parameters[i]->markEditedOverUntold();
+        else if (!told && !parameters[i]->differs())
             parameters[i]->setInitialized(initialized);
     }
     return true;

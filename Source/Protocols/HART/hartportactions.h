@@ -98,6 +98,10 @@ public:
     // older revision lacks, a read the firmware lacks) counts only once a reply carried it. What
     // it holds otherwise is the program's starting value, or a file's, never the device's.
     static bool isToldByDevice(const HartDevice &device, const HParameter *parameter);
+    // Whether the device does not tell the value at all (no reply of it has carried the value, and
+    // none must): the number shown is never the device's, so a value the user chose for it is an
+    // edit whatever it is.
+    static bool isUntold(const HartDevice &device, const HParameter *parameter);
     // The parameter that command 6 writes the polling address from, if the device has one.
     static HParameter *pollingAddressParameter(const HartDevice &device);
 
