@@ -211,6 +211,25 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
         }
         steps << Step{tour[i], quint32(random())};
     }
+    // Then the triggers of faults a drawn session meets only now and then, each on purpose: edits
+    // written into a device lacking the write (64), a write refused once and the one after it, a
+    // unit changed under the program and read (with and without edits pending).
+    if (!page && edit >= 0 && write >= 0) {
+        const int fault64 = names.indexOf(QStringLiteral("fault64"));
+        const int refuseOnce = names.indexOf(QStringLiteral("refuseOnce"));
+        const int unitChanged = names.indexOf(QStringLiteral("unitChanged"));
+        auto edits = [&] {
+            for (int n = 0; n < 3; ++n)
+                steps << Step{edit, quint32(random())};
+        };
+        edits();
+        steps << Step{fault64, quint32(random())} << Step{write, quint32(random())};
+        edits();
+        steps << Step{refuseOnce, quint32(random())} << Step{write, quint32(random())} << Step{write, quint32(random())};
+        steps << Step{unitChanged, quint32(random())};
+        edits();
+        steps << Step{unitChanged, quint32(random())};
+    }
     return dropSkippedAfter(steps);
 }
 

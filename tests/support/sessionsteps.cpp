@@ -394,6 +394,58 @@ void stepFaultLike(Session &s, Random &random)
     s.faultSteps = 2;
 }
 
+// The device answers 64 (a command its firmware lacks) to every write through this step and the
+// next: the "Записать" after it meets it on whatever the edits put in the request.
+void stepFault64(Session &s, Random &)
+{
+    Failure fault = Failure::code(64, -1);
+    fault.writesOnly = true;
+    fault.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(fault);
+    s.notes << QStringLiteral("device 0 answers 64 to every write");
+    s.faultSteps = 2;
+}
+
+// The device refuses (7) the first write request only, through this step and the next: one
+// "Записать" meets the refusal, the one after goes through with what is still pending.
+void stepRefuseOnce(Session &s, Random &random)
+{
+    Failure fault = Failure::code(quint8(chance(random, 50) ? 7 : 16), -1);
+    fault.writesOnly = true;
+    fault.count = 1;
+    fault.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(fault);
+    s.notes << QStringLiteral("device 0 refuses its next write with %1").arg(fault.responseCode);
+    s.faultSteps = 3;
+}
+
+// The device comes to hold another unit of the same kind for its PV and its range (another
+// program chose it), then the user reads it, mostly with edits pending: what a model's rule derives
+// from the unit read is the device's, never an edit, and never goes over what the device reported
+// or over an edit.
+void stepUnitChanged(Session &s, Random &random)
+{
+    const quint8 pv = s.sim->device(0).units[0];
+    // Pressure (kPa, MPa, bar, psi) or length (ft, m, in, cm, mm): another of the PV's kind.
+    static const QList<QList<quint8>> kinds{{12, 237, 7, 6}, {44, 45, 47, 48, 49}};
+    QList<quint8> others;
+    for (const QList<quint8> &kind : kinds) {
+        if (kind.contains(pv))
+            others = kind;
+    }
+    others.removeAll(pv);
+    if (others.isEmpty())
+        return;
+    const quint8 unit = others[pick(random, others.size())];
+    s.sim->updateDevice(0, [unit](SimulatedDevice &d) {
+        d.units[0] = unit;
+        d.rangeUnits = unit;
+    });
+    s.notes << QStringLiteral("device 0 holds unit %1 for its PV and range (was %2)").arg(unit).arg(pv);
+    if (s.line)
+        s.line->readAll(s.devices[0]);
+}
+
 // The simulated device comes to hold a value outside the program's limits (another program wrote
 // it, or the firmware's limits are wider), then the user reads it.
 void stepOddDevice(Session &s, Random &random)
@@ -710,6 +762,11 @@ extern const StepKind kinds[] = {
     {"oddList", stepOddList, 4, 0},
     {"otherQuantity", stepOtherQuantity, 3, 0},
     {"testLeft", stepTestLeft, 3, 0},
+    // Played on purpose at the end of every tour (and now and then at random): the faults that a
+    // drawn session meets only sometimes.
+    {"fault64", stepFault64, 1, 0},
+    {"refuseOnce", stepRefuseOnce, 1, 0},
+    {"unitChanged", stepUnitChanged, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
