@@ -44,6 +44,7 @@
 #include "parameterstring.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDate>
 #include <QPointer>
 #include <QScopeGuard>
@@ -348,6 +349,7 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
                 shownOnPages.insert(p->key);
         }
     }
+    const QMap<QByteArray, HParameter *> all = parametersOf(*device);
     // The data of the step's success exchanges, for values the model's rules derive from them.
     QList<QByteArray> words, writes;
     for (const SimRequest &request : requests) {
@@ -387,8 +389,20 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         }
         return false;
     };
+    // A number in a write the device took, in either byte order (a memory block keeps its own).
+    auto inWrite = [&](const QVariant &value) {
+        if (inData(writes, value))
+            return true;
+        QList<QByteArray> reversed;
+        for (QByteArray data : writes) {
+            std::reverse(data.begin(), data.end());
+            reversed << data;
+        }
+        return inData(reversed, value);
+    };
     int unbacked = 0;
     QStringList seen;
+    QStringList outside;
     for (auto it = now.device.cbegin(); it != now.device.cend(); ++it) {
         const QByteArray &key = it.key();
         if (isVolatile(key) || (s.before[i].device.contains(key) && same(s.before[i].device[key], it.value())) ||
@@ -420,10 +434,37 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         if (!backed && ++unbacked <= 3)
             seen << QStringLiteral("%1 committed as %2 (was %3)")
                         .arg(QString::fromLatin1(key), text(it.value()), text(s.before[i].device.value(key)));
+        // A number the program wrote by a procedure's window is within the limits of the value it
+        // writes: the page would take no other. A device's own number past them (read before, or
+        // never changed here) goes back as it is.
+        const HParameter *p = all.value(key);
+        if (backed && s.procedureStep && p && shownOnPages.contains(key) && inWrite(it.value()) &&
+            (p->type() == HParameter::TypeFloat || p->type() == HParameter::TypeDouble ||
+             p->type() == HParameter::TypeInt)) {
+            double low = 0, high = 0;
+            if (p->type() == HParameter::TypeInt) {
+                low = double(static_cast<const ParameterInt *>(p)->minimum());
+                // A minimum of 2147483647 means no lower bound.
+                if (static_cast<const ParameterInt *>(p)->minimum() == 2147483647)
+                    low = -INFINITY;
+                high = double(static_cast<const ParameterInt *>(p)->maximum());
+            } else {
+                numberBounds(p, nullptr, low, high);
+            }
+            const double number = it.value().toDouble();
+            if (number < low || number > high)
+                outside << QStringLiteral("%1 committed as %2 (was %3) from a procedure's write, outside its limits %4..%5")
+                            .arg(QString::fromLatin1(key), text(it.value()), text(s.before[i].device.value(key)))
+                            .arg(low)
+                            .arg(high);
+        }
     }
     if (unbacked)
         s.fail(QStringLiteral("(w) %1: %2, and no success reply of the device in this step carried it")
                    .arg(who, seen.join(QStringLiteral("; "))));
+    // (l) The window would have let the user type no such number.
+    if (!outside.isEmpty())
+        s.fail(QStringLiteral("(l) %1: %2").arg(who, outside.join(QStringLiteral("; "))));
     // An edit that is no longer pending, its value unread since: the device took it in this step.
     if (i == 0) {
         for (auto it = s.settledUnread.cbegin(); it != s.settledUnread.cend(); ++it) {

@@ -553,7 +553,7 @@ void stepOtherQuantity(Session &s, Random &random)
 // `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
 // left (Cancel, the title bar, the stop button) before anything is set.
 void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
-                  bool leaveAtOnce = false)
+                  bool leaveAtOnce = false, bool wideInputs = false)
 {
     HartDevice *device = s.devices[0];
     if (device->actions.isEmpty())
@@ -561,7 +561,8 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     HartAction *action = chosen ? chosen : device->actions[pick(random, device->actions.size())];
     s.notes << QStringLiteral("«%1»").arg(action->name);
     s.procedureStep = true;
-    deviceMisbehaves(s, random);
+    if (!wideInputs)
+        deviceMisbehaves(s, random);
 
     ScriptedActionWindow &user = s.line->newUser();
     const quint32 seed = random();
@@ -569,11 +570,11 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
     // The user at the windows: values typed into them, buttons pressed, then a way out.
     const int presses = leaveAtOnce ? 1 : 1 + pick(random, 4);
-    const int lastWay = leaveAtOnce ? 1 + pick(random, 3) : pick(random, 4);
+    const int lastWay = leaveAtOnce ? 1 + pick(random, 3) : wideInputs ? 0 : pick(random, 4);
     for (int i = 0; i < presses; ++i) {
         const bool last = i == presses - 1;
         const int way = last ? lastWay : 0;
-        user.add([&user, seed, i, way, typed, rows, device](HartActionInput &record) {
+        user.add([&user, seed, i, way, typed, rows, device, wideInputs](HartActionInput &record) {
             Random own(seed + quint32(i));
             if (!rows.isEmpty() && i == 0) {
                 // Typed on the page while the procedure waits.
@@ -592,10 +593,10 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
                     }
                 }
             }
-            ScriptedActionWindow::edit([&record, &own, device] {
+            ScriptedActionWindow::edit([&record, &own, device, wideInputs] {
                 for (HParameter *p : qAsConst(record.parameters)) {
-                    if (p->isWritable() && !p->isHidden() && chance(own, 40)) {
-                        const QVariant value = randomValue(p, device, own);
+                    if (p->isWritable() && !p->isHidden() && (wideInputs || chance(own, 40))) {
+                        const QVariant value = wideInputs ? randomWideValue(p, device, own) : randomValue(p, device, own);
                         if (value.isValid())
                             ModelLine::setAsEditor(p, value);
                     }
@@ -655,6 +656,22 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
 void stepProcedure(Session &s, Random &random)
 {
     runProcedure(s, random, false);
+}
+
+// A procedure whose window writes values the page shows (service parameters, calibration
+// coefficients), every input typed over the whole range the window lets it take, then a button: what
+// it writes stays within the limits of the value it writes.
+void stepProcedureInputs(Session &s, Random &random)
+{
+    static const QStringList names{QStringLiteral("Запись сервисных параметров"),
+                                   QStringLiteral("Запись калибровочных коэффициентов")};
+    QList<HartAction *> actions;
+    for (HartAction *action : qAsConst(s.devices[0]->actions)) {
+        if (names.contains(action->name))
+            actions << action;
+    }
+    if (!actions.isEmpty())
+        runProcedure(s, random, false, actions[pick(random, actions.size())], false, true);
 }
 
 void stepTypeDuringProcedure(Session &s, Random &random)
@@ -767,6 +784,7 @@ extern const StepKind kinds[] = {
     {"fault64", stepFault64, 1, 0},
     {"refuseOnce", stepRefuseOnce, 1, 0},
     {"unitChanged", stepUnitChanged, 1, 0},
+    {"procedureInputs", stepProcedureInputs, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
