@@ -697,6 +697,30 @@ void check(Session &s, const QList<SimRequest> &requests)
                 s.editedIn[i][it.key()] = s.steps.size() - 1;
         }
 
+        // (u) A range hangs on the PV unit written with it: after the device refused the unit (44),
+        // no range goes out in another unit than the one the device holds. The simulator's record
+        // and memory are the oracle.
+        {
+            bool unitRefused = false;
+            for (const SimRequest &request : requests) {
+                if (!addressedTo(s, i, request))
+                    continue;
+                if (request.command == 44 && !succeeded(request))
+                    unitRefused = true;
+                else if (request.command == 44)
+                    unitRefused = false;
+                if (unitRefused && request.command == 35 && succeeded(request) && !request.data.isEmpty() &&
+                    quint8(request.data[0]) != simulated.units[0]) {
+                    s.fail(QStringLiteral("(u) %1: the unit write refused, the range went out in unit %2, the PV "
+                                          "is in unit %3")
+                               .arg(who)
+                               .arg(quint8(request.data[0]))
+                               .arg(simulated.units[0]));
+                    break;
+                }
+            }
+        }
+
         // Through the window, a reply the port read just before the step began may be taken in
         // only after the step's first look.
         checkDeviceWord(s, i, now, s.page ? s.previousTail + requests : requests);

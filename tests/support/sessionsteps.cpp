@@ -394,6 +394,50 @@ void stepFaultLike(Session &s, Random &random)
     s.faultSteps = 2;
 }
 
+// The PV's unit and its range typed, and the device refuses (7) the unit's write through this step
+// and the next: the "Записать" after it sends the range only in a unit the device took. (u) looks at
+// what the device holds.
+void stepUnitRefused(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    HParameter *unit = nullptr;
+    HParameter *range = nullptr;
+    s.line->read<int>(
+        [&] {
+            for (const HartCommand *command : device->commands) {
+                if (command->kind != HartCommand::Write || (command->number != 44 && command->number != 35))
+                    continue;
+                for (const HartCommandData *item : command->requestItems) {
+                    HParameter *p = item->parameter;
+                    if (!p || !p->isWritable() || p->readState != HParameter::StateRead)
+                        continue;
+                    if (command->number == 44 && p->type() == HParameter::TypeEnum && !unit)
+                        unit = p;
+                    if (command->number == 35 && p->type() == HParameter::TypeFloat && !range)
+                        range = p;
+                }
+            }
+            return 0;
+        },
+        device);
+    if (!unit || !range)
+        return;
+    QStringList typed;
+    for (HParameter *p : {unit, range}) {
+        const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+        if (!value.isValid())
+            continue;
+        typed << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+        typeEdit(s, p, value);
+    }
+    Failure refusal = Failure::code(7, 44);
+    refusal.writesOnly = true;
+    refusal.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(refusal);
+    s.faultSteps = 2;
+    s.notes << typed.join(QStringLiteral(", ")) + QStringLiteral(", the device refuses 44 with 7");
+}
+
 // The device answers 64 (a command its firmware lacks) to every write through this step and the
 // next: the "Записать" after it meets it on whatever the edits put in the request.
 void stepFault64(Session &s, Random &)
@@ -785,6 +829,7 @@ extern const StepKind kinds[] = {
     {"refuseOnce", stepRefuseOnce, 1, 0},
     {"unitChanged", stepUnitChanged, 1, 0},
     {"procedureInputs", stepProcedureInputs, 1, 0},
+    {"unitRefused", stepUnitRefused, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
