@@ -44,6 +44,7 @@
 #include "parameterstring.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDate>
 #include <QPointer>
 #include <QScopeGuard>
@@ -348,6 +349,7 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
                 shownOnPages.insert(p->key);
         }
     }
+    const QMap<QByteArray, HParameter *> all = parametersOf(*device);
     // The data of the step's success exchanges, for values the model's rules derive from them.
     QList<QByteArray> words, writes;
     for (const SimRequest &request : requests) {
@@ -387,8 +389,20 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         }
         return false;
     };
+    // A number in a write the device took, in either byte order (a memory block keeps its own).
+    auto inWrite = [&](const QVariant &value) {
+        if (inData(writes, value))
+            return true;
+        QList<QByteArray> reversed;
+        for (QByteArray data : writes) {
+            std::reverse(data.begin(), data.end());
+            reversed << data;
+        }
+        return inData(reversed, value);
+    };
     int unbacked = 0;
     QStringList seen;
+    QStringList outside;
     for (auto it = now.device.cbegin(); it != now.device.cend(); ++it) {
         const QByteArray &key = it.key();
         if (isVolatile(key) || (s.before[i].device.contains(key) && same(s.before[i].device[key], it.value())) ||
@@ -420,10 +434,37 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         if (!backed && ++unbacked <= 3)
             seen << QStringLiteral("%1 committed as %2 (was %3)")
                         .arg(QString::fromLatin1(key), text(it.value()), text(s.before[i].device.value(key)));
+        // A number the program wrote by a procedure's window is within the limits of the value it
+        // writes: the page would take no other. A device's own number past them (read before, or
+        // never changed here) goes back as it is.
+        const HParameter *p = all.value(key);
+        if (backed && s.procedureStep && p && shownOnPages.contains(key) && inWrite(it.value()) &&
+            (p->type() == HParameter::TypeFloat || p->type() == HParameter::TypeDouble ||
+             p->type() == HParameter::TypeInt)) {
+            double low = 0, high = 0;
+            if (p->type() == HParameter::TypeInt) {
+                low = double(static_cast<const ParameterInt *>(p)->minimum());
+                // A minimum of 2147483647 means no lower bound.
+                if (static_cast<const ParameterInt *>(p)->minimum() == 2147483647)
+                    low = -INFINITY;
+                high = double(static_cast<const ParameterInt *>(p)->maximum());
+            } else {
+                numberBounds(p, nullptr, low, high);
+            }
+            const double number = it.value().toDouble();
+            if (number < low || number > high)
+                outside << QStringLiteral("%1 committed as %2 (was %3) from a procedure's write, outside its limits %4..%5")
+                            .arg(QString::fromLatin1(key), text(it.value()), text(s.before[i].device.value(key)))
+                            .arg(low)
+                            .arg(high);
+        }
     }
     if (unbacked)
         s.fail(QStringLiteral("(w) %1: %2, and no success reply of the device in this step carried it")
                    .arg(who, seen.join(QStringLiteral("; "))));
+    // (l) The window would have let the user type no such number.
+    if (!outside.isEmpty())
+        s.fail(QStringLiteral("(l) %1: %2").arg(who, outside.join(QStringLiteral("; "))));
     // An edit that is no longer pending, its value unread since: the device took it in this step.
     if (i == 0) {
         for (auto it = s.settledUnread.cbegin(); it != s.settledUnread.cend(); ++it) {
@@ -654,6 +695,30 @@ void check(Session &s, const QList<SimRequest> &requests)
         for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
             if (!s.before[i].pending.contains(it.key()) || !same(s.before[i].pending[it.key()], it.value()))
                 s.editedIn[i][it.key()] = s.steps.size() - 1;
+        }
+
+        // (u) A range hangs on the PV unit written with it: after the device refused the unit (44),
+        // no range goes out in another unit than the one the device holds. The simulator's record
+        // and memory are the oracle.
+        {
+            bool unitRefused = false;
+            for (const SimRequest &request : requests) {
+                if (!addressedTo(s, i, request))
+                    continue;
+                if (request.command == 44 && !succeeded(request))
+                    unitRefused = true;
+                else if (request.command == 44)
+                    unitRefused = false;
+                if (unitRefused && request.command == 35 && succeeded(request) && !request.data.isEmpty() &&
+                    quint8(request.data[0]) != simulated.units[0]) {
+                    s.fail(QStringLiteral("(u) %1: the unit write refused, the range went out in unit %2, the PV "
+                                          "is in unit %3")
+                               .arg(who)
+                               .arg(quint8(request.data[0]))
+                               .arg(simulated.units[0]));
+                    break;
+                }
+            }
         }
 
         // Through the window, a reply the port read just before the step began may be taken in

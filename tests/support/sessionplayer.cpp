@@ -165,9 +165,13 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
 {
     Random random(seed);
     const QStringList skipped = qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // The triggers played at the end of the tour, each with the step it must meet, are not drawn into it.
+    static const QStringList ownPlace{QStringLiteral("fault64"), QStringLiteral("refuseOnce"), QStringLiteral("unitChanged"),
+                                      QStringLiteral("procedureInputs"), QStringLiteral("unitRefused")};
     QList<int> tour;
     for (int kind = 0; kind < kindCount; ++kind) {
-        if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)))
+        if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)) &&
+            !ownPlace.contains(QLatin1String(kinds[kind].name)))
             tour << kind;
     }
     std::shuffle(tour.begin(), tour.end(), random);
@@ -215,6 +219,28 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
             continue;
         }
         steps << Step{tour[i], quint32(random())};
+    }
+    // Then the triggers of faults a drawn session meets only now and then, each on purpose: edits
+    // written into a device lacking the write (64), a write refused once and the one after it, a
+    // unit changed under the program and read (with and without edits pending), a procedure's
+    // window inputs typed over their whole range, a PV unit and range written with the unit refused.
+    if (!page && edit >= 0 && write >= 0) {
+        const int fault64 = names.indexOf(QStringLiteral("fault64"));
+        const int refuseOnce = names.indexOf(QStringLiteral("refuseOnce"));
+        const int unitChanged = names.indexOf(QStringLiteral("unitChanged"));
+        auto edits = [&] {
+            for (int n = 0; n < 3; ++n)
+                steps << Step{edit, quint32(random())};
+        };
+        edits();
+        steps << Step{fault64, quint32(random())} << Step{write, quint32(random())};
+        edits();
+        steps << Step{refuseOnce, quint32(random())} << Step{write, quint32(random())} << Step{write, quint32(random())};
+        steps << Step{unitChanged, quint32(random())};
+        edits();
+        steps << Step{unitChanged, quint32(random())};
+        steps << Step{names.indexOf(QStringLiteral("procedureInputs")), quint32(random())};
+        steps << Step{names.indexOf(QStringLiteral("unitRefused")), quint32(random())} << Step{write, quint32(random())};
     }
     return dropSkippedAfter(steps);
 }

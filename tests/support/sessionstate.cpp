@@ -81,6 +81,9 @@ bool same(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         if (std::isnan(x) || std::isnan(y))
             return std::isnan(x) && std::isnan(y);
+        // Infinities of one sign are the same (their difference is no number).
+        if (x == y)
+            return true;
         return std::fabs(x - y) <= 1e-5 * qMax(1.0, qMax(std::fabs(x), std::fabs(y)));
     }
     if (a.type() == QVariant::String || b.type() == QVariant::String) {

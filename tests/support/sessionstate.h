@@ -42,6 +42,8 @@ QMap<QByteArray, HParameter *> parametersOf(const HartDevice &device);
 bool hasUserRule(const HartDevice &device, const HParameter *parameter);
 // The values the page lets the user type into; `wide`: times and the polling address too.
 QList<HParameter *> editable(const HartDevice &device, bool withoutRules, bool wide = false);
+// A float's or double's limits, narrowed by the bounds the model's rules give it now.
+void numberBounds(const HParameter *p, const HartDevice *device, double &low, double &high);
 // A valid value of the parameter's type that differs, where it can, from the one it shows.
 QVariant randomValue(const HParameter *p, const HartDevice *device, Random &random);
 // A value over the whole range of the parameter's type as the page bounds it, its limits often:

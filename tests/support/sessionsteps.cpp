@@ -394,6 +394,102 @@ void stepFaultLike(Session &s, Random &random)
     s.faultSteps = 2;
 }
 
+// The PV's unit and its range typed, and the device refuses (7) the unit's write through this step
+// and the next: the "Записать" after it sends the range only in a unit the device took. (u) looks at
+// what the device holds.
+void stepUnitRefused(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    HParameter *unit = nullptr;
+    HParameter *range = nullptr;
+    s.line->read<int>(
+        [&] {
+            for (const HartCommand *command : device->commands) {
+                if (command->kind != HartCommand::Write || (command->number != 44 && command->number != 35))
+                    continue;
+                for (const HartCommandData *item : command->requestItems) {
+                    HParameter *p = item->parameter;
+                    if (!p || !p->isWritable() || p->readState != HParameter::StateRead)
+                        continue;
+                    if (command->number == 44 && p->type() == HParameter::TypeEnum && !unit)
+                        unit = p;
+                    if (command->number == 35 && p->type() == HParameter::TypeFloat && !range)
+                        range = p;
+                }
+            }
+            return 0;
+        },
+        device);
+    if (!unit || !range)
+        return;
+    QStringList typed;
+    for (HParameter *p : {unit, range}) {
+        const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+        if (!value.isValid())
+            continue;
+        typed << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+        typeEdit(s, p, value);
+    }
+    Failure refusal = Failure::code(7, 44);
+    refusal.writesOnly = true;
+    refusal.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(refusal);
+    s.faultSteps = 2;
+    s.notes << typed.join(QStringLiteral(", ")) + QStringLiteral(", the device refuses 44 with 7");
+}
+
+// The device answers 64 (a command its firmware lacks) to every write through this step and the
+// next: the "Записать" after it meets it on whatever the edits put in the request.
+void stepFault64(Session &s, Random &)
+{
+    Failure fault = Failure::code(64, -1);
+    fault.writesOnly = true;
+    fault.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(fault);
+    s.notes << QStringLiteral("device 0 answers 64 to every write");
+    s.faultSteps = 2;
+}
+
+// The device refuses (7) the first write request only, through this step and the next: one
+// "Записать" meets the refusal, the one after goes through with what is still pending.
+void stepRefuseOnce(Session &s, Random &random)
+{
+    Failure fault = Failure::code(quint8(chance(random, 50) ? 7 : 16), -1);
+    fault.writesOnly = true;
+    fault.count = 1;
+    fault.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(fault);
+    s.notes << QStringLiteral("device 0 refuses its next write with %1").arg(fault.responseCode);
+    s.faultSteps = 3;
+}
+
+// The device comes to hold another unit of the same kind for its PV and its range (another
+// program chose it), then the user reads it, mostly with edits pending: what a model's rule derives
+// from the unit read is the device's, never an edit, and never goes over what the device reported
+// or over an edit.
+void stepUnitChanged(Session &s, Random &random)
+{
+    const quint8 pv = s.sim->device(0).units[0];
+    // Pressure (kPa, MPa, bar, psi) or length (ft, m, in, cm, mm): another of the PV's kind.
+    static const QList<QList<quint8>> kinds{{12, 237, 7, 6}, {44, 45, 47, 48, 49}};
+    QList<quint8> others;
+    for (const QList<quint8> &kind : kinds) {
+        if (kind.contains(pv))
+            others = kind;
+    }
+    others.removeAll(pv);
+    if (others.isEmpty())
+        return;
+    const quint8 unit = others[pick(random, others.size())];
+    s.sim->updateDevice(0, [unit](SimulatedDevice &d) {
+        d.units[0] = unit;
+        d.rangeUnits = unit;
+    });
+    s.notes << QStringLiteral("device 0 holds unit %1 for its PV and range (was %2)").arg(unit).arg(pv);
+    if (s.line)
+        s.line->readAll(s.devices[0]);
+}
+
 // The simulated device comes to hold a value outside the program's limits (another program wrote
 // it, or the firmware's limits are wider), then the user reads it.
 void stepOddDevice(Session &s, Random &random)
@@ -501,7 +597,7 @@ void stepOtherQuantity(Session &s, Random &random)
 // `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
 // left (Cancel, the title bar, the stop button) before anything is set.
 void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
-                  bool leaveAtOnce = false)
+                  bool leaveAtOnce = false, bool wideInputs = false)
 {
     HartDevice *device = s.devices[0];
     if (device->actions.isEmpty())
@@ -509,7 +605,8 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     HartAction *action = chosen ? chosen : device->actions[pick(random, device->actions.size())];
     s.notes << QStringLiteral("«%1»").arg(action->name);
     s.procedureStep = true;
-    deviceMisbehaves(s, random);
+    if (!wideInputs)
+        deviceMisbehaves(s, random);
 
     ScriptedActionWindow &user = s.line->newUser();
     const quint32 seed = random();
@@ -517,11 +614,11 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
     // The user at the windows: values typed into them, buttons pressed, then a way out.
     const int presses = leaveAtOnce ? 1 : 1 + pick(random, 4);
-    const int lastWay = leaveAtOnce ? 1 + pick(random, 3) : pick(random, 4);
+    const int lastWay = leaveAtOnce ? 1 + pick(random, 3) : wideInputs ? 0 : pick(random, 4);
     for (int i = 0; i < presses; ++i) {
         const bool last = i == presses - 1;
         const int way = last ? lastWay : 0;
-        user.add([&user, seed, i, way, typed, rows, device](HartActionInput &record) {
+        user.add([&user, seed, i, way, typed, rows, device, wideInputs](HartActionInput &record) {
             Random own(seed + quint32(i));
             if (!rows.isEmpty() && i == 0) {
                 // Typed on the page while the procedure waits.
@@ -540,10 +637,10 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
                     }
                 }
             }
-            ScriptedActionWindow::edit([&record, &own, device] {
+            ScriptedActionWindow::edit([&record, &own, device, wideInputs] {
                 for (HParameter *p : qAsConst(record.parameters)) {
-                    if (p->isWritable() && !p->isHidden() && chance(own, 40)) {
-                        const QVariant value = randomValue(p, device, own);
+                    if (p->isWritable() && !p->isHidden() && (wideInputs || chance(own, 40))) {
+                        const QVariant value = wideInputs ? randomWideValue(p, device, own) : randomValue(p, device, own);
                         if (value.isValid())
                             ModelLine::setAsEditor(p, value);
                     }
@@ -603,6 +700,22 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
 void stepProcedure(Session &s, Random &random)
 {
     runProcedure(s, random, false);
+}
+
+// A procedure whose window writes values the page shows (service parameters, calibration
+// coefficients), every input typed over the whole range the window lets it take, then a button: what
+// it writes stays within the limits of the value it writes.
+void stepProcedureInputs(Session &s, Random &random)
+{
+    static const QStringList names{QStringLiteral("Запись сервисных параметров"),
+                                   QStringLiteral("Запись калибровочных коэффициентов")};
+    QList<HartAction *> actions;
+    for (HartAction *action : qAsConst(s.devices[0]->actions)) {
+        if (names.contains(action->name))
+            actions << action;
+    }
+    if (!actions.isEmpty())
+        runProcedure(s, random, false, actions[pick(random, actions.size())], false, true);
 }
 
 void stepTypeDuringProcedure(Session &s, Random &random)
@@ -715,6 +828,13 @@ extern const StepKind kinds[] = {
     {"pageOddList", stepPageOddList, 0, 4},
     // A write left unanswered once and refused at its resend.
     {"pageResentRefused", stepPageResentRefused, 0, 4},
+    // Played on purpose at the end of every tour (and now and then at random): the faults that a
+    // drawn session meets only sometimes.
+    {"fault64", stepFault64, 1, 0},
+    {"refuseOnce", stepRefuseOnce, 1, 0},
+    {"unitChanged", stepUnitChanged, 1, 0},
+    {"procedureInputs", stepProcedureInputs, 1, 0},
+    {"unitRefused", stepUnitRefused, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
