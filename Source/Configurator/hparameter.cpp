@@ -233,8 +233,24 @@ void HParameter::setCurrentValue(const QVariant &value, bool clamped)
     }
 }
 
+namespace {
+// An edit over a value the device never told may be the very number shown: it is set aside and
+// put back as such an edit, or it would come back as no edit at all.
+struct EditOverUntold
+{
+    QVariant value;
+};
+} // namespace
+
 std::any HParameter::setAside()
 {
+    if (testFlag(FlagEdited) && testFlag(FlagOverUntold)) {
+        const QVariant value = currentValue();
+        if (!value.isValid())
+            return {};
+        revert();
+        return EditOverUntold{value};
+    }
     if (!differs())
         return {};
     // A NaN the device gave counts as changed, but nobody typed it.
@@ -256,6 +272,12 @@ void HParameter::putBack(const std::any &value, bool asEdit)
 {
     if (!value.has_value())
         return;
+    if (const auto *edit = std::any_cast<EditOverUntold>(&value)) {
+        setCurrentValue(edit->value, false);
+        if (asEdit)
+            markEditedOverUntold();
+        return;
+    }
     setCurrentValue(std::any_cast<QVariant>(value), false);
     if (asEdit)
         markEdited();

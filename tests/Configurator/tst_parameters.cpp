@@ -50,6 +50,8 @@ private slots:
 
     void editSetAsideComesBack_data();
     void editSetAsideComesBack();
+    void untoldEditSetAsideComesBack_data() { editSetAsideComesBack_data(); }
+    void untoldEditSetAsideComesBack();
     void editComesBackPastLimitsSetMeanwhile();
 };
 
@@ -630,6 +632,29 @@ void TestParameters::editSetAsideComesBack()
     QVERIFY(p.differs());
     p.revert();
     QCOMPARE(p.toString(), texts[1]);
+}
+
+// The number shown for a value the device never told, chosen by the user, is an edit all the
+// same: a procedure sets it aside like any edit (its own value then is no edit of the user's), and
+// it comes back as that edit.
+void TestParameters::untoldEditSetAsideComesBack()
+{
+    QFETCH(ValueSetter, parameter);
+    HParameter &p = *parameter.parameter;
+    parameter.set(0);
+    const QString shown = p.toString();
+    p.markEditedOverUntold();
+    QVERIFY(p.isChanged());
+    const std::any edit = p.setEditAside();
+    QVERIFY(edit.has_value());
+    QVERIFY(!p.isChanged());
+    // The procedure's own value, gone when it ends.
+    parameter.set(2);
+    QVERIFY(!p.isChanged());
+    p.revert();
+    p.putEditBack(edit);
+    QCOMPARE(p.toString(), shown);
+    QVERIFY(p.isChanged());
 }
 
 namespace {
