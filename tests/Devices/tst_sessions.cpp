@@ -182,6 +182,13 @@ void TestSessions::replays_data()
     // The like device holding a damping past the program's limits (6000): a later step showed it
     // bounded to 5000 (the checker's own look at a request put it through the editor's limits).
     QTest::newRow("odd damping then an edit 0xEB0C") << "0xEB0C" << "oddDevice:2428138560 edit:3681395289";
+    // A range write left unanswered on a device holding a unit outside the list (250): its file
+    // still carries the unit as the device told it, and the like device takes it as an edit (the
+    // checker took only values whose last exchange succeeded for the file's).
+    QTest::newRow("unanswered range, file into a like device 0xEB0C")
+        << "0xEB0C"
+        << "oddList:2673804369 readAll:3657599840 editWide:312463773 fault:4079957908 write:1032869077 fault:44458233 "
+           "saveLoadLike:2332932354";
     // A file of a device holding a damping past the limits (-3.4e38), or a unit of another quantity
     // (psi for a flowmeter's PV), loaded into the like device: the load was refused.
     QTest::newRow("odd damping in a file for the like device 0xEB16")
@@ -242,6 +249,10 @@ void TestSessions::pageReplays_data()
     // current, and the check must come after that procedure, not while it runs.
     QTest::newRow("fixed current mode typed") << QStringLiteral("0xEB1C")
                                               << QStringLiteral("pageWrite:3533073933 keys:472177966");
+    // HART 5: 266 typed for the fixed current, bounded to 20 mA, then «Установить ток 20 мА»: the
+    // procedure's own 20 is no leak of the edit (the window has no replay to tell them apart).
+    QTest::newRow("procedure's 20 mA equal to an edit hart5")
+        << QStringLiteral("hart5") << QStringLiteral("fault:4108559618 keys:2129952045 pageProcedure:2320168979");
 }
 
 void TestSessions::pageReplays()

@@ -135,25 +135,29 @@ struct OutgoingFault
     HartCommandData *item = nullptr;
     QByteArray sent;
     SimRequest request;
-    int ordinal = 0; // of the step's requests with its command, frame and address
 };
 
 // A procedure may send a constant of its own that happens to equal the user's edit. The session
 // replayed without the step that made the edit tells it from a leak: the same request then carries
-// the same bits only when they were never the edit's. Without a replay the suspicion stands.
+// the same bits only when they were never the edit's. Without a replay the suspicion stands,
+// except in a window's procedure: one program per process leaves the window no replay, and a
+// number typed past its limits meets a procedure's own constant there (20 mA); the line sessions
+// replay the same procedures with edits pending.
 bool carriesEdit(Session &s, int device, const OutgoingFault &suspect)
 {
     const int made = s.editedIn[device].value(suspect.key, -1);
-    if (!s.replay || made < 0 || made >= s.steps.size() - 1)
+    if (!s.replay)
+        return !(s.page && !s.steps.isEmpty() && qstrcmp(kinds[s.steps.last().kind].name, "pageProcedure") == 0);
+    if (made < 0 || made >= s.steps.size() - 1)
         return true;
     QList<SessionPlayer::Step> without = s.steps;
     without.removeAt(made);
-    int ordinal = 0;
+    // Without the edit the requests may come in another count (a device's silence met elsewhere):
+    // the same command carrying the same bits anywhere says the number is the procedure's own.
     for (const SimRequest &request : s.replay(without)) {
-        if (request.longFrame != suspect.request.longFrame || request.address != suspect.request.address ||
-            request.command != suspect.request.command || ordinal++ != suspect.ordinal)
-            continue;
-        return fieldBits(request.data, *suspect.item) != suspect.sent;
+        if (request.longFrame == suspect.request.longFrame && request.address == suspect.request.address &&
+            request.command == suspect.request.command && fieldBits(request.data, *suspect.item) == suspect.sent)
+            return false;
     }
     return true;
 }
@@ -607,14 +611,10 @@ void check(Session &s, const QList<SimRequest> &requests)
         {
             std::lock_guard<std::mutex> values(device->valueMutex);
             {
-                // Requests of one command to one address so far, for finding the request in a replay.
-                QHash<QByteArray, int> sentBefore;
                 for (const SimRequest &request : requests) {
                     const bool mine = addressedTo(s, i, request);
                     if (!mine)
                         continue;
-                    const int ordinal =
-                        sentBefore[QByteArray::number(request.command) + (request.longFrame ? 'L' : 'S') + request.address]++;
                     // Commands that share a number (one per device variable) differ in what
                     // they carry: the request is judged as the one it matches best.
                     QList<OutgoingFault> best;
@@ -663,7 +663,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                            .arg(who)
                                                            .arg(request.command)
                                                            .arg(QString::fromLatin1(key), text(s.before[i].pending[key])),
-                                                       key, item, sent, request, ordinal};
+                                                       key, item, sent, request};
                             // A value that is none of the device's, a procedure's or the user's own
                             // (in the user's writes) is foreign, whatever it is.
                             else if (s.userWrite[i] || (!s.procedureStep && !s.page && !s.forced.contains(key)))
@@ -675,7 +675,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                                 text(s.before[i].device.value(key)),
                                                                 QString::fromLatin1(allowed.value(0)),
                                                                 text(s.before[i].pending.value(key))),
-                                                       QByteArray(), nullptr, QByteArray(), SimRequest(), 0};
+                                                       QByteArray(), nullptr, QByteArray(), SimRequest()};
                         }
                         if (!judged || faults.size() < best.size())
                             best = faults;

@@ -202,7 +202,19 @@ void saveAndLoad(Session &s, int into)
         s.fail(QStringLiteral("file: the save failed"));
         return;
     }
-    const Values saved = shownOf(s.devices[0]).device;
+    Values saved = shownOf(s.devices[0]).device;
+    // A value the device told whose last write failed (unanswered) is still the device's as it
+    // told it, and the file keeps it.
+    s.line->read<int>(
+        [&] {
+            for (const HParameter *p : parametersOf(*s.devices[0])) {
+                if (p->readState == HParameter::StateFailed && p->testFlag(HParameter::FlagTold) && !p->isChanged() &&
+                    !p->isMeasured())
+                    saved.insert(p->key, ModelLine::valueOf(p, true));
+            }
+            return 0;
+        },
+        s.devices[0]);
     s.line->log.clear();
     if (!portAction(s, s.devices[into], path, HartPortActions::readAndLoad)) {
         s.fail(QStringLiteral("file: the load failed: %1").arg(s.line->log.texts().join(QStringLiteral("; "))));
