@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +96,15 @@ qint64 residentKiB()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// What malloc hands out now, and what it holds from the system (its arenas and mappings), KiB:
+// the first growing is a leak, the second alone is fragmentation.
+void heapKiB(qint64 *inUse, qint64 *held)
+{
+    const struct mallinfo2 info = mallinfo2();
+    *inUse = qint64(info.uordblks + info.hblkhd) / 1024;
+    *held = qint64(info.arena + info.hblkhd) / 1024;
 }
 
 double share(const std::vector<qint64> &sorted, double at)
@@ -296,33 +306,45 @@ int main(int argc, char *argv[])
     if (minutes > 0) {
         std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
                     paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
-        std::printf("%7s | %-38s | %9s | %-33s | %9s | %8s\n", "minutes", "tick lateness ms (median/99.9%/worst)",
-                    "GUI CPU %", "redraws (count/median/max CPU ms)", "samples", "RSS KiB");
+        std::printf("%7s | %-38s | %9s | %-33s | %9s | %8s | %-21s | %s\n", "minutes",
+                    "tick lateness ms (median/99.9%/worst)", "GUI CPU %", "redraws (count/median/max CPU ms)",
+                    "samples", "RSS KiB", "heap KiB (used/held)", "feed wait ms");
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
+        std::vector<qint64> periodHeap;
         for (int done = 0; done < minutes; done += every) {
             const int length = qMin(every, minutes - done);
             redrawCpu.clear();
             const int redrawsBefore = redraws;
             const qint64 cpu = threadCpu();
+            model->takeLongestFeedWait();
             const std::vector<qint64> lateness = measure(length * 60);
+            const double feedWait = model->takeLongestFeedWait() / 1e6;
             const double busy = double(threadCpu() - cpu) / 1e7 / (length * 60);
             int samples = 0;
             if (graph)
                 countPlotted(&samples);
             const qint64 rss = residentKiB();
+            qint64 heapUsed = 0;
+            qint64 heapHeld = 0;
+            heapKiB(&heapUsed, &heapHeld);
             periodCpu.push_back(busy);
             periodRss.push_back(rss);
-            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld\n", done,
+            periodHeap.push_back(heapUsed);
+            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld | %9lld / %9lld | "
+                        "%8.2f\n",
+                        done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
-                        rss);
+                        rss, heapUsed, heapHeld, feedWait);
             std::fflush(stdout);
         }
         if (periodCpu.size() >= 2) {
-            std::printf("GUI CPU of the last period / the first: %.2f; RSS of the last period - the first: %+lld KiB\n",
-                        periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front());
+            std::printf("GUI CPU of the last period / the first: %.2f; RSS of the last period - the first: %+lld KiB, "
+                        "heap in use %+lld KiB\n",
+                        periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front(),
+                        periodHeap.back() - periodHeap.front());
         }
         std::printf("goals: GUI CPU of the last ten minutes at most 1.2 x the first ten, RSS flat once the buffers "
                     "are full\n");
@@ -331,7 +353,9 @@ int main(int argc, char *argv[])
     }
 
     const qint64 cpuBefore = threadCpu();
+    model->takeLongestFeedWait();
     const std::vector<qint64> polling = measure(seconds);
+    const double feedWait = model->takeLongestFeedWait() / 1e6;
     const double guiCpu = double(threadCpu() - cpuBefore) / 1e7 / seconds;
     const double worst =
         report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
@@ -343,6 +367,7 @@ int main(int argc, char *argv[])
                     variables, samples, redraws, median(redrawCpu),
                     redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()));
     }
+    std::printf("longest wait of a port thread's feed for the graph model's lock: %.2f ms (goal 5)\n", feedWait);
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals,
                 listUpdates);
     std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n",
