@@ -32,13 +32,13 @@ void GraphSampleStore::append(double key, double value)
 {
     if (!m_data.empty() && key < m_data.back().key) {
         const auto place =
-            std::upper_bound(m_data.begin(), m_data.end(), key,
+            std::upper_bound(m_data.cbegin(), m_data.cend(), key,
                              [](double k, const QCPGraphData &sample) { return k < sample.key; });
-        m_data.insert(place, QCPGraphData(key, value));
+        m_data.insert(size_t(place - m_data.cbegin()), QCPGraphData(key, value));
         summariseAll();
         return;
     }
-    m_data.emplace_back(key, value);
+    m_data.push_back(QCPGraphData(key, value));
     const qint64 number = sequence(size() - 1);
     summarise(number, value);
     if (!std::isnan(value)) {
@@ -86,7 +86,7 @@ void GraphSampleStore::removeOldest(int n)
         clear();
         return;
     }
-    m_data.erase(m_data.begin(), m_data.begin() + n);
+    m_data.pop_front(size_t(n));
     m_base += n;
     forgetFront();
 }
@@ -115,7 +115,7 @@ void GraphSampleStore::clear()
     // The numbers go on: a reader that let go of the lock in the middle of the old samples finds
     // them gone rather than taking the new ones (after a change of unit, say) for theirs.
     m_base += qint64(m_data.size());
-    std::deque<QCPGraphData>().swap(m_data);
+    m_data.clear();
     for (Level &level : m_levels)
         level = Level();
     m_firstValue = m_lastValue = -1;
@@ -129,9 +129,9 @@ int GraphSampleStore::findBegin(double key) const
 
 int GraphSampleStore::findEnd(double key) const
 {
-    const auto after = std::upper_bound(m_data.begin(), m_data.end(), key,
+    const auto after = std::upper_bound(m_data.cbegin(), m_data.cend(), key,
                                         [](double k, const QCPGraphData &sample) { return k < sample.key; });
-    const int index = int(after - m_data.begin());
+    const int index = int(after - m_data.cbegin());
     return index < size() ? index + 1 : index;
 }
 
@@ -174,9 +174,9 @@ int GraphSampleStore::lowerBound(double key, int from, int ahead) const
             high = probe;
         }
     }
-    const auto found = std::lower_bound(m_data.begin() + low + 1, m_data.begin() + high, key,
+    const auto found = std::lower_bound(m_data.cbegin() + low + 1, m_data.cbegin() + high, key,
                                         [](const QCPGraphData &sample, double k) { return sample.key < k; });
-    return int(found - m_data.begin());
+    return int(found - m_data.cbegin());
 }
 
 template <typename Raw, typename Block>
@@ -219,9 +219,8 @@ GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
     decompose(
         sequence(begin), sequence(end),
         [&](qint64 from, qint64 to) {
-            auto it = m_data.cbegin() + (from - m_base);
-            for (qint64 number = from; number < to; ++number, ++it)
-                result.add(it->value);
+            m_data.forEach(size_t(from - m_base), size_t(to - m_base),
+                           [&](const QCPGraphData &sample) { result.add(sample.value); });
         },
         [&](int level, qint64 index) {
             const Level &blocks = m_levels[level];
@@ -239,12 +238,11 @@ void GraphSampleStore::extremes(int begin, int end, double *min, double *max) co
         decompose(
             sequence(begin), sequence(end),
             [&](qint64 from, qint64 to) {
-                auto it = m_data.cbegin() + (from - m_base);
-                for (qint64 number = from; number < to; ++number, ++it) {
-                    const double value = it->value;
+                m_data.forEach(size_t(from - m_base), size_t(to - m_base), [&](const QCPGraphData &sample) {
+                    const double value = sample.value;
                     low = value < low ? value : low;
                     high = value > high ? value : high;
-                }
+                });
             },
             [&](int level, qint64 index) {
                 const Level &blocks = m_levels[level];
@@ -343,9 +341,9 @@ public:
         } else if (summary.finite == 0) {
             close();
         } else if (level == 0) {
-            auto it = m_store.m_data.cbegin() + (first - m_store.m_base);
-            for (qint64 number = first; number < end; ++number, ++it)
-                sample(number, it->value);
+            qint64 number = first;
+            m_store.m_data.forEach(size_t(first - m_store.m_base), size_t(end - m_store.m_base),
+                                   [&](const QCPGraphData &data) { sample(number++, data.value); });
         } else {
             for (qint64 part = index * blockSize; part < (index + 1) * blockSize; ++part)
                 block(level - 1, part);
@@ -388,9 +386,9 @@ void GraphSampleStore::finiteRuns(int begin, int end, QVector<Run> *out) const
     decompose(
         sequence(begin), sequence(end),
         [&](qint64 from, qint64 to) {
-            auto it = m_data.cbegin() + (from - m_base);
-            for (qint64 number = from; number < to; ++number, ++it)
-                walk.sample(number, it->value);
+            qint64 number = from;
+            m_data.forEach(size_t(from - m_base), size_t(to - m_base),
+                           [&](const QCPGraphData &data) { walk.sample(number++, data.value); });
         },
         [&](int level, qint64 index) { walk.block(level, index); });
     walk.close();

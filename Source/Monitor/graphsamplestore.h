@@ -1,9 +1,10 @@
 #pragma once
 
+#include "samplechunks.h"
+
 #include <qcustomplot.h>
 
 #include <QVector>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -21,7 +22,7 @@
 class GraphSampleStore
 {
 public:
-    using const_iterator = std::deque<QCPGraphData>::const_iterator;
+    using const_iterator = SampleChunks::const_iterator;
 
     // What the summaries hold of a run of samples.
     struct Summary
@@ -147,7 +148,7 @@ private:
     int indexOfExtreme(int begin, int end, bool smallest) const;
     class RunWalk;
 
-    std::deque<QCPGraphData> m_data;
+    SampleChunks m_data;
     Level m_levels[levelCount];
     // Number of the sample at index 0.
     qint64 m_base = 0;

@@ -19,6 +19,8 @@ constexpr double lineCrowding = 4.0;
 // Pixel columns thinned per hold of the graph model's mutex: a port thread appending meanwhile
 // waits for one step at most, however many samples the graph holds.
 constexpr int columnsPerStep = 96;
+// How many pixel columns ahead the walk of crowded samples asks for a column's end.
+constexpr int prefetchColumns = 4;
 
 bool breaksLine(const QPointF &point)
 {
@@ -236,6 +238,11 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
             // slowly.
             const int after = columnEnd(from, to, guess);
             guess = after - from - 1;
+            // The end of a column a few ahead, read from memory while these are walked: the
+            // columns of a million samples lie far apart, and each would wait for it.
+            const int ahead = after + prefetchColumns * (guess + 1);
+            if (guess > 16 && ahead < to)
+                __builtin_prefetch(&m_store->at(ahead));
             visit(from, after);
             from = after;
         }

@@ -235,6 +235,9 @@ void TestModelGraphicItem::storeSummaries_data()
     QTest::newRow("only gaps") << 300 << 40 << 1 << false << false;
     QTest::newRow("trimmed to the last sample") << 100 << 99 << 0 << false << false;
     QTest::newRow("older key put in its place") << 3000 << 100 << 11 << true << true;
+    // A store that grows past 131072 samples moves to large chunks; trims free and reuse them.
+    QTest::newRow("moved to large chunks after a trim") << 131000 << 500 << 17 << true << false;
+    QTest::newRow("large chunks trimmed and reused") << 200000 << 150000 << 29 << false << true;
 }
 
 void TestModelGraphicItem::storeSummaries()

@@ -1,0 +1,108 @@
+#include "samplechunks.h"
+
+#include <cstdlib>
+#ifdef Q_OS_WIN
+#include <malloc.h>
+#endif
+#include <new>
+#include <type_traits>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+static_assert(std::is_trivially_destructible<QCPGraphData>::value, "chunks are freed without destructors");
+
+namespace {
+void *alignedAlloc(size_t alignment, size_t bytes)
+{
+#ifdef Q_OS_WIN
+    return _aligned_malloc(bytes, alignment);
+#else
+    return std::aligned_alloc(alignment, bytes);
+#endif
+}
+} // namespace
+
+void SampleChunks::Free::operator()(QCPGraphData *chunk) const
+{
+#ifdef Q_OS_WIN
+    _aligned_free(chunk);
+#else
+    std::free(chunk);
+#endif
+}
+
+SampleChunks::Chunk SampleChunks::newChunk() const
+{
+    const size_t bytes = (m_mask + 1) * sizeof(QCPGraphData);
+    // A large chunk on a huge page's bounds, so the system can give it one.
+    const size_t alignment = isLarge() ? bytes : 64;
+    void *memory = alignedAlloc(alignment, bytes);
+    if (!memory)
+        throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (isLarge())
+        madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return Chunk(static_cast<QCPGraphData *>(memory));
+}
+
+void SampleChunks::push_back(const QCPGraphData &sample)
+{
+    if (!isLarge() && m_size >= (size_t(1) << largeShift))
+        moveToLarge();
+    const size_t place = m_offset + m_size;
+    if ((place >> m_shift) == m_chunks.size())
+        m_chunks.push_back(m_spare ? std::move(m_spare) : newChunk());
+    m_chunks[place >> m_shift].get()[place & m_mask] = sample;
+    ++m_size;
+}
+
+// Once, when the store first holds a large chunk's worth: the samples are copied over.
+void SampleChunks::moveToLarge()
+{
+    std::vector<Chunk> small;
+    small.swap(m_chunks);
+    const size_t smallOffset = m_offset;
+    const size_t count = m_size;
+    m_spare.reset();
+    m_shift = largeShift;
+    m_mask = (size_t(1) << largeShift) - 1;
+    m_offset = 0;
+    m_size = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t place = smallOffset + i;
+        push_back(small[place >> smallShift].get()[place & ((size_t(1) << smallShift) - 1)]);
+    }
+}
+
+void SampleChunks::pop_front(size_t n)
+{
+    n = std::min(n, m_size);
+    m_offset += n;
+    m_size -= n;
+    const size_t whole = m_offset >> m_shift;
+    if (whole == 0)
+        return;
+    m_spare = std::move(m_chunks[whole - 1]);
+    m_chunks.erase(m_chunks.begin(), m_chunks.begin() + std::ptrdiff_t(whole));
+    m_offset &= m_mask;
+}
+
+void SampleChunks::insert(size_t index, const QCPGraphData &sample)
+{
+    push_back(sample);
+    for (size_t i = m_size - 1; i > index; --i)
+        at(i) = at(i - 1);
+    at(index) = sample;
+}
+
+void SampleChunks::clear()
+{
+    std::vector<Chunk>().swap(m_chunks);
+    m_spare.reset();
+    m_shift = smallShift;
+    m_mask = (size_t(1) << smallShift) - 1;
+    m_offset = 0;
+    m_size = 0;
+}
