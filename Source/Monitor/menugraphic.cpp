@@ -277,10 +277,10 @@ void MenuGraphic::updateMeanLines()
 void MenuGraphic::onModelUpdate()
 {
     m_tree->expandAll();
-    {
-        GraphDataLock lock(m_model);
-        rebuildGraphs();
-    }
+    // The graphs, their pictures and the variables' list are the GUI thread's: only the means
+    // and the ranges read samples, and they take the mutex for that alone. Held across the whole
+    // build, it kept the port threads' feeds waiting for tens of milliseconds.
+    rebuildGraphs();
     m_plot->replot(QCustomPlot::rpRefreshHint);
     // The row pictures changed under the tree.
     m_tree->viewport()->update();
@@ -313,7 +313,11 @@ void MenuGraphic::rebuildGraphs()
         line->setVisible(false);
         m_meanLines.append({graph, line, item->key()});
     }
-    updateMeanLines();
+    {
+        GraphDataLock lock(m_model);
+        updateMeanLines();
+    }
+    // Each graph's ranges take the mutex themselves.
     m_plot->rescaleAxes(true);
 }
 

@@ -368,6 +368,27 @@ int main(int argc, char *argv[])
                     redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()));
     }
     std::printf("longest wait of a port thread's feed for the graph model's lock: %.2f ms (goal 5)\n", feedWait);
+    if (graphWindow) {
+        // The user unchecks a variable and checks it again, five times: the graph is rebuilt each
+        // time while the ports go on feeding.
+        model->takeLongestFeedWait();
+        QElapsedTimer rebuilding;
+        qint64 longestRebuild = 0;
+        const QModelIndex device = model->index(0, 0);
+        // Row 1 under a device is its PV, plotted by default.
+        const QModelIndex variable = model->index(1, 0, device);
+        for (int i = 0; i < 10 && variable.isValid(); ++i) {
+            rebuilding.start();
+            model->setData(variable, i % 2 == 0 ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            longestRebuild = std::max(longestRebuild, rebuilding.nsecsElapsed());
+            QEventLoop pause;
+            QTimer::singleShot(500, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        std::printf("a variable unchecked and checked 5 times: longest change %.1f ms, the feed's longest wait "
+                    "for the lock meanwhile %.2f ms\n",
+                    longestRebuild / 1e6, model->takeLongestFeedWait() / 1e6);
+    }
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals,
                 listUpdates);
     std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n",
