@@ -12,8 +12,10 @@
 //
 // --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
-// samples held and the process's resident memory, then the last period's CPU against the
-// first's. For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
+// samples held, the process's resident memory (all of it and its own anonymous part), malloc's
+// heap in use and held, and a feed's longest wait for the graph model's lock, then the last
+// period's CPU and memory against the first's. The 60-second mode reports that wait too, and
+// the wait while a variable is unchecked and checked again (the graph is rebuilt). For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
 // look at the trend: --minutes 6 --every 1.
 #include "configurator.h"
 #include "devicemodels.h"
@@ -88,14 +90,24 @@ qint64 threadCpu()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The process's resident memory, KiB.
-qint64 residentKiB()
+// The process's resident memory, KiB: all of it, and its own (anonymous) part. The pages of
+// files (libraries, fonts) come and go as the shared machine needs memory; the anonymous part
+// is what the program holds.
+void residentKiB(qint64 *all, qint64 *anonymous)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+    *all = *anonymous = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields.at(0) == "VmRSS:")
+            *all = fields.at(1).toLongLong();
+        else if (fields.at(0) == "RssAnon:")
+            *anonymous = fields.at(1).toLongLong();
+    }
 }
 
 // What malloc hands out now, and what it holds from the system (its arenas and mappings), KiB:
@@ -306,9 +318,9 @@ int main(int argc, char *argv[])
     if (minutes > 0) {
         std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
                     paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
-        std::printf("%7s | %-38s | %9s | %-33s | %9s | %8s | %-21s | %s\n", "minutes",
+        std::printf("%7s | %-38s | %9s | %-33s | %9s | %-19s | %-21s | %s\n", "minutes",
                     "tick lateness ms (median/99.9%/worst)", "GUI CPU %", "redraws (count/median/max CPU ms)",
-                    "samples", "RSS KiB", "heap KiB (used/held)", "feed wait ms");
+                    "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "feed wait ms");
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
         std::vector<qint64> periodHeap;
@@ -324,24 +336,27 @@ int main(int argc, char *argv[])
             int samples = 0;
             if (graph)
                 countPlotted(&samples);
-            const qint64 rss = residentKiB();
+            qint64 rss = 0;
+            qint64 own = 0;
+            residentKiB(&rss, &own);
             qint64 heapUsed = 0;
             qint64 heapHeld = 0;
             heapKiB(&heapUsed, &heapHeld);
             periodCpu.push_back(busy);
-            periodRss.push_back(rss);
+            periodRss.push_back(own);
             periodHeap.push_back(heapUsed);
-            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld | %9lld / %9lld | "
+            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | %9lld / %9lld | "
                         "%8.2f\n",
                         done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
-                        rss, heapUsed, heapHeld, feedWait);
+                        rss, own, heapUsed, heapHeld, feedWait);
             std::fflush(stdout);
         }
         if (periodCpu.size() >= 2) {
-            std::printf("GUI CPU of the last period / the first: %.2f; RSS of the last period - the first: %+lld KiB, "
+            std::printf("GUI CPU of the last period / the first: %.2f; own resident memory of the last period - the first: "
+                        "%+lld KiB, "
                         "heap in use %+lld KiB\n",
                         periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front(),
                         periodHeap.back() - periodHeap.front());
