@@ -83,6 +83,10 @@ MenuGraphic::MenuGraphic(QWidget *parent, ModelGraphic *model)
 
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
     m_plot->setupAxes();
+    // The legend is never shown (the tree shows each graph's picture), yet QCustomPlot lays out an
+    // item per graph in every replot and lays the whole legend out again after each item a
+    // rebuild removes: with 64 graphs a check box click stalled the window for over 100 ms.
+    m_plot->setAutoAddPlottableToLegend(false);
     if (Settings::instance()->value(idColorScheme).toUInt() != 0)
         m_plot->applyPalette(palette());
     m_plot->rescaleAxes(false);
