@@ -185,6 +185,15 @@ int main(int argc, char *argv[])
     if (!writeConf(documents.path() + QStringLiteral("/HART Pelmix/"), lines))
         return 1;
 
+    // The simulator records every request for the tests that read them; nothing here reads them,
+    // and over an hour the records of 8 lines grew by megabytes that are not the program's.
+    QTimer forgetRequests;
+    QObject::connect(&forgetRequests, &QTimer::timeout, [&lines] {
+        for (const auto &line : lines)
+            line->clearRequests();
+    });
+    forgetRequests.start(5000);
+
     auto window = std::make_unique<MainWindow>();
     window->resize(1200, 800);
     window->show();
