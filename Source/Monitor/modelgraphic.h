@@ -119,7 +119,8 @@ public:
     // The longest a feed waited for the mutex since the last call, in nanoseconds; starts again
     // from zero. For the benchmarks: a port thread must never wait long on a redraw.
     qint64 takeLongestFeedWait() { return m_longestFeedWait.exchange(0); }
-    // Mutex held: the flat list of every node in creation order.
+    // The flat list of every node in creation order. Only the GUI thread changes it (under the
+    // mutex): the GUI thread reads it freely, other threads with the mutex held.
     const QList<ModelGraphicItem *> &items() const { return m_items; }
 
     ModelGraphicItem *findItem(int key) const;
