@@ -83,6 +83,10 @@ MenuGraphic::MenuGraphic(QWidget *parent, ModelGraphic *model)
 
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
     m_plot->setupAxes();
+    // The legend is never shown (the tree shows each graph's picture), yet QCustomPlot lays out an
+    // item per graph in every replot and lays the whole legend out again after each item a
+    // rebuild removes: with 64 graphs a check box click stalled the window for over 100 ms.
+    m_plot->setAutoAddPlottableToLegend(false);
     if (Settings::instance()->value(idColorScheme).toUInt() != 0)
         m_plot->applyPalette(palette());
     m_plot->rescaleAxes(false);
@@ -277,10 +281,10 @@ void MenuGraphic::updateMeanLines()
 void MenuGraphic::onModelUpdate()
 {
     m_tree->expandAll();
-    {
-        GraphDataLock lock(m_model);
-        rebuildGraphs();
-    }
+    // The graphs, their pictures and the variables' list are the GUI thread's: only the means
+    // and the ranges read samples, and they take the mutex for that alone. Held across the whole
+    // build, it kept the port threads' feeds waiting for tens of milliseconds.
+    rebuildGraphs();
     m_plot->replot(QCustomPlot::rpRefreshHint);
     // The row pictures changed under the tree.
     m_tree->viewport()->update();
@@ -313,7 +317,11 @@ void MenuGraphic::rebuildGraphs()
         line->setVisible(false);
         m_meanLines.append({graph, line, item->key()});
     }
-    updateMeanLines();
+    {
+        GraphDataLock lock(m_model);
+        updateMeanLines();
+    }
+    // Each graph's ranges take the mutex themselves.
     m_plot->rescaleAxes(true);
 }
 

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QVector>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -401,7 +402,13 @@ void ModelGraphic::appendDeviceValues(const DeviceParameterMeasCommon &meas, int
 void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex, int address)
 {
     {
+        const auto asked = std::chrono::steady_clock::now();
         std::lock_guard<ModelGraphic> guard(*this);
+        const qint64 waited =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
+        for (qint64 longest = m_longestFeedWait.load();
+             waited > longest && !m_longestFeedWait.compare_exchange_weak(longest, waited);) {
+        }
         const bool drawErrors = m_settings.committedDrawErrors();
         // The variables of one poll were measured together: one time for all of them, so that
         // they share a row of the export.

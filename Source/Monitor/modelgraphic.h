@@ -116,7 +116,11 @@ public:
     // True when the calling thread holds the mutex through lock(): code that may run inside a
     // locked section (a replot, a plot's mouse handler, an export) takes it only when this is false.
     bool isLockedByCaller() const { return m_lockOwner.load() == std::this_thread::get_id(); }
-    // Mutex held: the flat list of every node in creation order.
+    // The longest a feed waited for the mutex since the last call, in nanoseconds; starts again
+    // from zero. For the benchmarks: a port thread must never wait long on a redraw.
+    qint64 takeLongestFeedWait() { return m_longestFeedWait.exchange(0); }
+    // The flat list of every node in creation order. Only the GUI thread changes it (under the
+    // mutex): the GUI thread reads it freely, other threads with the mutex held.
     const QList<ModelGraphicItem *> &items() const { return m_items; }
 
     ModelGraphicItem *findItem(int key) const;
@@ -192,6 +196,7 @@ private:
     FairMutex m_mutex;
     // The thread holding m_mutex through lock(), or none.
     std::atomic<std::thread::id> m_lockOwner{};
+    std::atomic<qint64> m_longestFeedWait{0};
     QList<ModelGraphicItem *> m_items;
     QVector<ModelGraphicConfigRow> m_config;
     // The drawing of every variable the tree has shown, by node key: a rebuild gives a variable

@@ -226,7 +226,8 @@ void TabMonitor::rebuild()
     ReentryGuard guard(m_busy);
     if (!guard.owned())
         return;
-    GraphDataLock lock(m_model);
+    // The variables' list, names and drawing parameters are the GUI thread's; no sample is read
+    // here, so the port threads' feeds go on while the plots and tiles are built.
     clearWidgets();
 
     const int naming = m_model->settings()->prHeaderFormat->value();

@@ -110,6 +110,7 @@ private slots:
     void lastSamplesAppearWithoutFurtherPolls();
     void minimisedWindowDrawsWhenShownAgain();
     void meanLinesFollowVisibility();
+    void feedsGoOnWhileGraphsAreBuilt();
     void selectionAndValueTooltip();
     void clearStartsAgain();
     void endToEndOverSimulatedPort();
@@ -461,6 +462,25 @@ void TestGraphWindow::minimisedWindowDrawsWhenShownAgain()
     QCOMPARE(replots.count(), 0);
     window->showNormal();
     QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().contains(100.0), 3000);
+}
+
+void TestGraphWindow::feedsGoOnWhileGraphsAreBuilt()
+{
+    MenuGraphic *window = openWindow();
+    QVERIFY(window);
+    for (int i = 0; i < 20; ++i)
+        m_devices->feed(graphModel(), i % 2, 4.0 + i, 10.0 + i);
+    // A check changed: the window builds its graphs anew while a port thread feeds.
+    const int before = graphModel()->findItem(variableKey(1, 1))->sampleCount();
+    FeedDuringBuild probe(graphModel(), m_devices->portIndex(), 1);
+    window->plot()->installEventFilter(&probe);
+    const QModelIndex device = graphModel()->index(0, 0);
+    graphModel()->setData(graphModel()->index(0, 0, device), Qt::Checked, Qt::CheckStateRole);
+    window->plot()->removeEventFilter(&probe);
+    probe.finish();
+    QVERIFY(probe.tried());
+    QVERIFY2(probe.fedDuringBuild(), "the feed waited for the graph window's whole build");
+    QCOMPARE(graphModel()->findItem(variableKey(1, 1))->sampleCount(), before + 1);
 }
 
 void TestGraphWindow::meanLinesFollowVisibility()

@@ -103,6 +103,7 @@ private slots:
     void columnsFollowTheWidth();
     void settingsMode();
     void refreshShowsValues();
+    void feedsGoOnWhilePlotsAreBuilt();
     void damagedIniKeepsTheValuesDigits();
     void hiddenPageRefreshesWhenShown();
     void absentDeviceShowsTheWord();
@@ -220,6 +221,24 @@ void TestMonitorPage::plotsPerGraphNumber()
     QCOMPARE(keys, expected);
     // The tile has its graph's colour.
     QCOMPARE(page->displays().at(1)->color(), variable(0, 1)->styleParameter()->color());
+}
+
+void TestMonitorPage::feedsGoOnWhilePlotsAreBuilt()
+{
+    TabMonitor *page = openPage();
+    choose(0, 1, true, 1);
+    QCOMPARE(page->plots().size(), 1);
+    QWidget *plotArea = page->plots().first()->parentWidget();
+    QVERIFY(plotArea);
+    // Another check: the page builds its plots and tiles anew while a port thread feeds.
+    FeedDuringBuild probe(graphModel(), m_devices->portIndex(), 1);
+    plotArea->installEventFilter(&probe);
+    choose(1, 1, true, 2);
+    plotArea->removeEventFilter(&probe);
+    probe.finish();
+    QVERIFY(probe.tried());
+    QVERIFY2(probe.fedDuringBuild(), "the feed waited for the monitor page's whole build");
+    QCOMPARE(page->plots().size(), 2);
 }
 
 void TestMonitorPage::captions_data()

@@ -12,8 +12,10 @@
 //
 // --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
-// samples held and the process's resident memory, then the last period's CPU against the
-// first's. For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
+// samples held, the process's resident memory (all of it and its own anonymous part), malloc's
+// heap in use and held, and a feed's longest wait for the graph model's lock, then the last
+// period's CPU and memory against the first's. The 60-second mode reports that wait too, and
+// the wait while a variable is unchecked and checked again (the graph is rebuilt). For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
 // look at the trend: --minutes 6 --every 1.
 #include "configurator.h"
 #include "devicemodels.h"
@@ -38,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -87,14 +90,33 @@ qint64 threadCpu()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The process's resident memory, KiB.
-qint64 residentKiB()
+// The process's resident memory, KiB: all of it, and its own (anonymous) part. The pages of
+// files (libraries, fonts) come and go as the shared machine needs memory; the anonymous part
+// is what the program holds.
+void residentKiB(qint64 *all, qint64 *anonymous)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+    *all = *anonymous = -1;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields.at(0) == "VmRSS:")
+            *all = fields.at(1).toLongLong();
+        else if (fields.at(0) == "RssAnon:")
+            *anonymous = fields.at(1).toLongLong();
+    }
+}
+
+// What malloc hands out now, and what it holds from the system (its arenas and mappings), KiB:
+// the first growing is a leak, the second alone is fragmentation.
+void heapKiB(qint64 *inUse, qint64 *held)
+{
+    const struct mallinfo2 info = mallinfo2();
+    *inUse = qint64(info.uordblks + info.hblkhd) / 1024;
+    *held = qint64(info.arena + info.hblkhd) / 1024;
 }
 
 double share(const std::vector<qint64> &sorted, double at)
@@ -162,6 +184,15 @@ int main(int argc, char *argv[])
     }
     if (!writeConf(documents.path() + QStringLiteral("/HART Pelmix/"), lines))
         return 1;
+
+    // The simulator records every request for the tests that read them; nothing here reads them,
+    // and over an hour the records of 8 lines grew by megabytes that are not the program's.
+    QTimer forgetRequests;
+    QObject::connect(&forgetRequests, &QTimer::timeout, [&lines] {
+        for (const auto &line : lines)
+            line->clearRequests();
+    });
+    forgetRequests.start(5000);
 
     auto window = std::make_unique<MainWindow>();
     window->resize(1200, 800);
@@ -296,33 +327,48 @@ int main(int argc, char *argv[])
     if (minutes > 0) {
         std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
                     paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
-        std::printf("%7s | %-38s | %9s | %-33s | %9s | %8s\n", "minutes", "tick lateness ms (median/99.9%/worst)",
-                    "GUI CPU %", "redraws (count/median/max CPU ms)", "samples", "RSS KiB");
+        std::printf("%7s | %-38s | %9s | %-33s | %9s | %-19s | %-21s | %s\n", "minutes",
+                    "tick lateness ms (median/99.9%/worst)", "GUI CPU %", "redraws (count/median/max CPU ms)",
+                    "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "feed wait ms");
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
+        std::vector<qint64> periodHeap;
         for (int done = 0; done < minutes; done += every) {
             const int length = qMin(every, minutes - done);
             redrawCpu.clear();
             const int redrawsBefore = redraws;
             const qint64 cpu = threadCpu();
+            model->takeLongestFeedWait();
             const std::vector<qint64> lateness = measure(length * 60);
+            const double feedWait = model->takeLongestFeedWait() / 1e6;
             const double busy = double(threadCpu() - cpu) / 1e7 / (length * 60);
             int samples = 0;
             if (graph)
                 countPlotted(&samples);
-            const qint64 rss = residentKiB();
+            qint64 rss = 0;
+            qint64 own = 0;
+            residentKiB(&rss, &own);
+            qint64 heapUsed = 0;
+            qint64 heapHeld = 0;
+            heapKiB(&heapUsed, &heapHeld);
             periodCpu.push_back(busy);
-            periodRss.push_back(rss);
-            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld\n", done,
+            periodRss.push_back(own);
+            periodHeap.push_back(heapUsed);
+            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | %9lld / %9lld | "
+                        "%8.2f\n",
+                        done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
-                        rss);
+                        rss, own, heapUsed, heapHeld, feedWait);
             std::fflush(stdout);
         }
         if (periodCpu.size() >= 2) {
-            std::printf("GUI CPU of the last period / the first: %.2f; RSS of the last period - the first: %+lld KiB\n",
-                        periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front());
+            std::printf("GUI CPU of the last period / the first: %.2f; own resident memory of the last period - the first: "
+                        "%+lld KiB, "
+                        "heap in use %+lld KiB\n",
+                        periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front(),
+                        periodHeap.back() - periodHeap.front());
         }
         std::printf("goals: GUI CPU of the last ten minutes at most 1.2 x the first ten, RSS flat once the buffers "
                     "are full\n");
@@ -331,7 +377,9 @@ int main(int argc, char *argv[])
     }
 
     const qint64 cpuBefore = threadCpu();
+    model->takeLongestFeedWait();
     const std::vector<qint64> polling = measure(seconds);
+    const double feedWait = model->takeLongestFeedWait() / 1e6;
     const double guiCpu = double(threadCpu() - cpuBefore) / 1e7 / seconds;
     const double worst =
         report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
@@ -342,6 +390,28 @@ int main(int argc, char *argv[])
                     "max %.1f\n",
                     variables, samples, redraws, median(redrawCpu),
                     redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()));
+    }
+    std::printf("longest wait of a port thread's feed for the graph model's lock: %.2f ms (goal 5)\n", feedWait);
+    if (graphWindow) {
+        // The user unchecks a variable and checks it again, five times: the graph is rebuilt each
+        // time while the ports go on feeding.
+        model->takeLongestFeedWait();
+        QElapsedTimer rebuilding;
+        qint64 longestRebuild = 0;
+        const QModelIndex device = model->index(0, 0);
+        // Row 1 under a device is its PV, plotted by default.
+        const QModelIndex variable = model->index(1, 0, device);
+        for (int i = 0; i < 10 && variable.isValid(); ++i) {
+            rebuilding.start();
+            model->setData(variable, i % 2 == 0 ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            longestRebuild = std::max(longestRebuild, rebuilding.nsecsElapsed());
+            QEventLoop pause;
+            QTimer::singleShot(500, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        std::printf("a variable unchecked and checked 5 times: longest change %.1f ms, the feed's longest wait "
+                    "for the lock meanwhile %.2f ms\n",
+                    longestRebuild / 1e6, model->takeLongestFeedWait() / 1e6);
     }
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals,
                 listUpdates);

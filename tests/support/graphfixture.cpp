@@ -6,6 +6,10 @@
 #include "modelgraphic.h"
 #include "parameterdouble.h"
 
+#include <QEvent>
+#include <chrono>
+#include <future>
+
 GraphFixture::GraphFixture(int deviceCount, int portIndex) : m_portIndex(portIndex)
 {
     for (int i = 0; i < deviceCount; ++i) {
@@ -45,4 +49,42 @@ void GraphFixture::feed(ModelGraphic *model, int i, double current, double pv, b
     meas.prValueVI->readState = state;
     meas.prValuePV->readState = state;
     model->appendDeviceValues(meas, m_portIndex, device(i)->pollingAddress());
+}
+
+FeedDuringBuild::FeedDuringBuild(ModelGraphic *model, int portIndex, int address)
+    : m_model(model), m_portIndex(portIndex), m_address(address)
+{
+}
+
+FeedDuringBuild::~FeedDuringBuild()
+{
+    finish();
+}
+
+bool FeedDuringBuild::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded && !m_tried) {
+        m_tried = true;
+        ModelGraphic::DeviceReadings readings;
+        for (ModelGraphic::VariableReading &reading : readings) {
+            reading.present = true;
+            reading.value = 4.0;
+            reading.readState = HParameter::StateRead;
+        }
+        std::promise<void> fed;
+        std::future<void> done = fed.get_future();
+        m_feeder = std::thread([this, readings, fed = std::move(fed)]() mutable {
+            m_model->appendReadings(readings, m_portIndex, m_address);
+            fed.set_value();
+        });
+        // A feed that waits for the build stays blocked until the build ends: it is joined then.
+        m_fedDuringBuild = done.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FeedDuringBuild::finish()
+{
+    if (m_feeder.joinable())
+        m_feeder.join();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class DeviceUnknown;
@@ -26,4 +29,30 @@ public:
 private:
     std::vector<std::unique_ptr<DeviceUnknown>> m_devices;
     int m_portIndex;
+};
+
+// Watches a widget while the GUI thread builds children under it (a plot's graphs, a page's
+// plots): at the first child added it lets another thread feed the model, as a port thread does
+// after a poll, and notes whether that feed got through within a few seconds or had to wait for
+// the whole build.
+class FeedDuringBuild : public QObject
+{
+public:
+    FeedDuringBuild(ModelGraphic *model, int portIndex, int address);
+    ~FeedDuringBuild() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Waits for the feed's thread to end.
+    void finish();
+
+    bool tried() const { return m_tried; }
+    bool fedDuringBuild() const { return m_fedDuringBuild; }
+
+private:
+    ModelGraphic *m_model;
+    int m_portIndex;
+    int m_address;
+    bool m_tried = false;
+    bool m_fedDuringBuild = false;
+    std::thread m_feeder;
 };
