@@ -6,7 +6,9 @@
 #include "hartdevicecommon.h"
 #include "hartportactions.h"
 #include "hparameter.h"
+#include "parameterdate.h"
 #include "parameterint.h"
+#include "parameterstring.h"
 
 #include "logrecorder.h"
 #include "modelline.h"
@@ -37,6 +39,10 @@ private slots:
 
     void factoryFileLeavesTheUntoldEdit_data();
     void factoryFileLeavesTheUntoldEdit();
+    void copyLeavesTheLikeDevicesUntoldEdit_data();
+    void copyLeavesTheLikeDevicesUntoldEdit();
+    void resentWriteEndsWithoutResent_data();
+    void resentWriteEndsWithoutResent();
 };
 
 void TestUntoldEdits::factoryFileLeavesTheUntoldEdit_data()
@@ -136,6 +142,88 @@ void TestUntoldEdits::factoryFileLeavesTheUntoldEdit()
     expected += chosen >= 0 ? QStringLiteral("; Записать: 59 sent, the device holds %1").arg(chosen)
                             : QStringLiteral("; Записать: no 59, the device holds %1").arg(held);
     QCOMPARE(seen, expected);
+}
+
+void TestUntoldEdits::copyLeavesTheLikeDevicesUntoldEdit_data()
+{
+    QTest::addColumn<int>("typed"); // the reply preambles typed on the like device's page
+    QTest::newRow("the number shown") << 5;
+    QTest::newRow("another number") << 8;
+}
+
+// Two HART 5 devices of a type; on the second the user types reply preambles and does not write
+// them. "Запись выбранных настроек" from the first copies no reply preambles (the first never told
+// its own): the second's edit is no part of the copy, goes out with no write but its own
+// "Записать", and stays pending.
+void TestUntoldEdits::copyLeavesTheLikeDevicesUntoldEdit()
+{
+    QFETCH(int, typed);
+    ModelLine line;
+    SimulatedDevice first = SimulatedDevice::hart5(0, 0x26, 0x01, 0x030392);
+    SimulatedDevice second = SimulatedDevice::hart5(1, 0x26, 0x01, 0x030393);
+    first.replyPreambles = 7;
+    second.replyPreambles = 6;
+    QVERIFY(line.searchPair(first, second, true));
+    HartDevice *source = line.devices().value(0);
+    auto *like = line.device<HartDeviceCommon>(1);
+    QCOMPARE(like->pollingAddress(), quint8(1));
+    HParameter *preambles = like->infoCommon.info_prb_response;
+    QVERIFY(line.edit(preambles, typed, like));
+    QVERIFY(changed(line, preambles));
+
+    line.clear();
+    const bool copied = line.writeIntoLikeDevices(source);
+    const QString seen = QStringLiteral("%1, the like device holds %2, %3")
+                             .arg(copied ? "copied" : "copy failed")
+                             .arg(line.sim.device(1).replyPreambles)
+                             .arg(changed(line, preambles) ? "pending" : "no edit");
+    QCOMPARE(seen, QStringLiteral("copied, the like device holds 6, pending"));
+}
+
+void TestUntoldEdits::resentWriteEndsWithoutResent_data()
+{
+    QTest::addColumn<SimulatedDevice>("device");
+    QTest::addColumn<int>("code"); // the reply to the resent write
+    SimulatedDevice generic = SimulatedDevice::other(0, 0x26, 0x2601, 0x030390);
+    SimulatedDevice lacking = generic;
+    lacking.lackingCommands = {14, 16};
+    const SimulatedDevice hart5 = SimulatedDevice::hart5(0, 0x26, 0x18, 0x030391);
+    for (int code : {16, 33, 64}) {
+        QTest::addRow("generic, %d", code) << generic << code;
+        QTest::addRow("lacking 14 and 16, %d", code) << lacking << code;
+        QTest::addRow("HART 5, %d", code) << hart5 << code;
+    }
+}
+
+// A descriptor typed and written; the first request goes unanswered, the resend is refused: the
+// device holds what it held, the descriptor stays pending, and neither it nor the tag and date the
+// request carried as the device holds them shows as being resent once the write has ended.
+void TestUntoldEdits::resentWriteEndsWithoutResent()
+{
+    QFETCH(SimulatedDevice, device);
+    QFETCH(int, code);
+    ModelLine line;
+    line.add(device);
+    QVERIFY(line.search());
+    auto *common = line.device<HartDeviceCommon>();
+    QVERIFY(common);
+    QVERIFY(line.readAll());
+    HParameter *descriptor = common->infoCommon.info_descriptor;
+    const QList<HParameter *> carried{descriptor, static_cast<HParameter *>(common->infoCommon.info_tag),
+                                      static_cast<HParameter *>(common->infoCommon.info_date)};
+    const QString kept = line.sim.device(0).descriptor;
+    line.sim.addFailure(Failure::silentOnce(18));
+    line.sim.addFailure(Failure::code(quint8(code), 18));
+    QVERIFY(line.edit(descriptor, QStringLiteral("REFUSED")));
+    line.clear();
+    const bool written = line.writeChanged();
+    QCOMPARE(line.sim.device(0).descriptor, kept);
+    QVERIFY(!written);
+    QVERIFY(changed(line, descriptor));
+    for (HParameter *parameter : carried) {
+        const int state = line.read<int>([parameter] { return int(parameter->readState); });
+        QVERIFY2(state != HParameter::StateRepeating, parameter->key.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUntoldEdits)
