@@ -53,7 +53,8 @@ public:
         // A reply of the device has carried the value: a failed exchange after it leaves it told.
         FlagTold = 0x400,
         // The edit stands although it equals the committed value: that value is no reply of the
-        // device (one it never tells) but the program's starting value or a file's.
+        // device (one it never tells) but the program's starting value or a file's. Without
+        // FlagEdited: a procedure's file value over such a value, which its rewrite sends.
         FlagOverUntold = 0x800
     };
 

@@ -865,8 +865,8 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
         // Every value goes out: one the device never told (a field its revision leaves out) would
         // go as the program's starting value, unless it is the user's edit.
         if (!changedOnly && std::any_of(carried.cbegin(), carried.cend(), [&device](const HParameter *parameter) {
-                return !parameter->isChanged() && parameter->isInitialized() &&
-                       !HartPortActions::isToldByDevice(device, parameter);
+                return !parameter->isChanged() && !parameter->testFlag(HParameter::FlagOverUntold) &&
+                       parameter->isInitialized() && !HartPortActions::isToldByDevice(device, parameter);
             }))
             continue;
         // The first parameter that qualifies decides for the whole command.

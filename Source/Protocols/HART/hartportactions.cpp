@@ -275,7 +275,15 @@ bool HartPortActions::writeSelected(HartHandler &handler, const HartActionTarget
             bool taken = false;
             {
                 std::lock_guard<std::mutex> lock(device->valueMutex);
-                own = std::make_unique<DeviceValuesOnly>(device->ownValues());
+                // So is the device's own edit of a value the copy does not carry (one the source
+                // never told): the copy is no write of it.
+                QList<HParameter *> aside = device->ownValues();
+                for (int i = 0; i < parameters.size(); ++i) {
+                    if (!values[i].value.isValid() && parameters[i] && parameters[i]->isChanged() &&
+                        !aside.contains(parameters[i]))
+                        aside.append(parameters[i]);
+                }
+                own = std::make_unique<DeviceValuesOnly>(aside);
                 taken = takeSettings(*device, parameters, values, true);
                 if (!taken) {
                     own.reset();
@@ -338,6 +346,8 @@ bool HartPortActions::takeSettings(HartDevice &device, const QList<HParameter *>
             return false;
         if (overUntold)
             parameters[i]->markEditedOverUntold();
+        else if (!told && device.forcesValues())
+            parameters[i]->setFlag(HParameter::FlagOverUntold); // the procedure's file value goes out
         else if (!told && !parameters[i]->differs())
             parameters[i]->setInitialized(initialized);
     }
@@ -410,7 +420,8 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
                 if (!isLacked(*device, parameter)) {
                     if (!parameter->isInitialized())
                         missing << named(parameter);
-                } else if (!parameter->isChanged() && !isToldByDevice(*device, parameter)) {
+                } else if (!parameter->isChanged() && !parameter->testFlag(HParameter::FlagOverUntold) &&
+                           !isToldByDevice(*device, parameter)) {
                     untold << named(parameter);
                 }
             }
