@@ -215,6 +215,13 @@ void TestSessions::replays_data()
     // program's starting value); loaded, the value counted as the device's and a copy into the like
     // device sent it in 59.
     QTest::newRow("untold value copied hart5") << "hart5" << "saveLoad:1100260961 fault:3942019500 writeLike:2326513486";
+    // HART 5: the descriptor typed and refused (16), the device's own file loaded over the edit, the
+    // tag typed and 64 to its write: 18 carries the descriptor the device reported in 13 and still
+    // holds, its last exchange (the refused 18) failed (the checker took it for a value nobody told).
+    QTest::newRow("told value after a refused write hart5")
+        << "hart5"
+        << "edit:919464286 fault:2358814655 write:1492465039 saveLoad:3044558581 edit:1948520320 fault64:1661046945 "
+           "write:1371872606";
 }
 
 void TestSessions::replays()

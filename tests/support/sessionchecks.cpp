@@ -636,7 +636,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                             bool fits = false;
                             QList<QByteArray> allowed;
                             for (const Values *values :
-                                 std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i]}) {
+                                 std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i], &s.told[i]}) {
                                 if (values->contains(key)) {
                                     allowed << encoded(*item, values->value(key));
                                     fits = fits || sameOnWire(*item, request.data, values->value(key));
@@ -655,7 +655,8 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                   !s.forced.contains(key) &&
                                                   !(s.before[i].device.contains(key) &&
                                                     encoded(*item, s.before[i].device[key]) == edit) &&
-                                                  !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit);
+                                                  !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit) &&
+                                                  !(s.told[i].contains(key) && encoded(*item, s.told[i][key]) == edit);
                             if (fits && !editSent)
                                 continue;
                             if (editPending && sent == edit)
@@ -672,7 +673,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                            .arg(who)
                                                            .arg(request.command)
                                                            .arg(QString::fromLatin1(key), QString::fromLatin1(sent),
-                                                                text(s.before[i].device.value(key)),
+                                                                text(s.before[i].device.value(key, s.told[i].value(key))),
                                                                 QString::fromLatin1(allowed.value(0)),
                                                                 text(s.before[i].pending.value(key))),
                                                        QByteArray(), nullptr, QByteArray(), SimRequest()};

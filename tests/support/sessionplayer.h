@@ -25,8 +25,8 @@ class ModelLine;
 //       that edit made; no edit is dropped unwritten, nothing else becomes pending;
 //   (r) a task reported done had the device's success reply to each of its writes;
 //   (t) a test left some way puts the device back in its normal work (the simulator's memory);
-//   (c) a request carries nothing foreign: the device's value, a procedure's value or its window's
-//       input, the values of a file or a like device being copied, or (in the user's own writes
+//   (c) a request carries nothing foreign: the device's value (also one it reported before a later
+//       exchange of it failed), a procedure's value or its window's input, the values of a file or a like device being copied, or (in the user's own writes
 //       only) the user's edit.
 // A session is a list of steps, each with its own seed, so that a shorter list replays the rest
 // (sessionshrink.cpp).

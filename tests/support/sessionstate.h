@@ -115,6 +115,11 @@ struct Session
         return own;
     }
     Shown before[2];
+    // The checker's own account of what the device last reported of each value: the last value
+    // shown as the device's at the start of a step (which the checks held to the device's word).
+    // A later exchange of it that failed (a refused or lacked write) leaves the device holding it,
+    // and a write may carry it as it is.
+    Values told[2];
     // What a write of this step may carry besides the device's value: the user's own edit (the
     // user's writes) and the values of a file or a like device.
     bool userWrite[2] = {false, false};
