@@ -208,6 +208,9 @@ void TestSessions::replays_data()
     // program's starting value); loaded, the value counted as the device's and a copy into the like
     // device sent it in 59.
     QTest::newRow("untold value copied hart5") << "hart5" << "saveLoad:1100260961 fault:3942019500 writeLike:2326513486";
+    // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
+    // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
+    QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";
 }
 
 void TestSessions::replays()
