@@ -210,6 +210,9 @@ void TestSessions::replays_data()
     QTest::newRow("untold value copied hart5") << "hart5" << "saveLoad:1100260961 fault:3942019500 writeLike:2326513486";
     // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
     // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
+    // БРЕК-А keeps its range in its level's unit: the PV unit written again after a refusal and
+    // taken, the range went out in the unit the device held before and moved it back there.
+    QTest::newRow("range after a unit taken 0xEB12") << "0xEB12" << "readAll:1 unitRefused:1 write:1 write:2";
     QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";
 }
 

@@ -186,6 +186,9 @@ void SimOstraC::holdInSlot(SimulatedDevice &d, int slot, int unit, int classific
     }
     if (unit >= 0) {
         d.units[slot] = quint8(unit);
+        // The range is in the PV's unit, and so are the limits where the device kept them there.
+        if (slot == 0 && d.transducerLimitUnits == d.rangeUnits)
+            d.transducerLimitUnits = quint8(unit);
         if (slot == 0)
             d.rangeUnits = quint8(unit);
     }
