@@ -222,6 +222,12 @@ void TestSessions::replays_data()
         << "hart5"
         << "edit:919464286 fault:2358814655 write:1492465039 saveLoad:3044558581 edit:1948520320 fault64:1661046945 "
            "write:1371872606";
+    // БРЕК-А keeps its range in its level's unit: the PV unit written again after a refusal and
+    // taken, the range went out in the unit the device held before and moved it back there.
+    QTest::newRow("range after a unit taken 0xEB12") << "0xEB12" << "readAll:1 unitRefused:1 write:1 write:2";
+    // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
+    // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
+    QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";
 }
 
 void TestSessions::replays()

@@ -699,17 +699,32 @@ void check(Session &s, const QList<SimRequest> &requests)
         }
 
         // (u) A range hangs on the PV unit written with it: after the device refused the unit (44),
-        // no range goes out in another unit than the one the device holds. The simulator's record
-        // and memory are the oracle.
+        // no range goes out in another unit than the one the device holds; after it took the unit,
+        // none in another unit than the one it took (every simulated device keeps its range in the
+        // PV's unit, and nobody edits the range unit: another is a stale one, and it would move the
+        // device off the unit the user chose). The simulator's record and memory are the oracle.
         {
             bool unitRefused = false;
+            int unitTaken = -1;
             for (const SimRequest &request : requests) {
                 if (!addressedTo(s, i, request))
                     continue;
                 if (request.command == 44 && !succeeded(request))
                     unitRefused = true;
-                else if (request.command == 44)
+                else if (request.command == 44) {
                     unitRefused = false;
+                    unitTaken = request.data.isEmpty() ? -1 : quint8(request.data[0]);
+                }
+                if (unitTaken >= 0 && request.command == 35 && succeeded(request) && !request.data.isEmpty() &&
+                    quint8(request.data[0]) != unitTaken) {
+                    s.fail(QStringLiteral("(u) %1: the device took PV unit %2, then the range went out in unit %3")
+                               .arg(who)
+                               .arg(unitTaken)
+                               .arg(quint8(request.data[0])));
+                    break;
+                }
+                if (request.command == 35 && succeeded(request))
+                    unitTaken = -1;
                 if (unitRefused && request.command == 35 && succeeded(request) && !request.data.isEmpty() &&
                     quint8(request.data[0]) != simulated.units[0]) {
                     s.fail(QStringLiteral("(u) %1: the unit write refused, the range went out in unit %2, the PV "

@@ -9,6 +9,7 @@
 #include "modelline.h"
 #include "portrunner.h"
 #include "simmodels.h"
+#include "simostrac.h"
 
 #include "appmodelparameters.h"
 #include "harttaskhandler.h"
@@ -365,15 +366,11 @@ void stepPageOddList(Session &s, Random &random)
     if (chance(random, 50)) {
         const quint8 unit = units[pick(random, int(sizeof(units)))];
         what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
-        s.sim->updateDevice(0, [unit, variable](SimulatedDevice &d) {
-            d.units[variable] = unit;
-            if (variable == 0)
-                d.rangeUnits = unit;
-        });
+        s.sim->updateDevice(0, [unit, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, unit, -1); });
     } else {
         const quint8 kind = classes[pick(random, int(sizeof(classes)))];
         what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
-        s.sim->updateDevice(0, [kind, variable](SimulatedDevice &d) { d.classifications[variable] = kind; });
+        s.sim->updateDevice(0, [kind, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, -1, kind); });
     }
     s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
     readEveryMenu(s);

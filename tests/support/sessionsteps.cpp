@@ -493,10 +493,7 @@ void stepUnitChanged(Session &s, Random &random)
     if (others.isEmpty())
         return;
     const quint8 unit = others[pick(random, others.size())];
-    s.sim->updateDevice(0, [unit](SimulatedDevice &d) {
-        d.units[0] = unit;
-        d.rangeUnits = unit;
-    });
+    s.sim->updateDevice(0, [unit](SimulatedDevice &d) { SimOstraC::holdInSlot(d, 0, unit, -1); });
     s.notes << QStringLiteral("device 0 holds unit %1 for its PV and range (was %2)").arg(unit).arg(pv);
     if (s.line)
         s.line->readAll(s.devices[0]);
@@ -549,15 +546,11 @@ void stepOddList(Session &s, Random &random)
     if (chance(random, 50)) {
         const quint8 unit = units[pick(random, int(sizeof(units)))];
         what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
-        s.sim->updateDevice(index, [unit, variable](SimulatedDevice &d) {
-            d.units[variable] = unit;
-            if (variable == 0)
-                d.rangeUnits = unit;
-        });
+        s.sim->updateDevice(index, [unit, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, unit, -1); });
     } else {
         const quint8 kind = classes[pick(random, int(sizeof(classes)))];
         what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
-        s.sim->updateDevice(index, [kind, variable](SimulatedDevice &d) { d.classifications[variable] = kind; });
+        s.sim->updateDevice(index, [kind, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, -1, kind); });
     }
     s.notes << QStringLiteral("device %1 holds %2").arg(index).arg(what);
     if (s.line)

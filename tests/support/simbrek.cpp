@@ -140,6 +140,16 @@ SimulatedDevice levelDevice(int pollingAddress, quint16 deviceType, quint32 devi
     return d;
 }
 
+// Command 35: the device keeps one unit for its level, its range and its limits, so a range given
+// in a unit moves all of them to it.
+SimReply writeRangeA(SimulatedDevice &d, const QByteArray &data)
+{
+    const SimReply reply = SimCommands::builtIn(35)(d, data);
+    if (reply.responseCode == 0 && !reply.silent)
+        d.units[0] = d.transducerLimitUnits = d.rangeUnits;
+    return reply;
+}
+
 } // namespace
 
 SimulatedDevice SimBrek::deviceA(int pollingAddress, quint32 deviceId)
@@ -161,6 +171,7 @@ QHash<int, SimHandler> SimBrek::handlersA()
     const QHash<int, SimHandler> a2 = A2::handlers();
     return {
         {43, a2.value(43)},
+        {35, writeRangeA},
         {44, a2.value(44)},
         {123, saveFactoryA},
         {124, a2.value(124)},

@@ -172,6 +172,30 @@ SimulatedDevice SimOstraC::device(int pollingAddress, quint32 deviceId)
     return d;
 }
 
+void SimOstraC::holdInSlot(SimulatedDevice &d, int slot, int unit, int classification)
+{
+    const QByteArray modes = d.memory.value(SimOstraA2::modes);
+    if (d.expandedDeviceType == deviceType && slot < modes.size() && d.variables.contains(quint8(modes[slot]))) {
+        SimVariable &shown = d.variables[quint8(modes[slot])];
+        if (unit >= 0)
+            shown.units = quint8(unit);
+        if (classification >= 0)
+            shown.classification = quint8(classification);
+        followModes(d);
+        return;
+    }
+    if (unit >= 0) {
+        d.units[slot] = quint8(unit);
+        // The range is in the PV's unit, and so are the limits where the device kept them there.
+        if (slot == 0 && d.transducerLimitUnits == d.rangeUnits)
+            d.transducerLimitUnits = quint8(unit);
+        if (slot == 0)
+            d.rangeUnits = quint8(unit);
+    }
+    if (classification >= 0)
+        d.classifications[slot] = quint8(classification);
+}
+
 QHash<int, SimHandler> SimOstraC::handlers()
 {
     QHash<int, SimHandler> h = SimOstraA2::handlers();

@@ -21,6 +21,11 @@ public:
     static SimulatedDevice device(int pollingAddress, quint32 deviceId);
     static QHash<int, SimHandler> handlers();
 
+    // Another program leaves a dynamic variable (slot 0-3) in a unit or classification (-1 keeps
+    // it). On ОСТРА-В a slot only shows the variable command 51 chose, so the change is that
+    // variable's and every slot showing it follows; on any other device it is the slot's own.
+    static void holdInSlot(SimulatedDevice &d, int slot, int unit, int classification);
+
     // Response codes of the model.
     static constexpr quint8 invalidPassword = 9;
 };

@@ -622,16 +622,32 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
     const QList<HartCommand *> ordered = device->inDependencyOrder(commands);
     const int n = ordered.size();
     bool result = true;
+    // What the writes the device took may have moved on it (a device keeping its range in the PV's
+    // unit moves the range with a PV unit it takes): a later write carries them only as read again.
+    QList<HParameter *> moved;
     for (int i = 0; i < n; ++i) {
         HartCommand *command = ordered[i];
         const int start = 100 * i / n;
         int mid = (100 * i + 70) / n;
         const int end = (100 * i + 100) / n;
         setProgressRange(start, mid);
+        if (command->kind == HartCommand::Write && !moved.isEmpty() && !refreshMoved(device, *command, moved, start)) {
+            result = false;
+            continue;
+        }
         bool done = exchange(command, device);
         // A write the firmware lacks wrote nothing, though the exchange itself went well.
         if (command->kind == HartCommand::Write && command->isUnsupported())
             done = false;
+        if (done && command->kind == HartCommand::Write) {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            for (const HParameter *written : requestParameters(*command)) {
+                for (const HartEnsureEntry *entry : device->ensureReadOnWriteEntries) {
+                    if (entry->parameter == written)
+                        moved += entry->parameters;
+                }
+            }
+        }
         if (!done && !(readBacks && command->kind == HartCommand::Read))
             result = false;
         delayWithProgress(device->interCommandDelay, &mid, end);
@@ -639,6 +655,48 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
             return false;
     }
     return result;
+}
+
+bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HParameter *> &moved, int progress)
+{
+    // The user's own edits go as typed; the device's values go as it holds them now.
+    QList<HParameter *> stale;
+    {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        for (HParameter *parameter : requestParameters(write)) {
+            if (parameter && moved.contains(parameter) && !parameter->isChanged())
+                stale.append(parameter);
+        }
+    }
+    if (stale.isEmpty())
+        return true;
+    for (HParameter *parameter : qAsConst(stale))
+        moved.removeAll(parameter);
+    const QList<HartCommand *> reads = readCommandsCarrying(*device, stale);
+    bool read = !reads.isEmpty();
+    for (HartCommand *command : reads) {
+        read = exchange(command, device) && read;
+        if (m_interrupted)
+            return false;
+        delayWithProgress(device->interCommandDelay, &progress, progress);
+    }
+    if (read)
+        return true;
+    // Sent with what the device held before, the write would take it back there.
+    QStringList names;
+    for (const HParameter *parameter : qAsConst(stale)) {
+        const QString *name = parameter->name();
+        names << (name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key));
+    }
+    write.setMessage(QStringLiteral("Команда %1 не отправлена: после предыдущей записи не считано «%2»; "
+                                    "изменения остаются незаписанными")
+                         .arg(write.number)
+                         .arg(names.join(QStringLiteral("», «"))));
+    if (m_loggingEnabled)
+        logError(write.message, m_portIndex, device->pollingAddress());
+    emit hartCommandHandled(write.number, false);
+    emit signalUpdateParameterState();
+    return false;
 }
 
 void HartHandler::discardDevices()
