@@ -300,9 +300,10 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
     }
 }
 
-// Columns are gathered a tile at a time, each in a column of its own, then blended into the image
-// row by row: the image's rows lie far apart, and a walk down a column would touch a cache line
-// and a memory page per pixel.
+// Columns are gathered a tile at a time, then blended into the image row by row: the image's rows
+// lie far apart, and a walk down a column would touch a cache line and a memory page per pixel.
+// The tile keeps a row's pixels together and is cleared outside what the columns wrote, so a row
+// is one short run of the tile whatever the columns' heights, with nothing to check but the pixels.
 void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
 {
     constexpr int tileColumns = 16;
@@ -313,35 +314,28 @@ void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideCo
     if (gathered.size() < tileColumns * m_height)
         gathered.fill(0u, tileColumns * m_height);
     quint32 *const tile = gathered.data();
-    int tops[tileColumns];
-    int bottoms[tileColumns];
+    const int height = m_height;
     for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
         const int count = qMin(tileColumns, m_lastTouched + 1 - first);
-        int tileTop = m_height;
+        int tileTop = height;
         int tileBottom = -1;
-        for (int i = 0; i < count; ++i) {
-            tops[i] = m_height;
-            bottoms[i] = -1;
-            writeColumn(first + i, tile + qsizetype(i) * m_height, 1, colour, sideColour, smooth, &tops[i],
-                        &bottoms[i]);
-            tileTop = qMin(tileTop, tops[i]);
-            tileBottom = qMax(tileBottom, bottoms[i]);
-        }
+        for (int i = 0; i < count; ++i)
+            writeColumn(first + i, tile + i, tileColumns, colour, sideColour, smooth, &tileTop, &tileBottom);
         for (int row = tileTop; row <= tileBottom; ++row) {
             quint32 *out = origin + targetStride * row + first;
             // The rows ahead: each lies on a memory page of its own, out of the prefetcher's sight.
             if (row + prefetchRows <= tileBottom)
                 __builtin_prefetch(out + targetStride * prefetchRows, 1);
+            quint32 *const in = tile + qsizetype(row) * tileColumns;
             for (int i = 0; i < count; ++i) {
-                if (row < tops[i] || row > bottoms[i])
+                const quint32 source = in[i];
+                if (source == 0)
                     continue;
-                quint32 &pixel = tile[qsizetype(i) * m_height + row];
-                const quint32 source = pixel;
-                pixel = 0;
+                in[i] = 0;
                 // Source over, as drawImage blends premultiplied pixels.
                 if (source >= 0xff000000u)
                     out[i] = source;
-                else if (source != 0)
+                else
                     out[i] = source + scaled(out[i], 255 - qAlpha(source));
             }
         }
