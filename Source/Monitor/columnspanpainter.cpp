@@ -54,6 +54,7 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     QPaintDevice *device = painter->device();
     m_scale = device ? device->devicePixelRatioF() : 1.0;
     m_toDevice = deviceTransform(painter);
+    m_plainX = m_toDevice.type() == QTransform::TxNone;
     const bool cosmetic = painter->pen().isCosmetic();
     const double zoom = std::sqrt(qAbs(m_toDevice.m11() * m_toDevice.m22()));
     m_half = qMax(1.0, cosmetic ? penWidth * m_scale : penWidth * zoom) / 2.0;
