@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 // Columns are composed onto the painter in strips as tall as what they hold. A strip grows while
@@ -33,6 +36,25 @@ inline quint32 scaled(quint32 colour, quint32 coverage)
     quint32 alphaGreen = ((colour >> 8) & 0xff00ff) * coverage;
     alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return alphaGreen | redBlue;
+}
+
+// A bit for each of a tile row's 16 pixels that is not zero.
+inline unsigned writtenPixels(const quint32 *row)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i *in = reinterpret_cast<const __m128i *>(row);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(in), zero),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(in + 1), zero));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(in + 2), zero),
+                                         _mm_cmpeq_epi32(_mm_loadu_si128(in + 3), zero));
+    return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xffffu;
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= (row[i] != 0 ? 1u : 0u) << i;
+    return bits;
+#endif
 }
 
 inline quint32 coverage(double share)
@@ -307,6 +329,7 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
 // is one short run of the tile whatever the columns' heights, with nothing to check but the pixels.
 void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
 {
+    // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
     constexpr int prefetchRows = 8;
     const qsizetype targetStride = target->bytesPerLine() / 4;
@@ -328,10 +351,10 @@ void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideCo
             if (row + prefetchRows <= tileBottom)
                 __builtin_prefetch(out + targetStride * prefetchRows, 1);
             quint32 *const in = tile + qsizetype(row) * tileColumns;
-            for (int i = 0; i < count; ++i) {
+            // Most of a tile's row is empty where the line is steep: only the written pixels.
+            for (unsigned written = writtenPixels(in); written != 0; written &= written - 1) {
+                const int i = __builtin_ctz(written);
                 const quint32 source = in[i];
-                if (source == 0)
-                    continue;
                 in[i] = 0;
                 // Source over, as drawImage blends premultiplied pixels.
                 if (source >= 0xff000000u)
