@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 // Columns are composed onto the painter in strips as tall as what they hold. A strip grows while
@@ -35,6 +38,25 @@ inline quint32 scaled(quint32 colour, quint32 coverage)
     return alphaGreen | redBlue;
 }
 
+// A bit for each of a tile row's 16 pixels that is not zero.
+inline unsigned writtenPixels(const quint32 *row)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i *in = reinterpret_cast<const __m128i *>(row);
+    const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(in), zero),
+                                        _mm_cmpeq_epi32(_mm_loadu_si128(in + 1), zero));
+    const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(in + 2), zero),
+                                         _mm_cmpeq_epi32(_mm_loadu_si128(in + 3), zero));
+    return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xffffu;
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= (row[i] != 0 ? 1u : 0u) << i;
+    return bits;
+#endif
+}
+
 inline quint32 coverage(double share)
 {
     return quint32(qBound(0.0, share, 1.0) * 255.0 + 0.5);
@@ -54,6 +76,7 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     QPaintDevice *device = painter->device();
     m_scale = device ? device->devicePixelRatioF() : 1.0;
     m_toDevice = deviceTransform(painter);
+    m_plainX = m_toDevice.type() == QTransform::TxNone;
     const bool cosmetic = painter->pen().isCosmetic();
     const double zoom = std::sqrt(qAbs(m_toDevice.m11() * m_toDevice.m22()));
     m_half = qMax(1.0, cosmetic ? penWidth * m_scale : penWidth * zoom) / 2.0;
@@ -300,11 +323,13 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
     }
 }
 
-// Columns are gathered a tile at a time, each in a column of its own, then blended into the image
-// row by row: the image's rows lie far apart, and a walk down a column would touch a cache line
-// and a memory page per pixel.
+// Columns are gathered a tile at a time, then blended into the image row by row: the image's rows
+// lie far apart, and a walk down a column would touch a cache line and a memory page per pixel.
+// The tile keeps a row's pixels together and is cleared outside what the columns wrote, so a row
+// is one short run of the tile whatever the columns' heights, with nothing to check but the pixels.
 void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
 {
+    // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
     constexpr int prefetchRows = 8;
     const qsizetype targetStride = target->bytesPerLine() / 4;
@@ -313,35 +338,28 @@ void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideCo
     if (gathered.size() < tileColumns * m_height)
         gathered.fill(0u, tileColumns * m_height);
     quint32 *const tile = gathered.data();
-    int tops[tileColumns];
-    int bottoms[tileColumns];
+    const int height = m_height;
     for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
         const int count = qMin(tileColumns, m_lastTouched + 1 - first);
-        int tileTop = m_height;
+        int tileTop = height;
         int tileBottom = -1;
-        for (int i = 0; i < count; ++i) {
-            tops[i] = m_height;
-            bottoms[i] = -1;
-            writeColumn(first + i, tile + qsizetype(i) * m_height, 1, colour, sideColour, smooth, &tops[i],
-                        &bottoms[i]);
-            tileTop = qMin(tileTop, tops[i]);
-            tileBottom = qMax(tileBottom, bottoms[i]);
-        }
+        for (int i = 0; i < count; ++i)
+            writeColumn(first + i, tile + i, tileColumns, colour, sideColour, smooth, &tileTop, &tileBottom);
         for (int row = tileTop; row <= tileBottom; ++row) {
             quint32 *out = origin + targetStride * row + first;
             // The rows ahead: each lies on a memory page of its own, out of the prefetcher's sight.
             if (row + prefetchRows <= tileBottom)
                 __builtin_prefetch(out + targetStride * prefetchRows, 1);
-            for (int i = 0; i < count; ++i) {
-                if (row < tops[i] || row > bottoms[i])
-                    continue;
-                quint32 &pixel = tile[qsizetype(i) * m_height + row];
-                const quint32 source = pixel;
-                pixel = 0;
+            quint32 *const in = tile + qsizetype(row) * tileColumns;
+            // Most of a tile's row is empty where the line is steep: only the written pixels.
+            for (unsigned written = writtenPixels(in); written != 0; written &= written - 1) {
+                const int i = __builtin_ctz(written);
+                const quint32 source = in[i];
+                in[i] = 0;
                 // Source over, as drawImage blends premultiplied pixels.
                 if (source >= 0xff000000u)
                     out[i] = source;
-                else if (source != 0)
+                else
                     out[i] = source + scaled(out[i], 255 - qAlpha(source));
             }
         }

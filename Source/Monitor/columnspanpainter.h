@@ -34,7 +34,10 @@ public:
     ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
 
     // The paint device's pixel column of a point in the painter's coordinates.
-    double columnOf(const QPointF &point) const { return columnOf(m_toDevice, point.x()); }
+    double columnOf(const QPointF &point) const
+    {
+        return std::floor(m_plainX ? point.x() : m_toDevice.m11() * point.x() + m_toDevice.dx());
+    }
     // The same for a transform that neither rotates nor shears: the x alone decides.
     static double columnOf(const QTransform &toDevice, double x)
     {
@@ -91,6 +94,8 @@ private:
     // Device pixels per pixel of the paint device (high-resolution screens).
     double m_scale = 1.0;
     QTransform m_toDevice;
+    // The transform is the identity (asked once: columnOf runs for every point).
+    bool m_plainX = false;
     // Device pixels the pen reaches to either side of the centre line.
     double m_half = 0.5;
     int m_sideColumns = 0;
