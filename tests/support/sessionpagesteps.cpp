@@ -359,19 +359,7 @@ void stepPageOddDevice(Session &s, Random &random)
 // page: the page shows what the device holds, never another item in its place.
 void stepPageOddList(Session &s, Random &random)
 {
-    static const quint8 units[] = {32, 39, 200, 250, 6, 1, 170};
-    static const quint8 classes[] = {64, 65, 66, 69, 0};
-    const int variable = pick(random, 4);
-    QString what;
-    if (chance(random, 50)) {
-        const quint8 unit = units[pick(random, int(sizeof(units)))];
-        what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
-        s.sim->updateDevice(0, [unit, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, unit, -1); });
-    } else {
-        const quint8 kind = classes[pick(random, int(sizeof(classes)))];
-        what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
-        s.sim->updateDevice(0, [kind, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, -1, kind); });
-    }
+    const QString what = holdOddCode(s, 0, random);
     s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
     readEveryMenu(s);
 }

@@ -163,6 +163,9 @@ bool portAction(Session &s, HartDevice *device, const QString &path,
 // The keys of the file's values that a load puts into the device.
 QList<HParameter *> fileValues(HartDevice *device, bool ownKept);
 
+// Puts into the simulated device a code its model's list lacks (a unit or a classification of a
+// variable, as another program may leave it); says which.
+QString holdOddCode(Session &s, int index, Random &random);
 // The kinds of steps, in the order of their numbers in a session's text.
 extern const StepKind kinds[];
 extern const int kindCount;

@@ -536,22 +536,25 @@ void stepOddDevice(Session &s, Random &random)
 // The simulated device comes to hold a code its model's list lacks (a unit of another kind of
 // variable, a code no list has, a classification its unit does not belong to), then the user
 // reads it: the program shows what the device holds, never another item in its place.
-void stepOddList(Session &s, Random &random)
+QString holdOddCode(Session &s, int index, Random &random)
 {
-    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
     static const quint8 units[] = {32, 39, 200, 250, 6, 1, 170};
     static const quint8 classes[] = {64, 65, 66, 69, 0};
     const int variable = pick(random, 4);
-    QString what;
     if (chance(random, 50)) {
         const quint8 unit = units[pick(random, int(sizeof(units)))];
-        what = QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
         s.sim->updateDevice(index, [unit, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, unit, -1); });
-    } else {
-        const quint8 kind = classes[pick(random, int(sizeof(classes)))];
-        what = QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
-        s.sim->updateDevice(index, [kind, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, -1, kind); });
+        return QStringLiteral("unit %1 for variable %2").arg(unit).arg(variable);
     }
+    const quint8 kind = classes[pick(random, int(sizeof(classes)))];
+    s.sim->updateDevice(index, [kind, variable](SimulatedDevice &d) { SimOstraC::holdInSlot(d, variable, -1, kind); });
+    return QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
+}
+
+void stepOddList(Session &s, Random &random)
+{
+    const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
+    const QString what = holdOddCode(s, index, random);
     s.notes << QStringLiteral("device %1 holds %2").arg(index).arg(what);
     if (s.line)
         s.line->readAll(s.devices[index]);
