@@ -326,30 +326,7 @@ void readEveryMenu(Session &s)
 // what the page then holds.
 void stepPageOddDevice(Session &s, Random &random)
 {
-    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
-    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
-    QString what;
-    switch (pick(random, 4)) {
-    case 0:
-        what = QStringLiteral("damping %1").arg(double(value));
-        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.damping = value; });
-        break;
-    case 1:
-        what = QStringLiteral("upper range %1").arg(double(value));
-        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.upperRange = value; });
-        break;
-    case 2:
-        what = QStringLiteral("lower range %1").arg(double(value));
-        s.sim->updateDevice(0, [value](SimulatedDevice &d) { d.lowerRange = value; });
-        break;
-    default:
-        what = QStringLiteral("a long tag of letters past ASCII");
-        s.sim->updateDevice(0, [](SimulatedDevice &d) {
-            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
-            d.longTag.truncate(32);
-        });
-        break;
-    }
+    const QString what = holdOddValue(s, 0, random);
     s.notes << QStringLiteral("the device holds %1, every menu read").arg(what);
     readEveryMenu(s);
 }

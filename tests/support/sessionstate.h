@@ -166,6 +166,9 @@ QList<HParameter *> fileValues(HartDevice *device, bool ownKept);
 // Puts into the simulated device a code its model's list lacks (a unit or a classification of a
 // variable, as another program may leave it); says which.
 QString holdOddCode(Session &s, int index, Random &random);
+// Puts into the simulated device a value outside the program's limits (a damping, a range end) or
+// a long tag past ASCII, as another program may leave it; says which.
+QString holdOddValue(Session &s, int index, Random &random);
 // The kinds of steps, in the order of their numbers in a session's text.
 extern const StepKind kinds[];
 extern const int kindCount;

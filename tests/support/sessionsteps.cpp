@@ -499,43 +499,40 @@ void stepUnitChanged(Session &s, Random &random)
         s.line->readAll(s.devices[0]);
 }
 
+QString holdOddValue(Session &s, int index, Random &random)
+{
+    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
+    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
+    switch (pick(random, 4)) {
+    case 0:
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.damping = value; });
+        return QStringLiteral("damping %1").arg(double(value));
+    case 1:
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.upperRange = value; });
+        return QStringLiteral("upper range %1").arg(double(value));
+    case 2:
+        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.lowerRange = value; });
+        return QStringLiteral("lower range %1").arg(double(value));
+    default:
+        s.sim->updateDevice(index, [](SimulatedDevice &d) {
+            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
+            d.longTag.truncate(32);
+        });
+        return QStringLiteral("a long tag of letters past ASCII");
+    }
+}
+
 // The simulated device comes to hold a value outside the program's limits (another program wrote
 // it, or the firmware's limits are wider), then the user reads it.
 void stepOddDevice(Session &s, Random &random)
 {
     const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
-    static const float odd[] = {6000.0f, -236.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f, 0.0f, 99999.0f};
-    const float value = odd[pick(random, int(sizeof(odd) / sizeof(odd[0])))];
-    QString what;
-    switch (pick(random, 4)) {
-    case 0:
-        what = QStringLiteral("damping %1").arg(double(value));
-        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.damping = value; });
-        break;
-    case 1:
-        what = QStringLiteral("upper range %1").arg(double(value));
-        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.upperRange = value; });
-        break;
-    case 2:
-        what = QStringLiteral("lower range %1").arg(double(value));
-        s.sim->updateDevice(index, [value](SimulatedDevice &d) { d.lowerRange = value; });
-        break;
-    default:
-        what = QStringLiteral("a long tag of letters past ASCII");
-        s.sim->updateDevice(index, [](SimulatedDevice &d) {
-            d.longTag = QStringLiteral("ÉTÉ ßñ °C × 32 CHARACTERS LONG!!");
-            d.longTag.truncate(32);
-        });
-        break;
-    }
+    const QString what = holdOddValue(s, index, random);
     s.notes << QStringLiteral("device %1 holds %2").arg(index).arg(what);
     if (s.line)
         s.line->readAll(s.devices[index]);
 }
 
-// The simulated device comes to hold a code its model's list lacks (a unit of another kind of
-// variable, a code no list has, a classification its unit does not belong to), then the user
-// reads it: the program shows what the device holds, never another item in its place.
 QString holdOddCode(Session &s, int index, Random &random)
 {
     static const quint8 units[] = {32, 39, 200, 250, 6, 1, 170};
@@ -551,6 +548,9 @@ QString holdOddCode(Session &s, int index, Random &random)
     return QStringLiteral("classification %1 for variable %2").arg(kind).arg(variable);
 }
 
+// The simulated device comes to hold a code its model's list lacks (a unit of another kind of
+// variable, a code no list has, a classification its unit does not belong to), then the user
+// reads it: the program shows what the device holds, never another item in its place.
 void stepOddList(Session &s, Random &random)
 {
     const int index = s.count > 1 && chance(random, 30) ? 1 : 0;
