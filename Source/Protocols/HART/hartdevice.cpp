@@ -502,13 +502,6 @@ HartCommand *HartDevice::findWriteCommand(quint16 number, const HParameter *para
     return nullptr;
 }
 
-namespace {
-QString valueName(const HParameter *parameter)
-{
-    const QString *name = parameter->name();
-    return name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key);
-}
-} // namespace
 
 QString HartDevice::heldBackReason(const HartCommand &command) const
 {
@@ -528,7 +521,7 @@ QString HartDevice::heldBackReason(const HartCommand &command) const
             return QStringLiteral("Команда %1 не отправлена: изменение «%2» зависит от изменения «%3», которое "
                                   "устройство не приняло; оно остаётся незаписанным")
                 .arg(command.number)
-                .arg(valueName(value), valueName(dependency.basis));
+                .arg(HartPortActions::valueName(value), HartPortActions::valueName(dependency.basis));
         }
     }
     return QString();

@@ -67,9 +67,7 @@ QString requestValueNames(const HartCommand &command, bool editsOnly)
         const HParameter *parameter = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
         if (!parameter || item->isSecret() || (editsOnly && !parameter->isChanged()))
             continue;
-        const QString *name = parameter->name();
-        const QString text =
-            QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key));
+        const QString text = QStringLiteral("«%1»").arg(HartPortActions::valueName(parameter));
         if (!names.contains(text))
             names << text;
     }
@@ -684,10 +682,8 @@ bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HPa
         return true;
     // Sent with what the device held before, the write would take it back there.
     QStringList names;
-    for (const HParameter *parameter : qAsConst(stale)) {
-        const QString *name = parameter->name();
-        names << (name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key));
-    }
+    for (const HParameter *parameter : qAsConst(stale))
+        names << HartPortActions::valueName(parameter);
     write.setMessage(QStringLiteral("Команда %1 не отправлена: после предыдущей записи не считано «%2»; "
                                     "изменения остаются незаписанными")
                          .arg(write.number)

@@ -71,6 +71,12 @@ bool HartPortActions::isToldByDevice(const HartDevice &device, const HParameter 
             !isLacked(device, parameter));
 }
 
+QString HartPortActions::valueName(const HParameter *parameter)
+{
+    const QString *name = parameter->name();
+    return name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key);
+}
+
 bool HartPortActions::isUntold(const HartDevice &device, const HParameter *parameter)
 {
     return parameter && !isToldByDevice(device, parameter) && isLacked(device, parameter);
@@ -406,10 +412,7 @@ bool HartPortActions::rewriteAll(HartHandler &handler, HartDevice *device)
     }
     {
         std::lock_guard<std::mutex> lock(device->valueMutex);
-        const auto named = [](const HParameter *parameter) {
-            const QString *name = parameter->name();
-            return QStringLiteral("«%1»").arg(name && !name->isEmpty() ? *name : QString::fromLatin1(parameter->key));
-        };
+        const auto named = [](const HParameter *parameter) { return QStringLiteral("«%1»").arg(valueName(parameter)); };
         for (HartCommand *command : writeCommands) {
             QStringList missing;
             QStringList untold;

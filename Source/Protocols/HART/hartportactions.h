@@ -102,6 +102,8 @@ public:
     // none must): the number shown is never the device's, so a value the user chose for it is an
     // edit whatever it is.
     static bool isUntold(const HartDevice &device, const HParameter *parameter);
+    // The name a log line gives a value: its caption, else its key.
+    static QString valueName(const HParameter *parameter);
     // The parameter that command 6 writes the polling address from, if the device has one.
     static HParameter *pollingAddressParameter(const HartDevice &device);
 
