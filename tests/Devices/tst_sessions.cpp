@@ -266,6 +266,13 @@ void TestSessions::pageReplays_data()
     // procedure's own 20 is no leak of the edit (the window has no replay to tell them apart).
     QTest::newRow("procedure's 20 mA equal to an edit hart5")
         << QStringLiteral("hart5") << QStringLiteral("fault:4108559618 keys:2129952045 pageProcedure:2320168979");
+    // «4 мА» chosen for the fixed current's mode by the keys before a write the device leaves
+    // unanswered and refuses: the current its rule sent is no value of the user's write.
+    QTest::newRow("fixed current mode typed before a refused write")
+        << QStringLiteral("0xEB0E")
+        << QStringLiteral("pageResentRefused:886010003 pageWrite:1251862862 pageOddDevice:2125064876 "
+                          "pageOddDevice:2748084533 pageRead:1651039068 pageProcedure:2326822292 keys:2361085803 "
+                          "keys:1579096530 pageResentRefused:2581375141");
 }
 
 void TestSessions::pageReplays()

@@ -422,6 +422,12 @@ void stepPageResentRefused(Session &s, Random &random)
             takeTyped(s, p);
         }
     }
+    // What went out so far is judged as any page step's: the rule of a value typed may start a
+    // procedure of its own (a fixed current chosen on the page), which is no write of the user's.
+    check(s, s.sim->requests());
+    if (!s.failure.isEmpty())
+        return;
+    s.sim->clearRequests();
     // What the step does from here is checked against the values as the keys left them.
     s.before[0] = shownOf(s.devices[0]);
     s.before[0].pending = s.edits(0, s.before[0].pending);
