@@ -224,7 +224,8 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     // written into a device lacking the write (64), a write refused once and the one after it, a
     // unit changed under the program and read (with and without edits pending), a procedure's
     // window inputs typed over their whole range, a PV unit and range written with the unit refused,
-    // then written again with the unit taken.
+    // then written again with the unit taken, a procedure's window inputs typed with every write
+    // refused (edits pending).
     if (!page && edit >= 0 && write >= 0) {
         const int fault64 = names.indexOf(QStringLiteral("fault64"));
         const int refuseOnce = names.indexOf(QStringLiteral("refuseOnce"));
@@ -243,6 +244,8 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
         steps << Step{names.indexOf(QStringLiteral("procedureInputs")), quint32(random())};
         steps << Step{names.indexOf(QStringLiteral("unitRefused")), quint32(random())} << Step{write, quint32(random())}
               << Step{write, quint32(random())};
+        edits();
+        steps << Step{names.indexOf(QStringLiteral("procedureRefused")), quint32(random())};
     }
     return dropSkippedAfter(steps);
 }

@@ -603,13 +603,14 @@ void stepOtherQuantity(Session &s, Random &random)
 }
 
 // `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
-// left (Cancel, the title bar, the stop button) before anything is set.
-void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
+// left (Cancel, the title bar, the stop button) before anything is set. True when a value was typed
+// into one of its windows.
+bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
                   bool leaveAtOnce = false, bool wideInputs = false)
 {
     HartDevice *device = s.devices[0];
     if (device->actions.isEmpty())
-        return;
+        return false;
     HartAction *action = chosen ? chosen : device->actions[pick(random, device->actions.size())];
     s.notes << QStringLiteral("«%1»").arg(action->name);
     s.procedureStep = true;
@@ -619,6 +620,7 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     ScriptedActionWindow &user = s.line->newUser();
     const quint32 seed = random();
     auto typed = std::make_shared<Values>();
+    auto windowTyped = std::make_shared<bool>(false);
     const QList<HParameter *> rows = typeMeanwhile ? editable(*device, true) : QList<HParameter *>();
     // The user at the windows: values typed into them, buttons pressed, then a way out.
     const int presses = leaveAtOnce ? 1 : 1 + pick(random, 4);
@@ -626,7 +628,7 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     for (int i = 0; i < presses; ++i) {
         const bool last = i == presses - 1;
         const int way = last ? lastWay : 0;
-        user.add([&user, seed, i, way, typed, rows, device, wideInputs](HartActionInput &record) {
+        user.add([&user, seed, i, way, typed, windowTyped, rows, device, wideInputs](HartActionInput &record) {
             Random own(seed + quint32(i));
             if (!rows.isEmpty() && i == 0) {
                 // Typed on the page while the procedure waits.
@@ -645,12 +647,14 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
                     }
                 }
             }
-            ScriptedActionWindow::edit([&record, &own, device, wideInputs] {
+            ScriptedActionWindow::edit([&record, &own, device, wideInputs, windowTyped] {
                 for (HParameter *p : qAsConst(record.parameters)) {
                     if (p->isWritable() && !p->isHidden() && (wideInputs || chance(own, 40))) {
                         const QVariant value = wideInputs ? randomWideValue(p, device, own) : randomValue(p, device, own);
-                        if (value.isValid())
+                        if (value.isValid()) {
                             ModelLine::setAsEditor(p, value);
+                            *windowTyped = true;
+                        }
                     }
                 }
             })(record);
@@ -703,11 +707,34 @@ void runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
         else
             s.expected[0].insert(it.key(), it.value());
     }
+    return *windowTyped;
 }
 
 void stepProcedure(Session &s, Random &random)
 {
     runProcedure(s, random, false);
+}
+
+// Procedures drawn in turn until one whose window took a value: every input typed, a button
+// pressed, and the device refusing every write. Nothing the procedure set stays shown after it:
+// what the device never took is neither its value nor an edit.
+void stepProcedureRefused(Session &s, Random &random)
+{
+    QList<HartAction *> actions = s.devices[0]->actions;
+    std::shuffle(actions.begin(), actions.end(), random);
+    const int notes = s.notes.size();
+    for (HartAction *action : qAsConst(actions)) {
+        const quint8 code = chance(random, 50) ? 7 : 16;
+        s.sim->setFailure(Failure::refuseWrites(code));
+        const bool typed = runProcedure(s, random, false, action, false, true);
+        s.notes.last() += QStringLiteral(", every write refused with %1").arg(code);
+        if (typed)
+            break;
+    }
+    s.sim->clearFailures();
+    // One note for the step.
+    while (s.notes.size() > notes + 1)
+        s.notes[notes] += QStringLiteral("; ") + s.notes.takeAt(notes + 1);
 }
 
 // A procedure whose window writes values the page shows (service parameters, calibration
@@ -843,6 +870,7 @@ extern const StepKind kinds[] = {
     {"unitChanged", stepUnitChanged, 1, 0},
     {"procedureInputs", stepProcedureInputs, 1, 0},
     {"unitRefused", stepUnitRefused, 1, 0},
+    {"procedureRefused", stepProcedureRefused, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
