@@ -327,30 +327,33 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
 // lie far apart, and a walk down a column would touch a cache line and a memory page per pixel.
 // The tile keeps a row's pixels together and is cleared outside what the columns wrote, so a row
 // is one short run of the tile whatever the columns' heights, with nothing to check but the pixels.
+//
+// The image's rows a tile meets are rarely in the cache (the plot's other lines passed elsewhere),
+// and a blend of a half-covered pixel waits for its row. So a tile is blended only after the next
+// one is gathered, its rows asked for from memory meanwhile.
 void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
 {
     // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
-    constexpr int prefetchRows = 8;
     const qsizetype targetStride = target->bytesPerLine() / 4;
     quint32 *const origin = reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * targetStride + m_left;
-    thread_local QVector<quint32> gathered;
-    if (gathered.size() < tileColumns * m_height)
-        gathered.fill(0u, tileColumns * m_height);
-    quint32 *const tile = gathered.data();
     const int height = m_height;
-    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
-        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
-        int tileTop = height;
-        int tileBottom = -1;
-        for (int i = 0; i < count; ++i)
-            writeColumn(first + i, tile + i, tileColumns, colour, sideColour, smooth, &tileTop, &tileBottom);
-        for (int row = tileTop; row <= tileBottom; ++row) {
-            quint32 *out = origin + targetStride * row + first;
-            // The rows ahead: each lies on a memory page of its own, out of the prefetcher's sight.
-            if (row + prefetchRows <= tileBottom)
-                __builtin_prefetch(out + targetStride * prefetchRows, 1);
-            quint32 *const in = tile + qsizetype(row) * tileColumns;
+    const qsizetype tileSize = qsizetype(tileColumns) * height;
+    thread_local QVector<quint32> gathered;
+    if (gathered.size() < 2 * tileSize)
+        gathered.fill(0u, int(2 * tileSize));
+    struct Tile
+    {
+        quint32 *pixels;
+        int first;
+        int top;
+        int bottom;
+    };
+    Tile tiles[2] = {{gathered.data(), 0, height, -1}, {gathered.data() + tileSize, 0, height, -1}};
+    auto blend = [&](Tile &tile) {
+        for (int row = tile.top; row <= tile.bottom; ++row) {
+            quint32 *out = origin + targetStride * row + tile.first;
+            quint32 *const in = tile.pixels + qsizetype(row) * tileColumns;
             // Most of a tile's row is empty where the line is steep: only the written pixels.
             for (unsigned written = writtenPixels(in); written != 0; written &= written - 1) {
                 const int i = __builtin_ctz(written);
@@ -363,7 +366,26 @@ void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideCo
                     out[i] = source + scaled(out[i], 255 - qAlpha(source));
             }
         }
+        tile.top = height;
+        tile.bottom = -1;
+    };
+    int current = 0;
+    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
+        Tile &tile = tiles[current];
+        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
+        tile.first = first;
+        for (int i = 0; i < count; ++i)
+            writeColumn(first + i, tile.pixels + i, tileColumns, colour, sideColour, smooth, &tile.top, &tile.bottom);
+        // A tile's row is one cache line of the image when the columns begin on one, else two.
+        for (int row = tile.top; row <= tile.bottom; ++row) {
+            quint32 *out = origin + targetStride * row + first;
+            __builtin_prefetch(out, 1);
+            __builtin_prefetch(out + count - 1, 1);
+        }
+        current ^= 1;
+        blend(tiles[current]);
     }
+    blend(tiles[current ^ 1]);
 }
 
 void ColumnSpanPainter::paint()
