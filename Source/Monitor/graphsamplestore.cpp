@@ -179,6 +179,17 @@ int GraphSampleStore::lowerBound(double key, int from, int ahead) const
     return int(found - m_data.cbegin());
 }
 
+void GraphSampleStore::prefetchAround(int index) const
+{
+    const qint64 first = qMax(m_base, roundDown(sequence(index)));
+    const qint64 end = qMin(roundDown(sequence(index)) + blockSize, m_base + size());
+    // Four samples to a cache line; the block need not begin on one.
+    for (qint64 number = first; number < end; number += 4)
+        __builtin_prefetch(&m_data[size_t(number - m_base)]);
+    if (first < end)
+        __builtin_prefetch(&m_data[size_t(end - 1 - m_base)]);
+}
+
 template <typename Raw, typename Block>
 void GraphSampleStore::decompose(qint64 from, qint64 to, Raw raw, Block block) const
 {

@@ -70,6 +70,10 @@ public:
     // one the polls' average pace gives it.
     int lowerBound(double key, int from, int ahead = -1) const;
 
+    // Asks memory for the samples a summary of runs ending or beginning at `index` reads one by
+    // one: those of the smallest aligned block around it.
+    void prefetchAround(int index) const;
+
     // The samples with index in [begin, end).
     Summary summary(int begin, int end) const;
     Summary summary() const { return summary(0, size()); }
