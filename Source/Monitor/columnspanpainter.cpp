@@ -57,6 +57,29 @@ inline unsigned writtenPixels(const quint32 *row)
 #endif
 }
 
+#ifdef __SSE2__
+// Source over for four premultiplied pixels, as scaled() and the sum compute it for one: an
+// unwritten (zero) source leaves the pixel as it is.
+inline __m128i sourceOver(__m128i source, __m128i target)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    // 255 - alpha of each pixel, in all four 16-bit channels of it.
+    __m128i inverse = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(source, 24));
+    inverse = _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16));
+    const __m128i inverseLow = _mm_unpacklo_epi32(inverse, inverse);
+    const __m128i inverseHigh = _mm_unpackhi_epi32(inverse, inverse);
+    auto scale = [&](__m128i channels, __m128i by) {
+        __m128i t = _mm_mullo_epi16(channels, by);
+        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+        return _mm_srli_epi16(t, 8);
+    };
+    const __m128i low = scale(_mm_unpacklo_epi8(target, zero), inverseLow);
+    const __m128i high = scale(_mm_unpackhi_epi8(target, zero), inverseHigh);
+    return _mm_add_epi32(source, _mm_packus_epi16(low, high));
+}
+#endif
+
 inline quint32 coverage(double share)
 {
     return quint32(qBound(0.0, share, 1.0) * 255.0 + 0.5);
@@ -327,32 +350,49 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
 // lie far apart, and a walk down a column would touch a cache line and a memory page per pixel.
 // The tile keeps a row's pixels together and is cleared outside what the columns wrote, so a row
 // is one short run of the tile whatever the columns' heights, with nothing to check but the pixels.
+//
+// The image's rows a tile meets are rarely in the cache (the plot's other lines passed elsewhere),
+// and a blend of a half-covered pixel waits for its row. So a tile is blended only after the next
+// one is gathered, its rows asked for from memory meanwhile.
 void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
 {
     // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
-    constexpr int prefetchRows = 8;
     const qsizetype targetStride = target->bytesPerLine() / 4;
     quint32 *const origin = reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * targetStride + m_left;
-    thread_local QVector<quint32> gathered;
-    if (gathered.size() < tileColumns * m_height)
-        gathered.fill(0u, tileColumns * m_height);
-    quint32 *const tile = gathered.data();
     const int height = m_height;
-    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
-        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
-        int tileTop = height;
-        int tileBottom = -1;
-        for (int i = 0; i < count; ++i)
-            writeColumn(first + i, tile + i, tileColumns, colour, sideColour, smooth, &tileTop, &tileBottom);
-        for (int row = tileTop; row <= tileBottom; ++row) {
-            quint32 *out = origin + targetStride * row + first;
-            // The rows ahead: each lies on a memory page of its own, out of the prefetcher's sight.
-            if (row + prefetchRows <= tileBottom)
-                __builtin_prefetch(out + targetStride * prefetchRows, 1);
-            quint32 *const in = tile + qsizetype(row) * tileColumns;
+    const qsizetype tileSize = qsizetype(tileColumns) * height;
+    thread_local QVector<quint32> gathered;
+    if (gathered.size() < 2 * tileSize)
+        gathered.fill(0u, int(2 * tileSize));
+    struct Tile
+    {
+        quint32 *pixels;
+        int first;
+        int top;
+        int bottom;
+    };
+    Tile tiles[2] = {{gathered.data(), 0, height, -1}, {gathered.data() + tileSize, 0, height, -1}};
+    auto blend = [&](Tile &tile) {
+        for (int row = tile.top; row <= tile.bottom; ++row) {
+            quint32 *out = origin + targetStride * row + tile.first;
+            quint32 *const in = tile.pixels + qsizetype(row) * tileColumns;
+            unsigned written = writtenPixels(in);
+#ifdef __SSE2__
+            // Four pixels at a time where the tile's columns lie all in the clip.
+            for (int group = 0; group < 4 && written != 0; ++group) {
+                const unsigned bits = (written >> (4 * group)) & 0xfu;
+                if (bits == 0 || tile.first + 4 * group + 4 > m_lastTouched + 1)
+                    continue;
+                __m128i *const source = reinterpret_cast<__m128i *>(in + 4 * group);
+                __m128i *const pixels = reinterpret_cast<__m128i *>(out + 4 * group);
+                _mm_storeu_si128(pixels, sourceOver(_mm_loadu_si128(source), _mm_loadu_si128(pixels)));
+                _mm_storeu_si128(source, _mm_setzero_si128());
+                written &= ~(0xfu << (4 * group));
+            }
+#endif
             // Most of a tile's row is empty where the line is steep: only the written pixels.
-            for (unsigned written = writtenPixels(in); written != 0; written &= written - 1) {
+            for (; written != 0; written &= written - 1) {
                 const int i = __builtin_ctz(written);
                 const quint32 source = in[i];
                 in[i] = 0;
@@ -363,7 +403,26 @@ void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideCo
                     out[i] = source + scaled(out[i], 255 - qAlpha(source));
             }
         }
+        tile.top = height;
+        tile.bottom = -1;
+    };
+    int current = 0;
+    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
+        Tile &tile = tiles[current];
+        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
+        tile.first = first;
+        for (int i = 0; i < count; ++i)
+            writeColumn(first + i, tile.pixels + i, tileColumns, colour, sideColour, smooth, &tile.top, &tile.bottom);
+        // A tile's row is one cache line of the image when the columns begin on one, else two.
+        for (int row = tile.top; row <= tile.bottom; ++row) {
+            quint32 *out = origin + targetStride * row + first;
+            __builtin_prefetch(out, 1);
+            __builtin_prefetch(out + count - 1, 1);
+        }
+        current ^= 1;
+        blend(tiles[current]);
     }
+    blend(tiles[current ^ 1]);
 }
 
 void ColumnSpanPainter::paint()

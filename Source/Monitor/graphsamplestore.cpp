@@ -26,6 +26,21 @@ void GraphSampleStore::Summary::add(const Summary &other)
     count += other.count;
 }
 
+void GraphSampleStore::Summaries::addToBack(double value)
+{
+    Totals &totals = m_totals.back();
+    ++totals.count;
+    if (std::isnan(value))
+        return;
+    Extremes &extremes = m_extremes.back();
+    extremes.min = std::min(extremes.min, value);
+    extremes.max = std::max(extremes.max, value);
+    if (std::fabs(value) <= DBL_MAX) {
+        totals.sum += value;
+        ++totals.finite;
+    }
+}
+
 GraphSampleStore::GraphSampleStore() = default;
 
 void GraphSampleStore::append(double key, double value)
@@ -57,7 +72,7 @@ void GraphSampleStore::summarise(qint64 number, double value)
             blocks.first = index;
         if (index >= blocks.first + qint64(blocks.blocks.size()))
             blocks.blocks.emplace_back();
-        blocks.blocks.back().add(value);
+        blocks.blocks.addToBack(value);
     }
 }
 
@@ -179,6 +194,17 @@ int GraphSampleStore::lowerBound(double key, int from, int ahead) const
     return int(found - m_data.cbegin());
 }
 
+void GraphSampleStore::prefetchAround(int index) const
+{
+    const qint64 first = qMax(m_base, roundDown(sequence(index)));
+    const qint64 end = qMin(roundDown(sequence(index)) + blockSize, m_base + size());
+    // Four samples to a cache line; the block need not begin on one.
+    for (qint64 number = first; number < end; number += 4)
+        __builtin_prefetch(&m_data[size_t(number - m_base)]);
+    if (first < end)
+        __builtin_prefetch(&m_data[size_t(end - 1 - m_base)]);
+}
+
 template <typename Raw, typename Block>
 void GraphSampleStore::decompose(qint64 from, qint64 to, Raw raw, Block block) const
 {
@@ -246,7 +272,7 @@ void GraphSampleStore::extremes(int begin, int end, double *min, double *max) co
             },
             [&](int level, qint64 index) {
                 const Level &blocks = m_levels[level];
-                const Summary &block = blocks.blocks[size_t(index - blocks.first)];
+                const Summaries::Extremes &block = blocks.blocks.extremes(size_t(index - blocks.first));
                 low = block.min < low ? block.min : low;
                 high = block.max > high ? block.max : high;
             });
@@ -271,7 +297,7 @@ int GraphSampleStore::indexOfExtreme(int begin, int end, bool smallest) const
     if (!total.hasValue())
         return -1;
     const double target = smallest ? total.min : total.max;
-    auto holds = [&](const Summary &block) { return (smallest ? block.min : block.max) == target; };
+    auto holds = [&](const Summaries::Extremes &block) { return (smallest ? block.min : block.max) == target; };
     qint64 found = -1;
     int foundLevel = -1;
     decompose(
@@ -286,7 +312,7 @@ int GraphSampleStore::indexOfExtreme(int begin, int end, bool smallest) const
         },
         [&](int level, qint64 index) {
             const Level &blocks = m_levels[level];
-            if (found < 0 && holds(blocks.blocks[size_t(index - blocks.first)])) {
+            if (found < 0 && holds(blocks.blocks.extremes(size_t(index - blocks.first)))) {
                 found = index;
                 foundLevel = level;
             }
@@ -302,7 +328,7 @@ int GraphSampleStore::indexOfExtreme(int begin, int end, bool smallest) const
         }
         const Level &parts = m_levels[level - 1];
         found = first;
-        while (!holds(parts.blocks[size_t(found - parts.first)]))
+        while (!holds(parts.blocks.extremes(size_t(found - parts.first))))
             ++found;
     }
     return int(found - m_base);
@@ -333,7 +359,7 @@ public:
     void block(int level, qint64 index)
     {
         const Level &blocks = m_store.m_levels[level];
-        const Summary &summary = blocks.blocks[size_t(index - blocks.first)];
+        const Summary summary = blocks.blocks[size_t(index - blocks.first)];
         const qint64 first = index << shiftOf(level);
         const qint64 end = (index + 1) << shiftOf(level);
         if (summary.finite == summary.count) {

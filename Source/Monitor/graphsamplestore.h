@@ -70,6 +70,10 @@ public:
     // one the polls' average pace gives it.
     int lowerBound(double key, int from, int ahead = -1) const;
 
+    // Asks memory for the samples a summary of runs ending or beginning at `index` reads one by
+    // one: those of the smallest aligned block around it.
+    void prefetchAround(int index) const;
+
     // The samples with index in [begin, end).
     Summary summary(int begin, int end) const;
     Summary summary() const { return summary(0, size()); }
@@ -99,27 +103,60 @@ private:
     static constexpr int blockShift = 5;
     static constexpr qint64 blockSize = qint64(1) << blockShift;
 
-    // The summaries of one level, oldest first, in one array: reading one costs an index, not a
-    // division as a deque of them would. Those that leave from the front are dropped in batches.
+    // The summaries of one level, oldest first. Those that leave from the front are dropped in
+    // batches. The extremes lie apart from the rest: a redraw reads the extremes of every pixel
+    // column's blocks and nothing else of them, so it streams 16 bytes a block instead of 40.
     class Summaries
     {
     public:
-        bool empty() const { return m_head == m_items.size(); }
-        size_t size() const { return m_items.size() - m_head; }
-        const Summary &operator[](size_t index) const { return m_items[m_head + index]; }
-        Summary &back() { return m_items.back(); }
-        void emplace_back() { m_items.emplace_back(); }
+        struct Extremes
+        {
+            double min;
+            double max;
+        };
+
+        bool empty() const { return m_head == m_extremes.size(); }
+        size_t size() const { return m_extremes.size() - m_head; }
+        Summary operator[](size_t index) const
+        {
+            const Extremes &extremes = m_extremes[m_head + index];
+            const Totals &totals = m_totals[m_head + index];
+            Summary summary;
+            summary.min = extremes.min;
+            summary.max = extremes.max;
+            summary.sum = totals.sum;
+            summary.finite = totals.finite;
+            summary.count = totals.count;
+            return summary;
+        }
+        const Extremes &extremes(size_t index) const { return m_extremes[m_head + index]; }
+        // Summary::add on the last one.
+        void addToBack(double value);
+        void emplace_back()
+        {
+            m_extremes.push_back(Extremes{Summary().min, Summary().max});
+            m_totals.push_back(Totals());
+        }
         void pop_front()
         {
             ++m_head;
-            if (m_head >= 64 && m_head * 2 >= m_items.size()) {
-                m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_head));
+            if (m_head >= 64 && m_head * 2 >= m_extremes.size()) {
+                m_extremes.erase(m_extremes.begin(), m_extremes.begin() + std::ptrdiff_t(m_head));
+                m_totals.erase(m_totals.begin(), m_totals.begin() + std::ptrdiff_t(m_head));
                 m_head = 0;
             }
         }
 
     private:
-        std::vector<Summary> m_items;
+        struct Totals
+        {
+            double sum = 0.0;
+            qint64 finite = 0;
+            qint64 count = 0;
+        };
+
+        std::vector<Extremes> m_extremes;
+        std::vector<Totals> m_totals;
         size_t m_head = 0;
     };
 

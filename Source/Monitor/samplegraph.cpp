@@ -258,11 +258,12 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
             // slowly.
             const int after = columnEnd(from, to, guess);
             guess = after - from - 1;
-            // The end of a column a few ahead, read from memory while these are walked: the
-            // columns of a million samples lie far apart, and each would wait for it.
+            // The samples around the end of a column a few ahead, read from memory while these
+            // are walked: the columns of a million samples lie far apart, and each would wait for
+            // its end and for the samples its extremes take one by one there.
             const int ahead = after + prefetchColumns * (guess + 1);
             if (guess > 16 && ahead < to)
-                __builtin_prefetch(&m_store->at(ahead));
+                m_store->prefetchAround(ahead);
             visit(from, after);
             from = after;
             if (clock.spent(step))
