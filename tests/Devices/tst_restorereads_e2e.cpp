@@ -2,8 +2,8 @@
 // holds without telling it (a factory restore, a restart) leaves no value shown as the device's
 // that the device no longer holds. Every menu read, a value written, an edit left pending, then
 // the procedure started from the page as a user does: what still shows as read is what the
-// simulated device would answer now, in every menu; a menu shown again is read again; the edit
-// is still pending.
+// simulated device would answer now, in every menu; the edit is still pending, and «Записать»
+// sends it beside what the device holds now; a menu shown again is read again.
 #include "appmodelparameters.h"
 #include "hbutton.h"
 #include "htableview.h"
@@ -78,13 +78,15 @@ SimulatedDevice simulated(int kind)
     }
 }
 
-// Every value shown as read (the success icon) that the simulated device would now answer
-// otherwise, for each read the program has (the identity of command 0 aside, and the values that
-// change by themselves).
-QStringList staleValues(HartDevice *device, const HartSimulator *sim)
+bool changesByItself(const HParameter *p)
 {
-    QStringList stale;
-    std::lock_guard<std::mutex> values(device->valueMutex);
+    return p->isMeasured() || p->key == "infoCommon.info_config_change" || p->key.endsWith(".prPresicion");
+}
+
+// What the simulated device would now answer to each read the program has (the identity of
+// command 0 aside): each value's bits, by the value's key. Under the value lock.
+template <typename Visit> void visitDeviceAnswers(HartDevice *device, const HartSimulator *sim, Visit visit)
+{
     for (HartCommand *command : qAsConst(device->commands)) {
         if (command->number == 0 || command->kind != HartCommand::Read || command->isUnsupported() ||
             command->requestHook || command->responseHook)
@@ -100,18 +102,39 @@ QStringList staleValues(HartDevice *device, const HartSimulator *sim)
             continue;
         for (HartCommandData *item : qAsConst(command->responseItems)) {
             HParameter *p = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-            if (!p || p->readState != HParameter::StateRead || p->isMeasured() ||
-                p->key == "infoCommon.info_config_change" || p->key.endsWith(".prPresicion"))
-                continue;
-            const QByteArray bits = sessions::fieldBits(reply.data, *item);
-            const QVariant shown = ModelLine::valueOf(p, true);
-            if (!bits.isEmpty() && sessions::encoded(*item, shown) != bits)
-                stale << QStringLiteral("%1 = %2 (command %3)")
-                             .arg(QString::fromLatin1(p->key), sessions::text(shown))
-                             .arg(command->number);
+            const QByteArray bits = p ? sessions::fieldBits(reply.data, *item) : QByteArray();
+            if (!bits.isEmpty() && !changesByItself(p))
+                visit(*command, *item, bits);
         }
     }
+}
+
+// Every value shown as read (the success icon) that the simulated device would now answer
+// otherwise.
+QStringList staleValues(HartDevice *device, const HartSimulator *sim)
+{
+    QStringList stale;
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    visitDeviceAnswers(device, sim, [&stale](const HartCommand &command, HartCommandData &item, const QByteArray &bits) {
+        HParameter *p = item.parameter;
+        const QVariant shown = ModelLine::valueOf(p, true);
+        if (p->readState == HParameter::StateRead && sessions::encoded(item, shown) != bits)
+            stale << QStringLiteral("%1 = %2 (command %3)")
+                         .arg(QString::fromLatin1(p->key), sessions::text(shown))
+                         .arg(command.number);
+    });
     return stale;
+}
+
+// The device's values as its reads would now bring them, by key.
+QMap<QByteArray, QByteArray> deviceValues(HartDevice *device, const HartSimulator *sim)
+{
+    QMap<QByteArray, QByteArray> held;
+    std::lock_guard<std::mutex> values(device->valueMutex);
+    visitDeviceAnswers(device, sim, [&held](const HartCommand &, HartCommandData &item, const QByteArray &bits) {
+        held.insert(item.parameter->key, bits);
+    });
+    return held;
 }
 
 // Every menu of the page shown in turn and read.
@@ -260,14 +283,28 @@ void TestRestoreReads::nothingStaleShownAfterProcedure()
         QVERIFY(sessions::same(ModelLine::valueOf(edited), typed));
     }
 
-    // Shown again, each menu is read again: what it shows is the device's, the edit still waits.
+    // «Записать» in the procedure's menu, once read again, before the edit's menu is: the edit
+    // goes out, and beside it what the device holds now, not what it held before the procedure.
+    const QMap<QByteArray, QByteArray> restored = deviceValues(hart, sim);
+    QVERIFY(QTest::qWaitFor([&] { return page->writeButton()->isEnabled(); }, timeoutMs));
+    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
+    QVERIFY(waitForTasks());
+    const QMap<QByteArray, QByteArray> after = deviceValues(hart, sim);
+    QStringList moved;
+    for (auto it = restored.cbegin(); it != restored.cend(); ++it) {
+        if (it.key() != edited->key && after.value(it.key()) != it.value())
+            moved << QString::fromLatin1(it.key());
+    }
+    QVERIFY2(moved.isEmpty(), qPrintable("the write changed " + moved.join(QStringLiteral(", "))));
+
+    // Shown again, each menu is read again: what it shows is the device's, the edit among them.
     QVERIFY(readEveryMenu(page));
     stale = staleValues(hart, sim);
     QVERIFY2(stale.isEmpty(), qPrintable("menus read again: " + stale.join(QStringLiteral("; "))));
     {
         std::lock_guard<std::mutex> values(hart->valueMutex);
-        QVERIFY(edited->isChanged());
-        QVERIFY(sessions::same(ModelLine::valueOf(edited), typed));
+        QVERIFY(!edited->isChanged());
+        QVERIFY(sessions::same(ModelLine::valueOf(edited, true), typed));
     }
     QVERIFY(openMenu(page, writeMenu));
     QVERIFY(valueText(page->tableModel(), writeRow) != QStringLiteral("<missing>"));
