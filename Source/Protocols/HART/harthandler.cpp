@@ -657,13 +657,13 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
 
 bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HParameter *> &moved, int progress)
 {
-    // The user's own edits go as typed; the device's values go as it holds them now. One not
-    // known (never read, or forgotten after a procedure that may have changed it) is read first
-    // where the device tells it: what the program holds for it is nobody's choice.
     // Another device answers at the address: the write goes nowhere (exchange says why), and a
     // read would bring that one's values.
     if (device->presence.load() == HartDevice::Presence::Replaced)
         return true;
+    // The user's own edits go as typed; the device's values go as it holds them now. One not
+    // known (never read, or forgotten after a procedure that may have changed it) is read first
+    // where the device tells it: what the program holds for it is nobody's choice.
     QList<HParameter *> stale;
     bool afterWrite = false;
     {
