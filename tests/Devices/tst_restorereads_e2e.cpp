@@ -115,14 +115,15 @@ QStringList staleValues(HartDevice *device, const HartSimulator *sim)
 {
     QStringList stale;
     std::lock_guard<std::mutex> values(device->valueMutex);
-    visitDeviceAnswers(device, sim, [&stale](const HartCommand &command, HartCommandData &item, const QByteArray &bits) {
-        HParameter *p = item.parameter;
-        const QVariant shown = ModelLine::valueOf(p, true);
-        if (p->readState == HParameter::StateRead && sessions::encoded(item, shown) != bits)
-            stale << QStringLiteral("%1 = %2 (command %3)")
-                         .arg(QString::fromLatin1(p->key), sessions::text(shown))
-                         .arg(command.number);
-    });
+    visitDeviceAnswers(
+        device, sim, [&stale](const HartCommand &command, HartCommandData &item, const QByteArray &bits) {
+            HParameter *p = item.parameter;
+            const QVariant shown = ModelLine::valueOf(p, true);
+            if (p->readState == HParameter::StateRead && sessions::encoded(item, shown) != bits)
+                stale << QStringLiteral("%1 = %2 (command %3)")
+                             .arg(QString::fromLatin1(p->key), sessions::text(shown))
+                             .arg(command.number);
+        });
     return stale;
 }
 
@@ -131,9 +132,10 @@ QMap<QByteArray, QByteArray> deviceValues(HartDevice *device, const HartSimulato
 {
     QMap<QByteArray, QByteArray> held;
     std::lock_guard<std::mutex> values(device->valueMutex);
-    visitDeviceAnswers(device, sim, [&held](const HartCommand &, HartCommandData &item, const QByteArray &bits) {
-        held.insert(item.parameter->key, bits);
-    });
+    visitDeviceAnswers(device, sim,
+                       [&held](const HartCommand &, HartCommandData &item, const QByteArray &bits) {
+                           held.insert(item.parameter->key, bits);
+                       });
     return held;
 }
 
@@ -158,9 +160,10 @@ HParameter *rowParameter(TabDevice *page, const QString &name)
 {
     const AppModelParameters *model = page->tableModel();
     const int row = findRow(model, name);
-    return row < 0 ? nullptr
-                   : static_cast<HParameter *>(
-                         model->data(model->index(row, 0), AppModelParameters::ParameterRole).value<void *>());
+    return row < 0
+               ? nullptr
+               : static_cast<HParameter *>(
+                     model->data(model->index(row, 0), AppModelParameters::ParameterRole).value<void *>());
 }
 
 // Presses the procedure's button in the menu and the window's button; true once the task ended.
@@ -204,10 +207,14 @@ void TestRestoreReads::nothingStaleShownAfterProcedure_data()
 
     // The restore puts the output block back to the factory copy: the written alarm current goes,
     // in a menu the procedure's own page does not read again.
-    const QStringList zild{QStringLiteral("Токовый выход"), QStringLiteral("Низкий уровень тока ошибки"),
-                           QStringLiteral("3.72"),          QStringLiteral("Токовый выход"),
-                           QStringLiteral("Высокий уровень тока ошибки"), QStringLiteral("21.5"),
-                           QStringLiteral("Конфигурация"),  QStringLiteral("Восстановить заводскую конфигурацию"),
+    const QStringList zild{QStringLiteral("Токовый выход"),
+                           QStringLiteral("Низкий уровень тока ошибки"),
+                           QStringLiteral("3.72"),
+                           QStringLiteral("Токовый выход"),
+                           QStringLiteral("Высокий уровень тока ошибки"),
+                           QStringLiteral("21.5"),
+                           QStringLiteral("Конфигурация"),
+                           QStringLiteral("Восстановить заводскую конфигурацию"),
                            QStringLiteral("Восстановить")};
     const QStringList restart{QStringLiteral("Конфигурация"), QStringLiteral("Демпфирование"),
                               QStringLiteral("2.5"),          QStringLiteral("Информация"),
