@@ -273,6 +273,11 @@ void TestSessions::pageReplays_data()
         << QStringLiteral("pageResentRefused:886010003 pageWrite:1251862862 pageOddDevice:2125064876 "
                           "pageOddDevice:2748084533 pageRead:1651039068 pageProcedure:2326822292 keys:2361085803 "
                           "keys:1579096530 pageResentRefused:2581375141");
+    // ЗИЛД-А «Восстановить заводскую конфигурацию»: the output block the user wrote before goes back
+    // to the factory copy; its menu, not read again by the procedure, shows nothing as the device's.
+    QTest::newRow("factory restore leaves no menu stale")
+        << QStringLiteral("0xEB06")
+        << QStringLiteral("pageResentRefused:316081648 pageWrite:1708774664 pageProcedure:2319068738");
 }
 
 void TestSessions::pageReplays()

@@ -664,10 +664,40 @@ QSet<const HParameter *> HartDevice::secretParameters() const
 
 void HartDevice::setMenuInitState(bool state)
 {
+    if (!state) {
+        std::lock_guard<std::mutex> values(valueMutex);
+        if (m_procedureEdits)
+            forgetValues();
+    }
     for (HartMenu *menu : qAsConst(menus))
         menu->setInitState(state);
     if (!state && handler)
         emit handler->signalReopenMenu();
+}
+
+void HartDevice::forgetValues()
+{
+    QSet<const HParameter *> identity;
+    if (const HartCommand *command0 = findCommand(0)) {
+        for (const HartCommandData *item : command0->responseItems) {
+            if (item->itemKind == HartCommandData::ParameterItem && item->parameter)
+                identity.insert(item->parameter);
+        }
+    }
+    QSet<const HParameter *> edited;
+    if (m_procedureEdits) {
+        for (const PendingEdits::Value &value : m_procedureEdits->m_values) {
+            if (value.edit.has_value())
+                edited.insert(value.parameter);
+        }
+    }
+    for (HParameter *parameter : carriedValues()) {
+        if (identity.contains(parameter))
+            continue;
+        parameter->readState = HParameter::StateNotRead;
+        parameter->setFlag(HParameter::FlagTold, false);
+        parameter->setInitialized(edited.contains(parameter));
+    }
 }
 
 namespace {

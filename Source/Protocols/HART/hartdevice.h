@@ -189,7 +189,9 @@ public:
     // removed commands leave gaps.
     HartCommand *commandByIndex(int index) const;
 
-    // False also makes the device page read its open menu again.
+    // False also makes the device page read its open menu again. Called by a procedure, false also
+    // says that the device may hold other values now than it told (a factory restore, a restart, a
+    // reset): none of them is the device's until read again (forgetValues).
     void setMenuInitState(bool state);
 
     // The device's values for the span of a procedure (HartHandler::runAction holds one around each):
@@ -208,6 +210,7 @@ public:
         PendingEdits &operator=(const PendingEdits &) = delete;
 
     private:
+        friend class HartDevice;
         HartDevice &m_device;
         struct Value
         {
@@ -315,6 +318,11 @@ private:
     std::vector<std::function<void()>> *m_afterRules = nullptr;
     // The edits set aside for the procedure running now; under the value lock.
     PendingEdits *m_procedureEdits = nullptr;
+    // Every value the commands carry goes back to unread, as for a device just found, but the
+    // identity of command 0's reply: no success icon, no file, copy or rewrite takes it as the
+    // device's, the page hides it until its menu is read. An edit set aside by the running
+    // procedure stays an edit of a value once read, so a read keeps it on top. Under the value lock.
+    void forgetValues();
 
     quint16 m_nextCommandIndex = 0;
     // Held for a copy of m_identity only and never while taking another lock, so it may be taken

@@ -629,7 +629,7 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
         int mid = (100 * i + 70) / n;
         const int end = (100 * i + 100) / n;
         setProgressRange(start, mid);
-        if (command->kind == HartCommand::Write && !moved.isEmpty() && !refreshMoved(device, *command, moved, start)) {
+        if (command->kind == HartCommand::Write && !refreshMoved(device, *command, moved, start)) {
             result = false;
             continue;
         }
@@ -657,13 +657,25 @@ bool HartHandler::runCommandList(HartDevice *device, const HartTask *task,
 
 bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HParameter *> &moved, int progress)
 {
-    // The user's own edits go as typed; the device's values go as it holds them now.
+    // Another device answers at the address: the write goes nowhere (exchange says why), and a
+    // read would bring that one's values.
+    if (device->presence.load() == HartDevice::Presence::Replaced)
+        return true;
+    // The user's own edits go as typed; the device's values go as it holds them now. One not
+    // known (never read, or forgotten after a procedure that may have changed it) is read first
+    // where the device tells it: what the program holds for it is nobody's choice.
     QList<HParameter *> stale;
+    bool afterWrite = false;
     {
         std::lock_guard<std::mutex> values(device->valueMutex);
         for (HParameter *parameter : requestParameters(write)) {
-            if (parameter && moved.contains(parameter) && !parameter->isChanged())
+            if (!parameter || parameter->isChanged())
+                continue;
+            const bool unknown = !parameter->isInitialized() && !HartPortActions::isUntold(*device, parameter) &&
+                                 !readCommandsCarrying(*device, {parameter}).isEmpty();
+            if (moved.contains(parameter) || unknown)
                 stale.append(parameter);
+            afterWrite = afterWrite || moved.contains(parameter);
         }
     }
     if (stale.isEmpty())
@@ -684,9 +696,9 @@ bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HPa
     QStringList names;
     for (const HParameter *parameter : qAsConst(stale))
         names << HartPortActions::valueName(parameter);
-    write.setMessage(QStringLiteral("Команда %1 не отправлена: после предыдущей записи не считано «%2»; "
-                                    "изменения остаются незаписанными")
+    write.setMessage(QStringLiteral("Команда %1 не отправлена: %2не считано «%3»; изменения остаются незаписанными")
                          .arg(write.number)
+                         .arg(afterWrite ? QStringLiteral("после предыдущей записи ") : QString())
                          .arg(names.join(QStringLiteral("», «"))));
     if (m_loggingEnabled)
         logError(write.message, m_portIndex, device->pollingAddress());

@@ -141,7 +141,8 @@ public:
     bool runCommandList(HartDevice *device, const HartTask *task, const QList<HartCommand *> &commands,
                         bool readBacks = false);
     // Before a write: reads again what an earlier write the device took may have moved and this
-    // one carries as the device's; false (the write held back) when that read fails.
+    // one carries as the device's, and reads what it carries unknown (never read, or forgotten);
+    // false (the write held back) when that read fails.
     bool refreshMoved(HartDevice *device, HartCommand &write, QList<HParameter *> &moved, int progress);
     bool exchange(HartCommand *command, HartDevice *device, InterruptMode mode = InterruptMode::Honour);
     // The progress range of the next operation; an end of -1 keeps the bar at start.
