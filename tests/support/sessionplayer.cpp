@@ -261,6 +261,7 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
                 s.told[i].insert(it.key(), it.value());
             s.userWrite[i] = false;
             s.taken[i].clear();
+            s.loadedUntold[i].clear();
         }
         for (int i = 0; i < s.count; ++i)
             s.simBefore[i] = s.sim->device(i);
