@@ -249,7 +249,7 @@ void stepSaveLoadLike(Session &s, Random &)
 // of the file is the user's choice, a pending edit also where it is the very number the program
 // shows, and "Записать" sends it. The checker writes the values into the device's own file as such
 // a device's file holds them.
-void stepFileUntold(Session &s, Random &random)
+void stepFileUntold(Session &s, Random &)
 {
     HartDevice *device = s.devices[0];
     Values chosen;
@@ -262,13 +262,8 @@ void stepFileUntold(Session &s, Random &random)
                 if (!p || !p->isWritable() || p->isChanged() ||
                     (p->type() != HParameter::TypeInt && p->type() != HParameter::TypeEnum))
                     continue;
-                QVariant value = ModelLine::valueOf(p);
-                if (chance(random, 30)) {
-                    const QVariant other = randomValue(p, device, random);
-                    if (other.isValid())
-                        value = other;
-                }
-                chosen.insert(key, value);
+                // The very number shown: the file's choice must not pass for the device's own.
+                chosen.insert(key, ModelLine::valueOf(p));
             }
             return 0;
         },
