@@ -167,7 +167,8 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     const QStringList skipped = qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
     // The triggers played at the end of the tour, each with the step it must meet, are not drawn into it.
     static const QStringList ownPlace{QStringLiteral("fault64"), QStringLiteral("refuseOnce"), QStringLiteral("unitChanged"),
-                                      QStringLiteral("procedureInputs"), QStringLiteral("unitRefused")};
+                                      QStringLiteral("procedureInputs"), QStringLiteral("unitRefused"),
+                                      QStringLiteral("fileUntoldLike")};
     QList<int> tour;
     for (int kind = 0; kind < kindCount; ++kind) {
         if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)) &&
@@ -202,6 +203,10 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     const int writeLike = names.indexOf(QStringLiteral("writeLike"));
     const bool copyMeetsFault = tour.contains(faultLike) && tour.contains(writeLike);
     QList<Step> steps;
+    // First, before the user's device told anything of its own: a file of values the like device
+    // never reports, whose write it lacks, then a copy that does not carry them.
+    if (!page && writeLike >= 0)
+        steps << Step{names.indexOf(QStringLiteral("fileUntoldLike")), quint32(random())} << Step{writeLike, quint32(random())};
     for (int i = 0; i < tour.size(); ++i) {
         if (chance(random, 50) && !extra.isEmpty())
             steps << extra[i % extra.size()];

@@ -245,18 +245,18 @@ void stepSaveLoadLike(Session &s, Random &)
 }
 
 // A file saved from a like device that tells what this one never reports (a HART 7 device's reply
-// preambles, which a HART 5 device's replies lack), loaded into the user's device: each such value
-// of the file is the user's choice, a pending edit also where it is the very number the program
-// shows, and "Записать" sends it. The checker writes the values into the device's own file as such
-// a device's file holds them.
-void stepFileUntold(Session &s, Random &)
+// preambles, which a HART 5 device's replies lack), loaded into a device: each such value of the
+// file is the user's choice, a pending edit also where it is the very number the program shows,
+// and "Записать" sends it. The checker writes the values into the device's own file as such a
+// device's file holds them.
+void fileUntold(Session &s, int index)
 {
-    HartDevice *device = s.devices[0];
+    HartDevice *device = s.devices[index];
     Values chosen;
     s.line->read<int>(
         [&] {
             const QMap<QByteArray, HParameter *> all = parametersOf(*device);
-            for (const QByteArray &key : untoldKeys(s, 0)) {
+            for (const QByteArray &key : untoldKeys(s, index)) {
                 const HParameter *p = all.value(key);
                 // Hidden too: the page leaves out what the device never tells, a file still holds it.
                 if (!p || !p->isWritable() || p->isChanged() ||
@@ -276,7 +276,6 @@ void stepFileUntold(Session &s, Random &)
         return;
     }
     // The device's own file: loaded over an edit, it puts back the value the device holds.
-    const Values held = shownOf(device).device;
     QList<QByteArray> filed;
     for (const HParameter *p : fileValues(device, false))
         filed << p->key;
@@ -298,32 +297,61 @@ void stepFileUntold(Session &s, Random &)
         return;
     }
     file.close();
-    s.notes << QStringLiteral("a file holding %1 loaded, then «Записать»").arg(notes.join(QStringLiteral(", ")));
+    s.notes << QStringLiteral("a file holding %1 loaded into device %2, then «Записать»")
+                   .arg(notes.join(QStringLiteral(", ")))
+                   .arg(index);
     s.line->log.clear();
     if (!portAction(s, device, path, HartPortActions::readAndLoad)) {
         s.fail(QStringLiteral("file: the load failed: %1").arg(s.line->log.texts().join(QStringLiteral("; "))));
         return;
     }
+    // What the file holds goes over an edit of it.
     for (const QByteArray &key : filed) {
-        if (held.contains(key) && !chosen.contains(key))
-            s.expected[0].remove(key);
+        if (bytes.contains("\n" + key + '=') && !chosen.contains(key))
+            s.expected[index].remove(key);
     }
     // (e) The file's value of what the device never tells is an edit: the device's own word is
     // not behind the number shown.
-    const Values pending = s.edits(0, shownOf(device).pending);
+    const Values pending = s.edits(index, shownOf(device).pending);
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
         if (!pending.contains(it.key()) || !same(pending[it.key()], it.value()))
             s.fail(QStringLiteral("(e) file: %1 = %2 loaded, which the device never reports, and shows %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()),
                             pending.contains(it.key()) ? QStringLiteral("the edit ") + text(pending[it.key()])
                                                        : QStringLiteral("no edit")));
-        s.expected[0].insert(it.key(), it.value());
+        s.expected[index].insert(it.key(), it.value());
     }
-    s.loadedUntold[0] = chosen;
-    s.userWrite[0] = true;
+    s.loadedUntold[index] = chosen;
+    s.userWrite[index] = true;
     const bool done = s.line->writeChanged(device);
-    checkReported(s, 0, done, QStringLiteral("«Записать» of the file loaded"));
-    afterWrite(s);
+    checkReported(s, index, done, QStringLiteral("«Записать» of the file loaded"));
+    if (index == 0) {
+        afterWrite(s);
+        return;
+    }
+    s.taken[1] = chosen;
+    copyLeftPending(s, done);
+}
+
+void stepFileUntold(Session &s, Random &)
+{
+    fileUntold(s, 0);
+}
+
+// The same into the like device, which lacks every write (64): what the file put there is not the
+// device's, and a copy into it later sends none of it unless the copy carries it.
+void stepFileUntoldLike(Session &s, Random &)
+{
+    if (s.count < 2)
+        return;
+    Failure fault = Failure::code(64, -1);
+    fault.writesOnly = true;
+    fault.pollingAddress = s.sim->device(1).pollingAddress;
+    s.sim->setFailure(fault);
+    s.faultSteps = 1;
+    fileUntold(s, 1);
+    if (s.notes.size() == s.steps.size())
+        s.notes.last() += QStringLiteral(", device 1 answers 64 to every write");
 }
 
 void stepWriteLike(Session &s, Random &)
@@ -966,6 +994,8 @@ extern const StepKind kinds[] = {
     {"unitRefused", stepUnitRefused, 1, 0},
     // A file holding values the device never reports: a like device's of a later revision.
     {"fileUntold", stepFileUntold, 2, 0},
+    // Into the like device lacking the writes, before a copy into it (at the end of every tour).
+    {"fileUntoldLike", stepFileUntoldLike, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
