@@ -324,6 +324,12 @@ QString playLine(const SessionPlayer::Target &target, const QList<SessionPlayer:
     for (int i = 0; i < 2; ++i) {
         line.readAll(s.devices[i]);
         s.changedAtStart[i] = shownOf(s.devices[i]).pending;
+        // (b) Nobody has typed anything yet: what the first read shows pending nobody made (a value
+        // a read's rule derived, taken for an edit).
+        if (!s.changedAtStart[i].isEmpty() && !replayed)
+            return QStringLiteral("(b) %1: after the first read %2 = %3 is pending, and nobody typed anything")
+                .arg(i == 0 ? QStringLiteral("device") : QStringLiteral("like device"),
+                     QString::fromLatin1(s.changedAtStart[i].firstKey()), text(s.changedAtStart[i].first()));
     }
     s.replaying = replayed != nullptr;
     if (!s.replaying) {
