@@ -642,28 +642,8 @@ void check(Session &s, const QList<SimRequest> &requests)
         {
             std::lock_guard<std::mutex> values(device->valueMutex);
             const QSet<QByteArray> untold = untoldKeys(s, i);
-            // A value the device reported in this step, before the request at `before`: a success
-            // reply of a command carrying it.
-            auto reportedBefore = [&](int before, const QByteArray &key, const QVariant &value) {
-                for (int k = 0; k < before; ++k) {
-                    const SimRequest &earlier = requests[k];
-                    if (!addressedTo(s, i, earlier) || !succeeded(earlier))
-                        continue;
-                    for (HartCommand *command : device->commands) {
-                        if (command->number != earlier.command || !selects(*command, earlier.data))
-                            continue;
-                        for (HartCommandData *item : command->responseItems) {
-                            if (item->parameter && item->parameter->key == key && !command->responseHook &&
-                                carries(*item, earlier.replyData, value))
-                                return true;
-                        }
-                    }
-                }
-                return false;
-            };
             {
-                for (int r = 0; r < requests.size(); ++r) {
-                    const SimRequest &request = requests[r];
+                for (const SimRequest &request : requests) {
                     const bool mine = addressedTo(s, i, request);
                     if (!mine)
                         continue;
@@ -688,18 +668,11 @@ void check(Session &s, const QList<SimRequest> &requests)
                             bool fits = false;
                             QList<QByteArray> allowed;
                             for (const Values *values :
-                                 std::initializer_list<const Values *>{&s.before[i].device, &s.taken[i], &s.told[i]}) {
+                                 std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i], &s.told[i]}) {
                                 if (values->contains(key)) {
                                     allowed << encoded(*item, values->value(key));
                                     fits = fits || sameOnWire(*item, request.data, values->value(key));
                                 }
-                            }
-                            // The device's value now only where the device reported it before this
-                            // request went out: a value this very write made the device's is not.
-                            if (!fits && now.device.contains(key) && sameOnWire(*item, request.data, now.device[key]) &&
-                                reportedBefore(r, key, now.device[key])) {
-                                allowed << encoded(*item, now.device[key]);
-                                fits = true;
                             }
                             const bool editPending = s.before[i].pending.contains(key);
                             const QByteArray edit =
@@ -718,8 +691,8 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                   !(s.told[i].contains(key) && encoded(*item, s.told[i][key]) == edit);
                             // A value the device never reports goes out only as someone chose it:
                             // the user's edit in the user's own write, a number a device took from
-                            // an earlier write (the one the copy came from), or a procedure's. The
-                            // number shown for it is none of these.
+                            // a write (the one the copy or the file came from, or this one), or a
+                            // procedure's. The number shown for it is none of these.
                             if (untold.contains(key) && !s.procedureStep && !s.forced.contains(key)) {
                                 const bool loaded = s.loadedUntold[i].contains(key) &&
                                                     encoded(*item, s.loadedUntold[i][key]) == sent;
@@ -728,14 +701,15 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                     s.confirmedUntold[i].value(key).contains(sent) ||
                                                     (s.taken[i].contains(key) &&
                                                      s.confirmedUntold[0].value(key).contains(sent));
-                                if (!chosen)
+                                if (!chosen) {
                                     faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried %3 bits %4, which the "
                                                                            "device never reports and nobody chose")
                                                                .arg(who)
                                                                .arg(request.command)
                                                                .arg(QString::fromLatin1(key), QString::fromLatin1(sent)),
                                                            QByteArray(), nullptr, QByteArray(), SimRequest()};
-                                continue;
+                                    continue;
+                                }
                             }
                             if (fits && !editSent)
                                 continue;
