@@ -282,6 +282,37 @@ QString carried(HartCommandData &item, const QByteArray &data)
 
 } // namespace
 
+// The values the simulated device never reports: a read of the model carries the value in its
+// reply, and the device's reply ends before it (a HART 5 device's command 0 has no reply
+// preambles); no other read of the model may carry it. The number the program shows for such a
+// value is its own starting value, not the device's. Under the value lock.
+QSet<QByteArray> untoldKeys(Session &s, int i)
+{
+    HartDevice *device = s.devices[i];
+    QSet<QByteArray> cut, told;
+    for (HartCommand *command : device->commands) {
+        if (command->kind != HartCommand::Read)
+            continue;
+        QByteArray data;
+        const bool plain = plainReadRequest(*command, data);
+        SimReply reply;
+        if (plain)
+            reply = s.sim->answer(i, command->number, data);
+        // A read the device does not answer as asked now tells nothing either way.
+        const bool known = plain && !reply.silent && (reply.responseCode == 0 || Failure::isWarning(reply.responseCode));
+        for (HartCommandData *item : command->responseItems) {
+            const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+            if (key.isEmpty())
+                continue;
+            if (known && fieldBits(reply.data, *item).isEmpty())
+                cut.insert(key);
+            else
+                told.insert(key);
+        }
+    }
+    return cut - told;
+}
+
 // (w) Every committed value that changed in the step has the device's word behind it: a success
 // reply of the device in this step carried that very value, in a read's reply or in the request
 // of a write or procedure command the device took (a warning 8, "set to nearest", takes the reply's
@@ -610,6 +641,7 @@ void check(Session &s, const QList<SimRequest> &requests)
         QList<OutgoingFault> found;
         {
             std::lock_guard<std::mutex> values(device->valueMutex);
+            const QSet<QByteArray> untold = untoldKeys(s, i);
             {
                 for (const SimRequest &request : requests) {
                     const bool mine = addressedTo(s, i, request);
@@ -657,6 +689,28 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                     encoded(*item, s.before[i].device[key]) == edit) &&
                                                   !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit) &&
                                                   !(s.told[i].contains(key) && encoded(*item, s.told[i][key]) == edit);
+                            // A value the device never reports goes out only as someone chose it:
+                            // the user's edit in the user's own write, a number a device took from
+                            // a write (the one the copy or the file came from, or this one), or a
+                            // procedure's. The number shown for it is none of these.
+                            if (untold.contains(key) && !s.procedureStep && !s.forced.contains(key)) {
+                                const bool loaded = s.loadedUntold[i].contains(key) &&
+                                                    encoded(*item, s.loadedUntold[i][key]) == sent;
+                                const bool chosen = (editPending && s.userWrite[i] && sent == edit) ||
+                                                    (loaded && s.userWrite[i]) ||
+                                                    s.confirmedUntold[i].value(key).contains(sent) ||
+                                                    (s.taken[i].contains(key) &&
+                                                     s.confirmedUntold[0].value(key).contains(sent));
+                                if (!chosen) {
+                                    faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried %3 bits %4, which the "
+                                                                           "device never reports and nobody chose")
+                                                               .arg(who)
+                                                               .arg(request.command)
+                                                               .arg(QString::fromLatin1(key), QString::fromLatin1(sent)),
+                                                           QByteArray(), nullptr, QByteArray(), SimRequest()};
+                                    continue;
+                                }
+                            }
                             if (fits && !editSent)
                                 continue;
                             if (editPending && sent == edit)
@@ -684,6 +738,27 @@ void check(Session &s, const QList<SimRequest> &requests)
                     }
                     if (!best.isEmpty())
                         found << best.first();
+                }
+            }
+        }
+        // The checker's account of the numbers a device took for a value it never reports: what a
+        // write it answered with success carried.
+        {
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            const QSet<QByteArray> untold = untoldKeys(s, i);
+            for (const SimRequest &request : requests) {
+                if (!addressedTo(s, i, request) || !succeeded(request) || request.responseCode == 8)
+                    continue;
+                for (HartCommand *command : device->commands) {
+                    if (command->number != request.command || command->kind == HartCommand::Read ||
+                        !selects(*command, request.data))
+                        continue;
+                    for (HartCommandData *item : command->requestItems) {
+                        const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+                        const QByteArray sent = key.isEmpty() ? QByteArray() : fieldBits(request.data, *item);
+                        if (untold.contains(key) && !sent.isEmpty())
+                            s.confirmedUntold[i][key].insert(sent);
+                    }
                 }
             }
         }
@@ -732,6 +807,51 @@ void check(Session &s, const QList<SimRequest> &requests)
                                .arg(who)
                                .arg(quint8(request.data[0]))
                                .arg(simulated.units[0]));
+                    break;
+                }
+            }
+        }
+
+        // (f) A write the device refused changed nothing there: a value it carried that was the
+        // device's and no edit (the checker's account and the program's) is still the device's,
+        // not failed, unless a later exchange of it in the step failed. The user's own writes (a
+        // procedure's commands are its own). The simulator's record of requests and replies is
+        // the oracle.
+        if (s.userWrite[i] && !s.procedureStep) {
+            QMap<QByteArray, QPair<int, int>> refusedWith; // key: the command and the code refusing it
+            std::lock_guard<std::mutex> values(device->valueMutex);
+            for (const SimRequest &request : requests) {
+                if (!addressedTo(s, i, request))
+                    continue;
+                const bool refused = request.answered && !succeeded(request);
+                for (HartCommand *command : device->commands) {
+                    if (command->number != request.command || !selects(*command, request.data))
+                        continue;
+                    // A refused write's reply carries no data: its request is what the device refused.
+                    const bool refusedWrite = refused && command->kind == HartCommand::Write;
+                    for (const QList<HartCommandData *> *items : {&command->requestItems, &command->responseItems}) {
+                        if (refusedWrite && items == &command->responseItems)
+                            continue;
+                        for (const HartCommandData *item : *items) {
+                            const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+                            if (key.isEmpty())
+                                continue;
+                            refusedWith.remove(key);
+                            if (refusedWrite && s.before[i].device.contains(key) && !s.before[i].pending.contains(key) &&
+                                !s.expected[i].contains(key) && !s.taken[i].contains(key))
+                                refusedWith.insert(key, qMakePair(request.command, int(request.responseCode)));
+                        }
+                    }
+                }
+            }
+            for (auto it = refusedWith.cbegin(); it != refusedWith.cend(); ++it) {
+                const HParameter *p = all.value(it.key());
+                if (p && p->readState == HParameter::StateFailed && !p->isChanged()) {
+                    s.fail(QStringLiteral("(f) %1: %2 = %3, no edit, went out unchanged in command %4, which the device "
+                                          "refused with %5, and shows as failed: the device still holds it")
+                               .arg(who, QString::fromLatin1(it.key()), text(s.before[i].device.value(it.key())))
+                               .arg(it.value().first)
+                               .arg(it.value().second));
                     break;
                 }
             }

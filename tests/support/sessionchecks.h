@@ -22,6 +22,9 @@ bool succeeded(const SimRequest &request);
 // (r) A task reported done: every write request of the step to the device at `i` had, at its
 // last try, a success reply.
 void checkReported(Session &s, int i, bool reported, const QString &task);
+// The values the simulated device at `i` never reports (its replies end before them): the number
+// the program shows for one is its own starting value. Under the device's value lock.
+QSet<QByteArray> untoldKeys(Session &s, int i);
 // The one check after every step, given what went out on the line in it.
 void check(Session &s, const QList<SimRequest> &requests);
 

@@ -167,7 +167,8 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     const QStringList skipped = qEnvironmentVariable("SESSIONS_SKIP").split(QLatin1Char(','), Qt::SkipEmptyParts);
     // The triggers played at the end of the tour, each with the step it must meet, are not drawn into it.
     static const QStringList ownPlace{QStringLiteral("fault64"), QStringLiteral("refuseOnce"), QStringLiteral("unitChanged"),
-                                      QStringLiteral("procedureInputs"), QStringLiteral("unitRefused")};
+                                      QStringLiteral("procedureInputs"), QStringLiteral("unitRefused"),
+                                      QStringLiteral("fileUntoldLike")};
     QList<int> tour;
     for (int kind = 0; kind < kindCount; ++kind) {
         if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)) &&
@@ -202,6 +203,10 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     const int writeLike = names.indexOf(QStringLiteral("writeLike"));
     const bool copyMeetsFault = tour.contains(faultLike) && tour.contains(writeLike);
     QList<Step> steps;
+    // First, before the user's device told anything of its own: a file of values the like device
+    // never reports, whose write it lacks, then a copy that does not carry them.
+    if (!page && writeLike >= 0)
+        steps << Step{names.indexOf(QStringLiteral("fileUntoldLike")), quint32(random())} << Step{writeLike, quint32(random())};
     for (int i = 0; i < tour.size(); ++i) {
         if (chance(random, 50) && !extra.isEmpty())
             steps << extra[i % extra.size()];
@@ -264,6 +269,7 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
                 s.told[i].insert(it.key(), it.value());
             s.userWrite[i] = false;
             s.taken[i].clear();
+            s.loadedUntold[i].clear();
         }
         for (int i = 0; i < s.count; ++i)
             s.simBefore[i] = s.sim->device(i);
@@ -321,6 +327,12 @@ QString playLine(const SessionPlayer::Target &target, const QList<SessionPlayer:
     for (int i = 0; i < 2; ++i) {
         line.readAll(s.devices[i]);
         s.changedAtStart[i] = shownOf(s.devices[i]).pending;
+        // (b) Nobody has typed anything yet: what the first read shows pending nobody made (a value
+        // a read's rule derived, taken for an edit).
+        if (!s.changedAtStart[i].isEmpty() && !replayed)
+            return QStringLiteral("(b) %1: after the first read %2 = %3 is pending, and nobody typed anything")
+                .arg(i == 0 ? QStringLiteral("device") : QStringLiteral("like device"),
+                     QString::fromLatin1(s.changedAtStart[i].firstKey()), text(s.changedAtStart[i].first()));
     }
     s.replaying = replayed != nullptr;
     if (!s.replaying) {

@@ -125,6 +125,10 @@ struct Session
     bool userWrite[2] = {false, false};
     Values taken[2];
     QSet<QByteArray> forced; // the values the procedures' windows showed
+    // For a value the device never reports: the numbers (as bits on the wire) it took in a write.
+    QMap<QByteArray, QSet<QByteArray>> confirmedUntold[2];
+    // Such values a file the user loaded in this step holds: the user's choice for its write.
+    Values loadedUntold[2];
     // The steps played so far and the step that made each pending edit: a request suspected of
     // carrying an edit is judged against the session replayed without that step.
     QList<SessionPlayer::Step> steps;

@@ -51,6 +51,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
@@ -241,6 +242,116 @@ void stepSaveLoad(Session &s, Random &)
 void stepSaveLoadLike(Session &s, Random &)
 {
     saveAndLoad(s, 1);
+}
+
+// A file saved from a like device that tells what this one never reports (a HART 7 device's reply
+// preambles, which a HART 5 device's replies lack), loaded into a device: each such value of the
+// file is the user's choice, a pending edit also where it is the very number the program shows,
+// and "Записать" sends it. The checker writes the values into the device's own file as such a
+// device's file holds them.
+void fileUntold(Session &s, int index)
+{
+    HartDevice *device = s.devices[index];
+    Values chosen;
+    s.line->read<int>(
+        [&] {
+            const QMap<QByteArray, HParameter *> all = parametersOf(*device);
+            for (const QByteArray &key : untoldKeys(s, index)) {
+                const HParameter *p = all.value(key);
+                // Hidden too: the page leaves out what the device never tells, a file still holds it.
+                if (!p || !p->isWritable() || p->isChanged() ||
+                    (p->type() != HParameter::TypeInt && p->type() != HParameter::TypeEnum))
+                    continue;
+                // The very number shown: the file's choice must not pass for the device's own.
+                chosen.insert(key, ModelLine::valueOf(p));
+            }
+            return 0;
+        },
+        device);
+    if (chosen.isEmpty())
+        return;
+    const QString path = s.dir.filePath(QStringLiteral("untold.pelconf"));
+    if (!portAction(s, device, path, HartPortActions::readAndSave)) {
+        s.fail(QStringLiteral("file: the save failed"));
+        return;
+    }
+    // The device's own file: loaded over an edit, it puts back the value the device holds.
+    QList<QByteArray> filed;
+    for (const HParameter *p : fileValues(device, false))
+        filed << p->key;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    const int header = bytes.indexOf('\n') + 1;
+    QStringList notes;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+        if (bytes.contains("\n" + it.key() + '='))
+            continue;
+        bytes.insert(header, it.key() + '=' + QByteArray::number(it.value().toInt()) + '\n');
+        notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(it.key()), text(it.value()));
+    }
+    if (header <= 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        s.fail(QStringLiteral("file: the file of values the device never reports could not be written"));
+        return;
+    }
+    file.close();
+    s.notes << QStringLiteral("a file holding %1 loaded into device %2, then «Записать»")
+                   .arg(notes.join(QStringLiteral(", ")))
+                   .arg(index);
+    s.line->log.clear();
+    if (!portAction(s, device, path, HartPortActions::readAndLoad)) {
+        s.fail(QStringLiteral("file: the load failed: %1").arg(s.line->log.texts().join(QStringLiteral("; "))));
+        return;
+    }
+    // What the file holds goes over an edit of it.
+    for (const QByteArray &key : filed) {
+        if (bytes.contains("\n" + key + '=') && !chosen.contains(key))
+            s.expected[index].remove(key);
+    }
+    // (e) The file's value of what the device never tells is an edit: the device's own word is
+    // not behind the number shown.
+    const Values pending = s.edits(index, shownOf(device).pending);
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+        if (!pending.contains(it.key()) || !same(pending[it.key()], it.value()))
+            s.fail(QStringLiteral("(e) file: %1 = %2 loaded, which the device never reports, and shows %3")
+                       .arg(QString::fromLatin1(it.key()), text(it.value()),
+                            pending.contains(it.key()) ? QStringLiteral("the edit ") + text(pending[it.key()])
+                                                       : QStringLiteral("no edit")));
+        s.expected[index].insert(it.key(), it.value());
+    }
+    s.loadedUntold[index] = chosen;
+    s.userWrite[index] = true;
+    const bool done = s.line->writeChanged(device);
+    checkReported(s, index, done, QStringLiteral("«Записать» of the file loaded"));
+    if (index == 0) {
+        afterWrite(s);
+        return;
+    }
+    s.taken[1] = chosen;
+    copyLeftPending(s, done);
+}
+
+void stepFileUntold(Session &s, Random &)
+{
+    fileUntold(s, 0);
+}
+
+// The same into the like device, which lacks every write (64): what the file put there is not the
+// device's, and a copy into it later sends none of it unless the copy carries it.
+void stepFileUntoldLike(Session &s, Random &)
+{
+    if (s.count < 2)
+        return;
+    Failure fault = Failure::code(64, -1);
+    fault.writesOnly = true;
+    fault.pollingAddress = s.sim->device(1).pollingAddress;
+    s.sim->setFailure(fault);
+    s.faultSteps = 1;
+    fileUntold(s, 1);
+    if (s.notes.size() == s.steps.size())
+        s.notes.last() += QStringLiteral(", device 1 answers 64 to every write");
 }
 
 void stepWriteLike(Session &s, Random &)
@@ -462,16 +573,54 @@ void stepFault64(Session &s, Random &)
     s.faultSteps = 2;
 }
 
-// The device refuses (7) the first write request only, through this step and the next: one
-// "Записать" meets the refusal, the one after goes through with what is still pending.
+// The device refuses (7 or 16) one write request only, through this step and the next: one
+// "Записать" meets the refusal, the one after goes through with what is still pending. The refused
+// request carries a value the user typed beside values the user left as the device holds them:
+// those stay the device's, and only the edit fails.
 void stepRefuseOnce(Session &s, Random &random)
 {
-    Failure fault = Failure::code(quint8(chance(random, 50) ? 7 : 16), -1);
+    HartDevice *device = s.devices[0];
+    QList<QPair<HParameter *, int>> shared; // an editable value and a write carrying another one
+    s.line->read<int>(
+        [&] {
+            for (HParameter *p : editable(*device, false)) {
+                for (const HartCommand *command : device->commands) {
+                    if (command->kind != HartCommand::Write)
+                        continue;
+                    bool mine = false, other = false;
+                    for (const HartCommandData *item : command->requestItems) {
+                        const HParameter *q = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                        mine = mine || q == p;
+                        other = other || (q && q != p && !q->key.isEmpty() && q->readState == HParameter::StateRead &&
+                                          !q->isChanged());
+                    }
+                    if (mine && other) {
+                        shared << qMakePair(p, command->number);
+                        break;
+                    }
+                }
+            }
+            return 0;
+        },
+        device);
+    int command = -1;
+    QString typed;
+    if (!shared.isEmpty()) {
+        const auto chosen = shared[pick(random, shared.size())];
+        const QVariant value = s.line->read<QVariant>([&] { return randomValue(chosen.first, device, random); }, device);
+        if (value.isValid()) {
+            typeEdit(s, chosen.first, value);
+            typed = QStringLiteral("%1 = %2, ").arg(QString::fromLatin1(chosen.first->key), text(value));
+            command = chosen.second;
+        }
+    }
+    Failure fault = Failure::code(quint8(chance(random, 50) ? 7 : 16), command);
     fault.writesOnly = true;
     fault.count = 1;
     fault.pollingAddress = s.sim->device(0).pollingAddress;
     s.sim->setFailure(fault);
-    s.notes << QStringLiteral("device 0 refuses its next write with %1").arg(fault.responseCode);
+    s.notes << typed + (command < 0 ? QStringLiteral("device 0 refuses its next write with %1").arg(fault.responseCode)
+                                    : QStringLiteral("device 0 refuses its next %1 with %2").arg(command).arg(fault.responseCode));
     s.faultSteps = 3;
 }
 
@@ -871,6 +1020,10 @@ extern const StepKind kinds[] = {
     {"procedureInputs", stepProcedureInputs, 1, 0},
     {"unitRefused", stepUnitRefused, 1, 0},
     {"procedureRefused", stepProcedureRefused, 1, 0},
+    // A file holding values the device never reports: a like device's of a later revision.
+    {"fileUntold", stepFileUntold, 2, 0},
+    // Into the like device lacking the writes, before a copy into it (at the end of every tour).
+    {"fileUntoldLike", stepFileUntoldLike, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
