@@ -229,10 +229,10 @@ bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code
     }
     typed.convert();
     int progress = 0;
-    if (!sendDelayed(136, &progress, 30, 70, 100, start))
-        return false;
+    const bool done = sendDelayed(136, &progress, 30, 70, 100, start);
+    // Sent: the device may have restored also when its answer was lost or still 33.
     setMenuInitState(false);
-    return true;
+    return done;
 }
 
 bool HartDeviceCommon::runZeroSet(HartAction &action)
@@ -254,10 +254,12 @@ bool HartDeviceCommon::runCodeCommand(HartAction &action, quint8 buttonSet, Para
     int progress = 0;
     HartCommand *command = number >= 0 && number <= 0xFFFF ? findCommand(quint16(number)) : nullptr;
     // Not send(): an optional command the firmware lacks is an exchange done, nothing left undone.
-    if (!command || !handler->executeCommand(this, command, &progress, 100))
+    if (!command)
         return false;
+    const bool done = handler->executeCommand(this, command, &progress, 100);
+    // Sent: the device may have carried it out also when its answer was lost.
     setMenuInitState(false);
-    return true;
+    return done;
 }
 
 bool HartDeviceCommon::runWriteProtection(HartAction &action, ParameterInt *&code)

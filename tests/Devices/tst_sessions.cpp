@@ -137,6 +137,11 @@ void TestSessions::replays_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("steps");
+    // ОСТРА-В: a PV unit and a new PV assignment written together; the unit went out first and
+    // landed on the old PV, and the new PV kept its own.
+    QTest::newRow("PV unit written with a new PV assignment 0xEB0F")
+        << QStringLiteral("0xEB0F")
+        << QStringLiteral("edit:1638896468 otherQuantity:1877356205 readAll:3936454497 write:3212918110");
     // A unit write the device took changed its limits, range and the variables' units (44 on
     // ОСТРА-А1, ОСТРА-А2, ФЕНН-А; 51 on ОСТРА-В; 53 on the others), and none of it was read back.
     const QString unitWrite =

@@ -191,6 +191,11 @@ void DeviceOstraC::buildParameters()
     for (HParameter *units : std::initializer_list<HParameter *>{
              info.info_pv_range_units, info.info_pv_limit_units, measCommon.prUnitsPV, pvUnit})
         addEnsureInitList(units, s.measure_pv_mode);
+    // A new PV assignment (51) moves the PV's unit and range: it goes out before a write that carries
+    // them, and they are read back in between.
+    for (HParameter *moved : std::initializer_list<HParameter *>{pvUnit, info.info_pv_range_units,
+                                                                 info.info_pv_range_val_lo, info.info_pv_range_val_hi})
+        addEnsureReadOnWrite(s.measure_pv_mode, moved);
     const std::pair<ParameterEnum *, int> modes[] = {
         {s.measure_sv_mode, 247}, {s.measure_tv_mode, 248}, {measure_qv_mode, 249}};
     for (const auto &mode : modes) {

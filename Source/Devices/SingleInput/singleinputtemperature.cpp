@@ -306,11 +306,12 @@ bool SingleInputTemperature::runFactoryTwoSteps(HartDeviceCommon &device, HartAc
     if (!step(restore ? 30 : 10) || !device.wait(1000, &progress, 50))
         return false;
     setMode(1);
-    if (!step(70) || !device.wait(1000, &progress, 90) || !device.send(0, &progress, 100))
-        return false;
+    const bool done = step(70) && device.wait(1000, &progress, 90) && device.send(0, &progress, 100);
+    // The second step went out: the device may have restored also when its answer was lost, still
+    // 33, or the check after it failed.
     if (restore)
         device.setMenuInitState(false);
-    return true;
+    return done;
 }
 
 QVector<MenuEntry> SingleInputTemperature::sensorGroups(HartDeviceCommon &device, DeviceParameterVariable &pv,

@@ -671,8 +671,13 @@ bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HPa
         for (HParameter *parameter : requestParameters(write)) {
             if (!parameter || parameter->isChanged())
                 continue;
-            const bool unknown = !parameter->isInitialized() && !HartPortActions::isUntold(*device, parameter) &&
-                                 !readCommandsCarrying(*device, {parameter}).isEmpty();
+            // A read the device answered 64 since (a firmware that lacks it now) tells nothing:
+            // the value stays unknown all the same.
+            const bool unknown =
+                !parameter->isInitialized() &&
+                std::any_of(device->commands.cbegin(), device->commands.cend(), [parameter](const HartCommand *read) {
+                    return read->kind == HartCommand::Read && read->hasResponseParameter({parameter});
+                });
             if (moved.contains(parameter) || unknown)
                 stale.append(parameter);
             afterWrite = afterWrite || moved.contains(parameter);
@@ -689,6 +694,12 @@ bool HartHandler::refreshMoved(HartDevice *device, HartCommand &write, QList<HPa
         if (m_interrupted)
             return false;
         delayWithProgress(device->interCommandDelay, &progress, progress);
+    }
+    // A reply that carried no values (a read the firmware lacks, 64) reads nothing.
+    if (read) {
+        std::lock_guard<std::mutex> values(device->valueMutex);
+        read = std::all_of(stale.cbegin(), stale.cend(),
+                           [](const HParameter *parameter) { return parameter->readState == HParameter::StateRead; });
     }
     if (read)
         return true;
@@ -948,9 +959,39 @@ QList<HartCommand *> HartHandler::writeCommandList(const HartDevice &device, boo
         }
     }
     values.unlock();
+    orderMoversFirst(device, list);
     readBack.removeAll(nullptr);
     list += readCommandsCarrying(device, readBack);
     return list;
+}
+
+void HartHandler::orderMoversFirst(const HartDevice &device, QList<HartCommand *> &writes)
+{
+    // What each write moves on the device (a new PV assignment moves the PV's unit).
+    const auto moves = [&device](const HartCommand *mover, const HartCommand *carrier) {
+        const QList<HParameter *> carried = requestParameters(*carrier);
+        for (HParameter *parameter : requestParameters(*mover)) {
+            for (const HartEnsureEntry *entry : device.ensureReadOnWriteEntries) {
+                if (entry->parameter != parameter)
+                    continue;
+                for (HParameter *moved : entry->parameters) {
+                    if (moved && carried.contains(moved) && !requestParameters(*mover).contains(moved))
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
+    // A write that moves what an earlier one carries goes before it, unless each moves the other's:
+    // else the earlier write's value lands where the later one takes it away.
+    for (int j = 1; j < writes.size(); ++j) {
+        for (int i = 0; i < j; ++i) {
+            if (moves(writes[j], writes[i]) && !moves(writes[i], writes[j])) {
+                writes.move(j, i);
+                break;
+            }
+        }
+    }
 }
 
 bool HartHandler::runTask(HartDevice *device, HartTask *task)
@@ -1012,7 +1053,10 @@ bool HartHandler::runTask(HartDevice *device, HartTask *task)
             std::lock_guard<std::mutex> values(device->valueMutex);
             for (HartCommand *command : commandsOfKind(*device, HartCommand::Write)) {
                 for (HParameter *parameter : requestParameters(*command)) {
-                    if (!parameter->isInitialized())
+                    // An edit over a value the device has not told since (forgotten after a
+                    // restore) hides what the copy must send: that is read too.
+                    if (!parameter->isInitialized() ||
+                        (parameter->isChanged() && !parameter->testFlag(HParameter::FlagTold)))
                         unread.append(parameter);
                 }
             }

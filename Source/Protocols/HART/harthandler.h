@@ -221,6 +221,8 @@ private:
     static QList<HartCommand *> readCommandsCarrying(const HartDevice &device,
                                                      const QList<HParameter *> &parameters);
     static QList<HParameter *> requestParameters(const HartCommand &command);
+    // Puts a write that moves values another write of the list carries before that write.
+    static void orderMoversFirst(const HartDevice &device, QList<HartCommand *> &writes);
     // The write commands of a write task and the read-back commands their ensure entries ask for.
     // Of changed values only, `unwritable` gets a line for each write the firmware lacks that
     // alone carries an edit.

@@ -319,7 +319,9 @@ void TestHartService::taskKinds_data()
                                               << QList<int>{18, 12} << 0 << Lines{{done.arg(write), 1}};
     QTest::newRow("write all, nothing read") << 4 << int(NoMenu) << -1 << int(PrepNothingRead) << QList<int>{}
                                              << 2 << Lines{{failed.arg(writeAll), 0}};
-    QTest::newRow("write all") << 4 << int(NoMenu) << -1 << int(PrepAllRead) << QList<int>{17, 18, 12} << 0
+    // The tag's write (18) moves the message (17): it goes first, and the message is read back
+    // before its own write carries it as the device holds it, and after.
+    QTest::newRow("write all") << 4 << int(NoMenu) << -1 << int(PrepAllRead) << QList<int>{18, 12, 17, 12} << 0
                                << Lines{{done.arg(writeAll), 1}};
     QTest::newRow("procedure") << 5 << int(NoMenu) << int(TestHartDevice::ProcedureSucceeds) << int(PrepNone)
                                << QList<int>{} << 0 << Lines{{done.arg(function), 1}};
