@@ -278,6 +278,13 @@ void TestSessions::pageReplays_data()
         << QStringLiteral("pageResentRefused:886010003 pageWrite:1251862862 pageOddDevice:2125064876 "
                           "pageOddDevice:2748084533 pageRead:1651039068 pageProcedure:2326822292 keys:2361085803 "
                           "keys:1579096530 pageResentRefused:2581375141");
+    // A write left unanswered marks the high alarm current it carried unchanged as failed; a
+    // later write of it refused leaves it so: the refusal is not what marked it.
+    QTest::newRow("refused write after a silent one")
+        << QStringLiteral("0xEB0C")
+        << QStringLiteral("menu:3539224155 pageOddList:1473596517 pageProcedure:3821050318 "
+                          "pageOddDevice:2559808719 keys:3679891261 keys:4222315451 fault:2446210425 "
+                          "pageWrite:3692312166 pageProcedure:2414578379 pageResentRefused:1498259394");
     // ЗИЛД-А «Восстановить заводскую конфигурацию»: the output block the user wrote before goes back
     // to the factory copy; its menu, not read again by the procedure, shows nothing as the device's.
     QTest::newRow("factory restore leaves no menu stale")

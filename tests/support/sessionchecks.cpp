@@ -814,9 +814,10 @@ void check(Session &s, const QList<SimRequest> &requests)
 
         // (f) A write the device refused changed nothing there: a value it carried that was the
         // device's and no edit (the checker's account and the program's) is still the device's,
-        // not failed, unless a later exchange of it in the step failed. The user's own writes (a
-        // procedure's commands are its own). The simulator's record of requests and replies is
-        // the oracle.
+        // not failed, unless a later exchange of it in the step failed or it showed as failed when
+        // the step began (an earlier silent write: the refusal leaves it as it was). The user's own
+        // writes (a procedure's commands are its own). The simulator's record of requests and
+        // replies is the oracle.
         if (s.userWrite[i] && !s.procedureStep) {
             QMap<QByteArray, QPair<int, int>> refusedWith; // key: the command and the code refusing it
             std::lock_guard<std::mutex> values(device->valueMutex);
@@ -846,7 +847,8 @@ void check(Session &s, const QList<SimRequest> &requests)
             }
             for (auto it = refusedWith.cbegin(); it != refusedWith.cend(); ++it) {
                 const HParameter *p = all.value(it.key());
-                if (p && p->readState == HParameter::StateFailed && !p->isChanged()) {
+                if (p && p->readState == HParameter::StateFailed && !p->isChanged() &&
+                    !s.before[i].failed.contains(it.key())) {
                     s.fail(QStringLiteral("(f) %1: %2 = %3, no edit, went out unchanged in command %4, which the device "
                                           "refused with %5, and shows as failed: the device still holds it")
                                .arg(who, QString::fromLatin1(it.key()), text(s.before[i].device.value(it.key())))

@@ -285,6 +285,8 @@ Shown shownOf(HartDevice *device)
                  !p->isMeasured() && p->isWritable() && p->differs() &&
                  !same(ModelLine::valueOf(p), ModelLine::valueOf(p, true)))
             shown.stray.insert(it.key(), ModelLine::valueOf(p));
+        if (p->readState == HParameter::StateFailed)
+            shown.failed.insert(it.key());
     }
     return shown;
 }

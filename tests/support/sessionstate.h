@@ -61,6 +61,7 @@ struct Shown
     Values device;  // read values, as the device's
     Values pending; // the edits waiting to be written
     Values stray;   // writable read values shown as neither the device's nor an edit
+    QSet<QByteArray> failed; // values whose last exchange failed
 };
 
 
