@@ -100,6 +100,7 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     m_scale = device ? device->devicePixelRatioF() : 1.0;
     m_toDevice = deviceTransform(painter);
     m_plainX = m_toDevice.type() == QTransform::TxNone;
+    m_smooth = painter->testRenderHint(QPainter::Antialiasing);
     const bool cosmetic = painter->pen().isCosmetic();
     const double zoom = std::sqrt(qAbs(m_toDevice.m11() * m_toDevice.m22()));
     m_half = qMax(1.0, cosmetic ? penWidth * m_scale : penWidth * zoom) / 2.0;
@@ -162,7 +163,8 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
                   upDown);
             const double start = qMax(left.x(), centre - sideways);
             const double end = qMin(right.x(), centre + sideways);
-            if (start <= end)
+            // Unsmoothed, a centre on the reach's left end is out (see writeRows).
+            if (start <= end && (m_smooth || centre + sideways > left.x()))
                 reach(covered[column], left.y() + slope * (start - left.x()), left.y() + slope * (end - left.x()),
                       upDown);
         } else {
@@ -170,7 +172,7 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
             if (distance > sideways + 0.5)
                 continue;
             reach(sides[column], left.y(), right.y(), upDown);
-            if (distance <= sideways)
+            if (distance <= sideways && (m_smooth || centre - left.x() > -sideways))
                 reach(covered[column], left.y(), right.y(), upDown);
         }
     }
@@ -198,7 +200,8 @@ void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
         const double distance = qAbs(index - centre);
         if (distance < m_half + 0.5)
             reach(m_side[index], top, bottom, 0.0);
-        if (distance < m_half)
+        // Unsmoothed, a pen of even width has a centre on either side's edge: the right one is in.
+        if (m_smooth ? distance < m_half : index - centre > -m_half && index - centre <= m_half)
             reach(m_reach[index], top, bottom, 0.0);
     }
     touch(first, last);
@@ -245,9 +248,11 @@ void ColumnSpanPainter::writeRows(quint32 *column, qsizetype stride, const Span 
             blend(lastRow, high - lastRow);
         }
     } else {
-        // Rows whose centres the span holds.
-        firstRow = int(std::ceil(low - 0.5));
-        lastRow = qMin(m_height - 1, int(std::ceil(high - 0.5)) - 1);
+        // Rows whose centres the span holds; a centre on its top edge is out, one on its bottom
+        // edge in, as Qt fills an aliased stroke: a line whose edges fall on pixel centres lies
+        // where Qt's would, not a row above.
+        firstRow = int(std::floor(low + 0.5));
+        lastRow = qMin(m_height - 1, int(std::floor(high - 0.5)));
         if (firstRow > lastRow)
             return;
         for (int row = firstRow; row <= lastRow; ++row)
@@ -432,7 +437,7 @@ void ColumnSpanPainter::paint()
     const quint32 colour = qPremultiply(m_painter->pen().color().rgba());
     if (colour == 0)
         return;
-    const bool smooth = m_painter->testRenderHint(QPainter::Antialiasing);
+    const bool smooth = m_smooth;
     const quint32 sideColour = scaled(colour, 128);
     if (QImage *target = directTarget()) {
         paintInto(target, colour, sideColour, smooth);

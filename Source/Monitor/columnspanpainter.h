@@ -19,7 +19,9 @@ class QPainter;
 // onto the painter in strips, or blended straight into the painter's image when it paints on one
 // (the plot's paint buffer). The picture covers the pixels the stroked segments cover; when the
 // painter antialiases, a line's edges are shaded by the share of each pixel they cover, and where
-// many strokes crowd a column its sides are half-covered pixels.
+// many strokes crowd a column its sides are half-covered pixels. Without antialiasing a pixel is
+// the line's when its centre lies in what the line covers, one on the right or lower edge of it
+// too, one on the left or upper edge not: Qt's rule for an aliased fill.
 //
 // A segment costs the columns it crosses, whatever its length, so a redraw costs about the
 // pixels of the line. Only for raster painters whose transform neither rotates nor shears.
@@ -96,6 +98,8 @@ private:
     QTransform m_toDevice;
     // The transform is the identity (asked once: columnOf runs for every point).
     bool m_plainX = false;
+    // The painter antialiases.
+    bool m_smooth = false;
     // Device pixels the pen reaches to either side of the centre line.
     double m_half = 0.5;
     int m_sideColumns = 0;

@@ -109,6 +109,135 @@ QImage paintedOnImage(QCustomPlot *plot, int width, int height, double scale)
     return image;
 }
 
+// Qt's own painting of a graph's line, for a pen that does not antialias: Qt's stroke of the
+// points' polyline, or Qt's fill of the shape the program's line painting is defined as.
+//
+// That shape: each run of points (a point that breaks the line ends one) is cut into pixel
+// columns of the paint device; a column's first and last points are joined to each other and to
+// the next column's, and the heights between its lowest and its highest point are a vertical
+// stroke through the column's centre, as wide as the pen. A segment covers what a pen of half
+// width h, held square to the axes, sweeps along it: it reaches h |sin| sideways and h |cos| up and
+// down (a straight line then has the pen's width at any slope), and a run's first and last segments
+// reach on by half the pen (its square cap). A hairline is a pen of one pixel.
+class ReferenceLine : public QCPGraph
+{
+public:
+    // The shape may be moved by a fraction of a pixel (nudge).
+    ReferenceLine(QCPAxis *keyAxis, QCPAxis *valueAxis, bool qtStroke, const QPointF &nudge = QPointF())
+        : QCPGraph(keyAxis, valueAxis), m_qtStroke(qtStroke), m_nudge(nudge)
+    {
+    }
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        applyDefaultAntialiasingHint(painter);
+        QVector<QPolygonF> runs(1);
+        for (const QPointF &point : lines) {
+            if (std::isnan(point.y()))
+                runs.append(QPolygonF());
+            else
+                runs.last() << point;
+        }
+        if (m_qtStroke) {
+            for (const QPolygonF &run : qAsConst(runs))
+                painter->drawPolyline(run);
+            return;
+        }
+        // The shape is filled apart, each pixel column of it then closed from its highest to its
+        // lowest pixel: the line is one stroke per column.
+        QImage shape(painter->device()->width(), painter->device()->height(), QImage::Format_ARGB32_Premultiplied);
+        shape.fill(0);
+        QPainter shapePainter(&shape);
+        shapePainter.setTransform(painter->transform());
+        shapePainter.setClipRegion(painter->clipRegion());
+        shapePainter.setPen(Qt::NoPen);
+        shapePainter.setBrush(mPen.color());
+        shapePainter.translate(m_nudge);
+        for (const QPolygonF &run : qAsConst(runs))
+            fillRun(&shapePainter, run);
+        shapePainter.end();
+        for (int x = 0; x < shape.width(); ++x) {
+            int top = 0;
+            while (top < shape.height() && shape.pixel(x, top) == 0)
+                ++top;
+            int bottom = shape.height() - 1;
+            while (bottom > top && shape.pixel(x, bottom) == 0)
+                --bottom;
+            for (int y = top + 1; y < bottom; ++y)
+                shape.setPixel(x, y, shape.pixel(x, top));
+        }
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(0, 0, shape);
+        painter->restore();
+    }
+
+private:
+    void fillRun(QPainter *painter, const QPolygonF &run) const
+    {
+        const double half = qMax(1.0, mPen.widthF()) / 2.0;
+        QPolygonF path;
+        QVector<QRectF> columns;
+        for (int i = 0; i < run.size();) {
+            const double column = std::floor(run.at(i).x());
+            double low = run.at(i).y();
+            double high = low;
+            int last = i;
+            for (; last + 1 < run.size() && std::floor(run.at(last + 1).x()) == column; ++last) {
+                low = qMin(low, run.at(last + 1).y());
+                high = qMax(high, run.at(last + 1).y());
+            }
+            for (const QPointF &point : {run.at(i), run.at(last)}) {
+                if (path.isEmpty() || path.constLast() != point)
+                    path << point;
+            }
+            if (low < high)
+                columns << QRectF(column + 0.5 - half, low, 2 * half, high - low);
+            i = last + 1;
+        }
+        for (int i = 1; i < path.size(); ++i) {
+            QPointF from = path.at(i - 1);
+            QPointF to = path.at(i);
+            const QPointF along = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+            if (i == 1)
+                from -= along * half;
+            if (i == path.size() - 1)
+                to += along * half;
+            const QPointF corner(half * qAbs(along.y()), half * qAbs(along.x()));
+            const QPointF other(corner.x(), -corner.y());
+            painter->drawPolygon(convexHull({from - corner, from + corner, from - other, from + other, to - corner,
+                                             to + corner, to - other, to + other}));
+        }
+        for (const QRectF &column : qAsConst(columns))
+            painter->drawPolygon(QPolygonF(column));
+    }
+    static QPolygonF convexHull(QVector<QPointF> points)
+    {
+        std::sort(points.begin(), points.end(), [](const QPointF &a, const QPointF &b) {
+            return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+        });
+        auto cross = [](const QPointF &o, const QPointF &a, const QPointF &b) {
+            return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+        };
+        QPolygonF hull;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int start = hull.size();
+            for (const QPointF &point : qAsConst(points)) {
+                while (hull.size() >= start + 2 && cross(hull.at(hull.size() - 2), hull.constLast(), point) <= 0)
+                    hull.removeLast();
+                hull << point;
+            }
+            hull.removeLast();
+            std::reverse(points.begin(), points.end());
+        }
+        return hull;
+    }
+
+    bool m_qtStroke;
+    QPointF m_nudge;
+};
+
 int differingPixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -147,6 +276,8 @@ private slots:
     void screenPointsAreQCustomPlots();
     void thinnedLinePaintsEverySamplesPixels_data();
     void thinnedLinePaintsEverySamplesPixels();
+    void linePaintsQtsStroke_data();
+    void linePaintsQtsStroke();
     void scatterMarksShowEveryColumnsExtremes();
     void fullBufferExportKeepsTheCurve_data();
     void fullBufferExportKeepsTheCurve();
@@ -545,6 +676,159 @@ void TestPlotWidget::thinnedLinePaintsEverySamplesPixels()
         }
         QVERIFY2(inked, "the spike is not drawn");
     }
+}
+
+void TestPlotWidget::linePaintsQtsStroke_data()
+{
+    QTest::addColumn<QPolygonF>("samples"); // key, value; a NaN value breaks the line
+    QTest::addColumn<int>("width");         // of the pen, as a variable's style gives it
+    QTest::addColumn<bool>("thinned");      // adaptive sampling
+    QTest::addColumn<bool>("qtsPixels");    // also exactly the pixels of Qt's stroke
+
+    const double gap = qQNaN();
+    QPolygonF flat;
+    for (int i = 0; i <= 40; ++i)
+        flat << QPointF(10 + i * 2, 50);
+    QPolygonF upright; // runs of samples sharing a key, inside one pixel column
+    for (int i = 0; i < 30; ++i) {
+        const double key = 5 + i * 3.1;
+        for (int j = 0; j < 5; ++j)
+            upright << QPointF(key, 30 + 9 * std::sin(i * 0.7 + j * 1.3) + j * (i % 3));
+    }
+    QPolygonF spikes;
+    for (int i = 0; i < 300; ++i)
+        spikes << QPointF(2 + i * 0.31, i % 37 == 5 ? 95 : (i % 53 == 7 ? 3 : 40 + (i % 2)));
+    QPolygonF steps;
+    for (int i = 0; i < 12; ++i)
+        steps << QPointF(4 + i * 8, 20 + 5 * (i % 4)) << QPointF(4 + i * 8 + 7.7, 20 + 5 * (i % 4));
+    QPolygonF slopes; // segments that cross many columns, at every slope
+    slopes << QPointF(1, 5) << QPointF(35, 90) << QPointF(40, 12) << QPointF(70, 18) << QPointF(71, 80)
+          << QPointF(99, 60);
+    QPolygonF gaps;
+    for (int i = 0; i < 60; ++i)
+        gaps << QPointF(3 + i * 1.6, i % 11 == 4 || i == 30 || i == 31 ? gap : 50 + 30 * std::sin(i * 0.4));
+    QPolygonF crowded;
+    for (int i = 0; i < 20000; ++i)
+        crowded << QPointF(i * 0.005, i % 997 == 0 ? gap : 50 + 20 * std::sin(i * 3e-4) + 10 * (scatter01(i) - 0.5));
+
+    const QVector<QPair<const char *, QPolygonF>> shapes = {
+        {"flat", flat},         {"upright runs", upright}, {"spikes", spikes}, {"steps", steps},
+        {"slopes", slopes},     {"gaps", gaps},            {"crowded", crowded},
+    };
+    // The line styles offered: a hairline and widths up to 5. Only the crowded samples are thinned.
+    for (const auto &shape : shapes) {
+        for (int width = 0; width <= 5; ++width) {
+            for (bool thinned : {false, true}) {
+                if (thinned && shape.second != crowded)
+                    continue;
+                QTest::addRow("%s, width %d%s", shape.first, width, thinned ? ", thinned" : "")
+                    << shape.second << width << thinned << (shape.second == flat);
+            }
+        }
+    }
+}
+
+// The line of a crowded graph is painted per pixel column, by the program's own rasteriser: here
+// Qt paints the same line, with its own stroke of the samples' polyline and with its own fill of
+// the shape the line is defined as (see ReferenceLine), without antialiasing, and the pixels are
+// compared one by one.
+void TestPlotWidget::linePaintsQtsStroke()
+{
+    QFETCH(QPolygonF, samples);
+    QFETCH(int, width);
+    QFETCH(bool, thinned);
+    QFETCH(bool, qtsPixels);
+
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    for (const QPointF &sample : qAsConst(samples))
+        store->append(sample.x(), sample.y());
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    GraphLineStyle style;
+    ModelGraphic::itemLineStyle(&item, style);
+    style.pen.setColor(QColor(20, 90, 200));
+    style.pen.setWidth(width);
+    const QRgb ink = style.pen.color().rgb();
+
+    enum Painting
+    {
+        graph,
+        shape,
+        stroke
+    };
+    bool composedMatches = true;
+    auto painted = [&](Painting painting, const QPointF &nudge = QPointF()) {
+        HCustomPlot plot;
+        plot.setupAxes();
+        QCPGraph *line = nullptr;
+        if (painting == graph) {
+            line = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+            line->setAdaptiveSampling(thinned);
+        } else {
+            line = new ReferenceLine(plot.xAxis, plot.yAxis, painting == stroke, nudge);
+            line->setAdaptiveSampling(false);
+            for (const QPointF &sample : qAsConst(samples))
+                line->addData(sample.x(), sample.y());
+        }
+        line->setLineStyle(QCPGraph::LineStyle(style.lineStyle));
+        line->setPen(style.pen);
+        line->setAntialiased(false);
+        plot.xAxis->setRange(0, 100);
+        plot.yAxis->setRange(0, 100);
+        const QImage image = paintedOnImage(&plot, 400, 300, 1.0);
+        // Composed onto a pixmap rather than written into the image's pixels: the same.
+        if (painting == graph)
+            composedMatches = differingPixels(plot.toPixmap(400, 300, 1.0).toImage(), image) == 0;
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage actual = painted(graph);
+    QVERIFY(composedMatches);
+    const QImage defined = painted(shape);
+    const QImage qtStroke = painted(stroke);
+    // Where an edge of the shape passes within half a 64th of a pixel of a pixel's centre, the
+    // pixel may fall either way: Qt rounds an outline's points to 64ths of a pixel before it fills.
+    const double hair = 1.0 / 128;
+    QVector<QImage> nudged;
+    for (const QPointF &nudge : {QPointF(hair, 0), QPointF(-hair, 0), QPointF(0, hair), QPointF(0, -hair)})
+        nudged << painted(shape, nudge);
+    auto onEdge = [&](int x, int y) {
+        return std::any_of(nudged.cbegin(), nudged.cend(),
+                           [&](const QImage &image) { return image.pixel(x, y) != defined.pixel(x, y); });
+    };
+    auto inked = [ink](const QImage &image, int x, int y) {
+        return image.rect().contains(x, y) && image.pixel(x, y) == ink;
+    };
+    int inkedPixels = 0;
+    QString differing;
+    int strokeDiffers = 0;
+    QString strayFromStroke;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            inkedPixels += inked(actual, x, y) ? 1 : 0;
+            const QString at = QStringLiteral(" (%1,%2)%3").arg(x).arg(y).arg(inked(actual, x, y) ? '+' : '-');
+            if (actual.pixel(x, y) != defined.pixel(x, y) && !onEdge(x, y) && differing.size() < 200)
+                differing += at;
+            if (actual.pixel(x, y) == qtStroke.pixel(x, y))
+                continue;
+            ++strokeDiffers;
+            // Where the two disagree (a join's or a cap's corners, a hairline's steps, a column's
+            // heights put through its centre), the other has the line within two pixels.
+            const QImage &other = inked(actual, x, y) ? qtStroke : actual;
+            bool near = false;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx)
+                    near = near || inked(other, x + dx, y + dy);
+            }
+            if (!near && strayFromStroke.size() < 200)
+                strayFromStroke += at;
+        }
+    }
+    QVERIFY(inkedPixels > 100);
+    QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("differs from the line's shape at") + differing));
+    QVERIFY2(strayFromStroke.isEmpty(), qPrintable(QStringLiteral("away from Qt's stroke at") + strayFromStroke));
+    // A flat line, its ends too: a row on the pen's edge goes as Qt's goes.
+    if (qtsPixels)
+        QCOMPARE(strokeDiffers, 0);
 }
 
 // Scatter marks on crowded samples: real samples, far fewer than the samples, and in every pixel
