@@ -218,7 +218,8 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
         if (thinning & 2)
             thinScatters(begin, end, &m_scatters);
     }
-    mDataContainer->set(mLineStyle != lsNone ? lines : m_scatters, true);
+    m_lines = mLineStyle != lsNone ? lines : m_scatters;
+    mDataContainer->set(m_lines, true);
 }
 
 double SampleGraph::columnOf(double key) const
@@ -411,6 +412,11 @@ void SampleGraph::getOptimizedLineData(QVector<QCPGraphData> *lineData, const QC
 {
     if (!lineData)
         return;
+    // The container shares the points taken: handed over without a copy, unless it changed since.
+    if (mDataContainer->size() == m_lines.size() && mDataContainer->constBegin() == m_lines.constBegin()) {
+        *lineData = m_lines;
+        return;
+    }
     lineData->resize(mDataContainer->size());
     std::copy(mDataContainer->constBegin(), mDataContainer->constEnd(), lineData->begin());
 }
@@ -471,28 +477,42 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
         const double length = std::hypot(along.x(), along.y());
         return length > 0 ? end + along * (capReach / length) : end;
     };
-    QVector<ColumnPoints> run;
-    QVector<QPointF> path;
-    auto paintRun = [&] {
-        // The path through the columns' first and last points; its ends get the caps.
-        path.clear();
-        for (const ColumnPoints &points : qAsConst(run)) {
-            for (const QPointF &point : {points.first, points.last}) {
-                if (path.isEmpty() || path.last() != point)
-                    path.append(point);
-            }
+    // The path of a run through its columns' first and last points, handed to the spans as it
+    // goes: a segment waits for the next one, since the run's last gets the cap.
+    struct Path
+    {
+        int points = 0;
+        QPointF last;
+        QPointF from;
+        QPointF to;
+        QPointF inner;
+        bool waiting = false;
+    } path;
+    auto addPoint = [&](const QPointF &point) {
+        if (path.points > 0 && path.last == point)
+            return;
+        if (path.points > 0) {
+            if (path.waiting)
+                spans.addSegment(path.from, path.to);
+            path.from = path.points == 1 ? extended(path.last, point) : path.last;
+            path.to = point;
+            path.inner = path.last;
+            path.waiting = true;
         }
-        const int count = path.size();
-        for (int i = 1; i < count; ++i) {
-            const QPointF from = i == 1 ? extended(path.at(0), path.at(1)) : path.at(i - 1);
-            const QPointF to = i == count - 1 ? extended(path.at(i), path.at(i - 1)) : path.at(i);
-            spans.addSegment(from, to);
-        }
-        for (const ColumnPoints &points : qAsConst(run)) {
-            if (points.low < points.high)
-                spans.addColumnSpan(points.column, points.low, points.high);
-        }
-        run.clear();
+        path.last = point;
+        ++path.points;
+    };
+    auto endRun = [&] {
+        if (path.waiting)
+            spans.addSegment(path.from, extended(path.to, path.inner));
+        path = Path();
+    };
+    ColumnPoints column{};
+    bool inColumn = false;
+    auto endColumn = [&] {
+        addPoint(column.last);
+        if (column.low < column.high)
+            spans.addColumnSpan(column.column, column.low, column.high);
     };
     bool broken = false;
     for (const QPointF &point : lines) {
@@ -500,19 +520,26 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
             broken = true;
             continue;
         }
-        const double column = spans.columnOf(point);
-        if (!run.isEmpty() && run.last().column == column) {
-            ColumnPoints &points = run.last();
-            points.last = point;
-            points.low = qMin(points.low, point.y());
-            points.high = qMax(points.high, point.y());
+        const double at = spans.columnOf(point);
+        if (inColumn && column.column == at) {
+            column.last = point;
+            column.low = qMin(column.low, point.y());
+            column.high = qMax(column.high, point.y());
         } else {
-            if (broken)
-                paintRun();
-            run.append(ColumnPoints{point, point, point.y(), point.y(), column});
+            if (inColumn) {
+                endColumn();
+                if (broken)
+                    endRun();
+            }
+            column = ColumnPoints{point, point, point.y(), point.y(), at};
+            inColumn = true;
+            addPoint(point);
         }
         broken = false;
     }
-    paintRun();
+    if (inColumn) {
+        endColumn();
+        endRun();
+    }
     spans.paint();
 }

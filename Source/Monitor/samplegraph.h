@@ -79,6 +79,8 @@ private:
     QPointer<ModelGraphic> m_model;
     // The scatter points when the graph also draws a line (the data container then holds the line).
     QVector<QCPGraphData> m_scatters;
+    // What the data container holds, shared with it: the points of the line (or of the marks).
+    QVector<QCPGraphData> m_lines;
     // From the plot's pixels to the paint device's, for the screen data taken.
     QTransform m_toDevice;
 };
