@@ -219,6 +219,10 @@ void TestSessions::replays_data()
     // HART 5: the device's own file held the reply preambles its command 0 does not tell (the
     // program's starting value); loaded, the value counted as the device's and a copy into the like
     // device sent it in 59.
+    // A file of the preambles written twice: the device took the first, so its own file holds them
+    // and loading it again is no edit.
+    QTest::newRow("untold value written, then its own file hart5")
+        << "hart5" << "fileUntold:3109441758 fileUntold:3477989974";
     QTest::newRow("untold value copied hart5") << "hart5" << "saveLoad:1100260961 fault:3942019500 writeLike:2326513486";
     // HART 5: the descriptor typed and refused (16), the device's own file loaded over the edit, the
     // tag typed and 64 to its write: 18 carries the descriptor the device reported in 13 and still

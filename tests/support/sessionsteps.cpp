@@ -286,12 +286,24 @@ void fileUntold(Session &s, int index)
     file.close();
     const int header = bytes.indexOf('\n') + 1;
     QStringList notes;
-    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
-        if (bytes.contains("\n" + it.key() + '='))
+    for (auto it = chosen.begin(); it != chosen.end();) {
+        if (!bytes.contains("\n" + it.key() + '=')) {
+            bytes.insert(header, it.key() + '=' + QByteArray::number(it.value().toInt()) + '\n');
+            notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(it.key()), text(it.value()));
+            ++it;
             continue;
-        bytes.insert(header, it.key() + '=' + QByteArray::number(it.value().toInt()) + '\n');
-        notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(it.key()), text(it.value()));
+        }
+        // The device took a number of it in a write: the save holds that as the device's own, and
+        // loading it back is no edit. Else the save passed the number shown off as the device's.
+        if (!s.confirmedUntold[index].contains(it.key())) {
+            s.fail(QStringLiteral("file: the save holds %1 = %2, which the device never reported nor took")
+                       .arg(QString::fromLatin1(it.key()), text(it.value())));
+            return;
+        }
+        it = chosen.erase(it);
     }
+    if (chosen.isEmpty())
+        return;
     if (header <= 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         s.fail(QStringLiteral("file: the file of values the device never reports could not be written"));
         return;
