@@ -278,11 +278,14 @@ private slots:
     void thinnedLinePaintsEverySamplesPixels();
     void linePaintsQtsStroke_data();
     void linePaintsQtsStroke();
+    void lineInksEverySample_data();
+    void lineInksEverySample();
     void scatterMarksShowEveryColumnsExtremes();
     void fullBufferExportKeepsTheCurve_data();
     void fullBufferExportKeepsTheCurve();
     void replotsLockOnlyToTakeTheirPoints();
     void drawingAndMouseWhilePortsAppend();
+    void redrawWhileABufferWraps();
 
     void displayText_data();
     void displayText();
@@ -831,6 +834,152 @@ void TestPlotWidget::linePaintsQtsStroke()
         QCOMPARE(strokeDiffers, 0);
 }
 
+void TestPlotWidget::lineInksEverySample_data()
+{
+    QTest::addColumn<QPolygonF>("samples"); // key, value
+    QTest::addColumn<QCPRange>("keys");
+    QTest::addColumn<QCPRange>("values");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("penWidth");
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<bool>("thinned");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("lineStyle");
+
+    const double nan = qQNaN();
+    const double inf = qInf();
+    QPolygonF two;
+    two << QPointF(10, 20) << QPointF(90, 80);
+    QPolygonF oneColumn; // every sample in one pixel column
+    for (int i = 0; i < 2000; ++i)
+        oneColumn << QPointF(50 + i * 1e-6, i == 700 ? 97 : (i == 1300 ? 3 : 50 + 10 * scatter01(i)));
+    QPolygonF offBoth; // zoomed in: neighbours off the view on both sides
+    offBoth << QPointF(-500, 10) << QPointF(50, 90) << QPointF(700, 10);
+    QPolygonF offBothCrowded;
+    for (int i = 0; i < 40000; ++i)
+        offBothCrowded << QPointF(-1000 + i * 0.05, i == 21003 ? 95 : 40 + 20 * scatter01(i));
+    QPolygonF infinities;
+    for (int i = 0; i < 20000; ++i)
+        infinities << QPointF(i * 0.005, i % 501 == 3   ? inf
+                                         : i % 777 == 5 ? -inf
+                                         : i % 997 == 0 ? nan
+                                                        : 50 + 40 * (scatter01(i) - 0.5));
+    QPolygonF huge;
+    for (int i = 0; i < 20000; ++i)
+        huge << QPointF(i * 0.005, i % 501 == 3 ? 1e300 : i % 777 == 5 ? -1e300 : 50 + 40 * (scatter01(i) - 0.5));
+    QPolygonF sparse;
+    for (int i = 0; i < 60; ++i)
+        sparse << QPointF(1 + i * 1.65, i % 13 == 4 ? nan : 50 + 45 * std::sin(i * 0.9));
+    QPolygonF crowded;
+    for (int i = 0; i < 20000; ++i)
+        crowded << QPointF(i * 0.005, i % 997 == 0 ? nan : 50 + 20 * std::sin(i * 3e-4) + 30 * (scatter01(i) - 0.5));
+
+    const QVector<QPair<const char *, QPolygonF>> shapes = {
+        {"two samples", two}, {"one column", oneColumn}, {"off both sides", offBoth},
+        {"off both sides, crowded", offBothCrowded}, {"infinities", infinities}, {"huge values", huge},
+        {"sparse with gaps", sparse}, {"crowded", crowded},
+    };
+    const QVector<QPair<const char *, QSize>> sizes = {
+        {"400x300", QSize(400, 300)}, {"narrow", QSize(90, 300)}, {"flat", QSize(400, 70)},
+        {"wide", QSize(5000, 300)},
+    };
+    for (const auto &shape : shapes) {
+        for (const auto &size : sizes) {
+            for (double width : {0.0, 1.0, 5.0}) {
+                for (bool smooth : {false, true}) {
+                    for (bool thinned : {false, true}) {
+                        QTest::addRow("%s, %s, pen %g%s%s", shape.first, size.first, width, smooth ? ", smooth" : "",
+                                      thinned ? ", thinned" : "")
+                            << shape.second << QCPRange(0, 100) << QCPRange(0, 100) << size.second << width << smooth
+                            << thinned << 1.0 << int(QCPGraph::lsLine);
+                    }
+                }
+            }
+        }
+    }
+    for (const auto &shape : shapes) {
+        for (double scale : {1.5, 2.0}) {
+            for (int style : {QCPGraph::lsLine, QCPGraph::lsStepLeft, QCPGraph::lsImpulse}) {
+                for (bool smooth : {false, true}) {
+                    QTest::addRow("%s, scale %g, style %d%s", shape.first, scale, style, smooth ? ", smooth" : "")
+                        << shape.second << QCPRange(0, 100) << QCPRange(0, 100) << QSize(300, 200) << 1.0 << smooth
+                        << true << scale << style;
+                }
+            }
+        }
+    }
+}
+
+// Whatever the data and the window, every finite sample on the view that has a finite neighbour
+// (a line through it) has ink at its pixel: a plain walk of the samples against the picture.
+void TestPlotWidget::lineInksEverySample()
+{
+    QFETCH(QPolygonF, samples);
+    QFETCH(QCPRange, keys);
+    QFETCH(QCPRange, values);
+    QFETCH(QSize, size);
+    QFETCH(double, penWidth);
+    QFETCH(bool, smooth);
+    QFETCH(bool, thinned);
+    QFETCH(double, scale);
+    QFETCH(int, lineStyle);
+
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    for (const QPointF &sample : qAsConst(samples))
+        store->append(sample.x(), sample.y());
+    HCustomPlot plot;
+    plot.setupAxes();
+    // Nothing else inks the plot: no axis line, tick or grid over the line.
+    for (QCPAxis *axis : plot.axisRect()->axes()) {
+        axis->setBasePen(Qt::NoPen);
+        axis->setTickPen(Qt::NoPen);
+        axis->setSubTickPen(Qt::NoPen);
+        axis->grid()->setVisible(false);
+        axis->grid()->setZeroLinePen(Qt::NoPen);
+    }
+    auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+    graph->setPen(QPen(QBrush(QColor(20, 90, 200)), penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    graph->setAntialiased(smooth);
+    graph->setAdaptiveSampling(thinned);
+    graph->setLineStyle(QCPGraph::LineStyle(lineStyle));
+    plot.xAxis->setRange(keys);
+    plot.yAxis->setRange(values);
+    const QImage image = paintedOnImage(&plot, size.width(), size.height(), scale).convertToFormat(QImage::Format_RGB32);
+    const QRect inside = plot.axisRect()->rect().adjusted(1, 1, -1, -1);
+    auto finite = [](double v) { return std::isfinite(v); };
+    const int near = int(std::ceil(scale));
+    auto inked = [&](int x, int y) {
+        for (int dy = -near; dy <= near; ++dy)
+            for (int dx = -near; dx <= near; ++dx) {
+                if (!image.rect().contains(x + dx, y + dy))
+                    continue;
+                const QRgb pixel = image.pixel(x + dx, y + dy);
+                if (qBlue(pixel) > qRed(pixel) + 40)
+                    return true;
+            }
+        return false;
+    };
+    QString missing;
+    int checkedSamples = 0;
+    for (int i = 0; i < samples.size(); ++i) {
+        const QPointF &s = samples.at(i);
+        if (!finite(s.y()))
+            continue;
+        const bool before = i > 0 && finite(samples.at(i - 1).y());
+        const bool after = i + 1 < samples.size() && finite(samples.at(i + 1).y());
+        if (!before && !after)
+            continue;
+        const QPointF at(plot.xAxis->coordToPixel(s.x()), plot.yAxis->coordToPixel(s.y()));
+        if (!inside.contains(at.toPoint()))
+            continue;
+        ++checkedSamples;
+        if (!inked(int(std::floor(at.x() * scale)), int(std::floor(at.y() * scale))) && missing.size() < 300)
+            missing += QStringLiteral(" #%1 (%2,%3)").arg(i).arg(at.x()).arg(at.y());
+    }
+    QVERIFY(checkedSamples > 0);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no ink at samples") + missing));
+}
+
 // Scatter marks on crowded samples: real samples, far fewer than the samples, and in every pixel
 // column the smallest and the largest sample are marked.
 void TestPlotWidget::scatterMarksShowEveryColumnsExtremes()
@@ -1100,6 +1249,62 @@ void TestPlotWidget::drawingAndMouseWhilePortsAppend()
     QVERIFY(!locked);
     QVERIFY(!model.isLockedByCaller());
     QVERIFY(plot.graph(0)->dataCount() > 0);
+}
+
+// A port thread appends to a short buffer that wraps all the time, with failed reads and
+// infinities among the values, while the window redraws, zooms, resizes, changes the line and
+// exports: nothing the redraw hands over may point into samples trimmed meanwhile.
+void TestPlotWidget::redrawWhileABufferWraps()
+{
+    Watchdog watchdog(60);
+    ModelGraphic model;
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    HCustomPlot plot(nullptr, &model);
+    plot.setupAxes();
+    GraphLineStyle style;
+    ModelGraphic::itemLineStyle(&item, style);
+    auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, item.samples(), &model);
+    graph->setPen(style.pen);
+    plot.resize(400, 300);
+    plot.show();
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+    std::thread port([&] {
+        for (int i = 0; !stop; ++i) {
+            const double value = i % 13 == 0 ? qQNaN() : (i % 29 == 0 ? qInf() : 50 + 40 * (scatter01(i) - 0.5));
+            model.lock();
+            item.appendSample(i * 0.01, value, 3000 + (i / 5000) % 3 * 1000);
+            model.unlock();
+            ++fed;
+        }
+    });
+    QTRY_VERIFY(fed > 5000);
+    for (int round = 0; round < 300; ++round) {
+        model.lock();
+        const double last = item.samples()->isEmpty() ? 0.0 : item.samples()->at(item.samples()->size() - 1).key;
+        model.unlock();
+        const double span = round % 5 == 0 ? 0.05 : (round % 5 == 1 ? 40.0 : 5.0);
+        plot.xAxis->setRange(last - span * (round % 3 == 0 ? 0.5 : 1.5), last - span * (round % 3 == 0 ? 0.4 : 0.2));
+        plot.yAxis->setRange(0, 100);
+        graph->setAdaptiveSampling(round % 2 == 0);
+        graph->setAntialiased(round % 4 < 2);
+        graph->setLineStyle(round % 7 == 3 ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+        graph->setScatterStyle(round % 6 == 5 ? QCPScatterStyle(QCPScatterStyle::ssCircle, 3) : QCPScatterStyle());
+        graph->setVisible(round % 9 != 4);
+        plot.resize(round % 10 == 7 ? 20 : (round % 10 == 8 ? 3000 : 400), round % 11 == 3 ? 15 : 300);
+        plot.replot();
+        if (round % 25 == 0)
+            QVERIFY(plot.savePng(folder.filePath(QStringLiteral("p%1.png").arg(round)), 0, 0));
+        if (round % 50 == 10)
+            QVERIFY(plot.savePdf(folder.filePath(QStringLiteral("p%1.pdf").arg(round)), 0, 0));
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    port.join();
+    QVERIFY(fed > 10000);
 }
 
 void TestPlotWidget::displayText_data()
