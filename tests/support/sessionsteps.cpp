@@ -265,7 +265,19 @@ void fileUntold(Session &s, int index)
                     (p->type() != HParameter::TypeInt && p->type() != HParameter::TypeEnum))
                     continue;
                 // The very number shown: the file's choice must not pass for the device's own.
-                chosen.insert(key, ModelLine::valueOf(p));
+                // Unless the device took that very number in a write it confirmed: then it is the
+                // device's, and its own file holds it.
+                const QVariant shown = ModelLine::valueOf(p);
+                bool taken = false;
+                for (HartCommand *command : device->commands) {
+                    for (HartCommandData *item : command->requestItems) {
+                        if (command->kind != HartCommand::Read && item->parameter == p &&
+                            s.confirmedUntold[index].value(key).contains(encoded(*item, shown)))
+                            taken = true;
+                    }
+                }
+                if (!taken)
+                    chosen.insert(key, shown);
             }
             return 0;
         },
