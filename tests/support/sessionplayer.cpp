@@ -254,9 +254,11 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
         edits();
         steps << Step{names.indexOf(QStringLiteral("procedureRefused")), quint32(random())};
         // A factory restore the device takes while its reply is lost; then one confirmed over
-        // edits, one beside a value the restore changes in its write, one of such a value; that
-        // write with the reads before it answered 64, and a copy into the like device.
-        for (const char *name : {"restoreLost", "restoreOverEdit", "read64", "write", "copyRestored"})
+        // edits (one beside a value the restore changes in its write, one of such a value) and a
+        // copy into the like device; then another such, and the write with the reads before it
+        // answered 64 (a copy first would read what the write must not find unknown, and a write
+        // first would settle the edit the copy must read under).
+        for (const char *name : {"restoreLost", "restoreOverEdit", "copyRestored", "restoreOverEdit", "read64", "write"})
             steps << Step{names.indexOf(QString::fromLatin1(name)), quint32(random())};
     }
     return dropSkippedAfter(steps);
