@@ -369,7 +369,7 @@ void stepFileUntoldLike(Session &s, Random &)
 }
 
 // «Запись выбранных настроек» from the user's device into the like device; `readFirst`: the user
-// reads the source before (else the copy reads what it lacks itself).
+// reads the source before (else the copy reads what it lacks itself, as the program starts it).
 void writeLike(Session &s, bool readFirst)
 {
     if (readFirst)
@@ -380,7 +380,15 @@ void writeLike(Session &s, bool readFirst)
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
     s.taken[1] = s.before[0].device;
-    const bool done = portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    // Unread, the copy goes as the program starts it: the source's read for the write first.
+    const bool done = readFirst ? portAction(s, s.devices[0], QString(), HartPortActions::writeSelected)
+                                : s.line->writeIntoLikeDevices(s.devices[0]);
+    // What the copy's own read brought from the source is the source's too.
+    if (!readFirst) {
+        const Values read = shownOf(s.devices[0]).device;
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            s.taken[1].insert(it.key(), it.value());
+    }
     checkReported(s, 1, done, QStringLiteral("«Запись выбранных настроек»"));
     copyLeftPending(s, done);
     // What the like device took is what the source holds, never the source's edit.
@@ -672,11 +680,11 @@ void stepRestoreLost(Session &s, Random &random)
     runRestore(s, random, true);
 }
 
-// The user reads the device and types two values: one whose write carries a value the last
-// restore changed (the reads that tell that value are the session's, for a fault of theirs
-// after), and one such value itself. Then the factory restore again, confirmed: the edits hide
-// values the device has not told since. A write of the first must not send what the device held
-// before the restore, nor a copy the second ((o)).
+// The user reads the device and types: a value whose write carries a value the last restore
+// changed (the reads that tell that value are the session's, for a fault of theirs after), and
+// every value of a read that tells one such value. Then the factory restore again, confirmed: the
+// edits hide values the device has not told since. A write of the first must not send what the
+// device held before the restore, nor a copy the others ((o)).
 void stepRestoreOverEdit(Session &s, Random &random)
 {
     HartDevice *device = s.devices[0];
@@ -693,7 +701,7 @@ void stepRestoreOverEdit(Session &s, Random &random)
         }
     }
     HParameter *beside = nullptr; // typed, its write carries a value the restore changed
-    HParameter *changed = nullptr; // a value the restore changed, typed
+    QList<HParameter *> changed; // every value of a read, one the restore changed, typed
     s.restoredReads.clear();
     s.line->read<int>(
         [&] {
@@ -705,7 +713,6 @@ void stepRestoreOverEdit(Session &s, Random &random)
                     writes << command;
             }
             std::shuffle(writes.begin(), writes.end(), random);
-            QSet<const HParameter *> told; // by the reads that will answer 64
             for (const HartCommand *write : qAsConst(writes)) {
                 HParameter *carried = nullptr;
                 QList<HParameter *> typed;
@@ -726,27 +733,42 @@ void stepRestoreOverEdit(Session &s, Random &random)
                         s.restoredReads.contains(read->number))
                         continue;
                     s.restoredReads << read->number;
-                    for (const HartCommandData *item : read->responseItems)
-                        told.insert(item->parameter);
                 }
                 break;
             }
-            QList<HParameter *> candidates;
-            for (const HartCommand *write : qAsConst(writes)) {
-                for (const HartCommandData *item : write->requestItems) {
-                    HParameter *p = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-                    if (p && p != beside && rows.contains(p) && s.restoredFrom.contains(p->key) && !own.contains(p) &&
-                        !told.contains(p) && p->readState == HParameter::StateRead && !candidates.contains(p))
-                        candidates << p;
-                }
+            // A read whose every value the user can type, one of them changed by the restore: all
+            // typed, nothing is left for a read after the restore to bring but what they hide.
+            QSet<const HParameter *> identity;
+            if (const HartCommand *zero = device->findCommand(0)) {
+                for (const HartCommandData *item : zero->responseItems)
+                    identity.insert(item->parameter);
             }
-            if (!candidates.isEmpty())
-                changed = candidates[pick(random, candidates.size())];
+            QList<QList<HParameter *>> blocks;
+            for (const HartCommand *read : device->commands) {
+                if (read->kind != HartCommand::Read || read->number == 0 || s.restoredReads.contains(read->number))
+                    continue;
+                QList<HParameter *> block;
+                bool whole = true, restored = false;
+                for (const HartCommandData *item : read->responseItems) {
+                    HParameter *p = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                    if (!p || identity.contains(p))
+                        continue;
+                    whole = whole && rows.contains(p) && !own.contains(p) && p != beside &&
+                            p->readState == HParameter::StateRead;
+                    restored = restored || s.restoredFrom.contains(p->key);
+                    if (!block.contains(p))
+                        block << p;
+                }
+                if (whole && restored && !block.isEmpty())
+                    blocks << block;
+            }
+            if (!blocks.isEmpty())
+                changed = blocks[pick(random, blocks.size())];
             return 0;
         },
         device);
     QStringList typed;
-    for (HParameter *p : {beside, changed}) {
+    for (HParameter *p : QList<HParameter *>{beside} + changed) {
         if (!p)
             continue;
         const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
