@@ -234,6 +234,17 @@ void TestSessions::replays_data()
     // БРЕК-А keeps its range in its level's unit: the PV unit written again after a refusal and
     // taken, the range went out in the unit the device held before and moved it back there.
     QTest::newRow("range after a unit taken 0xEB12") << "0xEB12" << "readAll:1 unitRefused:1 write:1 write:2";
+    // HART 5: the reply preambles a file put on the like device, written there later and taken:
+    // the like device's own file holds the number it took, and loaded again it is no edit (the
+    // checker took it for a value the device never reports).
+    QTest::newRow("untold value taken, own file again hart5")
+        << "hart5" << "fileUntoldLike:545739464 writeLike:3506688455 saveLoadLike:1412943954 fileUntoldLike:739404915";
+    // «Восстановить заводскую конфигурацию» taken by the device, its reply lost: the values the
+    // device held before stayed shown as its own where the program forgot them only on a confirmed
+    // reply (ТРЕЛ-Б and ФЕНН-А alike, the two ТРЕЛ-А models alike, ОСТРА-А1, the dual-input models).
+    for (const char *model : {"0xEB08", "0xEB0C", "0xEB1C", "0xEB11"})
+        QTest::newRow(QByteArray("restore unconfirmed ").append(model).constData())
+            << QString::fromLatin1(model) << QStringLiteral("restoreLost:1");
     // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
     // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
     QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";

@@ -313,6 +313,80 @@ QSet<QByteArray> untoldKeys(Session &s, int i)
     return cut - told;
 }
 
+QMap<QByteArray, int> simHolds(Session &s, int i, const Values &values)
+{
+    QMap<QByteArray, int> held;
+    if (values.isEmpty())
+        return held;
+    HartDevice *device = s.devices[i];
+    std::lock_guard<std::mutex> lock(device->valueMutex);
+    for (HartCommand *command : device->commands) {
+        QByteArray data;
+        if (!plainReadRequest(*command, data))
+            continue;
+        bool wanted = false;
+        for (const HartCommandData *item : command->responseItems)
+            wanted = wanted || (item->parameter && values.contains(item->parameter->key));
+        if (!wanted)
+            continue;
+        const SimReply reply = s.sim->answer(i, command->number, data);
+        if (reply.silent || (reply.responseCode != 0 && !Failure::isWarning(reply.responseCode)))
+            continue;
+        for (HartCommandData *item : command->responseItems) {
+            const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+            if (key.isEmpty() || !values.contains(key) || fieldBits(reply.data, *item).isEmpty())
+                continue;
+            const int holds = carries(*item, reply.data, values[key]) ? 1 : 0;
+            held[key] = qMax(held.value(key, -1), holds);
+        }
+    }
+    return held;
+}
+
+// (o) A value a factory restore changed on the device goes back to a device only as someone chose
+// it: a request that carries the number the device held before the restore, to a device that
+// held another when the step began, is the program's stale memory unless the user typed that
+// number (on the device restored), or the device a copy comes from holds it now. The oracle: the
+// simulator's memory before and after the restore, and its record of what went out.
+void checkRestored(Session &s, int i, const QList<SimRequest> &requests)
+{
+    if (s.restoredFrom.isEmpty() || s.procedureStep)
+        return;
+    HartDevice *device = s.devices[i];
+    const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+    const QMap<QByteArray, int> sourceHolds = i == 0 ? QMap<QByteArray, int>() : simHolds(s, 0, s.restoredFrom);
+    std::lock_guard<std::mutex> lock(device->valueMutex);
+    for (const SimRequest &request : requests) {
+        if (!addressedTo(s, i, request))
+            continue;
+        for (HartCommand *command : device->commands) {
+            if (command->number != request.command || command->kind == HartCommand::Read ||
+                !selects(*command, request.data))
+                continue;
+            for (HartCommandData *item : command->requestItems) {
+                const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+                if (key.isEmpty() || !s.restoredFrom.contains(key) || s.restoredHeld[i].value(key, -1) != 0)
+                    continue;
+                const QVariant old = s.restoredFrom[key];
+                if (!sameOnWire(*item, request.data, old))
+                    continue;
+                const bool typed = s.before[i].pending.contains(key) && same(s.before[i].pending[key], old);
+                const bool copied = i == 1 && sourceHolds.value(key, -1) == 1;
+                if (typed || copied)
+                    continue;
+                s.fail(QStringLiteral("(o) %1: command %2 carried %3 = %4, what the device held before «%5» "
+                                      "changed it; nobody chose it since%6")
+                           .arg(who)
+                           .arg(request.command)
+                           .arg(QString::fromLatin1(key), text(old), s.restoredBy,
+                                i == 1 ? QStringLiteral(", and the device copied from no longer holds it")
+                                       : QString()));
+                return;
+            }
+        }
+    }
+}
+
 // (w) Every committed value that changed in the step has the device's word behind it: a success
 // reply of the device in this step carried that very value, in a read's reply or in the request
 // of a write or procedure command the device took (a warning 8, "set to nearest", takes the reply's
@@ -858,6 +932,8 @@ void check(Session &s, const QList<SimRequest> &requests)
                 }
             }
         }
+
+        checkRestored(s, i, requests);
 
         // Through the window, a reply the port read just before the step began may be taken in
         // only after the step's first look.

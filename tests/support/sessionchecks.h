@@ -25,6 +25,10 @@ void checkReported(Session &s, int i, bool reported, const QString &task);
 // The values the simulated device at `i` never reports (its replies end before them): the number
 // the program shows for one is its own starting value. Under the device's value lock.
 QSet<QByteArray> untoldKeys(Session &s, int i);
+// For each of the values, whether the simulated device at `i` holds it now: 1 where a read of the
+// model, answered by the simulated device as it is now, carries that value, 0 where it carries
+// another, -1 where no read tells it.
+QMap<QByteArray, int> simHolds(Session &s, int i, const Values &values);
 // The one check after every step, given what went out on the line in it.
 void check(Session &s, const QList<SimRequest> &requests);
 

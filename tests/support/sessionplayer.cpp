@@ -168,7 +168,9 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     // The triggers played at the end of the tour, each with the step it must meet, are not drawn into it.
     static const QStringList ownPlace{QStringLiteral("fault64"), QStringLiteral("refuseOnce"), QStringLiteral("unitChanged"),
                                       QStringLiteral("procedureInputs"), QStringLiteral("unitRefused"),
-                                      QStringLiteral("fileUntoldLike")};
+                                      QStringLiteral("fileUntoldLike"), QStringLiteral("restoreLost"),
+                                      QStringLiteral("restoreOverEdit"), QStringLiteral("read64"),
+                                      QStringLiteral("copyRestored")};
     QList<int> tour;
     for (int kind = 0; kind < kindCount; ++kind) {
         if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)) &&
@@ -230,7 +232,7 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     // unit changed under the program and read (with and without edits pending), a procedure's
     // window inputs typed over their whole range, a PV unit and range written with the unit refused,
     // then written again with the unit taken, a procedure's window inputs typed with every write
-    // refused (edits pending).
+    // refused (edits pending), and a factory restore taken without a word back (below).
     if (!page && edit >= 0 && write >= 0) {
         const int fault64 = names.indexOf(QStringLiteral("fault64"));
         const int refuseOnce = names.indexOf(QStringLiteral("refuseOnce"));
@@ -251,6 +253,13 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
               << Step{write, quint32(random())};
         edits();
         steps << Step{names.indexOf(QStringLiteral("procedureRefused")), quint32(random())};
+        // A factory restore the device takes while its reply is lost; then one confirmed over
+        // edits (one beside a value the restore changes in its write, one of such a value) and a
+        // copy into the like device; then another such, and the write with the reads before it
+        // answered 64 (a copy first would read what the write must not find unknown, and a write
+        // first would settle the edit the copy must read under).
+        for (const char *name : {"restoreLost", "restoreOverEdit", "copyRestored", "restoreOverEdit", "read64", "write"})
+            steps << Step{names.indexOf(QString::fromLatin1(name)), quint32(random())};
     }
     return dropSkippedAfter(steps);
 }
@@ -271,8 +280,10 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
             s.taken[i].clear();
             s.loadedUntold[i].clear();
         }
-        for (int i = 0; i < s.count; ++i)
+        for (int i = 0; i < s.count; ++i) {
             s.simBefore[i] = s.sim->device(i);
+            s.restoredHeld[i] = simHolds(s, i, s.restoredFrom);
+        }
         s.sim->clearRequests();
         s.steps = steps.mid(0, n + 1);
         s.procedureStep = false;

@@ -149,6 +149,17 @@ struct Session
     SimulatedDevice simBefore[2];
     // Edits the user's write settled while their values went unread: the device must have taken them.
     Values settledUnread;
+    // The last factory restore of the device: the values it changed there, as the device had told
+    // them before (the oracle: the simulator's memory before and after the procedure). None of
+    // them goes back to a device unless someone chooses it again.
+    Values restoredFrom;
+    QString restoredBy; // the procedure, for messages
+    // Of those, whether the device at `i` held that value when the step began (1), held another (0)
+    // or does not tell it (-1).
+    QMap<QByteArray, int> restoredHeld[2];
+    // The reads that tell a value the last restore changed, which a write of an edit beside it
+    // needs first.
+    QList<int> restoredReads;
     // The last requests of the step before, with their replies.
     QList<SimRequest> previousTail;
     QString failure;

@@ -63,7 +63,9 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace sessions {
@@ -263,7 +265,19 @@ void fileUntold(Session &s, int index)
                     (p->type() != HParameter::TypeInt && p->type() != HParameter::TypeEnum))
                     continue;
                 // The very number shown: the file's choice must not pass for the device's own.
-                chosen.insert(key, ModelLine::valueOf(p));
+                // Unless the device took that very number in a write it confirmed: then it is the
+                // device's, and its own file holds it.
+                const QVariant shown = ModelLine::valueOf(p);
+                bool taken = false;
+                for (HartCommand *command : device->commands) {
+                    for (HartCommandData *item : command->requestItems) {
+                        if (command->kind != HartCommand::Read && item->parameter == p &&
+                            s.confirmedUntold[index].value(key).contains(encoded(*item, shown)))
+                            taken = true;
+                    }
+                }
+                if (!taken)
+                    chosen.insert(key, shown);
             }
             return 0;
         },
@@ -366,16 +380,27 @@ void stepFileUntoldLike(Session &s, Random &)
         s.notes.last() += QStringLiteral(", device 1 answers 64 to every write");
 }
 
-void stepWriteLike(Session &s, Random &)
+// «Запись выбранных настроек» from the user's device into the like device; `readFirst`: the user
+// reads the source before (else the copy reads what it lacks itself, as the program starts it).
+void writeLike(Session &s, bool readFirst)
 {
-    s.line->readAll(s.devices[0]);
+    if (readFirst)
+        s.line->readAll(s.devices[0]);
     s.before[0] = shownOf(s.devices[0]);
     s.before[0].pending = s.edits(0, s.before[0].pending);
     s.devices[0]->measureEnabled = true;
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
     s.taken[1] = s.before[0].device;
-    const bool done = portAction(s, s.devices[0], QString(), HartPortActions::writeSelected);
+    // Unread, the copy goes as the program starts it: the source's read for the write first.
+    const bool done = readFirst ? portAction(s, s.devices[0], QString(), HartPortActions::writeSelected)
+                                : s.line->writeIntoLikeDevices(s.devices[0]);
+    // What the copy's own read brought from the source is the source's too.
+    if (!readFirst) {
+        const Values read = shownOf(s.devices[0]).device;
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            s.taken[1].insert(it.key(), it.value());
+    }
     checkReported(s, 1, done, QStringLiteral("«Запись выбранных настроек»"));
     copyLeftPending(s, done);
     // What the like device took is what the source holds, never the source's edit.
@@ -389,6 +414,411 @@ void stepWriteLike(Session &s, Random &)
             s.fail(QStringLiteral("write into like devices: %1 = %2 went over, the source holds %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()), text(held)));
     }
+}
+
+void stepWriteLike(Session &s, Random &)
+{
+    writeLike(s, true);
+}
+
+namespace {
+
+// The device's settings as a restore changes them: without the marks of a request taken up and
+// not yet done (a delayed response, the first of two steps).
+QByteArray settledImage(SimulatedDevice d)
+{
+    for (const QString &name : d.memory.keys()) {
+        if (name.contains(QLatin1String("pending"), Qt::CaseInsensitive) || name.contains(QLatin1String("armed")))
+            d.memory.remove(name);
+    }
+    return d.stateImage();
+}
+
+bool isFactoryCopy(const QString &memory)
+{
+    const QString name = memory.toLower();
+    return name.contains(QLatin1String("factory")) && !name.contains(QLatin1String("saves")) &&
+           !name.contains(QLatin1String("restores"));
+}
+
+// A device that has no factory copy yet gets one, as its own factory save (123) makes it: with the
+// device's code, or the one byte the save asks for.
+void ensureFactoryCopy(Session &s, int index)
+{
+    s.sim->updateDevice(index, [](SimulatedDevice &d) {
+        for (auto it = d.memory.cbegin(); it != d.memory.cend(); ++it) {
+            if (isFactoryCopy(it.key()) && !it.value().isEmpty())
+                return;
+        }
+        const SimHandler save = d.handlers.value(123);
+        if (!save)
+            return;
+        QList<QByteArray> tries{QByteArray()};
+        for (auto it = d.memory.cbegin(); it != d.memory.cend(); ++it) {
+            if (it.key().endsWith(QLatin1String(".code")) || it.key().endsWith(QLatin1String(".password")))
+                tries.prepend(it.value());
+        }
+        for (int byte = 0; byte < 256; ++byte)
+            tries << QByteArray(1, char(byte));
+        // An action index before the code.
+        for (const QByteArray &code : QList<QByteArray>(tries.mid(0, tries.size() - 257))) {
+            for (int byte = 0; byte < 4; ++byte)
+                tries << QByteArray(1, char(byte)) + code;
+        }
+        for (const QByteArray &data : qAsConst(tries)) {
+            SimulatedDevice trial = d;
+            // A delayed save does the work at its second request.
+            for (int n = 0; n < 2; ++n)
+                save(trial, data);
+            for (auto it = trial.memory.cbegin(); it != trial.memory.cend(); ++it) {
+                if (isFactoryCopy(it.key()) && !it.value().isEmpty()) {
+                    for (const QString &name : trial.memory.keys()) {
+                        if (name.contains(QLatin1String("pending"), Qt::CaseInsensitive))
+                            trial.memory.remove(name);
+                    }
+                    d = trial;
+                    return;
+                }
+            }
+        }
+    });
+}
+
+// The places of the numbers in a copy that read as plain floats (a few significant bits, a
+// plausible size) in that byte order, none overlapping.
+QList<int> plainFloats(const QByteArray &copy, bool bigEndian)
+{
+    QList<int> at;
+    for (int i = 0; i + 4 <= copy.size();) {
+        quint32 raw = 0;
+        for (int k = 0; k < 4; ++k)
+            raw = raw << 8 | quint8(copy[bigEndian ? i + k : i + 3 - k]);
+        float value;
+        std::memcpy(&value, &raw, sizeof value);
+        if ((raw & 0x1FFF) != 0 || !std::isfinite(value) || std::fabs(value) < 1e-3f || std::fabs(value) > 1e6f) {
+            ++i;
+            continue;
+        }
+        at << i;
+        i += 4;
+    }
+    return at;
+}
+
+// The device's factory copy comes to differ from its present settings (a factory save of another
+// day): every number in it that reads as a plain float grows by a sixteenth, in the byte order
+// that finds more of them. Says how many.
+int nudgeFactoryCopy(Session &s, int index)
+{
+    ensureFactoryCopy(s, index);
+    int nudged = 0;
+    s.sim->updateDevice(index, [&nudged](SimulatedDevice &d) {
+        for (auto it = d.memory.begin(); it != d.memory.end(); ++it) {
+            if (!isFactoryCopy(it.key()))
+                continue;
+            QByteArray &copy = it.value();
+            const QList<int> big = plainFloats(copy, true), little = plainFloats(copy, false);
+            const bool bigEndian = big.size() >= little.size();
+            for (const int at : bigEndian ? big : little) {
+                quint32 raw = 0;
+                for (int k = 0; k < 4; ++k)
+                    raw = raw << 8 | quint8(copy[bigEndian ? at + k : at + 3 - k]);
+                float value;
+                std::memcpy(&value, &raw, sizeof value);
+                value *= 1.0625f;
+                std::memcpy(&raw, &value, sizeof raw);
+                for (int k = 3; k >= 0; --k, raw >>= 8)
+                    copy[bigEndian ? at + k : at + 3 - k] = char(raw & 0xFF);
+                ++nudged;
+            }
+        }
+    });
+    return nudged;
+}
+
+// The values a user may type on the page, read or not (after a restore the page shows them unread).
+QList<HParameter *> typeable(const HartDevice &device)
+{
+    const QSet<const HParameter *> secrets = device.secretParameters();
+    const HParameter *address = HartPortActions::pollingAddressParameter(device);
+    QList<HParameter *> list;
+    for (const HartMenu *menu : allMenus(device)) {
+        for (const HartMenuItem &item : menu->items) {
+            HParameter *p = item.kind == HartMenuItem::Parameter ? item.parameter() : nullptr;
+            if (!p || list.contains(p) || !p->isWritable() || p->isHidden() || p->isMeasured() || p->isMasked() ||
+                p == address || secrets.contains(p) || p->type() > HParameter::TypeDate ||
+                p->type() == HParameter::TypeTime || hasUserRule(device, p))
+                continue;
+            list << p;
+        }
+    }
+    return list;
+}
+
+HartAction *restoreAction(const HartDevice &device)
+{
+    for (HartAction *action : device.actions) {
+        if (action->name == QStringLiteral("Восстановить заводскую конфигурацию"))
+            return action;
+    }
+    return nullptr;
+}
+
+// The code the device asks for its procedures, as the user types it: the device keeps the digits
+// packed two to a byte (the window packs what is typed). -1 where the device keeps none.
+int deviceCode(Session &s)
+{
+    const SimulatedDevice simulated = s.sim->device(0);
+    for (auto it = simulated.memory.cbegin(); it != simulated.memory.cend(); ++it) {
+        if ((it.key().endsWith(QLatin1String(".code")) || it.key().endsWith(QLatin1String(".password"))) &&
+            it.value().size() == 2) {
+            bool decimal = false;
+            const int typed = QString::fromLatin1(it.value().toHex()).toInt(&decimal);
+            if (decimal)
+                return typed;
+        }
+    }
+    return -1;
+}
+
+// The device's factory restore, the user confirming every window as it comes. `lose`: once the
+// device has taken it (its settings changed), every reply to that command is lost, or says 33
+// (still busy) to the end. What the restore changed there is the session's record of it.
+bool runRestore(Session &s, Random &random, bool lose)
+{
+    HartDevice *device = s.devices[0];
+    HartAction *action = restoreAction(*device);
+    if (!action)
+        return false;
+    const int nudged = nudgeFactoryCopy(s, 0);
+    s.procedureStep = true;
+    const Values before = shownOf(device).device;
+    const QHash<int, SimHandler> own = s.sim->device(0).handlers;
+    const bool busy = chance(random, 30);
+    if (lose) {
+        auto taken = std::make_shared<QSet<int>>();
+        s.sim->updateDevice(0, [taken, busy](SimulatedDevice &d) {
+            for (auto it = d.handlers.begin(); it != d.handlers.end(); ++it) {
+                const int number = it.key();
+                const SimHandler handler = it.value();
+                it.value() = [handler, number, taken, busy](SimulatedDevice &held, const QByteArray &data) {
+                    const QByteArray image = settledImage(held);
+                    SimReply reply = handler(held, data);
+                    const bool done =
+                        !reply.silent && (reply.responseCode == 0 || Failure::isWarning(reply.responseCode));
+                    if (done && settledImage(held) != image)
+                        taken->insert(number);
+                    if (taken->contains(number)) {
+                        if (busy)
+                            reply = SimReply::fail(33);
+                        else
+                            reply.silent = true;
+                    }
+                    return reply;
+                };
+            }
+        });
+    }
+    // The code the device asks for, typed as the user knows it.
+    QMap<HParameter *, int> codes;
+    const int code = deviceCode(s);
+    s.line->read<int>(
+        [&] {
+            for (const HParameter *secret : device->secretParameters()) {
+                if (secret->type() == HParameter::TypeInt && code >= 0)
+                    codes.insert(const_cast<HParameter *>(secret), code);
+            }
+            return 0;
+        },
+        device);
+    ScriptedActionWindow &user = s.line->newUser();
+    for (int i = 0; i < 3; ++i) {
+        user.add([codes](HartActionInput &record) {
+            ScriptedActionWindow::edit([&record, &codes] {
+                for (HParameter *p : qAsConst(record.parameters)) {
+                    if (codes.contains(p))
+                        static_cast<ParameterInt *>(p)->setValue(codes[p]);
+                }
+            })(record);
+            quint8 key = HartActionInput::KeyCancel;
+            for (const HartActionButton &button : qAsConst(record.buttons)) {
+                if (button.key == HartActionInput::KeyRestore || key == HartActionInput::KeyCancel)
+                    key = button.key;
+            }
+            ScriptedActionWindow::press(key)(record);
+        });
+    }
+    const bool done = s.line->run(action, nullptr, device);
+    // The device gets done with what it took up meanwhile: nothing waits for a repeat.
+    s.sim->updateDevice(0, [own](SimulatedDevice &d) {
+        d.handlers = own;
+        for (const QString &name : d.memory.keys()) {
+            if (name.contains(QLatin1String("pending"), Qt::CaseInsensitive) || name.contains(QLatin1String("armed")))
+                d.memory.remove(name);
+        }
+    });
+    for (const HartActionInputPtr &record : user.records()) {
+        for (const HParameter *p : qAsConst(record->parameters))
+            s.forced.insert(p->key);
+    }
+    // What the device held before and holds no longer.
+    const QMap<QByteArray, int> held = simHolds(s, 0, before);
+    s.restoredFrom.clear();
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.value() == 0 && !isVolatile(it.key()))
+            s.restoredFrom.insert(it.key(), before[it.key()]);
+    }
+    s.restoredBy = action->name;
+    s.notes << QStringLiteral("«%1» %2, %3 numbers of the factory copy changed, %4 values changed")
+                   .arg(action->name,
+                        !lose ? QStringLiteral("confirmed")
+                              : busy ? QStringLiteral("answered 33 to the end once taken")
+                                     : QStringLiteral("its replies lost once taken"))
+                   .arg(nudged)
+                   .arg(s.restoredFrom.size());
+    if (!done)
+        s.notes.last() += QStringLiteral(", failed");
+    return done;
+}
+
+} // namespace
+
+// The device takes its factory restore, and its reply is lost (or it says it is busy to the end):
+// the program knows no longer what the device holds, and shows none of it as the device's (the
+// simulator's memory tells, (m) and (a)).
+void stepRestoreLost(Session &s, Random &random)
+{
+    s.restoredReads.clear();
+    runRestore(s, random, true);
+}
+
+// The user reads the device and types: a value whose write carries a value the last restore
+// changed (the reads that tell that value are the session's, for a fault of theirs after), and
+// every value of a read that tells one such value. Then the factory restore again, confirmed: the
+// edits hide values the device has not told since. A write of the first must not send what the
+// device held before the restore, nor a copy the others ((o)).
+void stepRestoreOverEdit(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    if (!restoreAction(*device))
+        return;
+    s.line->readAll(device);
+    // An edit the device came to hold is no edit: nothing is left to write.
+    {
+        const Shown now = shownOf(device);
+        const Values pending = s.edits(0, now.pending);
+        for (const QByteArray &key : s.expected[0].keys()) {
+            if (!pending.contains(key) && now.device.contains(key) && same(now.device[key], s.expected[0][key]))
+                s.expected[0].remove(key);
+        }
+    }
+    HParameter *beside = nullptr; // typed, its write carries a value the restore changed
+    QList<HParameter *> changed; // every value of a read, one the restore changed, typed
+    s.restoredReads.clear();
+    s.line->read<int>(
+        [&] {
+            const QList<HParameter *> rows = typeable(*device);
+            const QList<HParameter *> own = device->ownValues() + device->configurationIdentity();
+            QList<HartCommand *> writes;
+            for (HartCommand *command : device->commands) {
+                if (command->kind != HartCommand::Read)
+                    writes << command;
+            }
+            std::shuffle(writes.begin(), writes.end(), random);
+            for (const HartCommand *write : qAsConst(writes)) {
+                HParameter *carried = nullptr;
+                QList<HParameter *> typed;
+                for (const HartCommandData *item : write->requestItems) {
+                    HParameter *p = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                    if (!p || p->isChanged())
+                        continue;
+                    if (!carried && s.restoredFrom.contains(p->key) && p->readState == HParameter::StateRead)
+                        carried = p;
+                    else if (rows.contains(p))
+                        typed << p;
+                }
+                if (!carried || typed.isEmpty())
+                    continue;
+                beside = typed[pick(random, typed.size())];
+                for (const HartCommand *read : device->commands) {
+                    if (read->kind != HartCommand::Read || !read->hasResponseParameter({carried}) ||
+                        s.restoredReads.contains(read->number))
+                        continue;
+                    s.restoredReads << read->number;
+                }
+                break;
+            }
+            // A read whose every value the user can type, one of them changed by the restore: all
+            // typed, nothing is left for a read after the restore to bring but what they hide.
+            QSet<const HParameter *> identity;
+            if (const HartCommand *zero = device->findCommand(0)) {
+                for (const HartCommandData *item : zero->responseItems)
+                    identity.insert(item->parameter);
+            }
+            QList<QList<HParameter *>> blocks;
+            for (const HartCommand *read : device->commands) {
+                if (read->kind != HartCommand::Read || read->number == 0 || s.restoredReads.contains(read->number))
+                    continue;
+                QList<HParameter *> block;
+                bool whole = true, restored = false;
+                for (const HartCommandData *item : read->responseItems) {
+                    HParameter *p = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                    if (!p || identity.contains(p))
+                        continue;
+                    whole = whole && rows.contains(p) && !own.contains(p) && p != beside &&
+                            p->readState == HParameter::StateRead;
+                    restored = restored || s.restoredFrom.contains(p->key);
+                    if (!block.contains(p))
+                        block << p;
+                }
+                if (whole && restored && !block.isEmpty())
+                    blocks << block;
+            }
+            if (!blocks.isEmpty())
+                changed = blocks[pick(random, blocks.size())];
+            return 0;
+        },
+        device);
+    QStringList typed;
+    for (HParameter *p : QList<HParameter *>{beside} + changed) {
+        if (!p)
+            continue;
+        const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+        if (!value.isValid())
+            continue;
+        typed << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+        typeEdit(s, p, value);
+    }
+    runRestore(s, random, false);
+    if (!typed.isEmpty())
+        s.notes.last().prepend(typed.join(QStringLiteral(", ")) + QStringLiteral(", then "));
+}
+
+// The device answers 64 (a firmware that lacks it) to the reads that tell a value the restore
+// changed, through this step and the next: the write after it must not send what the program
+// held before the restore ((o)).
+void stepRead64(Session &s, Random &)
+{
+    if (s.restoredReads.isEmpty())
+        return;
+    QStringList numbers;
+    for (int i = 0; i < s.restoredReads.size(); ++i) {
+        Failure fault = Failure::code(64, s.restoredReads[i]);
+        fault.pollingAddress = s.sim->device(0).pollingAddress;
+        if (i == 0)
+            s.sim->setFailure(fault);
+        else
+            s.sim->addFailure(fault);
+        numbers << QString::number(s.restoredReads[i]);
+    }
+    s.notes << QStringLiteral("device 0 answers 64 to %1").arg(numbers.join(QStringLiteral(", ")));
+    s.faultSteps = 2;
+}
+
+// «Запись выбранных настроек» right after the restore, the source not read again by the user.
+void stepCopyRestored(Session &s, Random &)
+{
+    writeLike(s, false);
 }
 
 namespace {
@@ -1036,6 +1466,13 @@ extern const StepKind kinds[] = {
     {"fileUntold", stepFileUntold, 2, 0},
     // Into the like device lacking the writes, before a copy into it (at the end of every tour).
     {"fileUntoldLike", stepFileUntoldLike, 1, 0},
+    // A factory restore the device takes without a word back; then one confirmed over edits of
+    // what it changes, the reads of those answered 64 to a write, and a copy (at the end of every
+    // tour).
+    {"restoreLost", stepRestoreLost, 1, 0},
+    {"restoreOverEdit", stepRestoreOverEdit, 1, 0},
+    {"read64", stepRead64, 1, 0},
+    {"copyRestored", stepCopyRestored, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 

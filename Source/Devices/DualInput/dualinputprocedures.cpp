@@ -79,10 +79,10 @@ struct Procedures
             return false;
         code.convert();
         int progress = 0;
-        if (!device.send(164, &progress, 100))
-            return false;
+        const bool done = device.send(164, &progress, 100);
+        // Sent: the device may have restored also when its answer was lost.
         device.setMenuInitState(false);
-        return true;
+        return done;
     }
 
     bool saveFactory(HartAction &action) const

@@ -157,10 +157,10 @@ bool DeviceOstraA1::runRestoreFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional))
-        return false;
+    const bool done = sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional);
+    // Sent: the device may have restored also when its answer was lost or still 33.
     setMenuInitState(false);
-    return true;
+    return done;
 }
 
 bool DeviceOstraA1::runSerialNumber(HartAction &action)

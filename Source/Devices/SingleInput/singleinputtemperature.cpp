@@ -274,12 +274,11 @@ bool SingleInputTemperature::runFactoryRestore(HartDeviceCommon &device, HartAct
         mode->setValue(0);
     }
     int progress = 0;
-    // A device that takes the restore up with a delayed response is asked again for the outcome;
-    // its menus are read only once it has done.
-    if (!device.sendDelayed(136, &progress, 30, 70, 100, HartDeviceCommon::DelayedStart::Optional))
-        return false;
+    // A device that takes the restore up with a delayed response is asked again for the outcome.
+    const bool done = device.sendDelayed(136, &progress, 30, 70, 100, HartDeviceCommon::DelayedStart::Optional);
+    // Sent: the device may have restored also when its answer was lost or still 33.
     device.setMenuInitState(false);
-    return true;
+    return done;
 }
 
 bool SingleInputTemperature::runFactoryTwoSteps(HartDeviceCommon &device, HartAction &action, quint16 number,

@@ -202,10 +202,10 @@ bool DeviceTrelAX::runFactory(HartAction &action, quint16 number)
         return false;
     int progress = 0;
     if (restore) {
-        if (!sendDelayed(number, &progress, 10, 50, 100))
-            return false;
+        const bool done = sendDelayed(number, &progress, 10, 50, 100);
+        // Sent: the device may have restored also when its answer was lost or still 33.
         setMenuInitState(false);
-        return true;
+        return done;
     }
     return sendDelayed(number, &progress, 10, 25, 50) && wait(1000, &progress, 70) && send(0, &progress, 100);
 }

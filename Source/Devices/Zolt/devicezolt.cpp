@@ -284,10 +284,10 @@ bool DeviceZolt::runRestoreFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!send(143, &progress, 10) || !wait(restartDelayMs, &progress, 100))
-        return false;
+    const bool done = send(143, &progress, 10) && wait(restartDelayMs, &progress, 100);
+    // Sent: the device may have restored also when its answer was lost.
     setMenuInitState(false);
-    return true;
+    return done;
 }
 
 bool DeviceZolt::runUniversalTest(HartAction &)
