@@ -185,7 +185,8 @@ void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
 {
     const double top = m_toDevice.m22() * from + m_toDevice.dy() - m_top;
     const double bottom = m_toDevice.m22() * to + m_toDevice.dy() - m_top;
-    const int reachColumns = int(std::ceil(m_half + 0.5));
+    // The farthest column whose centre lies less than half the pen and half a pixel away.
+    const int reachColumns = int(std::ceil(m_half + 0.5)) - 1;
     const double inClip = column - m_left;
     if (!(inClip >= -reachColumns && inClip < m_width + reachColumns))
         return;
