@@ -80,6 +80,15 @@ inline __m128i sourceOver(__m128i source, __m128i target)
 }
 #endif
 
+// std::ceil to an int, for a value known to fit one: without SSE4.1 it takes some twenty
+// instructions, and a redraw asks it for every segment and column of a line. (A value that is not
+// negative is floored by the conversion alone.)
+inline int ceilToInt(double value)
+{
+    const int truncated = int(value);
+    return truncated + (double(truncated) < value ? 1 : 0);
+}
+
 inline quint32 coverage(double share)
 {
     return quint32(qBound(0.0, share, 1.0) * 255.0 + 0.5);
@@ -145,8 +154,14 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
     // A column is covered where its centre lies within the reach, and half covered (the
     // smoothed side of the line) where only some of it does.
     // Bounded before the conversion: a sample far off the view lies beyond any int.
-    const int first = int(qBound(0.0, std::ceil(left.x() - sideways - 1.0), double(m_width)));
-    const int last = int(qBound(-1.0, std::floor(right.x() + sideways), double(m_width - 1)));
+    const double firstReach = left.x() - sideways - 1.0;
+    const double lastReach = right.x() + sideways;
+    const int first = firstReach > 0.0 && firstReach < double(m_width)
+                          ? ceilToInt(firstReach)
+                          : int(qBound(0.0, std::ceil(firstReach), double(m_width)));
+    const int last = lastReach >= 0.0 && lastReach < double(m_width - 1)
+                         ? int(lastReach)
+                         : int(qBound(-1.0, std::floor(lastReach), double(m_width - 1)));
     if (first > last)
         return;
     Span *const covered = m_reach.data();
@@ -185,7 +200,8 @@ void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
 {
     const double top = m_toDevice.m22() * from + m_toDevice.dy() - m_top;
     const double bottom = m_toDevice.m22() * to + m_toDevice.dy() - m_top;
-    const int reachColumns = int(std::ceil(m_half + 0.5));
+    // The farthest column whose centre lies less than half the pen and half a pixel away.
+    const int reachColumns = int(std::ceil(m_half + 0.5)) - 1;
     const double inClip = column - m_left;
     if (!(inClip >= -reachColumns && inClip < m_width + reachColumns))
         return;
@@ -238,7 +254,8 @@ void ColumnSpanPainter::writeRows(quint32 *column, qsizetype stride, const Span 
     int lastRow;
     if (smooth) {
         firstRow = int(low);
-        lastRow = qMin(m_height - 1, int(std::ceil(high)) - 1);
+        // Both ends lie within the canvas here.
+        lastRow = qMin(m_height - 1, ceilToInt(high) - 1);
         if (firstRow == lastRow) {
             blend(firstRow, high - low);
         } else {
@@ -251,7 +268,7 @@ void ColumnSpanPainter::writeRows(quint32 *column, qsizetype stride, const Span 
         // Rows whose centres the span holds; a centre on its top edge is out, one on its bottom
         // edge in, as Qt fills an aliased stroke: a line whose edges fall on pixel centres lies
         // where Qt's would, not a row above.
-        firstRow = int(std::floor(low + 0.5));
+        firstRow = int(low + 0.5);
         lastRow = qMin(m_height - 1, int(std::floor(high - 0.5)));
         if (firstRow > lastRow)
             return;

@@ -185,6 +185,7 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
     QVector<QCPGraphData> lines;
     m_scatters.clear();
     m_toDevice = toDevice;
+    m_plainDevice = toDevice.type() == QTransform::TxNone;
     qint64 begin = 0;
     qint64 end = 0;
     int thinning = 0;
@@ -224,22 +225,56 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
 
 double SampleGraph::columnOf(double key) const
 {
-    return ColumnSpanPainter::columnOf(m_toDevice, mKeyAxis->coordToPixel(key));
+    const double x = mKeyAxis->coordToPixel(key);
+    return std::floor(m_plainDevice ? x : m_toDevice.m11() * x + m_toDevice.dx());
 }
 
-int SampleGraph::columnEnd(int from, int to, int guess) const
+int SampleGraph::columnEnd(int from, int to, double column, int guess, double *nextColumn) const
 {
     const GraphSampleStore &store = *m_store;
-    const double column = columnOf(store.at(from).key);
+    // Columns follow the keys in order, so the column ends where a sample in it is followed by one
+    // out of it. The count of the column before is tried first, and one more or one less: the
+    // polls' pace changes slowly, and each try costs two samples' columns.
+    auto inColumn = [&](int index) { return columnOf(store.at(index).key) == column; };
+    if (guess >= 0) {
+        const int tried = qMin(from + 1 + guess, to);
+        const double at = tried < to ? columnOf(store.at(tried).key) : qQNaN();
+        if (tried == to || at != column) {
+            if (tried == from + 1 || inColumn(tried - 1)) {
+                *nextColumn = at;
+                return tried;
+            }
+            if (tried - 1 == from + 1 || inColumn(tried - 2)) {
+                *nextColumn = columnOf(store.at(tried - 1).key);
+                return tried - 1;
+            }
+        } else if (tried + 1 == to) {
+            *nextColumn = qQNaN();
+            return to;
+        } else {
+            const double after = columnOf(store.at(tried + 1).key);
+            if (after != column) {
+                *nextColumn = after;
+                return tried + 1;
+            }
+        }
+    }
     // The key at the column's far edge, found through the axis; rounding is mended below by the
     // columns of the samples themselves.
     const bool rising = mKeyAxis->pixelOrientation() * m_toDevice.m11() > 0;
     const double edge = ((rising ? column + 1.0 : column) - m_toDevice.dx()) / m_toDevice.m11();
     int next = qBound(from + 1, store.lowerBound(mKeyAxis->pixelToCoord(edge), from + 1, guess), to);
-    while (next > from + 1 && columnOf(store.at(next - 1).key) != column)
+    while (next > from + 1 && !inColumn(next - 1))
         --next;
-    while (next < to && columnOf(store.at(next).key) == column)
+    *nextColumn = qQNaN();
+    while (next < to) {
+        const double at = columnOf(store.at(next).key);
+        if (at != column) {
+            *nextColumn = at;
+            break;
+        }
         ++next;
+    }
     return next;
 }
 
@@ -253,11 +288,14 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
         const qint64 base = m_store->firstNumber();
         int from = int(qBound<qint64>(0, next - base, m_store->size()));
         const int to = int(qBound<qint64>(0, end - base, m_store->size()));
+        // The column of the walk's next sample, found with the end of the column before.
+        double column = from < to ? columnOf(m_store->at(from).key) : 0.0;
         const StepClock clock;
         for (int step = 1; from < to; ++step) {
             // A column holds about as many samples as the one before it: the polls' pace changes
             // slowly.
-            const int after = columnEnd(from, to, guess);
+            double nextColumn = qQNaN();
+            const int after = columnEnd(from, to, column, guess, &nextColumn);
             guess = after - from - 1;
             // The samples around the end of a column a few ahead, read from memory while these
             // are walked: the columns of a million samples lie far apart, and each would wait for
@@ -267,6 +305,7 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
                 m_store->prefetchAround(ahead);
             visit(from, after);
             from = after;
+            column = nextColumn;
             if (clock.spent(step))
                 break;
         }
@@ -323,10 +362,10 @@ void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) co
 }
 
 // Each pixel column gives its first and its last finite sample and its smallest and largest
-// finite value (at the key halfway between those two samples: only the column matters), led by a
-// sample that breaks the line when the column begins with one and closed by one when it ends with
-// one. That is all the painting of the line uses of a column (drawLinePlot), so the picture is
-// the one of every sample.
+// finite value where those two samples do not hold it (at the key halfway between them: only the
+// column matters), led by a sample that breaks the line when the column begins with one and
+// closed by one when it ends with one. That is all the painting of the line uses of a column
+// (drawLinePlot), so the picture is the one of every sample.
 void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
     const GraphSampleStore &store = *m_store;
@@ -361,8 +400,11 @@ void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out)
             const QCPGraphData &lastSample = store.at(to - 1);
             const double middle = firstSample.key + (lastSample.key - firstSample.key) / 2.0;
             out->append(firstSample);
-            out->append(QCPGraphData(middle, summary.min));
-            out->append(QCPGraphData(middle, summary.max));
+            // An extreme that the first or the last sample already holds needs no point of its own.
+            if (summary.min < qMin(firstSample.value, lastSample.value))
+                out->append(QCPGraphData(middle, summary.min));
+            if (summary.max > qMax(firstSample.value, lastSample.value))
+                out->append(QCPGraphData(middle, summary.max));
             out->append(lastSample);
         }
         if (to < next)

@@ -65,9 +65,10 @@ private:
     template <typename Visit> void walkColumns(qint64 begin, qint64 end, Visit visit) const;
     // The paint device's pixel column of a key, as the line's painting groups the points.
     double columnOf(double key) const;
-    // One past the last sample in [from, to) in the pixel column of sample `from`; `guess` is
-    // about how many samples follow `from` in it (-1: none known).
-    int columnEnd(int from, int to, int guess) const;
+    // One past the last sample in [from, to) in the pixel column of sample `from` (`column`);
+    // `guess` is about how many samples follow `from` in it (-1: none known). Gives the column of
+    // the sample it returns (NaN at `to`).
+    int columnEnd(int from, int to, double column, int guess, double *nextColumn) const;
     // Calls visit(first, next) for each pixel column of the paint device with the samples
     // numbered [begin, end), holding the model's mutex for a step of columns at a time.
     template <typename Visit> void walkPixelColumns(qint64 begin, qint64 end, Visit visit) const;
@@ -83,4 +84,6 @@ private:
     QVector<QCPGraphData> m_lines;
     // From the plot's pixels to the paint device's, for the screen data taken.
     QTransform m_toDevice;
+    // m_toDevice is the identity (asked once: columnOf runs for every column's end).
+    bool m_plainDevice = true;
 };
