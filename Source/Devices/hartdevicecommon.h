@@ -238,6 +238,14 @@ public:
     // its firmware lacks a write or action command (code 64).
     bool send(int number, int *progress, int progressEnd);
     bool send(HartCommand *command, int *progress, int progressEnd);
+    // Ends a procedure whose commands went out to change what the device holds: its values are read
+    // anew, also when the outcome is unconfirmed (a reply lost, 33 to the end, the check after it
+    // unanswered), since the device may have acted all the same. Gives `done` back.
+    bool readAnewAfter(bool done)
+    {
+        setMenuInitState(false);
+        return done;
+    }
     // Waits ms (procedureTime) with the progress moving to progressEnd; pause without progress.
     bool wait(qint64 ms, int *progress, int progressEnd);
     bool pause(qint64 ms);

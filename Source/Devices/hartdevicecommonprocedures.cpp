@@ -229,10 +229,7 @@ bool HartDeviceCommon::runFactoryRestore(HartAction &action, ParameterInt *&code
     }
     typed.convert();
     int progress = 0;
-    const bool done = sendDelayed(136, &progress, 30, 70, 100, start);
-    // Sent: the device may have restored also when its answer was lost or still 33.
-    setMenuInitState(false);
-    return done;
+    return readAnewAfter(sendDelayed(136, &progress, 30, 70, 100, start));
 }
 
 bool HartDeviceCommon::runZeroSet(HartAction &action)
@@ -256,10 +253,7 @@ bool HartDeviceCommon::runCodeCommand(HartAction &action, quint8 buttonSet, Para
     // Not send(): an optional command the firmware lacks is an exchange done, nothing left undone.
     if (!command)
         return false;
-    const bool done = handler->executeCommand(this, command, &progress, 100);
-    // Sent: the device may have carried it out also when its answer was lost.
-    setMenuInitState(false);
-    return done;
+    return readAnewAfter(handler->executeCommand(this, command, &progress, 100));
 }
 
 bool HartDeviceCommon::runWriteProtection(HartAction &action, ParameterInt *&code)
@@ -390,10 +384,7 @@ bool HartDeviceCommon::runRestart(HartAction &action)
         return false;
     // The device is silent while it starts again.
     int progress = 0;
-    if (!send(42, &progress, restartCommandProgress) || !wait(restartDelayMs, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(42, &progress, restartCommandProgress) && wait(restartDelayMs, &progress, 100));
 }
 
 void HartDeviceCommon::setFixedCurrent(int mode, float value)

@@ -473,10 +473,7 @@ bool DeviceBolkA::setPvZero(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!send(43, &progress, 30) || !wait(1000, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(43, &progress, 30) && wait(1000, &progress, 100));
 }
 
 bool DeviceBolkA::sendIndicatorTest(quint8 key)

@@ -273,10 +273,7 @@ bool DeviceBrekA::runCalibration(HartAction &action)
     if (!ask(input))
         return false;
     progress = 0;
-    if (!send(126, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(126, &progress, 100));
 }
 
 void DeviceBrekA::buildMenuList()

@@ -79,10 +79,7 @@ struct Procedures
             return false;
         code.convert();
         int progress = 0;
-        const bool done = device.send(164, &progress, 100);
-        // Sent: the device may have restored also when its answer was lost.
-        device.setMenuInitState(false);
-        return done;
+        return device.readAnewAfter(device.send(164, &progress, 100));
     }
 
     bool saveFactory(HartAction &action) const

@@ -231,10 +231,7 @@ bool DeviceMoldR::runTechPlug(HartAction &action)
         return false;
     password.convert();
     progress = 0;
-    if (!send(175, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(175, &progress, 100));
 }
 
 bool DeviceMoldR::runReverse(HartAction &action)
@@ -276,10 +273,9 @@ bool DeviceMoldR::runResetAdditionalStatus(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!send(command48Read, &progress, 50) || !send(command48Reset, &progress, 100))
+    if (!send(command48Read, &progress, 50))
         return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(command48Reset, &progress, 100));
 }
 
 bool DeviceMoldR::runFlowSimulation(HartAction &action)
@@ -290,10 +286,7 @@ bool DeviceMoldR::runFlowSimulation(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!send(161, &progress, 50))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(161, &progress, 50));
 }
 
 bool DeviceMoldR::runCleaning(HartAction &action, int state)
@@ -307,10 +300,7 @@ bool DeviceMoldR::runCleaning(HartAction &action, int state)
     if (!ask(input))
         return false;
     int progress = 0;
-    if (!send(171, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(171, &progress, 100));
 }
 
 bool DeviceMoldR::runSerialNumber(HartAction &action)

@@ -157,10 +157,7 @@ bool DeviceOstraA1::runRestoreFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    const bool done = sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional);
-    // Sent: the device may have restored also when its answer was lost or still 33.
-    setMenuInitState(false);
-    return done;
+    return readAnewAfter(sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional));
 }
 
 bool DeviceOstraA1::runSerialNumber(HartAction &action)
@@ -189,7 +186,7 @@ bool DeviceOstraA1::runSerialNumber(HartAction &action)
         return false;
     progress = 0;
     if (!send(blocks.parWrite(*this), &progress, 50))
-        return false;
+        return readAnewAfter(false);
     // The long address is built from the serial number: find the device again by its polling
     // address. Its answer changes nothing of the outcome.
     reidentify(&progress, 100);
@@ -232,16 +229,13 @@ bool DeviceOstraA1::runCalibration(HartAction &action)
 
     progress = 0;
     if (!send(b.calib1Write(*this), &progress, 5) || !send(b.calib2Write(*this), &progress, 10))
-        return false;
+        return readAnewAfter(false);
     wait(100, &progress, 12);
     // Written, but not confirmed by the device: no restart into coefficients nobody checked.
     if (!b.readCalibration(*this, &progress, 15, 20, QStringLiteral("Ошибка записи калибровочных коэффициентов!")))
-        return false;
+        return readAnewAfter(false);
     // The transmitter takes the new coefficients when it starts again.
-    if (!send(42, &progress, 25) || !wait(restartDelayMs, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(42, &progress, 25) && wait(restartDelayMs, &progress, 100));
 }
 
 void DeviceOstraA1::buildMenuList()

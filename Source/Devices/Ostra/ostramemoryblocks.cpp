@@ -307,13 +307,10 @@ bool OstraMemoryBlocks::writeServiceParameters(HartDeviceCommon &device, HartAct
 
     progress = 0;
     if (!device.send(parWrite(device), &progress, 30))
-        return false;
+        return device.readAnewAfter(false);
     // The block holds the serial number, and with it the long address.
     const bool found = device.reidentify(&progress, 60);
-    if (!device.send(parRead(device), &progress, 100))
-        return false;
-    device.setMenuInitState(false);
-    return found;
+    return device.readAnewAfter(device.send(parRead(device), &progress, 100) && found);
 }
 
 bool OstraMemoryBlocks::writeCalibration(HartDeviceCommon &device, HartAction &action)
@@ -333,13 +330,11 @@ bool OstraMemoryBlocks::writeCalibration(HartDeviceCommon &device, HartAction &a
 
     progress = 0;
     if (!device.send(calib1Write(device), &progress, 20) || !device.send(calib2Write(device), &progress, 40))
-        return false;
+        return device.readAnewAfter(false);
     device.wait(100, &progress, 60);
     // Written, but not confirmed by the device read back: a failure.
-    if (!readCalibration(device, &progress, 75, 100, QStringLiteral("Ошибка записи калибровочных коэффициентов!")))
-        return false;
-    device.setMenuInitState(false);
-    return true;
+    return device.readAnewAfter(
+        readCalibration(device, &progress, 75, 100, QStringLiteral("Ошибка записи калибровочных коэффициентов!")));
 }
 
 void OstraMemoryBlocks::joinB2()

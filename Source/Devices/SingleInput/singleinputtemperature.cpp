@@ -275,10 +275,8 @@ bool SingleInputTemperature::runFactoryRestore(HartDeviceCommon &device, HartAct
     }
     int progress = 0;
     // A device that takes the restore up with a delayed response is asked again for the outcome.
-    const bool done = device.sendDelayed(136, &progress, 30, 70, 100, HartDeviceCommon::DelayedStart::Optional);
-    // Sent: the device may have restored also when its answer was lost or still 33.
-    device.setMenuInitState(false);
-    return done;
+    return device.readAnewAfter(
+        device.sendDelayed(136, &progress, 30, 70, 100, HartDeviceCommon::DelayedStart::Optional));
 }
 
 bool SingleInputTemperature::runFactoryTwoSteps(HartDeviceCommon &device, HartAction &action, quint16 number,
@@ -306,11 +304,8 @@ bool SingleInputTemperature::runFactoryTwoSteps(HartDeviceCommon &device, HartAc
         return false;
     setMode(1);
     const bool done = step(70) && device.wait(1000, &progress, 90) && device.send(0, &progress, 100);
-    // The second step went out: the device may have restored also when its answer was lost, still
-    // 33, or the check after it failed.
-    if (restore)
-        device.setMenuInitState(false);
-    return done;
+    // The second step went out: a restore may have been done whatever the answers after it.
+    return restore ? device.readAnewAfter(done) : done;
 }
 
 QVector<MenuEntry> SingleInputTemperature::sensorGroups(HartDeviceCommon &device, DeviceParameterVariable &pv,

@@ -202,10 +202,7 @@ bool DeviceTrelAX::runFactory(HartAction &action, quint16 number)
         return false;
     int progress = 0;
     if (restore) {
-        const bool done = sendDelayed(number, &progress, 10, 50, 100);
-        // Sent: the device may have restored also when its answer was lost or still 33.
-        setMenuInitState(false);
-        return done;
+        return readAnewAfter(sendDelayed(number, &progress, 10, 50, 100));
     }
     return sendDelayed(number, &progress, 10, 25, 50) && wait(1000, &progress, 70) && send(0, &progress, 100);
 }
@@ -232,10 +229,7 @@ bool DeviceTrelAX::runCalibration(HartAction &action)
     if (!ask(input))
         return false;
     progress = 0;
-    if (!send(126, &progress, 100))
-        return false;
-    setMenuInitState(false);
-    return true;
+    return readAnewAfter(send(126, &progress, 100));
 }
 
 void DeviceTrelAX::buildMenuList()

@@ -284,10 +284,7 @@ bool DeviceZolt::runRestoreFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    const bool done = send(143, &progress, 10) && wait(restartDelayMs, &progress, 100);
-    // Sent: the device may have restored also when its answer was lost.
-    setMenuInitState(false);
-    return done;
+    return readAnewAfter(send(143, &progress, 10) && wait(restartDelayMs, &progress, 100));
 }
 
 bool DeviceZolt::runUniversalTest(HartAction &)
