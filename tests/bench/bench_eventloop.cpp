@@ -322,9 +322,10 @@ int main(int argc, char *argv[])
     // Lateness of each tick of a 1 ms timer after the one before, over the given time. The ticks go
     // to one buffer taken once for the longest period: a buffer of megabytes taken and freed each
     // period would move malloc's threshold for mapping large blocks and so change how the heap of
-    // the program measured is laid out.
-    std::vector<qint64> ticks;
-    ticks.reserve(size_t(std::max(seconds, std::min(minutes, every) * 60)) * 1100);
+    // the program measured is laid out. It is written through once here, so its pages (5 MiB for
+    // ten minutes) are resident from the start and add nothing to own memory's change.
+    std::vector<qint64> ticks(size_t(std::max(seconds, std::min(minutes, every) * 60)) * 1100);
+    ticks.clear();
     auto measure = [&ticks](int seconds) -> const std::vector<qint64> & {
         std::vector<qint64> &lateness = ticks;
         lateness.clear();
