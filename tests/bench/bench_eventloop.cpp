@@ -422,8 +422,9 @@ int main(int argc, char *argv[])
             const qint64 arenaResident = periodArenaResident.back() - periodArenaResident.front();
             const qint64 outside = (periodRss.back() - periodArenaResident.back()) -
                                    (periodRss.front() - periodArenaResident.front());
-            std::printf("of the own memory's change: %+lld KiB pages of malloc's arenas written for the first time "
-                        "(the arenas' size %+lld KiB), %+lld KiB outside them; malloc holds %+lld KiB\n",
+            std::printf("of the own memory's change: %+lld KiB resident in malloc's arenas (their size %+lld KiB; the "
+                        "rest is pages they held, written for the first time), %+lld KiB outside them; malloc holds "
+                        "%+lld KiB\n",
                         arenaResident, periodArenaSize.back() - periodArenaSize.front(), outside,
                         periodHeld.back() - periodHeld.front());
         }
