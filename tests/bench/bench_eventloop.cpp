@@ -13,8 +13,12 @@
 // --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
 // samples held, the process's resident memory (all of it and its own anonymous part), malloc's
-// heap in use and held, and a feed's longest wait for the graph model's lock, then the last
-// period's CPU and memory against the first's. The 60-second mode reports that wait too, and
+// heap in use and held (every arena's), the resident part and the size of malloc's arenas as
+// mapped, and a feed's longest wait for the graph model's lock, then the last period's CPU and
+// memory against the first's. Own memory that grows while the arenas keep their size is malloc
+// writing for the first time pages it took long ago (freed space handed out again): it ends at the
+// arenas' size. MALLOC_PERTURB_=165 writes every block malloc hands out at once and so shows that
+// end from the start. The 60-second mode reports that wait too, and
 // the wait while a variable is unchecked and checked again (the graph is rebuilt). For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
 // look at the trend: --minutes 6 --every 1.
 #include "configurator.h"
@@ -107,6 +111,34 @@ void residentKiB(qint64 *all, qint64 *anonymous)
             *all = fields.at(1).toLongLong();
         else if (fields.at(0) == "RssAnon:")
             *anonymous = fields.at(1).toLongLong();
+    }
+}
+
+// malloc's arenas as mapped (the main one's [heap] and each thread arena's heap, which glibc maps on a
+// 64 MiB boundary), KiB: their size and the part of it resident. An arena's size is what malloc
+// took from the system; its pages become resident only as they are first written, so the resident
+// part creeps towards the size as freed space is handed out again, without the arena growing.
+void arenasKiB(qint64 *resident, qint64 *size)
+{
+    *resident = *size = -1;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    *resident = *size = 0;
+    bool arena = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const int dash = fields.at(0).indexOf('-');
+        if (dash > 0 && fields.size() >= 5) {
+            bool ok = false;
+            const quint64 start = fields.at(0).left(dash).toULongLong(&ok, 16);
+            const QByteArray name = fields.size() > 5 ? fields.at(5) : QByteArray();
+            arena = ok && (name == "[heap]" || (name.isEmpty() && fields.at(1) == "rw-p" && start % (quint64(64) << 20) == 0));
+        } else if (arena && fields.size() >= 2 && fields.at(0) == "Size:") {
+            *size += fields.at(1).toLongLong();
+        } else if (arena && fields.size() >= 2 && fields.at(0) == "Rss:") {
+            *resident += fields.at(1).toLongLong();
+        }
     }
 }
 
@@ -287,10 +319,16 @@ int main(int argc, char *argv[])
         });
     }
 
-    // Lateness of each tick of a 1 ms timer after the one before, over the given time.
-    auto measure = [](int seconds) {
-        std::vector<qint64> lateness;
-        lateness.reserve(size_t(seconds) * 1100);
+    // Lateness of each tick of a 1 ms timer after the one before, over the given time. The ticks go
+    // to one buffer taken once for the longest period: a buffer of megabytes taken and freed each
+    // period would move malloc's threshold for mapping large blocks and so change how the heap of
+    // the program measured is laid out. It is written through once here, so its pages (5 MiB for
+    // ten minutes) are resident from the start and add nothing to own memory's change.
+    std::vector<qint64> ticks(size_t(std::max(seconds, std::min(minutes, every) * 60)) * 1100);
+    ticks.clear();
+    auto measure = [&ticks](int seconds) -> const std::vector<qint64> & {
+        std::vector<qint64> &lateness = ticks;
+        lateness.clear();
         QElapsedTimer clock;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -327,19 +365,23 @@ int main(int argc, char *argv[])
     if (minutes > 0) {
         std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
                     paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
-        std::printf("%7s | %-38s | %9s | %-33s | %9s | %-19s | %-21s | %s\n", "minutes",
+        std::printf("%7s | %-38s | %9s | %-33s | %9s | %-19s | %-21s | %-27s | %s\n", "minutes",
                     "tick lateness ms (median/99.9%/worst)", "GUI CPU %", "redraws (count/median/max CPU ms)",
-                    "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "feed wait ms");
+                    "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "arenas KiB (resident/size)",
+                    "feed wait ms");
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
         std::vector<qint64> periodHeap;
+        std::vector<qint64> periodHeld;
+        std::vector<qint64> periodArenaResident;
+        std::vector<qint64> periodArenaSize;
         for (int done = 0; done < minutes; done += every) {
             const int length = qMin(every, minutes - done);
             redrawCpu.clear();
             const int redrawsBefore = redraws;
             const qint64 cpu = threadCpu();
             model->takeLongestFeedWait();
-            const std::vector<qint64> lateness = measure(length * 60);
+            const std::vector<qint64> &lateness = measure(length * 60);
             const double feedWait = model->takeLongestFeedWait() / 1e6;
             const double busy = double(threadCpu() - cpu) / 1e7 / (length * 60);
             int samples = 0;
@@ -351,16 +393,22 @@ int main(int argc, char *argv[])
             qint64 heapUsed = 0;
             qint64 heapHeld = 0;
             heapKiB(&heapUsed, &heapHeld);
+            qint64 arenaResident = 0;
+            qint64 arenaSize = 0;
+            arenasKiB(&arenaResident, &arenaSize);
             periodCpu.push_back(busy);
             periodRss.push_back(own);
             periodHeap.push_back(heapUsed);
+            periodHeld.push_back(heapHeld);
+            periodArenaResident.push_back(arenaResident);
+            periodArenaSize.push_back(arenaSize);
             std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | %9lld / %9lld | "
-                        "%8.2f\n",
+                        "%12lld / %12lld | %8.2f\n",
                         done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
-                        rss, own, heapUsed, heapHeld, feedWait);
+                        rss, own, heapUsed, heapHeld, arenaResident, arenaSize, feedWait);
             std::fflush(stdout);
         }
         if (periodCpu.size() >= 2) {
@@ -369,6 +417,16 @@ int main(int argc, char *argv[])
                         "heap in use %+lld KiB\n",
                         periodCpu.back() / qMax(periodCpu.front(), 1e-9), periodRss.back() - periodRss.front(),
                         periodHeap.back() - periodHeap.front());
+            // Own memory is malloc's arenas' resident pages and the rest (stacks, mapped blocks, the
+            // libraries' own): what the arenas' pages add within their size was already taken.
+            const qint64 arenaResident = periodArenaResident.back() - periodArenaResident.front();
+            const qint64 outside = (periodRss.back() - periodArenaResident.back()) -
+                                   (periodRss.front() - periodArenaResident.front());
+            std::printf("of the own memory's change: %+lld KiB resident in malloc's arenas (their size %+lld KiB; the "
+                        "rest is pages they held, written for the first time), %+lld KiB outside them; malloc holds "
+                        "%+lld KiB\n",
+                        arenaResident, periodArenaSize.back() - periodArenaSize.front(), outside,
+                        periodHeld.back() - periodHeld.front());
         }
         std::printf("goals: GUI CPU of the last ten minutes at most 1.2 x the first ten, RSS flat once the buffers "
                     "are full\n");
