@@ -46,6 +46,10 @@ private slots:
     void initTestCase() { HartDeviceCommon::setProcedureTimePercent(ModelLine::procedureTimePercent); }
     void nothingStaleShownAfterProcedure_data();
     void nothingStaleShownAfterProcedure();
+    void failedProcedureLeavesPageWhole_data();
+    void failedProcedureLeavesPageWhole();
+    void refusedRestartKeepsConfirmedValue_data();
+    void refusedRestartKeepsConfirmedValue();
 };
 
 namespace {
@@ -315,6 +319,165 @@ void TestRestoreReads::nothingStaleShownAfterProcedure()
     }
     QVERIFY(openMenu(page, writeMenu));
     QVERIFY(valueText(page->tableModel(), writeRow) != QStringLiteral("<missing>"));
+}
+
+void TestRestoreReads::failedProcedureLeavesPageWhole_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("code"); // -1: silent
+    QTest::addColumn<QString>("procedureMenu");
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QString>("button");
+    const QString statuses = QStringLiteral("Статусы");
+    const QString restart = QStringLiteral("Перезагрузить устройство");
+    const QString press = QStringLiteral("Перезагрузить");
+    for (int device : {Hart5, Lacking}) {
+        const char *name = device == Hart5 ? "HART 5" : "lacking 14, 16";
+        QTest::newRow(qPrintable(QStringLiteral("%1 restart refused 16").arg(name)))
+            << device << 42 << 16 << statuses << restart << press;
+        QTest::newRow(qPrintable(QStringLiteral("%1 restart refused 7").arg(name)))
+            << device << 42 << 7 << statuses << restart << press;
+        QTest::newRow(qPrintable(QStringLiteral("%1 restart silent").arg(name)))
+            << device << 42 << -1 << statuses << restart << press;
+    }
+    const QString config = QStringLiteral("Конфигурация");
+    const QString restore = QStringLiteral("Восстановить заводскую конфигурацию");
+    const QString restoreButton = QStringLiteral("Восстановить");
+    for (int device : {ZildA, ZildALacking}) {
+        const char *name = device == ZildA ? "ЗИЛД-А" : "ЗИЛД-А lacking 14, 16";
+        QTest::newRow(qPrintable(QStringLiteral("%1 restore refused 16").arg(name)))
+            << device << 136 << 16 << config << restore << restoreButton;
+        QTest::newRow(qPrintable(QStringLiteral("%1 restore silent").arg(name)))
+            << device << 136 << -1 << config << restore << restoreButton;
+        QTest::newRow(qPrintable(QStringLiteral("%1 restore 33 again").arg(name)))
+            << device << 136 << 33 << config << restore << restoreButton;
+    }
+}
+
+// The procedure fails (refused, silent): the device holds what it held; the user's edit stays
+// pending with its value, nothing is sent that nobody chose, the page shows values again (its
+// menu read anew) and «Записать» sends the edit alone.
+void TestRestoreReads::failedProcedureLeavesPageWhole()
+{
+    QFETCH(int, device);
+    QFETCH(int, command);
+    QFETCH(int, code);
+    QFETCH(QString, procedureMenu);
+    QFETCH(QString, procedure);
+    QFETCH(QString, button);
+
+    DevicePageFixture program;
+    QVERIFY(program.start(simulated(device)));
+    Settings::instance()->extendedMode = true;
+    const auto plain = qScopeGuard([] { Settings::instance()->extendedMode = false; });
+    QPointer<TabDevice> page = searchAndOpenFirst(program.window());
+    QVERIFY(page);
+    HartDevice *hart = nullptr;
+    SystemHandler::instance()->modelPorts->visitRunningPortDevices(
+        [&hart](int, const QList<HartDevice *> &devices) { hart = devices.value(0); });
+    QVERIFY(hart);
+    HartSimulator *sim = program.simulator();
+
+    QVERIFY(readEveryMenu(page));
+    const QString editMenu = QStringLiteral("Информация");
+    const QString editRow = QStringLiteral("Дескриптор");
+    QVERIFY(openMenu(page, editMenu));
+    QVERIFY(editValue(program.window(), page, editRow, QStringLiteral("EDITED")));
+    HParameter *edited = rowParameter(page, editRow);
+    QVERIFY(edited);
+    QVariant typed;
+    {
+        std::lock_guard<std::mutex> values(hart->valueMutex);
+        QVERIFY(edited->isChanged());
+        typed = ModelLine::valueOf(edited);
+    }
+    const QMap<QByteArray, QByteArray> held = deviceValues(hart, sim);
+    const QByteArray image = sim->device(0).stateImage();
+
+    if (code < 0) {
+        Failure silent = Failure::silentOnce(command);
+        silent.count = -1;
+        sim->setFailure(silent);
+    }
+    else
+        sim->setFailure(Failure::code(quint8(code), command));
+    QVERIFY(runFromPage(program.window(), page, procedureMenu, procedure, button));
+    sim->clearFailures();
+    QVERIFY(waitForTasks());
+    QCOMPARE(sim->device(0).stateImage(), image);
+
+    // The edit is still the user's.
+    {
+        std::lock_guard<std::mutex> values(hart->valueMutex);
+        QVERIFY(edited->isChanged());
+        QVERIFY(sessions::same(ModelLine::valueOf(edited), typed));
+    }
+    QStringList stale = staleValues(hart, sim);
+    QVERIFY2(stale.isEmpty(), qPrintable("after the procedure: " + stale.join(QStringLiteral("; "))));
+    // The shown menu is read again, not left without values.
+    HartMenu *shown = page->currentMenu();
+    QVERIFY(shown);
+    QVERIFY2(QTest::qWaitFor([&] { return shown->initState; }, timeoutMs), "the shown menu is not read again");
+    QVERIFY(waitForTasks());
+
+    // «Записать»: the edit goes out and nothing else changes in the device.
+    QVERIFY(QTest::qWaitFor([&] { return page->writeButton()->isEnabled(); }, timeoutMs));
+    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
+    QVERIFY(waitForTasks());
+    const QMap<QByteArray, QByteArray> after = deviceValues(hart, sim);
+    QStringList moved;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.key() != edited->key && after.value(it.key()) != it.value())
+            moved << QString::fromLatin1(it.key());
+    }
+    QVERIFY2(moved.isEmpty(), qPrintable("the write changed " + moved.join(QStringLiteral(", "))));
+    QVERIFY(readEveryMenu(page));
+    stale = staleValues(hart, sim);
+    QVERIFY2(stale.isEmpty(), qPrintable("menus read again: " + stale.join(QStringLiteral("; "))));
+    {
+        std::lock_guard<std::mutex> values(hart->valueMutex);
+        QVERIFY(!edited->isChanged());
+        QVERIFY(sessions::same(ModelLine::valueOf(edited, true), typed));
+    }
+}
+
+void TestRestoreReads::refusedRestartKeepsConfirmedValue_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("refused 16") << 16;
+    QTest::newRow("refused 7") << 7;
+}
+
+// A device lacking 16 tells its assembly number only in the reply to the write of it. The user
+// writes it, the device confirms it; a restart the device refuses changes nothing in the device,
+// so the page still shows the number the device confirmed.
+void TestRestoreReads::refusedRestartKeepsConfirmedValue()
+{
+    QFETCH(int, code);
+    DevicePageFixture program;
+    QVERIFY(program.start(simulated(Lacking)));
+    QPointer<TabDevice> page = searchAndOpenFirst(program.window());
+    QVERIFY(page);
+    HartSimulator *sim = program.simulator();
+    const QString info = QStringLiteral("Информация");
+    const QString row = QStringLiteral("Номер сборки");
+    QVERIFY(openMenu(page, info));
+    QVERIFY(editValue(program.window(), page, row, QStringLiteral("4321")));
+    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
+    QVERIFY(waitForTasks());
+    const QString shown = valueText(page->tableModel(), row);
+    QCOMPARE(shown, QStringLiteral("4321"));
+    const QByteArray image = sim->device(0).stateImage();
+
+    sim->setFailure(Failure::code(quint8(code), 42));
+    QVERIFY(runFromPage(program.window(), page, QStringLiteral("Статусы"), QStringLiteral("Перезагрузить устройство"),
+                        QStringLiteral("Перезагрузить")));
+    sim->clearFailures();
+    QCOMPARE(sim->device(0).stateImage(), image);
+    QVERIFY(openMenu(page, info));
+    QVERIFY(waitForTasks());
+    QCOMPARE(valueText(page->tableModel(), row), shown);
 }
 
 QTEST_MAIN(TestRestoreReads)
