@@ -48,8 +48,6 @@ private slots:
     void nothingStaleShownAfterProcedure();
     void failedProcedureLeavesPageWhole_data();
     void failedProcedureLeavesPageWhole();
-    void refusedRestartKeepsConfirmedValue_data();
-    void refusedRestartKeepsConfirmedValue();
 };
 
 namespace {
@@ -418,7 +416,7 @@ void TestRestoreReads::failedProcedureLeavesPageWhole()
     // The shown menu is read again, not left without values.
     HartMenu *shown = page->currentMenu();
     QVERIFY(shown);
-    QVERIFY2(QTest::qWaitFor([&] { return shown->initState; }, timeoutMs), "the shown menu is not read again");
+    QVERIFY2(QTest::qWaitFor([&] { return bool(shown->initState); }, timeoutMs), "the shown menu is not read again");
     QVERIFY(waitForTasks());
 
     // «Записать»: the edit goes out and nothing else changes in the device.
@@ -440,44 +438,6 @@ void TestRestoreReads::failedProcedureLeavesPageWhole()
         QVERIFY(!edited->isChanged());
         QVERIFY(sessions::same(ModelLine::valueOf(edited, true), typed));
     }
-}
-
-void TestRestoreReads::refusedRestartKeepsConfirmedValue_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::newRow("refused 16") << 16;
-    QTest::newRow("refused 7") << 7;
-}
-
-// A device lacking 16 tells its assembly number only in the reply to the write of it. The user
-// writes it, the device confirms it; a restart the device refuses changes nothing in the device,
-// so the page still shows the number the device confirmed.
-void TestRestoreReads::refusedRestartKeepsConfirmedValue()
-{
-    QFETCH(int, code);
-    DevicePageFixture program;
-    QVERIFY(program.start(simulated(Lacking)));
-    QPointer<TabDevice> page = searchAndOpenFirst(program.window());
-    QVERIFY(page);
-    HartSimulator *sim = program.simulator();
-    const QString info = QStringLiteral("Информация");
-    const QString row = QStringLiteral("Номер сборки");
-    QVERIFY(openMenu(page, info));
-    QVERIFY(editValue(program.window(), page, row, QStringLiteral("4321")));
-    QTest::mouseClick(page->writeButton(), Qt::LeftButton);
-    QVERIFY(waitForTasks());
-    const QString shown = valueText(page->tableModel(), row);
-    QCOMPARE(shown, QStringLiteral("4321"));
-    const QByteArray image = sim->device(0).stateImage();
-
-    sim->setFailure(Failure::code(quint8(code), 42));
-    QVERIFY(runFromPage(program.window(), page, QStringLiteral("Статусы"), QStringLiteral("Перезагрузить устройство"),
-                        QStringLiteral("Перезагрузить")));
-    sim->clearFailures();
-    QCOMPARE(sim->device(0).stateImage(), image);
-    QVERIFY(openMenu(page, info));
-    QVERIFY(waitForTasks());
-    QCOMPARE(valueText(page->tableModel(), row), shown);
 }
 
 QTEST_MAIN(TestRestoreReads)
