@@ -17,6 +17,8 @@
 #include "modelline.h"
 #include "simframe.h"
 #include "simmoldr.h"
+#include "simfailure.h"
+#include "hartdevicecommon.h"
 
 #include <QtTest>
 
@@ -63,6 +65,8 @@ class TestMoldREndToEnd : public QObject
 
 private slots:
     void initTestCase() { ModelLine::setUpProgram(); }
+    void failedProcedureKeepsEdit_data();
+    void failedProcedureKeepsEdit();
 
     void guardedProcedures_data();
     void guardedProcedures();
@@ -577,6 +581,94 @@ void TestMoldREndToEnd::cancelSendsNothing()
         if (line.user().records().first()->parameters.contains(device->action_password))
             QCOMPARE(line.value(device->action_password), QVariant(0));
     }
+}
+
+void TestMoldREndToEnd::failedProcedureKeepsEdit_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("code"); // -1 silent
+    const struct
+    {
+        const char *name;
+        int command;
+    } procedures[] = {{"Сброс флага дополнительного статуса", 48},
+                      {"Очистка электродов: СТАРТ", 171},
+                      {"Симуляция объемного расхода", 161},
+                      {"Установка состояния тех. разъема", 175}};
+    for (const auto &p : procedures) {
+        for (int code : {16, 7, -1})
+            QTest::newRow(qPrintable(QStringLiteral("%1; %2").arg(QString::fromUtf8(p.name)).arg(code)))
+                << QString::fromUtf8(p.name) << p.command << code;
+    }
+}
+
+// The procedure's command refused or unanswered: the device holds what it held, the user's pending
+// edit stays with its value, and the next write sends that edit and nothing else.
+void TestMoldREndToEnd::failedProcedureKeepsEdit()
+{
+    QFETCH(QString, procedure);
+    QFETCH(int, command);
+    QFETCH(int, code);
+    ModelLine line;
+    line.addModel(SimMoldR::dalmType);
+    line.sim.updateDevice(
+        0, [](SimulatedDevice &d) { d.additionalStatus = QByteArray::fromHex("0300000000000000A0"); });
+    QVERIFY(line.search());
+    QVERIFY(line.readAll());
+    auto *device = line.device<DeviceMoldR>();
+    ParameterString *tag = device->infoCommon.info_tag;
+    QVERIFY(line.edit(tag, QStringLiteral("EDIT")));
+    const QByteArray image = line.sim.device(0).stateImage();
+
+    Failure failure = code < 0 ? Failure::silentOnce(command) : Failure::refuseWrites(quint8(code));
+    failure.command = command;
+    failure.count = -1;
+    line.sim.setFailure(failure);
+    line.clear();
+    if (command == 48) {
+        line.user().add(User::press(HartActionInput::KeyReset));
+    } else if (command == 171) {
+        line.user().add(User::press(HartActionInput::KeySet));
+    } else if (command == 161) {
+        line.user().add(User::edit([device] {
+            device->test_flow_volume_mode->setValue(1);
+            device->test_flow_volume_value->setValue(3.5f);
+        }));
+        line.user().add(User::press(HartActionInput::KeyApply));
+    } else {
+        line.user().add(typePassword(device, &DeviceMoldR::action_password, 1234));
+        line.user().add(User::edit([device] { device->conf_sensor_tech_plug_w->setValue(1); }));
+        line.user().add(User::press(HartActionInput::KeyWrite));
+    }
+    QVERIFY(!line.run(procedure));
+    line.sim.clearFailures();
+    QVERIFY(line.commands().contains(command));
+    QCOMPARE(line.sim.device(0).stateImage(), image);
+
+    QCOMPARE(line.value(tag), QVariant(QStringLiteral("EDIT")));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }));
+    // Nothing else is pending: the next write sends the edit alone.
+    QStringList pending;
+    line.read<bool>([device, &pending] {
+        for (HParameter *p : device->carriedValues()) {
+            if (p->isChanged())
+                pending << QString::fromLatin1(p->key);
+        }
+        return true;
+    });
+    QCOMPARE(pending, QStringList{QString::fromLatin1(tag->key)});
+    line.clear();
+    QVERIFY(line.writeChanged());
+    QList<int> writes;
+    for (int number : line.commands()) {
+        for (HartCommand *c : device->commands) {
+            if (c->number == number && c->kind != HartCommand::Read && !writes.contains(number))
+                writes << number;
+        }
+    }
+    QCOMPARE(writes, QList<int>{18});
+    QCOMPARE(line.readBack(tag), QVariant(QStringLiteral("EDIT")));
 }
 
 QTEST_GUILESS_MAIN(TestMoldREndToEnd)
