@@ -620,6 +620,14 @@ void TestMoldREndToEnd::failedProcedureKeepsEdit()
     ParameterString *tag = device->infoCommon.info_tag;
     QVERIFY(line.edit(tag, QStringLiteral("EDIT")));
     const QByteArray image = line.sim.device(0).stateImage();
+    QSet<QByteArray> differing;
+    line.read<bool>([device, &differing] {
+        for (HParameter *p : device->carriedValues()) {
+            if (p->differs())
+                differing.insert(p->key);
+        }
+        return true;
+    });
 
     Failure failure = code < 0 ? Failure::silentOnce(command) : Failure::refuseWrites(quint8(code));
     failure.command = command;
@@ -658,6 +666,16 @@ void TestMoldREndToEnd::failedProcedureKeepsEdit()
         return true;
     });
     QCOMPARE(pending, QStringList{QString::fromLatin1(tag->key)});
+    // What the window forced is gone: no value other than the edit differs from the device's.
+    QStringList forced;
+    line.read<bool>([device, tag, &forced, &differing] {
+        for (HParameter *p : device->carriedValues()) {
+            if (p != tag && p->differs() && !differing.contains(p->key))
+                forced << QString::fromLatin1(p->key);
+        }
+        return true;
+    });
+    QVERIFY2(forced.isEmpty(), qPrintable(forced.join(QStringLiteral(", "))));
     line.clear();
     QVERIFY(line.writeChanged());
     QList<int> writes;
