@@ -13,6 +13,7 @@
 #include "modelline.h"
 #include "simbolka.h"
 #include "simframe.h"
+#include "simfailure.h"
 
 #include <QtTest>
 
@@ -58,6 +59,8 @@ class TestBolkAEndToEnd : public QObject
 
 private slots:
     void initTestCase() { ModelLine::setUpProgram(); }
+    void pvZeroFailedKeepsEdit_data();
+    void pvZeroFailedKeepsEdit();
 
     void readAll_data();
     void readAll();
@@ -476,4 +479,51 @@ void TestBolkAEndToEnd::cancelSendsNothing()
 }
 
 QTEST_GUILESS_MAIN(TestBolkAEndToEnd)
+
+void TestBolkAEndToEnd::pvZeroFailedKeepsEdit_data()
+{
+    QTest::addColumn<int>("code"); // -1 silent
+    QTest::newRow("refused 16") << 16;
+    QTest::newRow("refused 7") << 7;
+    QTest::newRow("silent") << -1;
+}
+
+// The zero refused or unanswered: the device unchanged, the user's pending edit still pending,
+// the next write sends it alone.
+void TestBolkAEndToEnd::pvZeroFailedKeepsEdit()
+{
+    QFETCH(int, code);
+    ModelLine line;
+    line.addModel(SimBolkA::deviceType);
+    QVERIFY(line.search());
+    QVERIFY(line.readAll());
+    auto *device = line.device<DeviceBolkA>();
+    ParameterString *tag = device->infoCommon.info_tag;
+    QVERIFY(line.edit(tag, QStringLiteral("EDIT")));
+    const QByteArray image = line.sim.device(0).stateImage();
+    Failure failure = code < 0 ? Failure::silentOnce(43) : Failure::code(quint8(code), 43);
+    failure.count = -1;
+    line.sim.setFailure(failure);
+    line.clear();
+    line.user().add(User::press(HartActionInput::KeyTrim));
+    QVERIFY(!line.run(QStringLiteral("Установка нуля PV")));
+    line.sim.clearFailures();
+    QCOMPARE(line.sim.device(0).stateImage(), image);
+    QCOMPARE(line.value(tag), QVariant(QStringLiteral("EDIT")));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }));
+    line.clear();
+    QVERIFY(line.writeChanged());
+    QList<int> writes;
+    for (int number : line.commands()) {
+        for (HartCommand *c : device->commands) {
+            if (c->number == number && c->kind != HartCommand::Read && !writes.contains(number))
+                writes << number;
+        }
+    }
+    QCOMPARE(writes, QList<int>{18});
+    QCOMPARE(line.readBack(tag), QVariant(QStringLiteral("EDIT")));
+    // Read again, the page shows what the device holds.
+    QVERIFY(line.readAll());
+}
+
 #include "tst_bolka_e2e.moc"
