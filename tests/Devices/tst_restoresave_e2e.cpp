@@ -17,6 +17,7 @@
 #include "modelline.h"
 #include "simmodels.h"
 #include "simzild.h"
+#include "simfailure.h"
 
 #include <QtTest>
 
@@ -32,6 +33,8 @@ private slots:
     void readFirstFailsThenWrites_data();
     void readFirstFailsThenWrites();
     void copyAfterRestoreTakesWhatTheSourceHolds();
+    void fileAfterFailedRestartHoldsDeviceValue_data();
+    void fileAfterFailedRestartHoldsDeviceValue();
 };
 
 void TestRestoreSave::fileAfterRestoreHoldsNoOldValue()
@@ -309,4 +312,68 @@ void TestRestoreSave::copyAfterRestoreTakesWhatTheSourceHolds()
 }
 
 QTEST_GUILESS_MAIN(TestRestoreSave)
+void TestRestoreSave::fileAfterFailedRestartHoldsDeviceValue_data()
+{
+    QTest::addColumn<int>("code"); // -1 silent
+    QTest::newRow("refused 16") << 16;
+    QTest::newRow("refused 7") << 7;
+    QTest::newRow("silent") << -1;
+}
+
+// A restart the device refuses or never hears: the file saved afterwards holds what the device
+// holds, the edit stays pending and is not in the file as the device's.
+void TestRestoreSave::fileAfterFailedRestartHoldsDeviceValue()
+{
+    QFETCH(int, code);
+    QTemporaryDir documents;
+    QVERIFY(documents.isValid());
+    Configurator::setDocumentsFolder(documents.path());
+    Configurator configurator;
+    const QString file = documents.filePath(QStringLiteral("after-restart.cfg"));
+
+    ModelLine line;
+    line.addModel(SimZild::deviceTypeA);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceZild>();
+    QVERIFY(device);
+    QVERIFY(line.readAll());
+    HParameter *high = device->core.info_out_alarm_value_hi;
+    QVERIFY(line.write(high, 23.0));
+    QVERIFY(line.edit(high, 21.0));
+    const QByteArray image = line.sim.device(0).stateImage();
+
+    Failure failure = code < 0 ? Failure::silentOnce(42) : Failure::code(quint8(code), 42);
+    failure.count = -1;
+    line.sim.setFailure(failure);
+    line.user().add(ScriptedActionWindow::press(HartActionInput::KeyReboot));
+    QVERIFY(!line.run(QStringLiteral("Перезагрузить устройство")));
+    line.sim.clearFailures();
+    line.newUser();
+    QCOMPARE(line.sim.device(0).stateImage(), image);
+    QVERIFY(line.read<bool>([high] { return high->isChanged(); }));
+    QCOMPARE(line.value(high).toDouble(), 21.0);
+
+    bool saved = false;
+    line.clear();
+    QVERIFY(line.onPort([&](HartHandler &handler) {
+        const HartActionTargetPtr target = HartActionTargetPtr::create(HartDeviceKey::of(*device), file);
+        handler.setActionTarget(target);
+        saved = HartPortActions::readAndSave(handler, target);
+        handler.setActionTarget(HartActionTargetPtr());
+    }));
+    QVERIFY2(saved, qPrintable(line.log.texts().join(QLatin1Char('\n'))));
+    // Saving sends nothing that changes the device.
+    QCOMPARE(line.sim.device(0).stateImage(), image);
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QByteArray highLine;
+    for (const QByteArray &l : text.readAll().split('\n')) {
+        if (l.startsWith(high->key + '='))
+            highLine = l;
+    }
+    QCOMPARE(highLine.mid(high->key.size() + 1).toDouble(), 23.0);
+    QVERIFY(line.read<bool>([high] { return high->isChanged(); }));
+    QCOMPARE(line.value(high).toDouble(), 21.0);
+}
+
 #include "tst_restoresave_e2e.moc"
