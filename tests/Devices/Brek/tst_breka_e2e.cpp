@@ -16,6 +16,7 @@
 #include "simbrek.h"
 #include "simmodels.h"
 #include "simostraa2.h"
+#include "simfailure.h"
 
 #include <QtTest>
 
@@ -28,6 +29,8 @@ class TestBrekAEndToEnd : public QObject
 
 private slots:
     void initTestCase() { ModelLine::setUpProgram(); }
+    void calibrationFailedKeepsEdit_data();
+    void calibrationFailedKeepsEdit();
 
     void readAll();
     void writeAndReadBack_data();
@@ -290,4 +293,67 @@ void TestBrekAEndToEnd::leavingSendsNothing()
 }
 
 QTEST_MAIN(TestBrekAEndToEnd)
+void TestBrekAEndToEnd::calibrationFailedKeepsEdit_data()
+{
+    QTest::addColumn<int>("code"); // -1 silent
+    QTest::newRow("refused 16") << 16;
+    QTest::newRow("refused 7") << 7;
+    QTest::newRow("silent") << -1;
+}
+
+// The coefficients' write refused or unanswered: the device keeps its block, the user's pending
+// edit stays and goes alone with the next write; what the window forced shows nowhere as the
+// device's, and a read brings back what the device holds.
+void TestBrekAEndToEnd::calibrationFailedKeepsEdit()
+{
+    QFETCH(int, code);
+    ModelLine line;
+    line.addModel(SimBrek::deviceTypeA);
+    QVERIFY(line.search());
+    QVERIFY(line.readAll());
+    auto *device = line.device<DeviceBrekA>();
+    ParameterString *tag = device->infoCommon.info_tag;
+    QVERIFY(line.edit(tag, QStringLiteral("EDIT")));
+    const QByteArray image = line.sim.device(0).stateImage();
+    const QByteArray block = state(line, SimBrek::calibration);
+    Failure failure = code < 0 ? Failure::silentOnce(126) : Failure::code(quint8(code), 126);
+    failure.count = -1;
+    line.sim.setFailure(failure);
+    line.clear();
+    line.user().add(User::edit([device] {
+        device->prCalibLmax->setValue(3980.0f);
+        device->prCalibCoeffI20->setValue(1.001f);
+    }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
+    QVERIFY(!line.run(QStringLiteral("Запись калибровочных коэффициентов")));
+    line.sim.clearFailures();
+    QCOMPARE(line.sim.device(0).stateImage(), image);
+    QCOMPARE(line.value(tag), QVariant(QStringLiteral("EDIT")));
+    QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }));
+    QStringList pending;
+    line.read<bool>([device, &pending] {
+        for (HParameter *p : device->carriedValues()) {
+            if (p->isChanged())
+                pending << QString::fromLatin1(p->key);
+        }
+        return true;
+    });
+    QCOMPARE(pending, QStringList{QString::fromLatin1(tag->key)});
+    const float lmax = line.read<float>([device] { return device->prCalibLmax->value; });
+    const bool lmaxRead = line.read<bool>([device] { return device->prCalibLmax->readState == HParameter::StateRead; });
+    QVERIFY2(!(lmaxRead && lmax == 3980.0f), "the forced coefficient shows as read");
+    line.clear();
+    QVERIFY(line.writeChanged());
+    QList<int> writes;
+    for (int number : line.commands()) {
+        for (HartCommand *c : device->commands) {
+            if (c->number == number && c->kind != HartCommand::Read && !writes.contains(number))
+                writes << number;
+        }
+    }
+    QCOMPARE(writes, QList<int>{18});
+    QCOMPARE(state(line, SimBrek::calibration), block);
+    QCOMPARE(line.readBack(tag), QVariant(QStringLiteral("EDIT")));
+}
+
 #include "tst_breka_e2e.moc"
