@@ -22,6 +22,7 @@
 #include "htreeview.h"
 #include "mainwindow.h"
 #include "menuactioninput.h"
+#include "parametertime.h"
 #include "modelmenu.h"
 #include "modelports.h"
 #include "settings.h"
@@ -1240,6 +1241,15 @@ bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
             }
             ScriptedActionWindow::edit([&record, &own, device, wideInputs, windowTyped] {
                 for (HParameter *p : qAsConst(record.parameters)) {
+                    // A duration the procedure then spends reading the device (a graduation's
+                    // measurement, five minutes by default and up to an hour) is typed as short as
+                    // it may be: the line cannot wait it out.
+                    if (!wideInputs && p->type() == HParameter::TypeTime && p->isWritable() && !p->isHidden()) {
+                        auto *time = static_cast<ParameterTime *>(p);
+                        ModelLine::setAsEditor(p, time->minimum());
+                        *windowTyped = true;
+                        continue;
+                    }
                     if (p->isWritable() && !p->isHidden() && (wideInputs || chance(own, 40))) {
                         const QVariant value = wideInputs ? randomWideValue(p, device, own) : randomValue(p, device, own);
                         if (value.isValid()) {
