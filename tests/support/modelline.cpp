@@ -446,6 +446,19 @@ QList<int> ModelLine::commands() const
     return list;
 }
 
+QList<int> ModelLine::writesSent(HartDevice *device)
+{
+    device = target(device);
+    QList<int> writes;
+    for (int number : commands()) {
+        for (const HartCommand *command : qAsConst(device->commands)) {
+            if (command->number == number && command->kind != HartCommand::Read && !writes.contains(number))
+                writes << number;
+        }
+    }
+    return writes;
+}
+
 QList<int> ModelLine::progress() const
 {
     std::lock_guard<std::mutex> lock(m_progressMutex);

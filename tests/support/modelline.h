@@ -146,6 +146,8 @@ public:
     // What went out since the search (or the last clear).
     QList<Sent> sent() const;
     QList<int> commands() const;
+    // The write and action commands of the device that went out, each once, in order.
+    QList<int> writesSent(HartDevice *device = nullptr);
     // The progress marks the port reported.
     QList<int> progress() const;
     // Forgets the requests, the progress marks and the log entries.

@@ -513,14 +513,7 @@ void TestBolkAEndToEnd::pvZeroFailedKeepsEdit()
     QVERIFY(line.read<bool>([tag] { return tag->isChanged(); }));
     line.clear();
     QVERIFY(line.writeChanged());
-    QList<int> writes;
-    for (int number : line.commands()) {
-        for (HartCommand *c : device->commands) {
-            if (c->number == number && c->kind != HartCommand::Read && !writes.contains(number))
-                writes << number;
-        }
-    }
-    QCOMPARE(writes, QList<int>{18});
+    QCOMPARE(line.writesSent(device), QList<int>{18});
     QCOMPARE(line.readBack(tag), QVariant(QStringLiteral("EDIT")));
     // Read again, the page shows what the device holds.
     QVERIFY(line.readAll());

@@ -344,14 +344,7 @@ void TestBrekAEndToEnd::calibrationFailedKeepsEdit()
     QVERIFY2(!(lmaxRead && lmax == 3980.0f), "the forced coefficient shows as read");
     line.clear();
     QVERIFY(line.writeChanged());
-    QList<int> writes;
-    for (int number : line.commands()) {
-        for (HartCommand *c : device->commands) {
-            if (c->number == number && c->kind != HartCommand::Read && !writes.contains(number))
-                writes << number;
-        }
-    }
-    QCOMPARE(writes, QList<int>{18});
+    QCOMPARE(line.writesSent(device), QList<int>{18});
     QCOMPARE(state(line, SimBrek::calibration), block);
     QCOMPARE(line.readBack(tag), QVariant(QStringLiteral("EDIT")));
 }

@@ -678,14 +678,7 @@ void TestMoldREndToEnd::failedProcedureKeepsEdit()
     QVERIFY2(forced.isEmpty(), qPrintable(forced.join(QStringLiteral(", "))));
     line.clear();
     QVERIFY(line.writeChanged());
-    QList<int> writes;
-    for (int number : line.commands()) {
-        for (HartCommand *c : device->commands) {
-            if (c->number == number && c->kind != HartCommand::Read && !writes.contains(number))
-                writes << number;
-        }
-    }
-    QCOMPARE(writes, QList<int>{18});
+    QCOMPARE(line.writesSent(device), QList<int>{18});
     QCOMPARE(line.readBack(tag), QVariant(QStringLiteral("EDIT")));
 }
 
