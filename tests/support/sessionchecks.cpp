@@ -716,8 +716,39 @@ void check(Session &s, const QList<SimRequest> &requests)
         {
             std::lock_guard<std::mutex> values(device->valueMutex);
             const QSet<QByteArray> untold = untoldKeys(s, i);
+            // The first request of the step whose success reply told each value (a read's reply;
+            // one a hook reads, a memory block, tells all its values).
+            QMap<QByteArray, int> toldAt;
+            // The values some read of the model tells: the others (a write-only unit that goes
+            // along with its value) no reply can tell again after a restore.
+            QSet<QByteArray> readable;
+            for (const HartCommand *command : device->commands) {
+                if (command->kind != HartCommand::Read)
+                    continue;
+                for (const HartCommandData *item : command->responseItems) {
+                    if (item->parameter && !item->parameter->key.isEmpty())
+                        readable.insert(item->parameter->key);
+                }
+            }
+            for (int r = 0; r < requests.size(); ++r) {
+                const SimRequest &request = requests[r];
+                if (!addressedTo(s, i, request) || !succeeded(request))
+                    continue;
+                for (HartCommand *command : device->commands) {
+                    if (command->number != request.command || command->kind != HartCommand::Read ||
+                        !selects(*command, request.data))
+                        continue;
+                    for (const HartCommandData *item : command->responseItems) {
+                        const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
+                        if (!key.isEmpty() && !toldAt.contains(key) &&
+                            (command->responseHook || !fieldBits(request.replyData, *item).isEmpty()))
+                            toldAt.insert(key, r);
+                    }
+                }
+            }
             {
-                for (const SimRequest &request : requests) {
+                for (int r = 0; r < requests.size(); ++r) {
+                    const SimRequest &request = requests[r];
                     const bool mine = addressedTo(s, i, request);
                     if (!mine)
                         continue;
@@ -741,8 +772,17 @@ void check(Session &s, const QList<SimRequest> &requests)
                             // the program's limits must not go out bounded to them.
                             bool fits = false;
                             QList<QByteArray> allowed;
+                            // What the device told before its last restore, not since: the value the
+                            // object shows after the step is the device's for this request only when
+                            // a reply told it before the request went out (a success write commits
+                            // what it carried, whatever that was).
+                            const bool stale = readable.contains(key) && s.toldBeforeRestore[i].contains(key) &&
+                                               !s.told[i].contains(key) &&
+                                               toldAt.value(key, requests.size()) > r;
                             for (const Values *values :
                                  std::initializer_list<const Values *>{&s.before[i].device, &now.device, &s.taken[i], &s.told[i]}) {
+                                if (stale && values == &now.device)
+                                    continue;
                                 if (values->contains(key)) {
                                     allowed << encoded(*item, values->value(key));
                                     fits = fits || sameOnWire(*item, request.data, values->value(key));
@@ -794,16 +834,23 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                            .arg(QString::fromLatin1(key), text(s.before[i].pending[key])),
                                                        key, item, sent, request};
                             // A value that is none of the device's, a procedure's or the user's own
-                            // (in the user's writes) is foreign, whatever it is.
+                            // (in the user's writes) is foreign, whatever it is: also what the device
+                            // told before its last restore and not since.
                             else if (s.userWrite[i] || (!s.procedureStep && !s.page && !s.forced.contains(key)))
                                 faults << OutgoingFault{QStringLiteral("(c) %1: command %2 carried %3 bits %4, neither the device's "
-                                                                       "value %5 (bits %6) nor the user's edit %7")
+                                                                       "value %5 (bits %6) nor the user's edit %7%8")
                                                            .arg(who)
                                                            .arg(request.command)
                                                            .arg(QString::fromLatin1(key), QString::fromLatin1(sent),
                                                                 text(s.before[i].device.value(key, s.told[i].value(key))),
                                                                 QString::fromLatin1(allowed.value(0)),
-                                                                text(s.before[i].pending.value(key))),
+                                                                text(s.before[i].pending.value(key)),
+                                                                s.toldBeforeRestore[i].contains(key) &&
+                                                                        encoded(*item, s.toldBeforeRestore[i][key]) == sent
+                                                                    ? QStringLiteral(" (what the device told before its "
+                                                                                     "restore in step %1, not since)")
+                                                                          .arg(s.restoreStep[i])
+                                                                    : QString()),
                                                        QByteArray(), nullptr, QByteArray(), SimRequest()};
                         }
                         if (!judged || faults.size() < best.size())
@@ -847,6 +894,45 @@ void check(Session &s, const QList<SimRequest> &requests)
                 s.editedIn[i][it.key()] = s.steps.size() - 1;
         }
 
+        // The device's restore: a procedure changed values the device had told, and none of its
+        // requests carried them (a factory restore, taken whether or not its reply came back). What
+        // the device told before it is the device's no longer for (c): a value goes out as the
+        // device's only as told again since. The simulator's memory and record are the oracle.
+        const bool procedure = s.procedureStep || (s.page && !s.steps.isEmpty() &&
+                                                   qstrcmp(kinds[s.steps.last().kind].name, "pageProcedure") == 0);
+        if (procedure && !s.told[i].isEmpty()) {
+            QSet<QByteArray> written;
+            {
+                std::lock_guard<std::mutex> values(device->valueMutex);
+                for (const SimRequest &request : requests) {
+                    if (!addressedTo(s, i, request))
+                        continue;
+                    for (const HartCommand *command : device->commands) {
+                        if (command->number != request.command || command->kind == HartCommand::Read)
+                            continue;
+                        for (const HartCommandData *item : command->requestItems) {
+                            if (item->parameter)
+                                written.insert(item->parameter->key);
+                        }
+                    }
+                }
+            }
+            const QMap<QByteArray, int> holds = simHolds(s, i, s.told[i]);
+            QStringList changed;
+            for (auto it = holds.cbegin(); it != holds.cend(); ++it) {
+                if (it.value() == 0 && s.toldHeld[i].value(it.key(), -1) == 1 && !written.contains(it.key()) &&
+                    !isVolatile(it.key()))
+                    changed << QString::fromLatin1(it.key());
+            }
+            if (!changed.isEmpty()) {
+                s.toldBeforeRestore[i] = s.told[i];
+                s.restoreStep[i] = s.steps.size();
+                s.told[i].clear();
+                if (qEnvironmentVariableIsSet("SESSIONS_DEBUG"))
+                    qInfo("%s restored: %s changed untold", qPrintable(who), qPrintable(changed.join(QLatin1Char(' '))));
+            }
+        }
+
         // (u) A range hangs on the PV unit written with it: after the device refused the unit (44),
         // no range goes out in another unit than the one the device holds; after it took the unit,
         // none in another unit than the one it took (every simulated device keeps its range in the
@@ -886,19 +972,32 @@ void check(Session &s, const QList<SimRequest> &requests)
             }
         }
 
-        // (f) A write the device refused changed nothing there: a value it carried that was the
-        // device's and no edit (the checker's account and the program's) is still the device's,
-        // not failed, unless a later exchange of it in the step failed or it showed as failed when
-        // the step began (an earlier silent write: the refusal leaves it as it was). The user's own
-        // writes (a procedure's commands are its own). The simulator's record of requests and
-        // replies is the oracle.
+        // (f) A write the device refused changed nothing there: a value it carried unchanged that
+        // was the device's just before it and no edit (the checker's account and the program's)
+        // is still the device's, not failed, unless a later exchange of it in the step failed.
+        // The device's just before: the device's and not failed when the step began (a value
+        // shown failed then may stay so: the refusal is not what marked it), or since a success
+        // reply of this step carried it (a value failed at the start and told again is the
+        // device's again); not since an exchange of it went unanswered at its last try or a read
+        // of it was refused. The user's own writes (a procedure's commands are its own). The simulator's
+        // record of requests and replies is the oracle, not the program's marks.
         if (s.userWrite[i] && !s.procedureStep) {
             QMap<QByteArray, QPair<int, int>> refusedWith; // key: the command and the code refusing it
+            QMap<QByteArray, bool> held; // the device's as the step went, where it changed
             std::lock_guard<std::mutex> values(device->valueMutex);
+            QList<const SimRequest *> mine;
             for (const SimRequest &request : requests) {
-                if (!addressedTo(s, i, request))
+                if (addressedTo(s, i, request))
+                    mine << &request;
+            }
+            for (int r = 0; r < mine.size(); ++r) {
+                const SimRequest &request = *mine[r];
+                // A try left unanswered and sent again: the last try decides.
+                if (!request.answered && r + 1 < mine.size() && mine[r + 1]->command == request.command &&
+                    mine[r + 1]->data == request.data)
                     continue;
-                const bool refused = request.answered && !succeeded(request);
+                const bool success = succeeded(request);
+                const bool refused = request.answered && !success;
                 for (HartCommand *command : device->commands) {
                     if (command->number != request.command || !selects(*command, request.data))
                         continue;
@@ -912,20 +1011,30 @@ void check(Session &s, const QList<SimRequest> &requests)
                             if (key.isEmpty())
                                 continue;
                             refusedWith.remove(key);
-                            if (refusedWrite && s.before[i].device.contains(key) && !s.before[i].pending.contains(key) &&
-                                !s.expected[i].contains(key) && !s.taken[i].contains(key))
-                                refusedWith.insert(key, qMakePair(request.command, int(request.responseCode)));
+                            if (refusedWrite) {
+                                if (held.value(key, s.before[i].device.contains(key) && !s.before[i].failed.contains(key)) &&
+                                    !s.before[i].pending.contains(key) && !s.expected[i].contains(key) &&
+                                    !s.taken[i].contains(key))
+                                    refusedWith.insert(key, qMakePair(request.command, int(request.responseCode)));
+                            } else if (!success) {
+                                held[key] = false;
+                            } else if (items == &command->requestItems ||
+                                       !fieldBits(request.replyData, *item).isEmpty()) {
+                                held[key] = true;
+                            }
                         }
                     }
                 }
             }
             for (auto it = refusedWith.cbegin(); it != refusedWith.cend(); ++it) {
                 const HParameter *p = all.value(it.key());
-                if (p && p->readState == HParameter::StateFailed && !p->isChanged() &&
-                    !s.before[i].failed.contains(it.key())) {
-                    s.fail(QStringLiteral("(f) %1: %2 = %3, no edit, went out unchanged in command %4, which the device "
-                                          "refused with %5, and shows as failed: the device still holds it")
-                               .arg(who, QString::fromLatin1(it.key()), text(s.before[i].device.value(it.key())))
+                if (p && p->readState == HParameter::StateFailed && !p->isChanged()) {
+                    s.fail(QStringLiteral("(f) %1: %2 = %3, no edit, the device's %4, went out unchanged in command "
+                                          "%5, which the device refused with %6, and shows as failed: the device "
+                                          "still holds it")
+                               .arg(who, QString::fromLatin1(it.key()), text(ModelLine::valueOf(p, true)),
+                                    !held.contains(it.key()) ? QStringLiteral("when the step began")
+                                                                          : QStringLiteral("as it told again in the step"))
                                .arg(it.value().first)
                                .arg(it.value().second));
                     break;

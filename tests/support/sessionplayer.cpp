@@ -258,7 +258,11 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
         // copy into the like device; then another such, and the write with the reads before it
         // answered 64 (a copy first would read what the write must not find unknown, and a write
         // first would settle the edit the copy must read under).
-        for (const char *name : {"restoreLost", "restoreOverEdit", "copyRestored", "restoreOverEdit", "read64", "write"})
+        // Before it, a write left unanswered, then the device read and a write carrying what it
+        // told refused; a write left unanswered again, and the lost restore and a write after it:
+        // what the device told before the restore goes out only as told again.
+        for (const char *name : {"silentBeside", "write", "refusedAfterRead", "silentBeside", "write", "restoreLost", "write",
+                                 "restoreOverEdit", "copyRestored", "restoreOverEdit", "read64", "write"})
             steps << Step{names.indexOf(QString::fromLatin1(name)), quint32(random())};
     }
     return dropSkippedAfter(steps);
@@ -283,6 +287,7 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
         for (int i = 0; i < s.count; ++i) {
             s.simBefore[i] = s.sim->device(i);
             s.restoredHeld[i] = simHolds(s, i, s.restoredFrom);
+            s.toldHeld[i] = simHolds(s, i, s.told[i]);
         }
         s.sim->clearRequests();
         s.steps = steps.mid(0, n + 1);

@@ -121,6 +121,13 @@ struct Session
     // A later exchange of it that failed (a refused or lacked write) leaves the device holding it,
     // and a write may carry it as it is.
     Values told[2];
+    // Of those, whether the device at `i` held each when the step began (as simHolds tells).
+    QMap<QByteArray, int> toldHeld[2];
+    // What the device told before its last restore (a procedure that changed values of the device
+    // that none of its requests carried, confirmed or not): no longer the device's unless told
+    // again since (then in `told`); kept for messages. The step of that restore, from 1.
+    Values toldBeforeRestore[2];
+    int restoreStep[2] = {0, 0};
     // What a write of this step may carry besides the device's value: the user's own edit (the
     // user's writes) and the values of a file or a like device.
     bool userWrite[2] = {false, false};

@@ -1067,6 +1067,117 @@ void stepRefuseOnce(Session &s, Random &random)
     s.faultSteps = 3;
 }
 
+namespace {
+
+// An editable value and a write carrying it beside another value the device told and nobody
+// edited; the write's number, or -1.
+int writeBeside(Session &s, Random &random, HParameter *&edited)
+{
+    HartDevice *device = s.devices[0];
+    QList<QPair<HParameter *, int>> shared;
+    s.line->read<int>(
+        [&] {
+            for (HParameter *p : editable(*device, false)) {
+                for (const HartCommand *command : device->commands) {
+                    if (command->kind != HartCommand::Write)
+                        continue;
+                    bool mine = false, other = false;
+                    for (const HartCommandData *item : command->requestItems) {
+                        const HParameter *q = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                        mine = mine || q == p;
+                        other = other || (q && q != p && !q->key.isEmpty() && !q->isChanged() &&
+                                          (q->readState == HParameter::StateRead ||
+                                           q->readState == HParameter::StateFailed));
+                    }
+                    if (mine && other) {
+                        shared << qMakePair(p, command->number);
+                        break;
+                    }
+                }
+            }
+            return 0;
+        },
+        device);
+    if (shared.isEmpty())
+        return -1;
+    const auto chosen = shared[pick(random, shared.size())];
+    edited = chosen.first;
+    return chosen.second;
+}
+
+// Types a value into `p` for the write; a note of it, empty when nothing was typed.
+QString typeBeside(Session &s, Random &random, HParameter *p)
+{
+    HartDevice *device = s.devices[0];
+    const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+    if (!value.isValid())
+        return QString();
+    typeEdit(s, p, value);
+    return QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+}
+
+} // namespace
+
+// The user types a value whose write carries values the device told beside it, and the device
+// will not answer that write once (resends off) through this step and the next: the "Записать"
+// after it leaves those values shown as failed (the device may or may not hold them).
+void stepSilentBeside(Session &s, Random &random)
+{
+    HParameter *p = nullptr;
+    const int command = writeBeside(s, random, p);
+    if (command < 0)
+        return;
+    const QString typed = typeBeside(s, random, p);
+    Failure silence = Failure::silentOnce(command);
+    silence.writesOnly = true;
+    silence.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(silence);
+    s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
+    s.resendOff = true;
+    s.faultSteps = 2;
+    s.notes << typed + QStringLiteral(", device 0 silent to %1 once, resends off").arg(command);
+}
+
+// The user reads the device (values an earlier write left failed are told again), then
+// "Записать" meets one refusal (7) of a write carrying a pending edit beside such a value, all in
+// one step: the device still holds what it told, and the program shows it so ((f)).
+void stepRefusedAfterRead(Session &s, Random &random)
+{
+    HartDevice *device = s.devices[0];
+    QList<int> commands;
+    s.line->read<int>(
+        [&] {
+            for (const HartCommand *command : device->commands) {
+                if (command->kind != HartCommand::Write || commands.contains(command->number))
+                    continue;
+                bool edit = false, failed = false;
+                for (const HartCommandData *item : command->requestItems) {
+                    const HParameter *q = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                    edit = edit || (q && q->isChanged());
+                    failed = failed || (q && !q->key.isEmpty() && !q->isChanged() && q->readState == HParameter::StateFailed);
+                }
+                if (edit && failed)
+                    commands << command->number;
+            }
+            return 0;
+        },
+        device);
+    s.line->readAll(device);
+    if (commands.isEmpty()) {
+        s.notes << QStringLiteral("read all, no write carries an edit beside a failed value");
+        return;
+    }
+    const int command = commands[pick(random, commands.size())];
+    Failure refusal = Failure::code(7, command);
+    refusal.writesOnly = true;
+    refusal.count = 1;
+    refusal.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(refusal);
+    s.faultSteps = 1;
+    s.notes << QStringLiteral("read all, device 0 refuses %1 once with 7, «Записать»").arg(command);
+    stepWrite(s, random);
+}
+
 // The device comes to hold another unit of the same kind for its PV and its range (another
 // program chose it), then the user reads it, mostly with edits pending: what a model's rule derives
 // from the unit read is the device's, never an edit, and never goes over what the device reported
@@ -1483,6 +1594,10 @@ extern const StepKind kinds[] = {
     {"restoreOverEdit", stepRestoreOverEdit, 1, 0},
     {"read64", stepRead64, 1, 0},
     {"copyRestored", stepCopyRestored, 1, 0},
+    // A write unanswered, then the device read and the next write refused in one step (at the end
+    // of every tour): what it told again stays its own.
+    {"silentBeside", stepSilentBeside, 1, 0},
+    {"refusedAfterRead", stepRefusedAfterRead, 1, 0},
 };
 extern const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
 
