@@ -1138,43 +1138,50 @@ void stepSilentBeside(Session &s, Random &random)
     s.notes << typed + QStringLiteral(", device 0 silent to %1 once, resends off").arg(command);
 }
 
-// The user reads the device (values an earlier write left failed are told again), then
+// The user reads the values an earlier write left failed (they are told again), then
 // "Записать" meets one refusal (7) of a write carrying a pending edit beside such a value, all in
 // one step: the device still holds what it told, and the program shows it so ((f)).
 void stepRefusedAfterRead(Session &s, Random &random)
 {
     HartDevice *device = s.devices[0];
-    QList<int> commands;
+    QList<QPair<int, QList<HParameter *>>> commands; // a write and the failed values it carries
     s.line->read<int>(
         [&] {
             for (const HartCommand *command : device->commands) {
-                if (command->kind != HartCommand::Write || commands.contains(command->number))
+                if (command->kind != HartCommand::Write)
                     continue;
-                bool edit = false, failed = false;
+                bool edit = false;
+                QList<HParameter *> failed;
                 for (const HartCommandData *item : command->requestItems) {
-                    const HParameter *q = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                    HParameter *q = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
                     edit = edit || (q && q->isChanged());
-                    failed = failed || (q && !q->key.isEmpty() && !q->isChanged() && q->readState == HParameter::StateFailed);
+                    if (q && !q->key.isEmpty() && !q->isChanged() && q->readState == HParameter::StateFailed)
+                        failed << q;
                 }
-                if (edit && failed)
-                    commands << command->number;
+                if (edit && !failed.isEmpty())
+                    commands << qMakePair(int(command->number), failed);
             }
             return 0;
         },
         device);
-    s.line->readAll(device);
     if (commands.isEmpty()) {
-        s.notes << QStringLiteral("read all, no write carries an edit beside a failed value");
+        s.notes << QStringLiteral("no write carries an edit beside a failed value");
         return;
     }
-    const int command = commands[pick(random, commands.size())];
+    const auto chosen = commands[pick(random, commands.size())];
+    const int command = chosen.first;
+    // Read as the page reads them: what carries them.
+    for (HParameter *q : chosen.second)
+        s.line->readBack(q, device);
     Failure refusal = Failure::code(7, command);
     refusal.writesOnly = true;
     refusal.count = 1;
     refusal.pollingAddress = s.sim->device(0).pollingAddress;
     s.sim->setFailure(refusal);
     s.faultSteps = 1;
-    s.notes << QStringLiteral("read all, device 0 refuses %1 once with 7, «Записать»").arg(command);
+    s.notes << QStringLiteral("%1 values read, device 0 refuses %2 once with 7, «Записать»")
+                   .arg(chosen.second.size())
+                   .arg(command);
     stepWrite(s, random);
 }
 
