@@ -1302,6 +1302,13 @@ bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     if (reopened)
         s.line->readAll(device);
     const Shown now = shownOf(device);
+    // The device came to hold the user's edit by the procedure (the same value typed into its
+    // window and written): nothing is left to write. (b) takes it so at a step's end; a step of
+    // more runs takes it after each, or a later run would find the edit gone.
+    for (const QByteArray &key : s.expected[0].keys()) {
+        if (!now.pending.contains(key) && now.device.contains(key) && same(now.device[key], s.expected[0][key]))
+            s.expected[0].remove(key);
+    }
     for (auto it = typed->cbegin(); it != typed->cend(); ++it) {
         s.notes.last() += QStringLiteral(", %1 = %2 typed meanwhile").arg(QString::fromLatin1(it.key()), text(it.value()));
         if (now.device.contains(it.key()) && same(now.device[it.key()], it.value()))
