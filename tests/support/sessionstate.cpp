@@ -328,7 +328,7 @@ QList<HParameter *> fileValues(HartDevice *device, bool ownKept)
 
 namespace sessions {
 
-QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &random)
+QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &random, int end)
 {
     switch (p->type()) {
     case HParameter::TypeInt: {
@@ -338,6 +338,8 @@ QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &
         const qint64 high = number->maximum();
         if (high < low)
             return QVariant();
+        if (end != 0)
+            return int(end > 0 ? high : low);
         switch (pick(random, 5)) {
         case 0:
             return int(low);
@@ -358,6 +360,8 @@ QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &
         high = qMin(high, double(std::numeric_limits<float>::max()));
         if (!(high >= low))
             return QVariant();
+        if (end != 0)
+            return double(float(end > 0 ? high : low));
         double value;
         switch (pick(random, 6)) {
         case 0:

@@ -49,7 +49,8 @@ QVariant randomValue(const HParameter *p, const HartDevice *device, Random &rand
 // A value over the whole range of the parameter's type as the page bounds it, its limits often:
 // numbers from the least to the greatest, long texts in every letter the field takes (Cyrillic
 // where any), dates from 1900 to 2155, times of the whole day.
-QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &random);
+// `end`: 1 the largest number the value takes, -1 the smallest, 0 any (other types: any).
+QVariant randomWideValue(const HParameter *p, const HartDevice *device, Random &random, int end = 0);
 // The item's bits in a data field, as '0' and '1'; empty when the field ends before them.
 QByteArray fieldBits(const QByteArray &data, const HartCommandData &item);
 // What the item puts on the wire for that value of its parameter. Under the value lock.

@@ -1313,10 +1313,11 @@ void stepOtherQuantity(Session &s, Random &random)
 }
 
 // `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
-// left (Cancel, the title bar, the stop button) before anything is set. True when a value was typed
-// into one of its windows.
+// left (Cancel, the title bar, the stop button) before anything is set; `wideInputs`: every input
+// typed over the whole range its field takes, `inputEnd` (1, -1) at the top or the bottom of it.
+// True when a value was typed into one of its windows.
 bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *chosen = nullptr,
-                  bool leaveAtOnce = false, bool wideInputs = false)
+                  bool leaveAtOnce = false, bool wideInputs = false, int inputEnd = 0)
 {
     HartDevice *device = s.devices[0];
     if (device->actions.isEmpty())
@@ -1338,7 +1339,7 @@ bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     for (int i = 0; i < presses; ++i) {
         const bool last = i == presses - 1;
         const int way = last ? lastWay : 0;
-        user.add([&user, seed, i, way, typed, windowTyped, rows, device, wideInputs](HartActionInput &record) {
+        user.add([&user, seed, i, way, typed, windowTyped, rows, device, wideInputs, inputEnd](HartActionInput &record) {
             Random own(seed + quint32(i));
             if (!rows.isEmpty() && i == 0) {
                 // Typed on the page while the procedure waits.
@@ -1357,7 +1358,7 @@ bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
                     }
                 }
             }
-            ScriptedActionWindow::edit([&record, &own, device, wideInputs, windowTyped] {
+            ScriptedActionWindow::edit([&record, &own, device, wideInputs, inputEnd, windowTyped] {
                 for (HParameter *p : qAsConst(record.parameters)) {
                     // A duration the procedure then spends reading the device (a graduation's
                     // measurement, five minutes by default and up to an hour) is typed as short as
@@ -1369,7 +1370,7 @@ bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
                         continue;
                     }
                     if (p->isWritable() && !p->isHidden() && (wideInputs || chance(own, 40))) {
-                        const QVariant value = wideInputs ? randomWideValue(p, device, own) : randomValue(p, device, own);
+                        const QVariant value = wideInputs ? randomWideValue(p, device, own, inputEnd) : randomValue(p, device, own);
                         if (value.isValid()) {
                             ModelLine::setAsEditor(p, value);
                             *windowTyped = true;
@@ -1419,6 +1420,13 @@ bool runProcedure(Session &s, Random &random, bool typeMeanwhile, HartAction *ch
     if (reopened)
         s.line->readAll(device);
     const Shown now = shownOf(device);
+    // The device came to hold the user's edit by the procedure (the same value typed into its
+    // window and written): nothing is left to write. (b) takes it so at a step's end; a step of
+    // more runs takes it after each, or a later run would find the edit gone.
+    for (const QByteArray &key : s.expected[0].keys()) {
+        if (!now.pending.contains(key) && now.device.contains(key) && same(now.device[key], s.expected[0][key]))
+            s.expected[0].remove(key);
+    }
     for (auto it = typed->cbegin(); it != typed->cend(); ++it) {
         s.notes.last() += QStringLiteral(", %1 = %2 typed meanwhile").arg(QString::fromLatin1(it.key()), text(it.value()));
         if (now.device.contains(it.key()) && same(now.device[it.key()], it.value()))
@@ -1468,8 +1476,15 @@ void stepProcedureInputs(Session &s, Random &random)
         if (names.contains(action->name))
             actions << action;
     }
-    if (!actions.isEmpty())
-        runProcedure(s, random, false, actions[pick(random, actions.size())], false, true);
+    // Each of them, its numbers typed anywhere, then at the top of what its fields take: a limit a
+    // window lacks is then passed at every seed, not at one in three. What the step's end shows is
+    // judged, so the calibration, which ends in a restart that reads everything anew, goes first.
+    std::sort(actions.begin(), actions.end(),
+              [](const HartAction *a, const HartAction *b) { return names.indexOf(a->name) > names.indexOf(b->name); });
+    for (int end : {0, 1}) {
+        for (HartAction *action : qAsConst(actions))
+            runProcedure(s, random, false, action, false, true, end);
+    }
 }
 
 void stepTypeDuringProcedure(Session &s, Random &random)
