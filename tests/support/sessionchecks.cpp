@@ -284,11 +284,13 @@ QString carried(HartCommandData &item, const QByteArray &data)
 
 // The values the simulated device never reports: a read of the model carries the value in its
 // reply, and the device's reply ends before it (a HART 5 device's command 0 has no reply
-// preambles); no other read of the model may carry it. The number the program shows for such a
-// value is its own starting value, not the device's. Under the value lock.
+// preambles) or the device lacks that read altogether (a final assembly number without 16); no
+// other read of the model may carry it. The number the program shows for such a value is its own
+// starting value, not the device's. Under the value lock.
 QSet<QByteArray> untoldKeys(Session &s, int i)
 {
     HartDevice *device = s.devices[i];
+    const QSet<int> lacking = s.sim->device(i).lackingCommands;
     QSet<QByteArray> cut, told;
     for (HartCommand *command : device->commands) {
         if (command->kind != HartCommand::Read)
@@ -298,13 +300,16 @@ QSet<QByteArray> untoldKeys(Session &s, int i)
         SimReply reply;
         if (plain)
             reply = s.sim->answer(i, command->number, data);
-        // A read the device does not answer as asked now tells nothing either way.
+        // A read the device does not answer as asked now tells nothing either way (an armed
+        // fault passes), unless the device has no such command at all.
         const bool known = plain && !reply.silent && (reply.responseCode == 0 || Failure::isWarning(reply.responseCode));
+        const bool lacked = lacking.contains(command->number);
         for (HartCommandData *item : command->responseItems) {
             const QByteArray key = item->parameter ? item->parameter->key : QByteArray();
             if (key.isEmpty())
                 continue;
-            if (known && fieldBits(reply.data, *item).isEmpty())
+            // The polling address the device answers at is its word, whichever read lacks it.
+            if ((lacked && key != "infoCommon.device_address") || (known && fieldBits(reply.data, *item).isEmpty()))
                 cut.insert(key);
             else
                 told.insert(key);
@@ -791,7 +796,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                             const bool editPending = s.before[i].pending.contains(key);
                             const QByteArray edit =
                                 editPending ? encoded(*item, s.before[i].pending[key]) : QByteArray();
-                            if (editPending && s.userWrite[i]) {
+                            if (editPending && s.userWrite[i] && !s.copyWrite[i]) {
                                 allowed << edit;
                                 fits = fits || sent == edit;
                             }
@@ -804,13 +809,14 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                   !(s.taken[i].contains(key) && encoded(*item, s.taken[i][key]) == edit) &&
                                                   !(s.told[i].contains(key) && encoded(*item, s.told[i][key]) == edit);
                             // A value the device never reports goes out only as someone chose it:
-                            // the user's edit in the user's own write, a number a device took from
+                            // the user's edit in the user's own write (not in a copy, which sets
+                            // the like device's edits aside), a number a device took from
                             // a write (the one the copy or the file came from, or this one), or a
                             // procedure's. The number shown for it is none of these.
                             if (untold.contains(key) && !s.procedureStep && !s.forced.contains(key)) {
                                 const bool loaded = s.loadedUntold[i].contains(key) &&
                                                     encoded(*item, s.loadedUntold[i][key]) == sent;
-                                const bool chosen = (editPending && s.userWrite[i] && sent == edit) ||
+                                const bool chosen = (editPending && s.userWrite[i] && !s.copyWrite[i] && sent == edit) ||
                                                     (loaded && s.userWrite[i]) ||
                                                     s.confirmedUntold[i].value(key).contains(sent) ||
                                                     (s.taken[i].contains(key) &&

@@ -84,23 +84,29 @@ QList<SessionPlayer::Target> SessionPlayer::targets()
                        line.add(SimulatedDevice::other(1, 0x26, 0x2618, 0x0C0002));
                    },
                    [] { return SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0001); }};
-    list << Target{QStringLiteral("hart5"), [](ModelLine &line) {
-                       line.add(SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0003));
-                       line.add(SimulatedDevice::hart5(1, 0x26, 0x18, 0x0C0004));
+    // What a device never reports it may hold as any number, not the one the program starts with:
+    // the HART 5 devices' reply preambles, the lacking devices' final assembly numbers.
+    const auto hart5 = [](int address, quint32 id) {
+        SimulatedDevice device = SimulatedDevice::hart5(address, 0x26, 0x18, id);
+        device.replyPreambles = quint8(7 + address);
+        return device;
+    };
+    list << Target{QStringLiteral("hart5"), [hart5](ModelLine &line) {
+                       line.add(hart5(0, 0x0C0003));
+                       line.add(hart5(1, 0x0C0004));
                    },
-                   [] { return SimulatedDevice::hart5(0, 0x26, 0x18, 0x0C0003); }};
-    list << Target{QStringLiteral("lacking"), [](ModelLine &line) {
-                       for (int address = 0; address < 2; ++address) {
-                           SimulatedDevice device = SimulatedDevice::other(address, 0x26, 0x2618, 0x0C0005 + address);
-                           device.lackingCommands = {14, 16};
-                           line.add(device);
-                       }
+                   [hart5] { return hart5(0, 0x0C0003); }};
+    const auto lacking = [](int address) {
+        SimulatedDevice device = SimulatedDevice::other(address, 0x26, 0x2618, quint32(0x0C0005 + address));
+        device.lackingCommands = {14, 16};
+        device.finalAssembly = quint32(0x31A5 + address);
+        return device;
+    };
+    list << Target{QStringLiteral("lacking"), [lacking](ModelLine &line) {
+                       for (int address = 0; address < 2; ++address)
+                           line.add(lacking(address));
                    },
-                   [] {
-                       SimulatedDevice device = SimulatedDevice::other(0, 0x26, 0x2618, 0x0C0005);
-                       device.lackingCommands = {14, 16};
-                       return device;
-                   }};
+                   [lacking] { return lacking(0); }};
     return list;
 }
 
@@ -281,6 +287,7 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
             for (auto it = s.before[i].device.cbegin(); it != s.before[i].device.cend(); ++it)
                 s.told[i].insert(it.key(), it.value());
             s.userWrite[i] = false;
+            s.copyWrite[i] = false;
             s.taken[i].clear();
             s.loadedUntold[i].clear();
         }

@@ -27,7 +27,9 @@ class ModelLine;
 //   (t) a test left some way puts the device back in its normal work (the simulator's memory);
 //   (c) a request carries nothing foreign: the device's value (also one it reported before a later
 //       exchange of it failed), a procedure's value or its window's input, the values of a file or a like device being copied, or (in the user's own writes
-//       only) the user's edit.
+//       only, which a copy into the like device is not for that device's own edits) the user's
+//       edit; a value the device never reports (a field its reply lacks, a read it lacks) only as
+//       someone chose it.
 //   (o) a value a factory restore changed on the device goes back to a device only as someone
 //       chose it (the simulator's memory before and after the restore, and its record of requests).
 // A session is a list of steps, each with its own seed, so that a shorter list replays the rest

@@ -132,6 +132,9 @@ struct Session
     // What a write of this step may carry besides the device's value: the user's own edit (the
     // user's writes) and the values of a file or a like device.
     bool userWrite[2] = {false, false};
+    // The write is a copy into the like device ("Запись выбранных настроек"): the device's own
+    // pending edits are set aside, no part of it; what it may carry is the copy's (`taken`).
+    bool copyWrite[2] = {false, false};
     Values taken[2];
     QSet<QByteArray> forced; // the values the procedures' windows showed
     // For a value the device never reports: the numbers (as bits on the wire) it took in a write.

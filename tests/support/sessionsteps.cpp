@@ -392,6 +392,7 @@ void writeLike(Session &s, bool readFirst)
     s.devices[0]->measureEnabled = true;
     s.devices[1]->measureEnabled = true;
     s.userWrite[1] = true;
+    s.copyWrite[1] = true;
     s.taken[1] = s.before[0].device;
     // Unread, the copy goes as the program starts it: the source's read for the write first.
     const bool done = readFirst ? portAction(s, s.devices[0], QString(), HartPortActions::writeSelected)
