@@ -245,6 +245,18 @@ void TestSessions::replays_data()
     for (const char *model : {"0xEB08", "0xEB0C", "0xEB1C", "0xEB11"})
         QTest::newRow(QByteArray("restore unconfirmed ").append(model).constData())
             << QString::fromLatin1(model) << QStringLiteral("restoreLost:1");
+    // ОСТРА-А1: a serial number written into the service block, then the factory restore, its reply
+    // lost: the factory copy's serial number is the device id again, and the program kept talking
+    // to the old long address and showing the old number.
+    QTest::newRow("serial number back by a restore 0xEB1C")
+        << "0xEB1C" << "procedure:1507872818 write:3736368762 procedureInputs:1279922414 restoreLost:2073737991";
+    // ОСТРА-А1: a range edit equal to what the restored device holds, copied into the like device:
+    // the copy carried the source's value (the checker took the source's page, which had forgotten
+    // it, for the source).
+    QTest::newRow("copy of a value the restore left 0xEB1C")
+        << "0xEB1C"
+        << "edit:3960702101 edit:1040864343 edit:60104643 unitRefused:3345670821 write:1222497897 write:334130063 "
+           "edit:760351664 edit:3459105013 restoreLost:4086062234 copyRestored:4014433591";
     // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
     // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
     QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";

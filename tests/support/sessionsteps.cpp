@@ -394,6 +394,9 @@ void writeLike(Session &s, bool readFirst)
     s.userWrite[1] = true;
     s.copyWrite[1] = true;
     s.taken[1] = s.before[0].device;
+    // Which of the source's edits the like device held already, as its memory says: its page may
+    // not show them (unread, or forgotten after a restore).
+    const QMap<QByteArray, int> likeHeld = simHolds(s, 1, s.before[0].pending);
     // Unread, the copy goes as the program starts it: the source's read for the write first.
     const bool done = readFirst ? portAction(s, s.devices[0], QString(), HartPortActions::writeSelected)
                                 : s.line->writeIntoLikeDevices(s.devices[0]);
@@ -407,12 +410,14 @@ void writeLike(Session &s, bool readFirst)
     copyLeftPending(s, done);
     // What the like device took is what the source holds, never the source's edit.
     const Shown like = shownOf(s.devices[1]);
+    // The source may hold its edit's number by now (a restore moved it there): its memory says.
+    const QMap<QByteArray, int> sourceHeld = simHolds(s, 0, s.before[0].pending);
     for (auto it = s.before[0].pending.cbegin(); it != s.before[0].pending.cend(); ++it) {
         const QVariant held = s.before[0].device.value(it.key());
         // A value the like device already held (its own assembly number equal to the edit) went nowhere.
-        const bool heldBefore = same(s.before[1].device.value(it.key()), it.value());
+        const bool heldBefore = same(s.before[1].device.value(it.key()), it.value()) || likeHeld.value(it.key()) == 1;
         if (like.device.contains(it.key()) && same(like.device[it.key()], it.value()) && !same(held, it.value()) &&
-            !heldBefore)
+            !heldBefore && sourceHeld.value(it.key()) != 1)
             s.fail(QStringLiteral("write into like devices: %1 = %2 went over, the source holds %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()), text(held)));
     }

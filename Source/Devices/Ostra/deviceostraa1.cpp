@@ -157,7 +157,11 @@ bool DeviceOstraA1::runRestoreFactory(HartAction &action)
     if (!ask(input))
         return false;
     int progress = 0;
-    return readAnewAfter(sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional));
+    const bool done = sendDelayed(136, &progress, 30, 70, 100, DelayedStart::Optional);
+    // The factory copy holds a serial number, and the serial number is the device id: the long
+    // address may have changed, also when the reply was lost. Its answer changes nothing of the outcome.
+    reidentify(&progress, 100);
+    return readAnewAfter(done);
 }
 
 bool DeviceOstraA1::runSerialNumber(HartAction &action)
