@@ -186,7 +186,8 @@ void TestOstraA1EndToEnd::factoryConfiguration()
     line.clear();
     line.user().add(User::press(HartActionInput::KeyRestore));
     QVERIFY(line.run(QStringLiteral("Восстановить заводскую конфигурацию")));
-    QCOMPARE(line.commands(), QList<int>{136});
+    // The copy's serial number is the device id again: the device is found anew by its polling address.
+    QCOMPARE(line.commands(), (QList<int>{136, 0}));
     QCOMPARE(state(line, SimOstraA1::par), par);
 }
 

@@ -1,6 +1,7 @@
 #include "hartactiontarget.h"
 #include "hartdevicebuilder.h"
 #include "hartdevicekey.h"
+#include "hartportactions.h"
 #include "hartdeviceserialentry.h"
 #include "harthandler.h"
 #include "hartresponsecode.h"
@@ -121,6 +122,8 @@ private slots:
     void serialNumberEntryMissing();
     void serialNumbersLeaveOutWithReason_data();
     void serialNumbersLeaveOutWithReason();
+    void copyTakesOnlyDeviceValues_data();
+    void copyTakesOnlyDeviceValues();
 
 private:
     std::unique_ptr<LogRecorder> m_log;
@@ -641,4 +644,34 @@ void TestPortActions::serialNumbersLeaveOutWithReason()
 }
 
 QTEST_GUILESS_MAIN(TestPortActions)
+// What a copy or a file takes from a device is the device's value, whatever else shows there: the
+// user's edit and a value set without being the device's (a procedure's, say) alike; each comes
+// back after, the edit still the user's.
+void TestPortActions::copyTakesOnlyDeviceValues_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("the user's edit") << true;
+    QTest::newRow("a value nobody typed") << false;
+}
+
+void TestPortActions::copyTakesOnlyDeviceValues()
+{
+    QFETCH(bool, edit);
+    ParameterInt p(nullptr, 0, 100, 1);
+    p.setValue(10);
+    p.commit();
+    p.setValue(40);
+    if (edit)
+        p.markEdited();
+    QCOMPARE(p.isChanged(), edit);
+    {
+        const DeviceValuesOnly held({&p});
+        QCOMPARE(p.value(), 10);
+        QVERIFY(!p.differs());
+        QCOMPARE(held.edited().contains(&p), edit);
+    }
+    QCOMPARE(p.value(), 40);
+    QCOMPARE(p.isChanged(), edit);
+}
+
 #include "tst_portactions.moc"
