@@ -257,6 +257,11 @@ void TestSessions::replays_data()
         << "0xEB1C"
         << "edit:3960702101 edit:1040864343 edit:60104643 unitRefused:3345670821 write:1222497897 write:334130063 "
            "edit:760351664 edit:3459105013 restoreLost:4086062234 copyRestored:4014433591";
+    // ТРЕЛ-К: after a confirmed restore, a write the device leaves unanswered: 129 carries the
+    // output type the read just before it told (the checker took only values shown as read after
+    // the step, and the silent write left it failed).
+    QTest::newRow("read again before a silent write after a restore 0xEB19")
+        << "0xEB19" << "editWide:2024395146 restoreOverEdit:428051123 fault:108673837 write:35451930";
     // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
     // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
     QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";

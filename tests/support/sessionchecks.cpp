@@ -724,6 +724,9 @@ void check(Session &s, const QList<SimRequest> &requests)
             // The first request of the step whose success reply told each value (a read's reply;
             // one a hook reads, a memory block, tells all its values).
             QMap<QByteArray, int> toldAt;
+            // What each read of the step told, in order: a value read again before a write is the
+            // device's for it, though the write's failure leaves it unconfirmed after the step.
+            QMap<QByteArray, QList<QPair<int, QByteArray>>> toldBits;
             // The values some read of the model tells: the others (a write-only unit that goes
             // along with its value) no reply can tell again after a restore.
             QSet<QByteArray> readable;
@@ -748,6 +751,9 @@ void check(Session &s, const QList<SimRequest> &requests)
                         if (!key.isEmpty() && !toldAt.contains(key) &&
                             (command->responseHook || !fieldBits(request.replyData, *item).isEmpty()))
                             toldAt.insert(key, r);
+                        const QByteArray bits = key.isEmpty() ? QByteArray() : fieldBits(request.replyData, *item);
+                        if (!bits.isEmpty())
+                            toldBits[key].append(qMakePair(r, bits));
                     }
                 }
             }
@@ -792,6 +798,18 @@ void check(Session &s, const QList<SimRequest> &requests)
                                     allowed << encoded(*item, values->value(key));
                                     fits = fits || sameOnWire(*item, request.data, values->value(key));
                                 }
+                            }
+                            // The last read of the step before this request that told the value.
+                            QByteArray readBefore;
+                            for (const auto &told : toldBits.value(key)) {
+                                if (told.first < r)
+                                    readBefore = told.second;
+                            }
+                            if (readBefore.isEmpty() && !s.told[i].contains(key))
+                                readBefore = s.toldWire[i].value(key);
+                            if (!readBefore.isEmpty()) {
+                                allowed << readBefore;
+                                fits = fits || sent == readBefore;
                             }
                             const bool editPending = s.before[i].pending.contains(key);
                             const QByteArray edit =
@@ -867,6 +885,8 @@ void check(Session &s, const QList<SimRequest> &requests)
                         found << best.first();
                 }
             }
+            for (auto it = toldBits.cbegin(); it != toldBits.cend(); ++it)
+                s.toldWire[i].insert(it.key(), it.value().last().second);
         }
         // The checker's account of the numbers a device took for a value it never reports: what a
         // write it answered with success carried.
@@ -924,6 +944,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                 }
             }
             const QMap<QByteArray, int> holds = simHolds(s, i, s.told[i]);
+            // (toldWire is renewed below, after a restore seen here forgets it.)
             QStringList changed;
             for (auto it = holds.cbegin(); it != holds.cend(); ++it) {
                 if (it.value() == 0 && s.toldHeld[i].value(it.key(), -1) == 1 && !written.contains(it.key()) &&
@@ -934,6 +955,7 @@ void check(Session &s, const QList<SimRequest> &requests)
                 s.toldBeforeRestore[i] = s.told[i];
                 s.restoreStep[i] = s.steps.size();
                 s.told[i].clear();
+                s.toldWire[i].clear();
                 if (qEnvironmentVariableIsSet("SESSIONS_DEBUG"))
                     qInfo("%s restored: %s changed untold", qPrintable(who), qPrintable(changed.join(QLatin1Char(' '))));
             }

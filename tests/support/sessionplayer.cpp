@@ -284,8 +284,10 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
         for (int i = 0; i < s.count; ++i) {
             s.before[i] = shownOf(s.devices[i]);
             s.before[i].pending = s.edits(i, s.before[i].pending);
-            for (auto it = s.before[i].device.cbegin(); it != s.before[i].device.cend(); ++it)
+            for (auto it = s.before[i].device.cbegin(); it != s.before[i].device.cend(); ++it) {
                 s.told[i].insert(it.key(), it.value());
+                s.toldWire[i].remove(it.key());
+            }
             s.userWrite[i] = false;
             s.copyWrite[i] = false;
             s.taken[i].clear();

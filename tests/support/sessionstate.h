@@ -122,6 +122,10 @@ struct Session
     // A later exchange of it that failed (a refused or lacked write) leaves the device holding it,
     // and a write may carry it as it is.
     Values told[2];
+    // The bits a read's reply last carried of a value that the program showed as failed after
+    // (a write carrying it went unanswered): the device told it all the same. A value in `told`
+    // again drops out.
+    QMap<QByteArray, QByteArray> toldWire[2];
     // Of those, whether the device at `i` held each when the step began (as simHolds tells).
     QMap<QByteArray, int> toldHeld[2];
     // What the device told before its last restore (a procedure that changed values of the device
