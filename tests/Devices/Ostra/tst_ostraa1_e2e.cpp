@@ -187,7 +187,8 @@ void TestOstraA1EndToEnd::factoryConfiguration()
     line.clear();
     line.user().add(User::press(HartActionInput::KeyRestore));
     QVERIFY(line.run(QStringLiteral("Восстановить заводскую конфигурацию")));
-    QCOMPARE(line.commands(), QList<int>{136});
+    // The restored copy holds a serial number: the transmitter is found again by its polling address.
+    QCOMPARE(line.commands(), (QList<int>{136, 0}));
     QCOMPARE(state(line, SimOstraA1::par), par);
 }
 
