@@ -61,6 +61,7 @@ private slots:
     void factoryConfiguration();
     void serialNumber();
     void restoreStoppedFindsDeviceAgain();
+    void serialNumberReplyLost();
     void batchSerialNumbers();
     void serviceParameters();
     void calibration();
@@ -246,6 +247,31 @@ void TestOstraA1EndToEnd::restoreStoppedFindsDeviceAgain()
     line.clear();
     QVERIFY(line.readMenu(QStringLiteral("Информация")));
     QCOMPARE(line.value(device->infoCommon.info_serial_number), QVariant(0x000101));
+}
+
+// The transmitter took the new number but its reply was lost: it answers under the new long
+// address only, so the program finds it again by its polling address all the same.
+void TestOstraA1EndToEnd::serialNumberReplyLost()
+{
+    ModelLine line;
+    line.addModel(SimOstraA1::deviceType, 0, 0x000101);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceOstraA1>();
+    const SimHandler write = line.sim.device(0).handlers.value(126);
+    setHandler(line, 126, [write](SimulatedDevice &d, const QByteArray &data) {
+        SimReply reply = write(d, data);
+        reply.silent = true;
+        return reply;
+    });
+    line.user().add(User::edit([device] { device->blocks.calib_par_bSerialNum->setValue(0xABCDEF); }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
+    QVERIFY(!line.run(QStringLiteral("Запись серийного номера")));
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0xABCDEF));
+    setHandler(line, 126, write);
+
+    line.clear();
+    QVERIFY(line.readMenu(QStringLiteral("Информация")));
+    QCOMPARE(line.value(device->infoCommon.info_serial_number), QVariant(0xABCDEF));
 }
 
 // The group write gives every transmitter its own number, not the one its block held.
