@@ -324,6 +324,10 @@ bool HartDeviceCommon::pause(qint64 ms)
 bool HartDeviceCommon::reidentify(int *progress, int progressEnd)
 {
     const FrameModeScope shortFrame(*protocol, HartProtocol::ShortAddress);
+    // After a stop too: the device may answer under its new long address already, and every
+    // later command would go to the old one.
+    if (handler && handler->isInterrupted())
+        return handler->restoreCommand(this, findCommand(0));
     return send(0, progress, progressEnd);
 }
 

@@ -189,11 +189,12 @@ bool DeviceOstraA1::runSerialNumber(HartAction &action)
     if (!ask(input))
         return false;
     progress = 0;
-    if (!send(blocks.parWrite(*this), &progress, 50))
-        return readAnewAfter(false);
+    const bool written = send(blocks.parWrite(*this), &progress, 50);
     // The long address is built from the serial number: find the device again by its polling
-    // address. Its answer changes nothing of the outcome.
+    // address, also when the reply was lost. Its answer changes nothing of the outcome.
     reidentify(&progress, 100);
+    if (!written)
+        return readAnewAfter(false);
     setMenuInitState(false);
     return true;
 }

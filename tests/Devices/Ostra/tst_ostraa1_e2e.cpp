@@ -60,6 +60,8 @@ private slots:
     void zeroSet();
     void factoryConfiguration();
     void serialNumber();
+    void restoreStoppedFindsDeviceAgain();
+    void serialNumberReplyLost();
     void batchSerialNumbers();
     void serviceParameters();
     void calibration();
@@ -212,6 +214,63 @@ void TestOstraA1EndToEnd::serialNumber()
     line.clear();
     QVERIFY(line.readMenu(QStringLiteral("Информация")));
     QVERIFY(line.sim.requests().last().longFrame);
+    QCOMPARE(line.value(device->infoCommon.info_serial_number), QVariant(0xABCDEF));
+}
+
+// A stop while the transmitter restores its factory copy: the copy's serial number, and with it
+// the long address, may be back already; the program finds the transmitter again all the same.
+void TestOstraA1EndToEnd::restoreStoppedFindsDeviceAgain()
+{
+    ModelLine line;
+    line.addModel(SimOstraA1::deviceType, 0, 0x000101);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceOstraA1>();
+    line.user().add(User::press(HartActionInput::KeySave));
+    QVERIFY(line.run(QStringLiteral("Сохранить заводскую конфигурацию")));
+    line.newUser().add(User::edit([device] { device->blocks.calib_par_bSerialNum->setValue(0xABCDEF); }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
+    QVERIFY(line.run(QStringLiteral("Запись серийного номера")));
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0xABCDEF));
+
+    PortRunner *port = &line.port();
+    line.sim.setRequestHook([port](const SimRequest &request) {
+        if (request.command == 136)
+            port->interrupt();
+    });
+    line.newUser().add(User::press(HartActionInput::KeyRestore));
+    bool interrupted = false;
+    QVERIFY(!line.run(QStringLiteral("Восстановить заводскую конфигурацию"), &interrupted));
+    line.sim.setRequestHook({});
+    QVERIFY(interrupted);
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0x000101));
+
+    line.clear();
+    QVERIFY(line.readMenu(QStringLiteral("Информация")));
+    QCOMPARE(line.value(device->infoCommon.info_serial_number), QVariant(0x000101));
+}
+
+// The transmitter took the new number but its reply was lost: it answers under the new long
+// address only, so the program finds it again by its polling address all the same.
+void TestOstraA1EndToEnd::serialNumberReplyLost()
+{
+    ModelLine line;
+    line.addModel(SimOstraA1::deviceType, 0, 0x000101);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceOstraA1>();
+    const SimHandler write = line.sim.device(0).handlers.value(126);
+    setHandler(line, 126, [write](SimulatedDevice &d, const QByteArray &data) {
+        SimReply reply = write(d, data);
+        reply.silent = true;
+        return reply;
+    });
+    line.user().add(User::edit([device] { device->blocks.calib_par_bSerialNum->setValue(0xABCDEF); }));
+    line.user().add(User::press(HartActionInput::KeyWrite));
+    QVERIFY(!line.run(QStringLiteral("Запись серийного номера")));
+    QCOMPARE(line.sim.device(0).deviceId, quint32(0xABCDEF));
+    setHandler(line, 126, write);
+
+    line.clear();
+    QVERIFY(line.readMenu(QStringLiteral("Информация")));
     QCOMPARE(line.value(device->infoCommon.info_serial_number), QVariant(0xABCDEF));
 }
 
