@@ -262,6 +262,11 @@ void TestSessions::replays_data()
     // the step, and the silent write left it failed).
     QTest::newRow("read again before a silent write after a restore 0xEB19")
         << "0xEB19" << "editWide:2024395146 restoreOverEdit:428051123 fault:108673837 write:35451930";
+    // ТРЕЛ-А: an edit, a restore whose reply was lost, the write of the edit unanswered, then the
+    // file into the like device: the file holds what the read before the write told, under the
+    // edit (the checker knew such a value only without an edit).
+    QTest::newRow("told value under an edit, file into the like device 0xEB0C")
+        << "0xEB0C" << "edit:1224911701 restoreLost:2102540226 oddList:1390973976 write:3105892114 saveLoadLike:3835338417";
     // ОСТРА-В: another program left QV in an odd unit, then a zero set; the simulated device had put
     // the unit into QV's slot only, and the zero set brought back the unit of the variable QV shows.
     QTest::newRow("odd QV unit, then a zero set 0xEB0F") << "0xEB0F" << "oddList:3048070251 procedure:3861659516";

@@ -208,12 +208,11 @@ void saveAndLoad(Session &s, int into)
     }
     Values saved = shownOf(s.devices[0]).device;
     // A value the device told whose last write failed (unanswered) is still the device's as it
-    // told it, and the file keeps it.
+    // told it, and the file keeps it, under the user's edit too.
     s.line->read<int>(
         [&] {
             for (const HParameter *p : parametersOf(*s.devices[0])) {
-                if (p->readState == HParameter::StateFailed && p->testFlag(HParameter::FlagTold) && !p->isChanged() &&
-                    !p->isMeasured())
+                if (p->readState == HParameter::StateFailed && p->testFlag(HParameter::FlagTold) && !p->isMeasured())
                     saved.insert(p->key, ModelLine::valueOf(p, true));
             }
             return 0;
