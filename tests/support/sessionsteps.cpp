@@ -1021,62 +1021,11 @@ void stepFault64(Session &s, Random &)
     s.faultSteps = 2;
 }
 
-// The device refuses (7 or 16) one write request only, through this step and the next: one
-// "Записать" meets the refusal, the one after goes through with what is still pending. The refused
-// request carries a value the user typed beside values the user left as the device holds them:
-// those stay the device's, and only the edit fails.
-void stepRefuseOnce(Session &s, Random &random)
-{
-    HartDevice *device = s.devices[0];
-    QList<QPair<HParameter *, int>> shared; // an editable value and a write carrying another one
-    s.line->read<int>(
-        [&] {
-            for (HParameter *p : editable(*device, false)) {
-                for (const HartCommand *command : device->commands) {
-                    if (command->kind != HartCommand::Write)
-                        continue;
-                    bool mine = false, other = false;
-                    for (const HartCommandData *item : command->requestItems) {
-                        const HParameter *q = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
-                        mine = mine || q == p;
-                        other = other || (q && q != p && !q->key.isEmpty() && q->readState == HParameter::StateRead &&
-                                          !q->isChanged());
-                    }
-                    if (mine && other) {
-                        shared << qMakePair(p, command->number);
-                        break;
-                    }
-                }
-            }
-            return 0;
-        },
-        device);
-    int command = -1;
-    QString typed;
-    if (!shared.isEmpty()) {
-        const auto chosen = shared[pick(random, shared.size())];
-        const QVariant value = s.line->read<QVariant>([&] { return randomValue(chosen.first, device, random); }, device);
-        if (value.isValid()) {
-            typeEdit(s, chosen.first, value);
-            typed = QStringLiteral("%1 = %2, ").arg(QString::fromLatin1(chosen.first->key), text(value));
-            command = chosen.second;
-        }
-    }
-    Failure fault = Failure::code(quint8(chance(random, 50) ? 7 : 16), command);
-    fault.writesOnly = true;
-    fault.count = 1;
-    fault.pollingAddress = s.sim->device(0).pollingAddress;
-    s.sim->setFailure(fault);
-    s.notes << typed + (command < 0 ? QStringLiteral("device 0 refuses its next write with %1").arg(fault.responseCode)
-                                    : QStringLiteral("device 0 refuses its next %1 with %2").arg(command).arg(fault.responseCode));
-    s.faultSteps = 3;
-}
-
 namespace {
 
 // An editable value and a write carrying it beside another value the device told and nobody
-// edited; the write's number, or -1.
-int writeBeside(Session &s, Random &random, HParameter *&edited)
+// edited (`failedToo`: or whose last exchange of it failed since); the write's number, or -1.
+int writeBeside(Session &s, Random &random, HParameter *&edited, bool failedToo)
 {
     HartDevice *device = s.devices[0];
     QList<QPair<HParameter *, int>> shared;
@@ -1092,7 +1041,7 @@ int writeBeside(Session &s, Random &random, HParameter *&edited)
                         mine = mine || q == p;
                         other = other || (q && q != p && !q->key.isEmpty() && !q->isChanged() &&
                                           (q->readState == HParameter::StateRead ||
-                                           q->readState == HParameter::StateFailed));
+                                           (failedToo && q->readState == HParameter::StateFailed)));
                     }
                     if (mine && other) {
                         shared << qMakePair(p, command->number);
@@ -1123,13 +1072,39 @@ QString typeBeside(Session &s, Random &random, HParameter *p)
 
 } // namespace
 
+// The device refuses (7 or 16) one write request only, through this step and the next: one
+// "Записать" meets the refusal, the one after goes through with what is still pending. The refused
+// request carries a value the user typed beside values the user left as the device holds them:
+// those stay the device's, and only the edit fails.
+void stepRefuseOnce(Session &s, Random &random)
+{
+    HParameter *p = nullptr;
+    int command = writeBeside(s, random, p, false);
+    QString typed;
+    if (command >= 0) {
+        typed = typeBeside(s, random, p);
+        if (typed.isEmpty())
+            command = -1;
+        else
+            typed += QStringLiteral(", ");
+    }
+    Failure fault = Failure::code(quint8(chance(random, 50) ? 7 : 16), command);
+    fault.writesOnly = true;
+    fault.count = 1;
+    fault.pollingAddress = s.sim->device(0).pollingAddress;
+    s.sim->setFailure(fault);
+    s.notes << typed + (command < 0 ? QStringLiteral("device 0 refuses its next write with %1").arg(fault.responseCode)
+                                    : QStringLiteral("device 0 refuses its next %1 with %2").arg(command).arg(fault.responseCode));
+    s.faultSteps = 3;
+}
+
 // The user types a value whose write carries values the device told beside it, and the device
 // will not answer that write once (resends off) through this step and the next: the "Записать"
 // after it leaves those values shown as failed (the device may or may not hold them).
 void stepSilentBeside(Session &s, Random &random)
 {
     HParameter *p = nullptr;
-    const int command = writeBeside(s, random, p);
+    const int command = writeBeside(s, random, p, true);
     if (command < 0)
         return;
     const QString typed = typeBeside(s, random, p);
