@@ -142,6 +142,11 @@ void TestSessions::replays_data()
     QTest::newRow("PV unit written with a new PV assignment 0xEB0F")
         << QStringLiteral("0xEB0F")
         << QStringLiteral("edit:1638896468 otherQuantity:1877356205 readAll:3936454497 write:3212918110");
+    // ОСТРА-В: a pressure unit typed (the range followed it), the PV moved to the level, then to the
+    // flow, and the flow's unit typed: the range went out in the pressure unit after the device took
+    // the flow's.
+    QTest::newRow("range edit left in a pressure unit 0xEB0F")
+        << QStringLiteral("0xEB0F") << QStringLiteral("otherQuantity:2850511919 otherQuantity:2850511919 write:1626606323");
     // A unit write the device took changed its limits, range and the variables' units (44 on
     // ОСТРА-А1, ОСТРА-А2, ФЕНН-А; 51 on ОСТРА-В; 53 on the others), and none of it was read back.
     const QString unitWrite =

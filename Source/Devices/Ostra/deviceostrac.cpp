@@ -207,11 +207,26 @@ void DeviceOstraC::buildParameters()
 
     registerUnitRules();
 
-    addUserChangeRule(pvUnit, [this] {
-        // Only a pressure converts the range; a flow or level range stays as the device keeps it.
+    // The device keeps its range in the PV's unit: a range edit goes out in the unit chosen for the
+    // PV, also one left from a pressure unit chosen before the PV's quantity changed.
+    const auto rangePending = [this] {
+        const DeviceParameterInfoCommon &range = infoCommon;
+        return range.info_pv_range_units->isChanged() || range.info_pv_range_val_hi->isChanged() ||
+               range.info_pv_range_val_lo->isChanged();
+    };
+    addUserChangeRule(pvUnit, [this, pvUnit, rangePending] {
+        // Only a pressure converts the range; a flow or level range keeps its numbers.
         if (shared.measure_pv_mode->value() == 0)
-            applyPressureUnitChange(*this, variableByCode(246).prUnits);
+            applyPressureUnitChange(*this, pvUnit);
+        if (rangePending() && infoCommon.info_pv_range_units->value() != pvUnit->value())
+            putRangeInUnit(*this, pvUnit);
     });
+    for (HParameter *bound : std::initializer_list<HParameter *>{info.info_pv_range_val_hi, info.info_pv_range_val_lo}) {
+        addUserChangeRule(bound, [this, pvUnit] {
+            if (pvUnit->isChanged() && infoCommon.info_pv_range_units->value() != pvUnit->value())
+                putRangeInUnit(*this, pvUnit);
+        });
+    }
 }
 
 void DeviceOstraC::registerUnitRules()

@@ -90,13 +90,19 @@ void applyPressureUnitChange(HartDeviceCommon &device, ParameterEnum *pressureUn
     const double factor = pressureUnitFactor(oldIndex, newIndex);
     info.info_pv_range_val_hi->setValue(float(double(info.info_pv_range_val_hi->value) * factor));
     info.info_pv_range_val_lo->setValue(float(double(info.info_pv_range_val_lo->value) * factor));
-    rangeUnits->setValue(pressureUnit->value());
+    putRangeInUnit(device, pressureUnit);
+}
+
+void putRangeInUnit(HartDeviceCommon &device, ParameterEnum *unit)
+{
+    ParameterEnum *rangeUnits = device.infoCommon.info_pv_range_units;
+    rangeUnits->setValue(unit->value());
     // The range unit's rules copy it into the pressure unit as the device's: what the device holds
     // stays its own, the chosen unit stays the user's edit.
-    const qint16 held = pressureUnit->deviceValue();
+    const qint16 held = unit->deviceValue();
     for (const HartRule *rule : qAsConst(device.referenceRules)) {
         if (rule->parameter == rangeUnits && rule->function)
             rule->function();
     }
-    pressureUnit->setStoredValue(held);
+    unit->setStoredValue(held);
 }

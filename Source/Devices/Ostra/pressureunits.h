@@ -30,3 +30,6 @@ double pressureUnitFactor(int from, int to);
 // unit, sets the range unit and runs its reference rules, and leaves the unit marked changed so
 // the next write of changed values sends it. Nothing happens before the range has been read.
 void applyPressureUnitChange(HartDeviceCommon &device, ParameterEnum *pressureUnit);
+// Sets the range unit to `unit`'s value (no conversion) and runs the range unit's reference rules;
+// `unit` keeps the value the device holds.
+void putRangeInUnit(HartDeviceCommon &device, ParameterEnum *unit);

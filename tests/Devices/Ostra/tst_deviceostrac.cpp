@@ -82,6 +82,8 @@ private slots:
     void unitTexts();
     void rangeConversionOnlyForPressure_data();
     void rangeConversionOnlyForPressure();
+    void rangeEditInPvUnit_data();
+    void rangeEditInPvUnit();
     void calibrationChecksums();
     void procedures();
     void menus_data();
@@ -545,6 +547,50 @@ void TestDeviceOstraC::rangeConversionOnlyForPressure()
     device.variableByCode(246).prUnits->setValue(quantity == 0 ? 237 : 240);
     device.runUserChangeRules(device.variableByCode(246).prUnits);
     QCOMPARE(device.infoCommon.info_pv_range_val_hi->value, float(upper));
+}
+
+void TestDeviceOstraC::rangeEditInPvUnit_data()
+{
+    QTest::addColumn<bool>("pressureFirst");
+    QTest::newRow("pressure unit typed, PV moved to the flow, flow unit typed") << true;
+    QTest::newRow("flow unit typed, then the range") << false;
+}
+
+// The device keeps its range in the PV's unit: a range edit goes out in the unit chosen for the PV,
+// also one left from a pressure unit chosen before the PV's quantity changed.
+void TestDeviceOstraC::rangeEditInPvUnit()
+{
+    QFETCH(bool, pressureFirst);
+
+    DeviceOstraC device;
+    device.build();
+    ParameterEnum *pvUnit = device.variableByCode(246).prUnits;
+    ParameterEnum *rangeUnit = device.infoCommon.info_pv_range_units;
+    auto quantity = [&](int code) {
+        return load(device, device.findCommand(50), QByteArray(1, char(code)) + QByteArray(3, '\0'));
+    };
+    auto type = [&](HParameter *parameter) { device.runUserChangeRules(parameter); };
+    // Range 0..100 in kPa, or in % for the flow.
+    const QByteArray range = QByteArray::fromHex(pressureFirst ? "00000C" : "000039") +
+                             QByteArray::fromHex("42C80000000000003F80000000FA00");
+    QVERIFY(quantity(pressureFirst ? 0 : 1));
+    QVERIFY(load(device, device.findCommand(15), range));
+    if (pressureFirst) {
+        pvUnit->setValue(237);
+        type(pvUnit);
+        QVERIFY(rangeUnit->isChanged());
+        QVERIFY(quantity(1));
+    }
+    pvUnit->setValue(240);
+    type(pvUnit);
+    if (!pressureFirst) {
+        // Nothing of the range pending: the device moves its range with the unit itself.
+        QVERIFY(!rangeUnit->isChanged());
+        device.infoCommon.info_pv_range_val_hi->setValue(50.0f);
+        type(device.infoCommon.info_pv_range_val_hi);
+    }
+    QVERIFY(rangeUnit->isChanged());
+    QCOMPARE(rangeUnit->value(), qint16(240));
 }
 
 void TestDeviceOstraC::calibrationChecksums()
