@@ -176,7 +176,7 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
                                       QStringLiteral("procedureInputs"), QStringLiteral("unitRefused"),
                                       QStringLiteral("fileUntoldLike"), QStringLiteral("restoreLost"),
                                       QStringLiteral("restoreOverEdit"), QStringLiteral("read64"),
-                                      QStringLiteral("copyRestored")};
+                                      QStringLiteral("copyRestored"), QStringLiteral("unitBeforeQuantity")};
     QList<int> tour;
     for (int kind = 0; kind < kindCount; ++kind) {
         if ((page ? kinds[kind].pageWeight : kinds[kind].weight) > 0 && !skipped.contains(QLatin1String(kinds[kind].name)) &&
@@ -238,7 +238,8 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
     // unit changed under the program and read (with and without edits pending), a procedure's
     // window inputs typed over their whole range, a PV unit and range written with the unit refused,
     // then written again with the unit taken, a procedure's window inputs typed with every write
-    // refused (edits pending), and a factory restore taken without a word back (below).
+    // refused (edits pending), ОСТРА-В's PV unit typed before its quantity changes and typed again,
+    // and a factory restore taken without a word back (below).
     if (!page && edit >= 0 && write >= 0) {
         const int fault64 = names.indexOf(QStringLiteral("fault64"));
         const int refuseOnce = names.indexOf(QStringLiteral("refuseOnce"));
@@ -259,6 +260,8 @@ QList<SessionPlayer::Step> SessionPlayer::tourSession(quint32 seed, bool page)
               << Step{write, quint32(random())};
         edits();
         steps << Step{names.indexOf(QStringLiteral("procedureRefused")), quint32(random())};
+        steps << Step{names.indexOf(QStringLiteral("unitBeforeQuantity")), quint32(random())}
+              << Step{write, quint32(random())};
         // A factory restore the device takes while its reply is lost; then one confirmed over
         // edits (one beside a value the restore changes in its write, one of such a value) and a
         // copy into the like device; then another such, and the write with the reads before it

@@ -1292,6 +1292,64 @@ void stepOtherQuantity(Session &s, Random &random)
         s.line->readAll(s.devices[index]);
 }
 
+// ОСТРА-В: the PV's unit typed while the PV is the pressure (its range follows as an edit), the PV
+// moved to the flow or the level under the program and read, then a unit of that quantity typed:
+// a write after it must send the range in the unit chosen last (at the end of every tour).
+void stepUnitBeforeQuantity(Session &s, Random &random)
+{
+    if (s.sim->device(0).expandedDeviceType != SimOstraC::deviceType || !s.line)
+        return;
+    HartDevice *device = s.devices[0];
+    auto measure = [&](quint8 quantity) {
+        QByteArray chosen = s.sim->device(0).memory.value(SimOstraA2::modes).left(4);
+        if (chosen.size() < 4)
+            return false;
+        chosen[0] = char(quantity);
+        s.sim->updateDevice(0, [chosen](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, chosen); });
+        s.line->readAll(device);
+        return true;
+    };
+    // A unit of the list the PV's quantity offers now, other than the device's.
+    auto typeUnit = [&]() -> QString {
+        ParameterEnum *unit = nullptr;
+        qint16 code = 0;
+        s.line->read<int>(
+            [&] {
+                const HartCommand *command = device->findCommand(44);
+                for (const HartCommandData *item : command ? command->requestItems : QList<HartCommandData *>()) {
+                    auto *p = dynamic_cast<ParameterEnum *>(item->parameter);
+                    if (!p || !p->items() || !p->isWritable())
+                        continue;
+                    QList<qint16> others;
+                    for (const ListItem &listed : *p->items()) {
+                        if (listed.code != p->deviceValue())
+                            others << listed.code;
+                    }
+                    if (!others.isEmpty()) {
+                        unit = p;
+                        code = others[pick(random, others.size())];
+                    }
+                    break;
+                }
+                return 0;
+            },
+            device);
+        if (!unit)
+            return QString();
+        typeEdit(s, unit, QVariant(int(code)));
+        return QStringLiteral("%1 = %2 typed").arg(QString::fromLatin1(unit->key)).arg(code);
+    };
+    QStringList notes;
+    if (!measure(0))
+        return;
+    notes << QStringLiteral("device 0 measures the pressure as PV") << typeUnit();
+    const quint8 quantity = quint8(1 + pick(random, 2));
+    measure(quantity);
+    notes << QStringLiteral("then quantity %1").arg(quantity) << typeUnit();
+    notes.removeAll(QString());
+    s.notes << notes.join(QStringLiteral(", "));
+}
+
 // `chosen`: that procedure, else one drawn from the device's; `leaveAtOnce`: its first window is
 // left (Cancel, the title bar, the stop button) before anything is set; `wideInputs`: every input
 // typed over the whole range its field takes, `inputEnd` (1, -1) at the top or the bottom of it.
@@ -1585,6 +1643,7 @@ extern const StepKind kinds[] = {
     {"procedureInputs", stepProcedureInputs, 1, 0},
     {"unitRefused", stepUnitRefused, 1, 0},
     {"procedureRefused", stepProcedureRefused, 1, 0},
+    {"unitBeforeQuantity", stepUnitBeforeQuantity, 1, 0},
     // A file holding values the device never reports: a like device's of a later revision.
     {"fileUntold", stepFileUntold, 2, 0},
     // Into the like device lacking the writes, before a copy into it (at the end of every tour).
