@@ -1010,9 +1010,48 @@ void stepUnitRefused(Session &s, Random &random)
 }
 
 // The device answers 64 (a command its firmware lacks) to every write through this step and the
-// next: the "Записать" after it meets it on whatever the edits put in the request.
-void stepFault64(Session &s, Random &)
+// next: the "Записать" after it meets it on whatever the edits put in the request. Only a write the
+// model lets the firmware lack takes 64 as "not there" rather than as a refusal, and the edits before
+// seldom fall on one: a value of such a write is typed here, so that the write meets 64 too.
+void stepFault64(Session &s, Random &random)
 {
+    HartDevice *device = s.devices[0];
+    // The values of such writes: only those told (`told`) or all the page offers.
+    const auto lackable = [&](bool told) {
+        return s.line->read<QList<HParameter *>>(
+            [&] {
+                QList<HParameter *> list;
+                const QList<HParameter *> rows = editable(*device, false);
+                for (const HartCommand *command : device->commands) {
+                    if (command->kind != HartCommand::Write || !command->optional || command->isUnsupported())
+                        continue;
+                    for (const HartCommandData *item : command->requestItems) {
+                        HParameter *p = item->itemKind == HartCommandData::ParameterItem ? item->parameter : nullptr;
+                        if (p && !list.contains(p) && (told ? rows.contains(p) : p->isWritable() && !p->isHidden()))
+                            list << p;
+                    }
+                }
+                return list;
+            },
+            device);
+    };
+    QList<HParameter *> values = lackable(true);
+    // Never read yet in this session: read first, as a user sees the value before typing over it.
+    if (values.isEmpty()) {
+        const QList<HParameter *> unread = lackable(false);
+        if (!unread.isEmpty()) {
+            s.line->readBack(unread.first(), device);
+            values = lackable(true);
+        }
+    }
+    if (!values.isEmpty()) {
+        HParameter *p = values[pick(random, values.size())];
+        const QVariant value = s.line->read<QVariant>([&] { return randomValue(p, device, random); }, device);
+        if (value.isValid()) {
+            s.notes << QStringLiteral("%1 = %2").arg(QString::fromLatin1(p->key), text(value));
+            typeEdit(s, p, value);
+        }
+    }
     Failure fault = Failure::code(64, -1);
     fault.writesOnly = true;
     fault.pollingAddress = s.sim->device(0).pollingAddress;
