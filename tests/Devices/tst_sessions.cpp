@@ -147,6 +147,16 @@ void TestSessions::replays_data()
     // the flow's.
     QTest::newRow("range edit left in a pressure unit 0xEB0F")
         << QStringLiteral("0xEB0F") << QStringLiteral("otherQuantity:2850511919 otherQuantity:2850511919 write:1626606323");
+    // ОСТРА-А1: the PV unit typed, the factory restore's reply lost, then 44 answered 64: the range
+    // unit read back made the PV unit the device's by the model's rule (the checker took any number
+    // of a value a refused write carried for that write's).
+    QTest::newRow("PV unit by the rule after a refused unit 0xEB1C")
+        << QStringLiteral("0xEB1C")
+        << QStringLiteral("edit:1113494680 restoreLost:3448276849 fault64:1385154612 write:2562627561");
+    // HART 5: a file of the reply preambles (which the device never tells) written and refused with
+    // 32: the file's number is the user's choice (the checker wanted the device to hold it).
+    QTest::newRow("file of an untold value refused hart5") << QStringLiteral("hart5")
+                                                           << QStringLiteral("fault:1132654782 fileUntold:3343613221");
     // A unit write the device took changed its limits, range and the variables' units (44 on
     // ОСТРА-А1, ОСТРА-А2, ФЕНН-А; 51 on ОСТРА-В; 53 on the others), and none of it was read back.
     const QString unitWrite =

@@ -416,14 +416,17 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
     bool spoke = false;
     bool hookSpoke = false;
     QSet<QByteArray> unconfirmed; // carried by a write the device refused or never answered
+    QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> unconfirmedCarry; // with the data
     for (const SimRequest &request : requests) {
         if (addressedTo(s, i, request) && !succeeded(request)) {
             for (HartCommand *command : device->commands) {
                 if (command->number != request.command || command->kind == HartCommand::Read)
                     continue;
-                for (const HartCommandData *item : command->requestItems) {
-                    if (item->parameter)
+                for (HartCommandData *item : command->requestItems) {
+                    if (item->parameter) {
                         unconfirmed.insert(item->parameter->key);
+                        unconfirmedCarry[item->parameter->key] << qMakePair(item, request.data);
+                    }
                 }
             }
         }
@@ -525,7 +528,13 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         // Said for this key: the value must be what the device said. Not said: the value of a
         // model's rule, derived from what the device reported in the step: that number is in one of
         // its success replies (or write requests it took).
-        bool backed = (!carriedKeys.contains(key) && spoke) || (!said.contains(key) && (hookSpoke || (!unconfirmed.contains(key) && inData(words, it.value()))));
+        // A write the device did not take carried it: the rule's number still counts, unless it is
+        // the number that write carried (the untaken write's value must not become the device's).
+        bool untakenNumber = false;
+        for (const auto &carry : unconfirmedCarry.value(key))
+            untakenNumber = untakenNumber || carries(*carry.first, carry.second, it.value());
+        bool backed = (!carriedKeys.contains(key) && spoke) ||
+                      (!said.contains(key) && (hookSpoke || (!untakenNumber && inData(words, it.value()))));
         // A state the device reported and then took a write for (a procedure writes what its window
         // chose, through a command of its own): the number is in a write the device took.
         if (!backed && said.contains(key) && !unconfirmed.contains(key) && inData(writes, it.value()))
@@ -848,6 +857,10 @@ void check(Session &s, const QList<SimRequest> &requests)
                                                            QByteArray(), nullptr, QByteArray(), SimRequest()};
                                     continue;
                                 }
+                                // The file's number in the user's write of it: the user chose it,
+                                // whether or not the device takes it (refused, it stays an edit).
+                                if (loaded && s.userWrite[i] && !editSent)
+                                    continue;
                             }
                             if (fits && !editSent)
                                 continue;
