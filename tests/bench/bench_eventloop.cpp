@@ -346,21 +346,25 @@ int main(int argc, char *argv[])
     std::vector<qint64> ticks(size_t(std::max(seconds, std::min(minutes, every) * 60)) * 1100);
     ticks.clear();
     // Ticks later than a frame: how many, how many of them waited for a redraw, and the latest of
-    // those that did not.
+    // those that did not, with the GUI thread's CPU in its gap: little of it is a thread that did
+    // not run (the machine), much of it work of the program's own.
     int lateTicks = 0;
     int lateForRedraw = 0;
     qint64 worstWithoutRedraw = 0;
+    qint64 worstWithoutRedrawCpu = 0;
     auto measure = [&](int seconds) -> const std::vector<qint64> & {
         std::vector<qint64> &lateness = ticks;
         lateness.clear();
         lateTicks = lateForRedraw = 0;
-        worstWithoutRedraw = 0;
+        worstWithoutRedraw = worstWithoutRedrawCpu = 0;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         qint64 last = -1;
+        qint64 lastCpu = 0;
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 now = wall.nsecsElapsed();
+            const qint64 cpu = threadCpu();
             if (last >= 0) {
                 const qint64 late = std::max<qint64>(0, now - last - 1000000);
                 lateness.push_back(late);
@@ -369,10 +373,13 @@ int main(int argc, char *argv[])
                     ++lateTicks;
                     lateForRedraw += redrawn ? 1 : 0;
                 }
-                if (!redrawn)
-                    worstWithoutRedraw = std::max(worstWithoutRedraw, late);
+                if (!redrawn && late > worstWithoutRedraw) {
+                    worstWithoutRedraw = late;
+                    worstWithoutRedrawCpu = cpu - lastCpu;
+                }
             }
             last = now;
+            lastCpu = cpu;
         });
         QEventLoop measuring;
         QTimer::singleShot(seconds * 1000, &measuring, &QEventLoop::quit);
@@ -491,8 +498,8 @@ int main(int argc, char *argv[])
     const double worst =
         report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
     std::printf("ticks later than 16 ms: %d, of them %d waited for a redraw; the latest tick without a redraw "
-                "%.3f ms\n",
-                lateTicks, lateForRedraw, worstWithoutRedraw / 1e6);
+                "%.3f ms, the GUI thread's CPU in its gap %.3f ms\n",
+                lateTicks, lateForRedraw, worstWithoutRedraw / 1e6, worstWithoutRedrawCpu / 1e6);
     if (graphWindow) {
         int samples = 0;
         const int variables = countPlotted(&samples);
