@@ -121,8 +121,8 @@ public:
     // from zero. For the benchmarks: a port thread must never wait long on a redraw.
     qint64 takeLongestFeedWait() { return m_longestFeedWait.exchange(0); }
     // The longest the GUI thread, and a port thread's feed, held the mutex since the last call, in
-    // nanoseconds; starts again from zero. A feed's wait longer than both is the hand-over: the
-    // thread whose turn it was did not run.
+    // nanoseconds; starts again from zero. A feed's wait far longer than the holds before it is the
+    // hand-over: a thread whose turn it was did not run.
     qint64 takeLongestGuiHold() { return m_longestGuiHold.exchange(0); }
     qint64 takeLongestFeedHold() { return m_longestFeedHold.exchange(0); }
     // The flat list of every node in creation order. Only the GUI thread changes it (under the
