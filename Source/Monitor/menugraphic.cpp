@@ -235,17 +235,14 @@ void MenuGraphic::onDataChanged()
     m_redrawTimer.restart();
     const bool autoscale =
         m_isAutoscale && (!m_interactionTimer.isValid() || m_interactionTimer.elapsed() > autoscalePause);
-    // The ranges and means come from the stores' summaries; the replot takes the mutex per graph
-    // only to copy what it draws. So the port threads wait for one short step at most.
+    // The ranges and means come from the stores' summaries, each graph's under the mutex of its
+    // own; the replot takes it per graph only to copy what it draws. So the port threads wait
+    // for one graph's short step at most, not for all 64.
     if (autoscale) {
-        GraphDataLock lock(m_model);
         HCustomPlot::rescaleAxis(m_plot->xAxis, false);
         HCustomPlot::rescaleAxis(m_plot->yAxis, true);
     }
-    {
-        GraphDataLock lock(m_model);
-        updateMeanLines();
-    }
+    updateMeanLines();
     m_plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -268,7 +265,11 @@ void MenuGraphic::updateMeanLines()
     for (const GraphMeanLine &record : qAsConst(m_meanLines)) {
         const ModelGraphicItem *item = m_model->findItem(record.itemKey);
         if (item && m_isDisplayMidValue && record.graph->visible()) {
-            const double mean = item->meanValue();
+            double mean = 0.0;
+            {
+                GraphDataLock lock(m_model);
+                mean = item->meanValue();
+            }
             record.line->point1->setCoords(0, mean);
             record.line->point2->setCoords(1, mean);
             record.line->setVisible(true);
@@ -317,10 +318,7 @@ void MenuGraphic::rebuildGraphs()
         line->setVisible(false);
         m_meanLines.append({graph, line, item->key()});
     }
-    {
-        GraphDataLock lock(m_model);
-        updateMeanLines();
-    }
+    updateMeanLines();
     // Each graph's ranges take the mutex themselves.
     m_plot->rescaleAxes(true);
 }
@@ -465,9 +463,6 @@ void MenuGraphic::onDisplayTreeFlagCheck()
 void MenuGraphic::onDisplayMidValueFlagCheck()
 {
     m_isDisplayMidValue = !m_isDisplayMidValue;
-    {
-        GraphDataLock lock(m_model);
-        updateMeanLines();
-    }
+    updateMeanLines();
     m_plot->replot(QCustomPlot::rpRefreshHint);
 }

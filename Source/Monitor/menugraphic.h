@@ -85,7 +85,7 @@ private:
     QFrame *createToolBar();
     QMenu *createContextMenu();
     void addFlagEntries(QMenu *menu);
-    // Graph model's mutex held.
+    // Take the graph model's mutex per graph, for its ranges and mean only.
     void rebuildGraphs();
     void updateMeanLines();
 

@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
+#include <QThread>
 #include <QVector>
 #include <chrono>
 #include <cmath>
@@ -124,14 +125,26 @@ ModelGraphicItem *ModelGraphic::nodeAt(const QModelIndex &index) const
     return static_cast<ModelGraphicItem *>(index.internalPointer());
 }
 
+namespace {
+void keepLongest(std::atomic<qint64> &longest, qint64 value)
+{
+    for (qint64 known = longest.load(); value > known && !longest.compare_exchange_weak(known, value);) {
+    }
+}
+} // namespace
+
 void ModelGraphic::lock()
 {
     m_mutex.lock();
     m_lockOwner.store(std::this_thread::get_id());
+    m_lockedAt = std::chrono::steady_clock::now();
 }
 
 void ModelGraphic::unlock()
 {
+    const qint64 held =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_lockedAt).count();
+    keepLongest(QThread::currentThread() == thread() ? m_longestGuiHold : m_longestFeedHold, held);
     m_lockOwner.store(std::thread::id());
     m_mutex.unlock();
 }
@@ -404,11 +417,9 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
     {
         const auto asked = std::chrono::steady_clock::now();
         std::lock_guard<ModelGraphic> guard(*this);
-        const qint64 waited =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
-        for (qint64 longest = m_longestFeedWait.load();
-             waited > longest && !m_longestFeedWait.compare_exchange_weak(longest, waited);) {
-        }
+        keepLongest(m_longestFeedWait, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - asked)
+                                           .count());
         const bool drawErrors = m_settings.committedDrawErrors();
         // The variables of one poll were measured together: one time for all of them, so that
         // they share a row of the export.

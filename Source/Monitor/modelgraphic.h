@@ -14,6 +14,7 @@
 #include <QVector>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -119,6 +120,11 @@ public:
     // The longest a feed waited for the mutex since the last call, in nanoseconds; starts again
     // from zero. For the benchmarks: a port thread must never wait long on a redraw.
     qint64 takeLongestFeedWait() { return m_longestFeedWait.exchange(0); }
+    // The longest the GUI thread, and a port thread's feed, held the mutex since the last call, in
+    // nanoseconds; starts again from zero. A feed's wait far longer than the holds before it is the
+    // hand-over: a thread whose turn it was did not run.
+    qint64 takeLongestGuiHold() { return m_longestGuiHold.exchange(0); }
+    qint64 takeLongestFeedHold() { return m_longestFeedHold.exchange(0); }
     // The flat list of every node in creation order. Only the GUI thread changes it (under the
     // mutex): the GUI thread reads it freely, other threads with the mutex held.
     const QList<ModelGraphicItem *> &items() const { return m_items; }
@@ -197,6 +203,10 @@ private:
     // The thread holding m_mutex through lock(), or none.
     std::atomic<std::thread::id> m_lockOwner{};
     std::atomic<qint64> m_longestFeedWait{0};
+    std::atomic<qint64> m_longestGuiHold{0};
+    std::atomic<qint64> m_longestFeedHold{0};
+    // Mutex held: when the holder took it.
+    std::chrono::steady_clock::time_point m_lockedAt;
     QList<ModelGraphicItem *> m_items;
     QVector<ModelGraphicConfigRow> m_config;
     // The drawing of every variable the tree has shown, by node key: a rebuild gives a variable

@@ -71,6 +71,40 @@ int variableKey(int address, int kind)
     return ModelGraphicItem::sourceKey(0, address, kind);
 }
 
+// A graph without samples that notes, each time its ranges are asked, whether the asking thread
+// holds the graph model's lock.
+class RangeProbe : public QCPGraph
+{
+public:
+    RangeProbe(QCPAxis *keyAxis, QCPAxis *valueAxis, ModelGraphic *model)
+        : QCPGraph(keyAxis, valueAxis), m_model(model)
+    {
+    }
+    QCPRange getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const override
+    {
+        note();
+        return QCPGraph::getKeyRange(foundRange, inSignDomain);
+    }
+    QCPRange getValueRange(bool &foundRange, QCP::SignDomain inSignDomain,
+                           const QCPRange &inKeyRange) const override
+    {
+        note();
+        return QCPGraph::getValueRange(foundRange, inSignDomain, inKeyRange);
+    }
+    int asked() const { return m_asked; }
+    int askedLocked() const { return m_askedLocked; }
+
+private:
+    void note() const
+    {
+        ++m_asked;
+        m_askedLocked += m_model->isLockedByCaller() ? 1 : 0;
+    }
+    ModelGraphic *m_model;
+    mutable int m_asked = 0;
+    mutable int m_askedLocked = 0;
+};
+
 // Answers the next modal message box with the button of that text.
 void answerNextQuestion(const QString &buttonText)
 {
@@ -111,6 +145,7 @@ private slots:
     void minimisedWindowDrawsWhenShownAgain();
     void meanLinesFollowVisibility();
     void feedsGoOnWhileGraphsAreBuilt();
+    void redrawTakesTheLockPerGraph();
     void selectionAndValueTooltip();
     void clearStartsAgain();
     void endToEndOverSimulatedPort();
@@ -481,6 +516,20 @@ void TestGraphWindow::feedsGoOnWhileGraphsAreBuilt()
     QVERIFY(probe.tried());
     QVERIFY2(probe.fedDuringBuild(), "the feed waited for the graph window's whole build");
     QCOMPARE(graphModel()->findItem(variableKey(1, 1))->sampleCount(), before + 1);
+}
+
+// The autoscale of a redraw asks every graph for its ranges; each graph takes the lock for its own
+// store. Held across all of them, a feed waited for 64 graphs' ranges and means in a row.
+void TestGraphWindow::redrawTakesTheLockPerGraph()
+{
+    MenuGraphic *window = openWindow();
+    HCustomPlot *plot = window->plot();
+    auto *probe = new RangeProbe(plot->xAxis, plot->yAxis, graphModel());
+    QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_devices->feed(graphModel(), 0, 4.0, 30.0), replots.count() > 0 && probe->asked() > 0), 3000);
+    QVERIFY(plot->yAxis->range().contains(30.0));
+    QCOMPARE(probe->askedLocked(), 0);
 }
 
 void TestGraphWindow::meanLinesFollowVisibility()

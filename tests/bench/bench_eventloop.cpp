@@ -18,9 +18,13 @@
 // memory against the first's. Own memory that grows while the arenas keep their size is malloc
 // writing for the first time pages it took long ago (freed space handed out again): it ends at the
 // arenas' size. MALLOC_PERTURB_=165 writes every block malloc hands out at once and so shows that
-// end from the start. The 60-second mode reports that wait too, and
-// the wait while a variable is unchecked and checked again (the graph is rebuilt). For a working day: bench_eventloop --paced --graph --filled --minutes 60; for a quick
-// look at the trend: --minutes 6 --every 1.
+// end from the start. The 60-second mode reports that wait too, the longest the GUI thread (in a
+// redraw and outside) and a feed held the lock, and the wait while a variable is unchecked and
+// checked again (the graph is rebuilt). It tells the ticks later than a frame apart by whether a
+// redraw ran in their gap. The 1 ms timer itself costs the GUI thread more than the program does,
+// so the GUI thread's CPU is measured once more while polling without it. For a working day:
+// bench_eventloop --paced --graph --filled --minutes 60; for a quick look at the trend:
+// --minutes 6 --every 1.
 #include "configurator.h"
 #include "devicemodels.h"
 #include "hartsimulator.h"
@@ -310,12 +314,27 @@ int main(int argc, char *argv[])
     // GUI thread CPU per redraw of the graph window, ms.
     std::vector<double> redrawCpu;
     qint64 redrawStart = 0;
+    // When the last redraw began and ended on the ticks' clock, ns: a late tick whose gap holds
+    // it was late for the redraw.
+    QElapsedTimer wall;
+    wall.start();
+    qint64 redrawBegan = -1;
+    qint64 redrawEnded = -1;
+    // The GUI thread's longest hold of the graph model's lock within the redraws and between them
+    // (the ranges, the means, the names), ns.
+    qint64 holdInRedraw = 0;
+    qint64 holdOutside = 0;
     if (graphWindow) {
-        QObject::connect(graphWindow->plot(), &QCustomPlot::beforeReplot,
-                         [&redrawStart] { redrawStart = threadCpu(); });
+        QObject::connect(graphWindow->plot(), &QCustomPlot::beforeReplot, [&] {
+            holdOutside = std::max(holdOutside, model->takeLongestGuiHold());
+            redrawStart = threadCpu();
+            redrawBegan = wall.nsecsElapsed();
+        });
         QObject::connect(graphWindow->plot(), &QCustomPlot::afterReplot, [&] {
             ++redraws;
             redrawCpu.push_back((threadCpu() - redrawStart) / 1e6);
+            redrawEnded = wall.nsecsElapsed();
+            holdInRedraw = std::max(holdInRedraw, model->takeLongestGuiHold());
         });
     }
 
@@ -326,23 +345,44 @@ int main(int argc, char *argv[])
     // ten minutes) are resident from the start and add nothing to own memory's change.
     std::vector<qint64> ticks(size_t(std::max(seconds, std::min(minutes, every) * 60)) * 1100);
     ticks.clear();
-    auto measure = [&ticks](int seconds) -> const std::vector<qint64> & {
+    // Ticks later than a frame: how many, how many of them waited for a redraw, and the latest of
+    // those that did not, with the GUI thread's CPU in its gap: little of it is a thread that did
+    // not run (the machine), much of it work of the program's own.
+    int lateTicks = 0;
+    int lateForRedraw = 0;
+    qint64 worstWithoutRedraw = 0;
+    qint64 worstWithoutRedrawCpu = 0;
+    auto measure = [&](int seconds) -> const std::vector<qint64> & {
         std::vector<qint64> &lateness = ticks;
         lateness.clear();
-        QElapsedTimer clock;
+        lateTicks = lateForRedraw = 0;
+        worstWithoutRedraw = worstWithoutRedrawCpu = 0;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         qint64 last = -1;
+        qint64 lastCpu = 0;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (last >= 0)
-                lateness.push_back(std::max<qint64>(0, now - last - 1000000));
+            const qint64 now = wall.nsecsElapsed();
+            const qint64 cpu = threadCpu();
+            if (last >= 0) {
+                const qint64 late = std::max<qint64>(0, now - last - 1000000);
+                lateness.push_back(late);
+                const bool redrawn = redrawBegan >= last && redrawEnded <= now && redrawEnded >= redrawBegan;
+                if (late > 16000000) {
+                    ++lateTicks;
+                    lateForRedraw += redrawn ? 1 : 0;
+                }
+                if (!redrawn && late > worstWithoutRedraw) {
+                    worstWithoutRedraw = late;
+                    worstWithoutRedrawCpu = cpu - lastCpu;
+                }
+            }
             last = now;
+            lastCpu = cpu;
         });
         QEventLoop measuring;
         QTimer::singleShot(seconds * 1000, &measuring, &QEventLoop::quit);
-        clock.start();
         tick.start();
         measuring.exec();
         std::sort(lateness.begin(), lateness.end());
@@ -368,7 +408,7 @@ int main(int argc, char *argv[])
         std::printf("%7s | %-38s | %9s | %-33s | %9s | %-19s | %-21s | %-27s | %s\n", "minutes",
                     "tick lateness ms (median/99.9%/worst)", "GUI CPU %", "redraws (count/median/max CPU ms)",
                     "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "arenas KiB (resident/size)",
-                    "feed wait ms");
+                    "lock ms (feed wait/GUI hold/feed hold)");
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
         std::vector<qint64> periodHeap;
@@ -381,8 +421,13 @@ int main(int argc, char *argv[])
             const int redrawsBefore = redraws;
             const qint64 cpu = threadCpu();
             model->takeLongestFeedWait();
+            model->takeLongestGuiHold();
+            model->takeLongestFeedHold();
+            holdInRedraw = holdOutside = 0;
             const std::vector<qint64> &lateness = measure(length * 60);
             const double feedWait = model->takeLongestFeedWait() / 1e6;
+            const double guiHold = std::max({holdInRedraw, holdOutside, model->takeLongestGuiHold()}) / 1e6;
+            const double feedHold = model->takeLongestFeedHold() / 1e6;
             const double busy = double(threadCpu() - cpu) / 1e7 / (length * 60);
             int samples = 0;
             if (graph)
@@ -403,12 +448,13 @@ int main(int argc, char *argv[])
             periodArenaResident.push_back(arenaResident);
             periodArenaSize.push_back(arenaSize);
             std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | %9lld / %9lld | "
-                        "%12lld / %12lld | %8.2f\n",
+                        "%12lld / %12lld | %8.2f / %6.2f / %6.2f\n",
                         done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
-                        rss, own, heapUsed, heapHeld, arenaResident, arenaSize, feedWait);
+                        rss, own, heapUsed, heapHeld, arenaResident, arenaSize, feedWait, guiHold,
+                        feedHold);
             std::fflush(stdout);
         }
         if (periodCpu.size() >= 2) {
@@ -436,11 +482,24 @@ int main(int argc, char *argv[])
 
     const qint64 cpuBefore = threadCpu();
     model->takeLongestFeedWait();
+    model->takeLongestGuiHold();
+    model->takeLongestFeedHold();
+    holdInRedraw = holdOutside = 0;
+    redrawCpu.clear();
     const std::vector<qint64> polling = measure(seconds);
     const double feedWait = model->takeLongestFeedWait() / 1e6;
+    holdOutside = std::max(holdOutside, model->takeLongestGuiHold());
+    const double feedHold = model->takeLongestFeedHold() / 1e6;
     const double guiCpu = double(threadCpu() - cpuBefore) / 1e7 / seconds;
+    double redrawShare = 0.0;
+    for (double cpu : redrawCpu)
+        redrawShare += cpu;
+    redrawShare /= 10.0 * seconds;
     const double worst =
         report(graph ? "64 devices polled, graph window plotting" : "64 devices polled", polling);
+    std::printf("ticks later than 16 ms: %d, of them %d waited for a redraw; the latest tick without a redraw "
+                "%.3f ms, the GUI thread's CPU in its gap %.3f ms\n",
+                lateTicks, lateForRedraw, worstWithoutRedraw / 1e6, worstWithoutRedrawCpu / 1e6);
     if (graphWindow) {
         int samples = 0;
         const int variables = countPlotted(&samples);
@@ -449,7 +508,10 @@ int main(int argc, char *argv[])
                     variables, samples, redraws, median(redrawCpu),
                     redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()));
     }
-    std::printf("longest wait of a port thread's feed for the graph model's lock: %.2f ms (goal 5)\n", feedWait);
+    std::printf("longest wait of a port thread's feed for the graph model's lock: %.2f ms (goal 5); the longest "
+                "the lock was held: by the GUI thread in a redraw %.2f ms, outside the redraws %.2f ms, by a feed "
+                "%.2f ms\n",
+                feedWait, holdInRedraw / 1e6, holdOutside / 1e6, feedHold);
     if (graphWindow) {
         // The user unchecks a variable and checks it again, five times: the graph is rebuilt each
         // time while the ports go on feeding.
@@ -473,11 +535,36 @@ int main(int argc, char *argv[])
     }
     std::printf("port signals in the GUI thread: %d progress, %d device-list updates\n", progressSignals,
                 listUpdates);
-    std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included)\n",
-                guiCpu);
-    // The same window with its ports switched off: what the machine and the timer itself add.
+    {
+        // The GUI thread's CPU as the program alone costs it: the same polling without the 1 ms
+        // timer, which wakes the loop a thousand times a second and costs more than all the rest.
+        const int untimed = std::min(seconds, 30);
+        redrawCpu.clear();
+        const qint64 cpu = threadCpu();
+        QEventLoop polling;
+        QTimer::singleShot(untimed * 1000, &polling, &QEventLoop::quit);
+        polling.exec();
+        const double busy = double(threadCpu() - cpu) / 1e7 / untimed;
+        double redrawn = 0.0;
+        for (double each : redrawCpu)
+            redrawn += each;
+        redrawn /= 10.0 * untimed;
+        std::printf("GUI thread busy %.2f %% of the time while polling without the benchmark's timer (%d s): the "
+                    "redraws %.2f %%, the rest %.2f %%\n",
+                    busy, untimed, redrawn, busy - redrawn);
+    }
+    std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included), of it the "
+                "redraws %.2f %%\n",
+                guiCpu, redrawShare);
+    // The same window with its ports switched off: what the machine and the timer itself add. The
+    // switching off (threads ending, the trees and the graphs rebuilt) is over before it is measured.
     for (int row = 0; row < ports->rowCount(); ++row)
         ports->setData(ports->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+    {
+        QEventLoop settle;
+        QTimer::singleShot(3000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const int quietSeconds = std::min(seconds, 10);
     const qint64 quietCpu = threadCpu();
     const std::vector<qint64> quiet = measure(quietSeconds);
@@ -487,8 +574,8 @@ int main(int argc, char *argv[])
     // The 1 ms timer that measures the lateness costs the GUI thread with the ports off as well;
     // the program itself runs no such timer.
     std::printf("GUI thread busy %.2f %% of the time polling beyond the benchmark's own timer (the two figures "
-                "above apart)\n",
-                guiCpu - quietGuiCpu);
+                "above apart), %.2f %% beyond it and the redraws\n",
+                guiCpu - quietGuiCpu, guiCpu - quietGuiCpu - redrawShare);
     // A redraw a second must not hold the loop for more than a frame or two.
     const double goal = graph ? 32.0 : 20.0;
     std::printf("measured %d s%s%s; goal: 99.9%% of ticks within 16 ms, worst < %.0f ms while polling, the GUI "
