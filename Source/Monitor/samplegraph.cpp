@@ -41,9 +41,10 @@ private:
 // How many pixel columns ahead the walk of crowded samples asks for a column's end.
 constexpr int prefetchColumns = 4;
 
+// Asked of every point of a line: the standard tests are inlined, Qt's own are calls.
 bool breaksLine(const QPointF &point)
 {
-    return qIsNaN(point.y()) || qIsNaN(point.x()) || qIsInf(point.y());
+    return std::isnan(point.y()) || std::isnan(point.x()) || std::isinf(point.y());
 }
 } // namespace
 
@@ -186,6 +187,17 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
     m_scatters.clear();
     m_toDevice = toDevice;
     m_plainDevice = toDevice.type() == QTransform::TxNone;
+    m_linearKeys = false;
+    if (mKeyAxis && mKeyAxis->axisRect() && mKeyAxis->orientation() == Qt::Horizontal &&
+        mKeyAxis->scaleType() == QCPAxis::stLinear && !mKeyAxis->rangeReversed()) {
+        const QCPRange keys = mKeyAxis->range();
+        const QRect rect = mKeyAxis->axisRect()->rect();
+        m_keyLower = keys.lower;
+        m_keySpan = keys.size();
+        m_keyWidth = double(rect.width());
+        m_keyLeft = double(rect.left());
+        m_linearKeys = true;
+    }
     qint64 begin = 0;
     qint64 end = 0;
     int thinning = 0;
@@ -225,7 +237,9 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
 
 double SampleGraph::columnOf(double key) const
 {
-    const double x = mKeyAxis->coordToPixel(key);
+    // The same operations in the same order as the axis's: the same bits.
+    const double x = m_linearKeys ? (key - m_keyLower) / m_keySpan * m_keyWidth + m_keyLeft
+                                  : mKeyAxis->coordToPixel(key);
     return std::floor(m_plainDevice ? x : m_toDevice.m11() * x + m_toDevice.dx());
 }
 

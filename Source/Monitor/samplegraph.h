@@ -86,4 +86,12 @@ private:
     QTransform m_toDevice;
     // m_toDevice is the identity (asked once: columnOf runs for every column's end).
     bool m_plainDevice = true;
+    // The key axis's linear mapping, as QCPAxis::coordToPixel computes it (to the last bit), for
+    // the screen data taken: columnOf runs two or three times per pixel column, and the call
+    // through the axis costs more than the arithmetic. Unset: the axis is asked.
+    bool m_linearKeys = false;
+    double m_keyLower = 0.0;
+    double m_keySpan = 1.0;
+    double m_keyWidth = 0.0;
+    double m_keyLeft = 0.0;
 };

@@ -481,6 +481,10 @@ void TestPlotWidget::screenPointsAreQCustomPlots_data()
     QTest::newRow("view past the samples") << 1000 << 1 << 0 << 0.5 << QCPRange(600, 900);
     QTest::newRow("bursts sharing a key") << 30000 << 40 << 0 << 0.3 << QCPRange();
     QTest::newRow("one sample") << 1 << 1 << 0 << 0.0 << QCPRange(-1, 1);
+    // count 0: samples on either side of each pixel column's edge as the axis places it, the
+    // nearest keys to it (a column computed a bit off splits them elsewhere).
+    QTest::newRow("samples at the columns' edges") << 0 << 1 << 0 << 0.5 << QCPRange(0.1, 1234.567);
+    QTest::newRow("at the edges, a span of thirds") << 0 << 1 << 0 << 0.5 << QCPRange(-1.0 / 3.0, 7.0 / 3.0);
 }
 
 void TestPlotWidget::screenPointsAreQCustomPlots()
@@ -497,7 +501,37 @@ void TestPlotWidget::screenPointsAreQCustomPlots()
     QCPGraph *stock = plot.addGraph();
     // Every sample, as QCustomPlot would draw them without thinning.
     stock->setAdaptiveSampling(false);
-    for (int i = 0; i < count; ++i) {
+    if (count == 0) {
+        plot.xAxis->setRange(view);
+        plot.yAxis->setRange(0, 24);
+        plot.toPixmap(800, 400);
+        const QCPAxis *axis = plot.xAxis;
+        const QRect rect = plot.axisRect()->rect();
+        int i = 0;
+        for (int column = rect.left() + 1; column < rect.right(); ++column) {
+            // The first key the axis puts in this column.
+            double below = axis->pixelToCoord(column - 0.5);
+            double above = axis->pixelToCoord(column + 0.5);
+            while (std::nextafter(below, above) < above) {
+                const double middle = below + (above - below) / 2.0;
+                if (middle <= below || middle >= above)
+                    break;
+                (std::floor(axis->coordToPixel(middle)) >= column ? above : below) = middle;
+            }
+            QVERIFY(std::floor(axis->coordToPixel(above)) == column);
+            double key = above;
+            for (int step = 0; step < 3; ++step)
+                key = std::nextafter(key, -qInf());
+            for (int step = 0; step < 6; ++step, ++i) {
+                const double value = 12.0 + 6.0 * std::sin(i * 6e-3) + 16.0 * noise * (scatter01(i) - 0.5);
+                store->append(key, value);
+                stock->addData(key, value);
+                key = std::nextafter(key, qInf());
+            }
+        }
+        count = i;
+    }
+    for (int i = 0; store->size() < count; ++i) {
         const double key = double(i / perKey) * 0.5;
         const double value = gapEvery && i % gapEvery == 0
                                  ? qQNaN()
