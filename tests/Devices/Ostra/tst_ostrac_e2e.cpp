@@ -69,6 +69,8 @@ private slots:
     void relayAnsweredForTheOtherChannel();
     void writeAndReadBack_data();
     void writeAndReadBack();
+    void unitTypedBackLeavesRangeAlone_data();
+    void unitTypedBackLeavesRangeAlone();
     void relayWriteSendsItsChannelOnly();
     void holdSetToNearestValue();
     void zeroSetAndPeakReset();
@@ -218,6 +220,56 @@ void TestOstraCEndToEnd::writeAndReadBack()
     QVERIFY(line.write(parameter, value));
     QVERIFY(line.commands().contains(command));
     QCOMPARE(line.readBack(parameter), value);
+}
+
+void TestOstraCEndToEnd::unitTypedBackLeavesRangeAlone_data()
+{
+    QTest::addColumn<float>("upper");
+    QTest::addColumn<float>("lower");
+    QTest::addColumn<QList<int>>("units");
+
+    // The device holds its range in кПа; the last unit typed is кПа again.
+    QTest::newRow("кгс/см², back") << 100.0f << 0.0f << QList<int>{10, 12};
+    QTest::newRow("атм, back") << 100.0f << 0.0f << QList<int>{14, 12};
+    QTest::newRow("мм рт. ст., back") << 100.0f << -100.0f << QList<int>{5, 12};
+    QTest::newRow("МПа, Па, back") << 123.456f << -1.5f << QList<int>{237, 11, 12};
+    QTest::newRow("бар, кгс/м², back") << 2500.0f << 1.0f << QList<int>{7, 176, 12};
+    QTest::newRow("кгс/см², мм вод. ст., back") << 123.456f << -0.7f << QList<int>{10, 239, 12};
+    QTest::newRow("атм, мм рт. ст., back") << 0.3f << -0.3f << QList<int>{14, 5, 12};
+}
+
+// The user picks another PV unit and then the device's own again: nothing of the range is left
+// to write, and "Записать" sends neither 44 nor 35; the device keeps its range to the bit.
+void TestOstraCEndToEnd::unitTypedBackLeavesRangeAlone()
+{
+    QFETCH(float, upper);
+    QFETCH(float, lower);
+    QFETCH(QList<int>, units);
+
+    ModelLine line;
+    line.addModel(SimOstraC::deviceType);
+    line.sim.updateDevice(0, [upper, lower](SimulatedDevice &d) {
+        d.upperRange = upper;
+        d.lowerRange = lower;
+    });
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceOstraC>();
+    QVERIFY(line.readAll());
+    ParameterEnum *pvUnit = device->variableByCode(246).prUnits;
+    for (int unit : units)
+        QVERIFY(line.edit(pvUnit, unit));
+    const DeviceParameterInfoCommon &info = device->infoCommon;
+    line.clear();
+    line.writeChanged();
+    // To the bit: QCOMPARE of floats forgives the last digits.
+    const auto digits = [](float value) { return QByteArray::number(double(value), 'g', 9); };
+    QCOMPARE(digits(line.sim.device(0).upperRange), digits(upper));
+    QCOMPARE(digits(line.sim.device(0).lowerRange), digits(lower));
+    QVERIFY(!line.commands().contains(35));
+    QVERIFY(!line.commands().contains(44));
+    for (HParameter *range : std::initializer_list<HParameter *>{pvUnit, info.info_pv_range_units,
+                                                                 info.info_pv_range_val_hi, info.info_pv_range_val_lo})
+        QVERIFY2(!range->isChanged(), range->key.constData());
 }
 
 // Relay 2's set point goes with its channel byte and its set-point type, and nothing of relay 1;
