@@ -88,8 +88,17 @@ void applyPressureUnitChange(HartDeviceCommon &device, ParameterEnum *pressureUn
         return;
 
     const double factor = pressureUnitFactor(oldIndex, newIndex);
-    info.info_pv_range_val_hi->setValue(float(double(info.info_pv_range_val_hi->value) * factor));
-    info.info_pv_range_val_lo->setValue(float(double(info.info_pv_range_val_lo->value) * factor));
+    // A bound that is the device's own number shown in another unit converts from the device's
+    // number, not from the rounded one: back in the device's unit it is the device's again, to
+    // the bit, and nothing of it is left to write.
+    const int heldIndex = pressureUnitIndex(quint16(rangeUnits->deviceValue()));
+    for (ParameterFloat *bound : {info.info_pv_range_val_hi, info.info_pv_range_val_lo}) {
+        const double held = double(bound->deviceValue());
+        if (heldIndex != -1 && bound->value == float(held * pressureUnitFactor(heldIndex, oldIndex)))
+            bound->setValue(float(held * pressureUnitFactor(heldIndex, newIndex)));
+        else
+            bound->setValue(float(double(bound->value) * factor));
+    }
     putRangeInUnit(device, pressureUnit);
 }
 
