@@ -236,6 +236,8 @@ void TestOstraCEndToEnd::unitTypedBackLeavesRangeAlone_data()
     QTest::newRow("бар, кгс/м², back") << 2500.0f << 1.0f << QList<int>{7, 176, 12};
     QTest::newRow("кгс/см², мм вод. ст., back") << 123.456f << -0.7f << QList<int>{10, 239, 12};
     QTest::newRow("атм, мм рт. ст., back") << 0.3f << -0.3f << QList<int>{14, 5, 12};
+    // The same on a device lacking the optional 14 and 16.
+    QTest::newRow("кгс/см², back, lacking 14 and 16") << 100.0f << 0.0f << QList<int>{10, 12, -1};
 }
 
 // The user picks another PV unit and then the device's own again: nothing of the range is left
@@ -245,12 +247,15 @@ void TestOstraCEndToEnd::unitTypedBackLeavesRangeAlone()
     QFETCH(float, upper);
     QFETCH(float, lower);
     QFETCH(QList<int>, units);
+    const bool lacking = units.removeAll(-1) > 0;
 
     ModelLine line;
     line.addModel(SimOstraC::deviceType);
-    line.sim.updateDevice(0, [upper, lower](SimulatedDevice &d) {
+    line.sim.updateDevice(0, [upper, lower, lacking](SimulatedDevice &d) {
         d.upperRange = upper;
         d.lowerRange = lower;
+        if (lacking)
+            d.lackingCommands = {14, 16};
     });
     QVERIFY(line.search());
     auto *device = line.device<DeviceOstraC>();
