@@ -71,6 +71,7 @@ private slots:
     void writeAndReadBack();
     void unitTypedBackLeavesRangeAlone_data();
     void unitTypedBackLeavesRangeAlone();
+    void quantityMovedDropsConvertedRange();
     void relayWriteSendsItsChannelOnly();
     void holdSetToNearestValue();
     void zeroSetAndPeakReset();
@@ -275,6 +276,33 @@ void TestOstraCEndToEnd::unitTypedBackLeavesRangeAlone()
     for (HParameter *range : std::initializer_list<HParameter *>{pvUnit, info.info_pv_range_units,
                                                                  info.info_pv_range_val_hi, info.info_pv_range_val_lo})
         QVERIFY2(!range->isChanged(), range->key.constData());
+}
+
+// A pressure unit typed converts the pressure range (nothing typed of it); the PV is then moved to
+// the flow by another means and read, and a flow unit typed: the flow range the device holds is no
+// number of that conversion, and no range number goes out that nobody typed.
+void TestOstraCEndToEnd::quantityMovedDropsConvertedRange()
+{
+    ModelLine line;
+    line.addModel(SimOstraC::deviceType);
+    QVERIFY(line.search());
+    auto *device = line.device<DeviceOstraC>();
+    QVERIFY(line.readAll());
+    ParameterEnum *pvUnit = device->variableByCode(246).prUnits;
+    QVERIFY(line.edit(pvUnit, 237));
+    QByteArray modes = line.sim.device(0).memory.value(SimOstraA2::modes).left(4);
+    modes[0] = char(1);
+    line.sim.updateDevice(0, [modes](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, modes); });
+    QVERIFY(line.readAll());
+    const float upper = line.sim.device(0).upperRange;
+    const float lower = line.sim.device(0).lowerRange;
+    QVERIFY(line.edit(pvUnit, 240));
+    line.clear();
+    QVERIFY(line.writeChanged());
+    QVERIFY(!line.commands().contains(35));
+    QCOMPARE(int(line.sim.device(0).units[0]), 240);
+    QCOMPARE(line.sim.device(0).upperRange, upper);
+    QCOMPARE(line.sim.device(0).lowerRange, lower);
 }
 
 // Relay 2's set point goes with its channel byte and its set-point type, and nothing of relay 1;
