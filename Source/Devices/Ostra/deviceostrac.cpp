@@ -215,14 +215,32 @@ void DeviceOstraC::buildParameters()
                range.info_pv_range_val_lo->isChanged();
     };
     addUserChangeRule(pvUnit, [this, pvUnit, rangePending] {
+        DeviceParameterInfoCommon &range = infoCommon;
+        if (!range.info_pv_range_val_hi->isChanged() && !range.info_pv_range_val_lo->isChanged())
+            m_boundTyped = false;
         // Only a pressure converts the range; a flow or level range keeps its numbers.
-        if (shared.measure_pv_mode->value() == 0)
+        if (shared.measure_pv_mode->value() == 0) {
             applyPressureUnitChange(*this, pvUnit);
+        } else if (rangePending() && !m_boundTyped) {
+            // Nobody typed the range pending: it is a pressure range converted for a pressure unit
+            // chosen before the PV left the pressure, no number of the range the device holds now.
+            // It goes, with the range unit it came with; the device moves its range with the unit.
+            const qint16 held = pvUnit->deviceValue();
+            for (HParameter *edit : std::initializer_list<HParameter *>{
+                     range.info_pv_range_val_hi, range.info_pv_range_val_lo, range.info_pv_range_units})
+                edit->revert();
+            for (const HartRule *rule : qAsConst(referenceRules)) {
+                if (rule->parameter == range.info_pv_range_units && rule->function)
+                    rule->function();
+            }
+            pvUnit->setStoredValue(held);
+        }
         if (rangePending() && infoCommon.info_pv_range_units->value() != pvUnit->value())
             putRangeInUnit(*this, pvUnit);
     });
     for (HParameter *bound : std::initializer_list<HParameter *>{info.info_pv_range_val_hi, info.info_pv_range_val_lo}) {
         addUserChangeRule(bound, [this, pvUnit] {
+            m_boundTyped = true;
             if (pvUnit->isChanged() && infoCommon.info_pv_range_units->value() != pvUnit->value())
                 putRangeInUnit(*this, pvUnit);
         });

@@ -117,4 +117,7 @@ private:
     void registerUnitRules();
 
     QVector<StatusBit> statusBits();
+
+    // A range bound the user typed is pending (not only one a pressure unit's conversion made).
+    bool m_boundTyped = false;
 };

@@ -552,20 +552,26 @@ void TestDeviceOstraC::rangeConversionOnlyForPressure()
 void TestDeviceOstraC::rangeEditInPvUnit_data()
 {
     QTest::addColumn<bool>("pressureFirst");
-    QTest::newRow("pressure unit typed, PV moved to the flow, flow unit typed") << true;
-    QTest::newRow("flow unit typed, then the range") << false;
+    QTest::addColumn<bool>("boundTyped");
+    QTest::newRow("pressure unit and a bound typed, PV moved to the flow, flow unit typed") << true << true;
+    QTest::newRow("pressure unit typed, PV moved to the flow, flow unit typed") << true << false;
+    QTest::newRow("flow unit typed, then the range") << false << true;
 }
 
 // The device keeps its range in the PV's unit: a range edit goes out in the unit chosen for the PV,
-// also one left from a pressure unit chosen before the PV's quantity changed.
+// also one left from a pressure unit chosen before the PV's quantity changed. A range nobody typed
+// (a pressure range converted for that unit) is no range of the flow: it goes.
 void TestDeviceOstraC::rangeEditInPvUnit()
 {
     QFETCH(bool, pressureFirst);
+    QFETCH(bool, boundTyped);
 
     DeviceOstraC device;
     device.build();
     ParameterEnum *pvUnit = device.variableByCode(246).prUnits;
     ParameterEnum *rangeUnit = device.infoCommon.info_pv_range_units;
+    ParameterFloat *upper = device.infoCommon.info_pv_range_val_hi;
+    ParameterFloat *lower = device.infoCommon.info_pv_range_val_lo;
     auto quantity = [&](int code) {
         return load(device, device.findCommand(50), QByteArray(1, char(code)) + QByteArray(3, '\0'));
     };
@@ -579,6 +585,10 @@ void TestDeviceOstraC::rangeEditInPvUnit()
         pvUnit->setValue(237);
         type(pvUnit);
         QVERIFY(rangeUnit->isChanged());
+        if (boundTyped) {
+            upper->setValue(0.05f);
+            type(upper);
+        }
         QVERIFY(quantity(1));
     }
     pvUnit->setValue(240);
@@ -586,11 +596,17 @@ void TestDeviceOstraC::rangeEditInPvUnit()
     if (!pressureFirst) {
         // Nothing of the range pending: the device moves its range with the unit itself.
         QVERIFY(!rangeUnit->isChanged());
-        device.infoCommon.info_pv_range_val_hi->setValue(50.0f);
-        type(device.infoCommon.info_pv_range_val_hi);
+        upper->setValue(50.0f);
+        type(upper);
     }
-    QVERIFY(rangeUnit->isChanged());
-    QCOMPARE(rangeUnit->value(), qint16(240));
+    QCOMPARE(rangeUnit->isChanged(), boundTyped);
+    QCOMPARE(upper->isChanged(), boundTyped);
+    if (boundTyped) {
+        QCOMPARE(rangeUnit->value(), qint16(240));
+    } else {
+        QVERIFY(!lower->isChanged());
+        QCOMPARE(upper->value, upper->deviceValue());
+    }
 }
 
 void TestDeviceOstraC::calibrationChecksums()
