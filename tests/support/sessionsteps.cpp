@@ -1382,6 +1382,18 @@ void stepUnitBeforeQuantity(Session &s, Random &random)
     if (!measure(0))
         return;
     notes << QStringLiteral("device 0 measures the pressure as PV") << typeUnit();
+    // Half the time the upper bound typed too: a range of the user's follows the unit typed last,
+    // while one only converted for the pressure unit is no range of the next quantity.
+    if (pick(random, 2) == 0) {
+        HParameter *upper = s.line->read<HParameter *>(
+            [&] { return parametersOf(*device).value(QByteArrayLiteral("infoCommon.info_pv_range_val_hi")); }, device);
+        const QVariant value =
+            upper ? s.line->read<QVariant>([&] { return randomValue(upper, device, random); }, device) : QVariant();
+        if (value.isValid()) {
+            typeEdit(s, upper, value);
+            notes << QStringLiteral("%1 = %2 typed").arg(QString::fromLatin1(upper->key), text(value));
+        }
+    }
     const quint8 quantity = quint8(1 + pick(random, 2));
     measure(quantity);
     notes << QStringLiteral("then quantity %1").arg(quantity) << typeUnit();
