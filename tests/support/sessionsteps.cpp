@@ -1382,9 +1382,9 @@ void stepUnitBeforeQuantity(Session &s, Random &random)
     if (!measure(0))
         return;
     notes << QStringLiteral("device 0 measures the pressure as PV") << typeUnit();
-    // Half the time the upper bound typed too: a range of the user's follows the unit typed last,
-    // while one only converted for the pressure unit is no range of the next quantity.
-    if (pick(random, 2) == 0) {
+    // The upper bound typed too: a range of the user's follows the unit typed last (one only
+    // converted for the pressure unit is no range of the next quantity: the ОСТРА-В tests).
+    {
         HParameter *upper = s.line->read<HParameter *>(
             [&] { return parametersOf(*device).value(QByteArrayLiteral("infoCommon.info_pv_range_val_hi")); }, device);
         const QVariant value =
