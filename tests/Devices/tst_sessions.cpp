@@ -157,6 +157,13 @@ void TestSessions::replays_data()
     // 32: the file's number is the user's choice (the checker wanted the device to hold it).
     QTest::newRow("file of an untold value refused hart5") << QStringLiteral("hart5")
                                                            << QStringLiteral("fault:1132654782 fileUntold:3343613221");
+    // МОЛД-Р: a variable's unit typed under its own number and again as TV (the same variable), both
+    // written: the device holds the one sent last, and the page shows it (the checker wanted the
+    // first).
+    QTest::newRow("one variable's unit typed twice 0xEB15")
+        << QStringLiteral("0xEB15")
+        << QStringLiteral("edit:637318798 edit:1533831484 edit:2635600398 fault64:1401507752 write:1989003330 "
+                          "edit:2181129757 write:1903729092");
     // A unit write the device took changed its limits, range and the variables' units (44 on
     // ОСТРА-А1, ОСТРА-А2, ФЕНН-А; 51 on ОСТРА-В; 53 on the others), and none of it was read back.
     const QString unitWrite =

@@ -90,7 +90,10 @@ void afterWrite(Session &s)
     for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
         if (pending.contains(it.key()))
             left.insert(it.key(), it.value());
-        else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()))
+        else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()) &&
+                 !simHolds(s, 0, Values{{it.key(), now.device[it.key()]}}).value(it.key(), 0))
+            // (Another edit of the same setting written after it, a variable's unit under its own
+            // number and as TV, leaves the device holding that one: its memory is the oracle.)
             s.fail(QStringLiteral("write: %1 = %2 written, the device's value shows %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()), text(now.device[it.key()])));
         else if (!now.device.contains(it.key()))
