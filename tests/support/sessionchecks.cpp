@@ -58,6 +58,7 @@
 #include <QTime>
 #include <atomic>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -87,13 +88,28 @@ void afterWrite(Session &s)
     const Shown now = shownOf(device);
     const Values pending = s.edits(0, now.pending);
     Values left;
+    // Another edit of the same setting written in the step (a variable's unit under its own number
+    // and as TV, the same variable) that the device holds: the user's later choice, not one lost.
+    auto otherEditShown = [&s](const QByteArray &key, const QVariant &shown) {
+        auto setting = [](const QByteArray &k) {
+            int digits = 0;
+            while (digits < k.size() && std::isdigit(static_cast<unsigned char>(k[digits])))
+                ++digits;
+            return digits > 0 ? k.mid(digits) : QByteArray();
+        };
+        const QByteArray kind = setting(key);
+        for (auto other = s.expected[0].cbegin(); other != s.expected[0].cend(); ++other) {
+            if (!kind.isEmpty() && other.key() != key && setting(other.key()) == kind && same(other.value(), shown))
+                return true;
+        }
+        return false;
+    };
     for (auto it = s.expected[0].cbegin(); it != s.expected[0].cend(); ++it) {
         if (pending.contains(it.key()))
             left.insert(it.key(), it.value());
         else if (now.device.contains(it.key()) && !same(now.device[it.key()], it.value()) &&
-                 !simHolds(s, 0, Values{{it.key(), now.device[it.key()]}}).value(it.key(), 0))
-            // (Another edit of the same setting written after it, a variable's unit under its own
-            // number and as TV, leaves the device holding that one: its memory is the oracle.)
+                 !(otherEditShown(it.key(), now.device[it.key()]) &&
+                   simHolds(s, 0, Values{{it.key(), now.device[it.key()]}}).value(it.key(), 0)))
             s.fail(QStringLiteral("write: %1 = %2 written, the device's value shows %3")
                        .arg(QString::fromLatin1(it.key()), text(it.value()), text(now.device[it.key()])));
         else if (!now.device.contains(it.key()))
