@@ -225,15 +225,10 @@ void DeviceOstraC::buildParameters()
             // Nobody typed the range pending: it is a pressure range converted for a pressure unit
             // chosen before the PV left the pressure, no number of the range the device holds now.
             // It goes, with the range unit it came with; the device moves its range with the unit.
-            const qint16 held = pvUnit->deviceValue();
             for (HParameter *edit : std::initializer_list<HParameter *>{
                      range.info_pv_range_val_hi, range.info_pv_range_val_lo, range.info_pv_range_units})
                 edit->revert();
-            for (const HartRule *rule : qAsConst(referenceRules)) {
-                if (rule->parameter == range.info_pv_range_units && rule->function)
-                    rule->function();
-            }
-            pvUnit->setStoredValue(held);
+            runRangeUnitRules(*this, pvUnit);
         }
         if (rangePending() && infoCommon.info_pv_range_units->value() != pvUnit->value())
             putRangeInUnit(*this, pvUnit);

@@ -104,8 +104,13 @@ void applyPressureUnitChange(HartDeviceCommon &device, ParameterEnum *pressureUn
 
 void putRangeInUnit(HartDeviceCommon &device, ParameterEnum *unit)
 {
+    device.infoCommon.info_pv_range_units->setValue(unit->value());
+    runRangeUnitRules(device, unit);
+}
+
+void runRangeUnitRules(HartDeviceCommon &device, ParameterEnum *unit)
+{
     ParameterEnum *rangeUnits = device.infoCommon.info_pv_range_units;
-    rangeUnits->setValue(unit->value());
     // The range unit's rules copy it into the pressure unit as the device's: what the device holds
     // stays its own, the chosen unit stays the user's edit.
     const qint16 held = unit->deviceValue();

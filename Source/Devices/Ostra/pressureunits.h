@@ -33,3 +33,5 @@ void applyPressureUnitChange(HartDeviceCommon &device, ParameterEnum *pressureUn
 // Sets the range unit to `unit`'s value (no conversion) and runs the range unit's reference rules;
 // `unit` keeps the value the device holds.
 void putRangeInUnit(HartDeviceCommon &device, ParameterEnum *unit);
+// Runs the range unit's reference rules after it changed; `unit` keeps the value the device holds.
+void runRangeUnitRules(HartDeviceCommon &device, ParameterEnum *unit);
