@@ -434,18 +434,16 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
     QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> said; // the item and the data carrying it
     bool spoke = false;
     bool hookSpoke = false;
-    QSet<QByteArray> unconfirmed; // carried by a write the device refused or never answered
-    QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> unconfirmedCarry; // with the data
+    // Carried by a write the device refused or never answered, with the request's data.
+    QMap<QByteArray, QList<QPair<HartCommandData *, QByteArray>>> unconfirmed;
     for (const SimRequest &request : requests) {
         if (addressedTo(s, i, request) && !succeeded(request)) {
             for (HartCommand *command : device->commands) {
                 if (command->number != request.command || command->kind == HartCommand::Read)
                     continue;
                 for (HartCommandData *item : command->requestItems) {
-                    if (item->parameter) {
-                        unconfirmed.insert(item->parameter->key);
-                        unconfirmedCarry[item->parameter->key] << qMakePair(item, request.data);
-                    }
+                    if (item->parameter)
+                        unconfirmed[item->parameter->key] << qMakePair(item, request.data);
                 }
             }
         }
@@ -550,7 +548,7 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
         // A write the device did not take carried it: the rule's number still counts, unless it is
         // the number that write carried (the untaken write's value must not become the device's).
         bool untakenNumber = false;
-        for (const auto &carry : unconfirmedCarry.value(key))
+        for (const auto &carry : unconfirmed.value(key))
             untakenNumber = untakenNumber || carries(*carry.first, carry.second, it.value());
         bool backed = (!carriedKeys.contains(key) && spoke) ||
                       (!said.contains(key) && (hookSpoke || (!untakenNumber && inData(words, it.value()))));

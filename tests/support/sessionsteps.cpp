@@ -1289,6 +1289,29 @@ void stepOddList(Session &s, Random &random)
         s.line->readAll(s.devices[index]);
 }
 
+namespace {
+
+// The quantity the simulated ОСТРА-В measures as its PV, -1 when it holds no modes.
+int simPvQuantity(Session &s, int index)
+{
+    const QByteArray modes = s.sim->device(index).memory.value(SimOstraA2::modes);
+    return modes.size() < 4 ? -1 : quint8(modes[0]);
+}
+
+// The simulated ОСТРА-В comes to measure `quantity` as its PV, as by its own 51 (another program
+// chose it); false when it holds no modes.
+bool simMeasureAsPv(Session &s, int index, quint8 quantity)
+{
+    QByteArray modes = s.sim->device(index).memory.value(SimOstraA2::modes).left(4);
+    if (modes.size() < 4)
+        return false;
+    modes[0] = char(quantity);
+    s.sim->updateDevice(index, [modes](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, modes); });
+    return true;
+}
+
+} // namespace
+
 // The device comes to measure another quantity (another program chose it): on the next read the
 // program's lists of its units change under the values, and it shows what the device holds, no
 // item a list picks of its own. ОСТРА-В: the PV among pressure, flow and level (command 51).
@@ -1299,11 +1322,10 @@ void stepOtherQuantity(Session &s, Random &random)
     const int index = !typed && s.count > 1 && chance(random, 50) ? 1 : 0;
     if (s.sim->device(index).expandedDeviceType != SimOstraC::deviceType)
         return;
-    QByteArray chosen = s.sim->device(index).memory.value(SimOstraA2::modes).left(4);
-    if (chosen.size() < 4)
+    const int current = simPvQuantity(s, index);
+    if (current < 0)
         return;
-    const quint8 quantity = quint8((quint8(chosen[0]) + 1 + pick(random, 2)) % 3);
-    chosen[0] = char(quantity);
+    const quint8 quantity = quint8((current + 1 + pick(random, 2)) % 3);
     // The user has a unit typed and not written: the read after keeps it as typed, whatever the
     // new quantity's list offers, and a write sends it as typed.
     if (typed) {
@@ -1321,7 +1343,7 @@ void stepOtherQuantity(Session &s, Random &random)
             }
         }
     }
-    s.sim->updateDevice(index, [chosen](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, chosen); });
+    simMeasureAsPv(s, index, quantity);
     const QString note = QStringLiteral("device %1 measures quantity %2 as PV").arg(index).arg(quantity);
     if (s.notes.size() == s.steps.size())
         s.notes.last() += QStringLiteral(", ") + note;
@@ -1340,11 +1362,8 @@ void stepUnitBeforeQuantity(Session &s, Random &random)
         return;
     HartDevice *device = s.devices[0];
     auto measure = [&](quint8 quantity) {
-        QByteArray chosen = s.sim->device(0).memory.value(SimOstraA2::modes).left(4);
-        if (chosen.size() < 4)
+        if (!simMeasureAsPv(s, 0, quantity))
             return false;
-        chosen[0] = char(quantity);
-        s.sim->updateDevice(0, [chosen](SimulatedDevice &d) { SimOstraC::handlers().value(51)(d, chosen); });
         s.line->readAll(device);
         return true;
     };
