@@ -362,7 +362,10 @@ QVariant ModelLine::valueOf(const HParameter *parameter, bool device)
 
 bool ModelLine::onPort(const std::function<void(HartHandler &)> &job)
 {
-    return m_port->run(job);
+    if (m_port->run(job))
+        return true;
+    ++m_lateJobs;
+    return false;
 }
 
 QString ModelLine::leaveEveryWay(const QString &procedure)

@@ -126,7 +126,9 @@ public:
         return reader();
     }
     // Work of the test's own on the port's thread, as a procedure would do it.
+    // false when the job ran so long that it was stopped (see PortRunner::run); lateJobs() counts those.
     bool onPort(const std::function<void(HartHandler &)> &job);
+    int lateJobs() const { return m_lateJobs; }
     // Leaves the procedure's first window by Cancel, by the title bar and by the stop button, one
     // run each: empty when every run ended interrupted with nothing sent, else what went wrong.
     QString leaveEveryWay(const QString &procedure);
@@ -162,6 +164,7 @@ private:
     bool runTask(int kind, HartDevice *device, HartMenu *menu, const QList<HParameter *> &parameters = {});
 
     std::unique_ptr<PortRunner> m_port;
+    int m_lateJobs = 0;
     std::unique_ptr<ScriptedActionWindow> m_user;
     int m_fillers = 0; // busy addresses in the simulator's table
     mutable std::mutex m_progressMutex;

@@ -99,9 +99,20 @@ bool PortRunner::run(const std::function<void(HartHandler &)> &job, int timeoutM
     QMutexLocker locker(&m_mutex);
     while (m_done < m_posted) {
         if (!m_changed.wait(&m_mutex, deadline))
-            return false;
+            break;
     }
-    return true;
+    if (m_done == m_posted)
+        return true;
+    // Too late: the job is stopped as the stop button stops it and waited for all the same, since
+    // it may hold references into its caller's frame, which returning now would hand to others.
+    locker.unlock();
+    interrupt();
+    locker.relock();
+    while (m_done < m_posted)
+        m_changed.wait(&m_mutex);
+    locker.unlock();
+    clearInterrupt();
+    return false;
 }
 
 void PortRunner::interrupt()

@@ -30,8 +30,9 @@ public:
     PortRunner(const PortRunner &) = delete;
     PortRunner &operator=(const PortRunner &) = delete;
 
-    // Runs job on the worker thread and waits for it; false when it did not end in time.
-    bool run(const std::function<void(HartHandler &)> &job, int timeoutMs = 20000);
+    // Runs job on the worker thread and waits for it; false when it did not end in time (it is
+    // interrupted then, and waited for).
+    bool run(const std::function<void(HartHandler &)> &job, int timeoutMs = 120000);
     // Hands job to the worker thread without waiting.
     void post(const std::function<void(HartHandler &)> &job);
     // Runs the service step over and over while on.

@@ -599,6 +599,56 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
                             .arg(high);
         }
     }
+    // A value whose exchange failed is shown too, as what the device holds, and a failure changes
+    // nothing there: a new number needs the device's word in the step before the failure, or it is
+    // what the simulated device holds (a model's rule derived it from what the device told). A
+    // value no read tells (a procedure's own field of a command) is no value of the device's.
+    QSet<QByteArray> readable;
+    for (const HartCommand *command : device->commands) {
+        if (command->kind != HartCommand::Read)
+            continue;
+        for (const HartCommandData *item : command->responseItems) {
+            if (item->parameter && !item->parameter->key.isEmpty())
+                readable.insert(item->parameter->key);
+        }
+    }
+    for (const QByteArray &key : now.failed) {
+        if (!now.held.contains(key) || !readable.contains(key) || isVolatile(key) || now.device.contains(key) ||
+            (s.forced.contains(key) && !shownOnPages.contains(key)))
+            continue;
+        const QVariant was = s.before[i].held.value(key);
+        const QVariant &held = now.held[key];
+        if (!was.isValid() || same(was, held))
+            continue;
+        bool backed = false;
+        for (const auto &word : said.value(key))
+            backed = backed || word.second.isEmpty() || carries(*word.first, word.second, held);
+        bool told = false;
+        for (HartCommand *command : device->commands) {
+            QByteArray data;
+            if (backed || !plainReadRequest(*command, data))
+                continue;
+            const SimReply reply = s.sim->answer(i, command->number, data);
+            if (reply.silent || (reply.responseCode != 0 && !Failure::isWarning(reply.responseCode)))
+                continue;
+            for (HartCommandData *item : command->responseItems) {
+                if (item->parameter && item->parameter->key == key && !fieldBits(reply.data, *item).isEmpty()) {
+                    told = true;
+                    backed = carries(*item, reply.data, held);
+                    break;
+                }
+            }
+        }
+        if (!backed && !told) {
+            bool untakenNumber = false;
+            for (const auto &carry : unconfirmed.value(key))
+                untakenNumber = untakenNumber || carries(*carry.first, carry.second, held);
+            backed = hookSpoke || (!untakenNumber && inData(words, held));
+        }
+        if (!backed && ++unbacked <= 3)
+            seen << QStringLiteral("%1 held as %2 (was %3) after a failed exchange")
+                        .arg(QString::fromLatin1(key), text(held), text(was));
+    }
     if (unbacked)
         s.fail(QStringLiteral("(w) %1: %2, and no success reply of the device in this step carried it")
                    .arg(who, seen.join(QStringLiteral("; "))));

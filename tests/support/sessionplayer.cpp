@@ -282,6 +282,7 @@ namespace {
 // Plays the steps, checking after each: empty when every check held.
 QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std::function<void()> &settle)
 {
+    int late = s.line ? s.line->lateJobs() : 0;
     for (int n = 0; n < steps.size(); ++n) {
         const SessionPlayer::Step &step = steps[n];
         for (int i = 0; i < s.count; ++i) {
@@ -317,6 +318,10 @@ QString playSteps(Session &s, const QList<SessionPlayer::Step> &steps, const std
             continue;
         const QList<SimRequest> requests = s.sim->requests();
         check(s, requests);
+        if (s.line && s.line->lateJobs() > late) {
+            late = s.line->lateJobs();
+            s.fail(QStringLiteral("the step's work on the port did not end in two minutes"));
+        }
         // The window's port goes on between steps: the last replies of this step may land in
         // the values only after the next step's look at them.
         s.previousTail = requests.mid(qMax(0, requests.size() - 16));

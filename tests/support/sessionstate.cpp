@@ -287,6 +287,9 @@ Shown shownOf(HartDevice *device)
             shown.stray.insert(it.key(), ModelLine::valueOf(p));
         if (p->readState == HParameter::StateFailed)
             shown.failed.insert(it.key());
+        if (p->isMeasured())
+            continue;
+        shown.held.insert(it.key(), ModelLine::valueOf(p, true));
     }
     return shown;
 }

@@ -63,6 +63,7 @@ struct Shown
     Values pending; // the edits waiting to be written
     Values stray;   // writable read values shown as neither the device's nor an edit
     QSet<QByteArray> failed; // values whose last exchange failed
+    Values held;             // what the program takes the device to hold of every value, read or not
 };
 
 

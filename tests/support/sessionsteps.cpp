@@ -900,6 +900,12 @@ QString armWriteFault(Session &s, Random &random, int index, bool everyWrite)
         fault.mode = FailureMode::Silence;
         fault.command = command;
         what = QStringLiteral("is silent to %1, resends off").arg(which);
+        // Every write waits out its timeout: a copy into a model of many writes would outlast the
+        // session's budget (a minute for МОЛД-Р). The first few are what the checks need.
+        if (every) {
+            fault.count = 8;
+            what += QStringLiteral(" (the first %1)").arg(fault.count);
+        }
         if (s.line) {
             s.line->onPort([](HartHandler &handler) { handler.setResend(0); });
             s.resendOff = true;
