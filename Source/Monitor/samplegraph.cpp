@@ -198,15 +198,15 @@ void SampleGraph::draw(QCPPainter *painter)
         const double keyLeft = keyRect.left();
         const double valueHeight = valueRect.height();
         const double valueBottom = valueRect.bottom();
-        QVector<QPointF> lines(m_lines.size());
-        QPointF *out = lines.data();
+        m_points.resize(m_lines.size());
+        QPointF *out = m_points.data();
         for (const QCPGraphData &point : qAsConst(m_lines)) {
             *out++ = QPointF((point.key - keys.lower) / keySpan * keyWidth + keyLeft,
                              valueBottom - (point.value - values.lower) / valueSpan * valueHeight);
         }
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
-        drawLinePlot(painter, lines);
+        drawLinePlot(painter, m_points);
         return;
     }
     QCPGraph::draw(painter);
@@ -214,7 +214,15 @@ void SampleGraph::draw(QCPPainter *painter)
 
 void SampleGraph::takeScreenData(const QTransform &toDevice)
 {
+    // The last picture's points lend their memory to this one when nothing else holds them: a
+    // vector of a few thousand points made anew each redraw comes as fresh pages from the system.
     QVector<QCPGraphData> lines;
+    mDataContainer->set(QVector<QCPGraphData>(), true);
+    if (mLineStyle != lsNone && !m_lines.isSharedWith(m_scatters)) {
+        lines.swap(m_lines);
+        lines.resize(0);
+    }
+    m_lines = QVector<QCPGraphData>();
     m_scatters.clear();
     m_toDevice = toDevice;
     m_plainDevice = toDevice.type() == QTransform::TxNone;
