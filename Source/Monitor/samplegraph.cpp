@@ -178,12 +178,51 @@ QCPRange SampleGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDoma
 void SampleGraph::draw(QCPPainter *painter)
 {
     takeScreenData(ColumnSpanPainter::deviceTransform(painter));
+    // A plain line on linear axes, nothing selected, filled or marked: QCPGraph::draw would only
+    // map the points and draw the line, the mapping a call to each axis per coordinate.
+    if (mKeyAxis && mValueAxis && mLineStyle == lsLine && mScatterStyle.isNone() &&
+        mBrush.style() == Qt::NoBrush && selection().isEmpty() && mKeyAxis->orientation() == Qt::Horizontal &&
+        mValueAxis->orientation() == Qt::Vertical && mKeyAxis->scaleType() == QCPAxis::stLinear &&
+        mValueAxis->scaleType() == QCPAxis::stLinear && !mKeyAxis->rangeReversed() &&
+        !mValueAxis->rangeReversed() && mKeyAxis->axisRect() && mValueAxis->axisRect()) {
+        if (mKeyAxis->range().size() <= 0 || m_lines.isEmpty())
+            return;
+        // QCPAxis::coordToPixel's operations in its order: the same bits.
+        const QCPRange keys = mKeyAxis->range();
+        const QCPRange values = mValueAxis->range();
+        const double keySpan = keys.size();
+        const double valueSpan = values.size();
+        const QRect keyRect = mKeyAxis->axisRect()->rect();
+        const QRect valueRect = mValueAxis->axisRect()->rect();
+        const double keyWidth = keyRect.width();
+        const double keyLeft = keyRect.left();
+        const double valueHeight = valueRect.height();
+        const double valueBottom = valueRect.bottom();
+        m_points.resize(m_lines.size());
+        QPointF *out = m_points.data();
+        for (const QCPGraphData &point : qAsConst(m_lines)) {
+            *out++ = QPointF((point.key - keys.lower) / keySpan * keyWidth + keyLeft,
+                             valueBottom - (point.value - values.lower) / valueSpan * valueHeight);
+        }
+        painter->setPen(mPen);
+        painter->setBrush(Qt::NoBrush);
+        drawLinePlot(painter, m_points);
+        return;
+    }
     QCPGraph::draw(painter);
 }
 
 void SampleGraph::takeScreenData(const QTransform &toDevice)
 {
+    // The last picture's points lend their memory to this one when nothing else holds them: a
+    // vector of a few thousand points made anew each redraw comes as fresh pages from the system.
     QVector<QCPGraphData> lines;
+    mDataContainer->set(QVector<QCPGraphData>(), true);
+    if (mLineStyle != lsNone && !m_lines.isSharedWith(m_scatters)) {
+        lines.swap(m_lines);
+        lines.resize(0);
+    }
+    m_lines = QVector<QCPGraphData>();
     m_scatters.clear();
     m_toDevice = toDevice;
     m_plainDevice = toDevice.type() == QTransform::TxNone;

@@ -82,6 +82,8 @@ private:
     QVector<QCPGraphData> m_scatters;
     // What the data container holds, shared with it: the points of the line (or of the marks).
     QVector<QCPGraphData> m_lines;
+    // The line's points in the plot's pixels, kept for their memory between redraws.
+    QVector<QPointF> m_points;
     // From the plot's pixels to the paint device's, for the screen data taken.
     QTransform m_toDevice;
     // m_toDevice is the identity (asked once: columnOf runs for every column's end).

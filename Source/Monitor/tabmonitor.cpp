@@ -266,6 +266,9 @@ void TabMonitor::rebuild()
         auto *plot = new HCustomPlot(m_plotArea, m_model);
         plot->setInteractions(QCP::Interactions());
         plot->setupAxes();
+        // The page shows no legend, yet QCustomPlot would lay out an item per graph in every
+        // replot.
+        plot->setAutoAddPlottableToLegend(false);
         if (schemeColors)
             plot->applyPalette(palette());
         plotGrid->addWidget(plot, m_plots.size(), 0);
