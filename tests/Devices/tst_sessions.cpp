@@ -164,6 +164,12 @@ void TestSessions::replays_data()
         << QStringLiteral("0xEB15")
         << QStringLiteral("edit:637318798 edit:1533831484 edit:2635600398 fault64:1401507752 write:1989003330 "
                           "edit:2181129757 write:1903729092");
+    // ОСТРА-В: «Выбор PV» typed; the device then measured that very quantity (read) and moved on
+    // to another (read again): the edit was done once the device held it (the checker wanted it
+    // pending still).
+    QTest::newRow("edit held by the device, then moved 0xEB0F")
+        << QStringLiteral("0xEB0F")
+        << QStringLiteral("otherQuantity:2452967818 edit:2169280007 unitBeforeQuantity:866629697");
     // A unit write the device took changed its limits, range and the variables' units (44 on
     // ОСТРА-А1, ОСТРА-А2, ФЕНН-А; 51 on ОСТРА-В; 53 on the others), and none of it was read back.
     const QString unitWrite =

@@ -748,6 +748,7 @@ void check(Session &s, const QList<SimRequest> &requests)
     for (int i = 0; i < s.count; ++i) {
         HartDevice *device = s.devices[i];
         const QString who = i == 0 ? QStringLiteral("device") : QStringLiteral("like device");
+        s.settleHeldEdits(i);
         const Shown now = shownOf(device);
         const Values pending = s.edits(i, now.pending);
 
@@ -761,14 +762,6 @@ void check(Session &s, const QList<SimRequest> &requests)
             const bool windowInput = s.forced.contains(key) && !now.device.contains(key);
             if (!s.expected[i].contains(key) && windowInput)
                 continue;
-            // The device came to hold what the user typed by another way (the same value typed into
-            // a procedure's window and written): nothing is left to write, and no edit shows. Had the
-            // edit itself gone out, (c) says so.
-            if (s.expected[i].contains(key) && !pending.contains(key) && now.device.contains(key) &&
-                same(now.device[key], s.expected[i][key])) {
-                s.expected[i].remove(key);
-                continue;
-            }
             if (!s.expected[i].contains(key))
                 s.fail(QStringLiteral("(b) %1: %2 = %3 pending, nobody typed it (the device holds %4)")
                            .arg(who, name, text(pending[key]), text(now.device.value(key))));

@@ -269,6 +269,18 @@ QByteArray encoded(HartCommandData &item, const QVariant &value)
     return written ? fieldBits(request.bytes, item) : QByteArray();
 }
 
+void Session::settleHeldEdits(int i)
+{
+    const Shown now = shownOf(devices[i]);
+    const Values pending = edits(i, now.pending);
+    for (auto it = expected[i].begin(); it != expected[i].end();) {
+        if (!pending.contains(it.key()) && now.device.contains(it.key()) && same(now.device[it.key()], it.value()))
+            it = expected[i].erase(it);
+        else
+            ++it;
+    }
+}
+
 Shown shownOf(HartDevice *device)
 {
     const QMap<QByteArray, HParameter *> all = parametersOf(*device);

@@ -117,6 +117,9 @@ struct Session
         }
         return own;
     }
+    // The edits device i came to hold by another way (a read found the typed value there): nothing
+    // is left to write, and no edit shows. Had the edit itself gone out, (c) says so.
+    void settleHeldEdits(int i);
     Shown before[2];
     // The checker's own account of what the device last reported of each value: the last value
     // shown as the device's at the start of a step (which the checks held to the device's word).

@@ -1371,6 +1371,8 @@ void stepUnitBeforeQuantity(Session &s, Random &random)
         if (!simMeasureAsPv(s, 0, quantity))
             return false;
         s.line->readAll(device);
+        // An edit the device now holds is done, whatever the device moves to next.
+        s.settleHeldEdits(0);
         return true;
     };
     // A unit of the list the PV's quantity offers now, other than the device's.
