@@ -411,6 +411,25 @@ void checkRestored(Session &s, int i, const QList<SimRequest> &requests)
     }
 }
 
+namespace {
+
+// The values some read command of the model tells in its reply.
+QSet<QByteArray> readableKeys(const HartDevice &device)
+{
+    QSet<QByteArray> keys;
+    for (const HartCommand *command : device.commands) {
+        if (command->kind != HartCommand::Read)
+            continue;
+        for (const HartCommandData *item : command->responseItems) {
+            if (item->parameter && !item->parameter->key.isEmpty())
+                keys.insert(item->parameter->key);
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
 // (w) Every committed value that changed in the step has the device's word behind it: a success
 // reply of the device in this step carried that very value, in a read's reply or in the request
 // of a write or procedure command the device took (a warning 8, "set to nearest", takes the reply's
@@ -603,15 +622,7 @@ void checkDeviceWord(Session &s, int i, const Shown &now, const QList<SimRequest
     // nothing there: a new number needs the device's word in the step before the failure, or it is
     // what the simulated device holds (a model's rule derived it from what the device told). A
     // value no read tells (a procedure's own field of a command) is no value of the device's.
-    QSet<QByteArray> readable;
-    for (const HartCommand *command : device->commands) {
-        if (command->kind != HartCommand::Read)
-            continue;
-        for (const HartCommandData *item : command->responseItems) {
-            if (item->parameter && !item->parameter->key.isEmpty())
-                readable.insert(item->parameter->key);
-        }
-    }
+    const QSet<QByteArray> readable = readableKeys(*device);
     for (const QByteArray &key : now.failed) {
         if (!now.held.contains(key) || !readable.contains(key) || isVolatile(key) || now.device.contains(key) ||
             (s.forced.contains(key) && !shownOnPages.contains(key)))
@@ -798,15 +809,7 @@ void check(Session &s, const QList<SimRequest> &requests)
             QMap<QByteArray, QList<QPair<int, QByteArray>>> toldBits;
             // The values some read of the model tells: the others (a write-only unit that goes
             // along with its value) no reply can tell again after a restore.
-            QSet<QByteArray> readable;
-            for (const HartCommand *command : device->commands) {
-                if (command->kind != HartCommand::Read)
-                    continue;
-                for (const HartCommandData *item : command->responseItems) {
-                    if (item->parameter && !item->parameter->key.isEmpty())
-                        readable.insert(item->parameter->key);
-                }
-            }
+            const QSet<QByteArray> readable = readableKeys(*device);
             for (int r = 0; r < requests.size(); ++r) {
                 const SimRequest &request = requests[r];
                 if (!addressedTo(s, i, request) || !succeeded(request))
