@@ -17,6 +17,18 @@
 #include <QtTest>
 #include <random>
 
+namespace {
+// Qt Test ends a test function after five minutes unless told otherwise: a hunt plays its whole
+// budget, and its last session and the shrinking take a while after it. Set before main, where
+// Qt Test reads it.
+const bool huntOutlivesQtTest = [] {
+    if (qEnvironmentVariableIsSet("SESSIONS_SECONDS") && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT",
+                QByteArray::number((qint64(qEnvironmentVariableIntValue("SESSIONS_SECONDS")) + 900) * 1000));
+    return true;
+}();
+} // namespace
+
 class TestSessions : public QObject
 {
     Q_OBJECT
