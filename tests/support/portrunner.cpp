@@ -108,8 +108,12 @@ bool PortRunner::run(const std::function<void(HartHandler &)> &job, int timeoutM
     locker.unlock();
     interrupt();
     locker.relock();
-    while (m_done < m_posted)
-        m_changed.wait(&m_mutex);
+    QDeadlineTimer stopping(30000);
+    while (m_done < m_posted) {
+        // A job deaf to the stop button too: the process ends here rather than run on with it.
+        if (!m_changed.wait(&m_mutex, stopping))
+            qFatal("PortRunner: a job on the port went on %d ms and did not stop when interrupted", timeoutMs);
+    }
     locker.unlock();
     clearInterrupt();
     return false;
