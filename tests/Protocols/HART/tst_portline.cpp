@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <cerrno>
@@ -192,6 +193,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(valueState(port), int(HParameter::StateRead), 5000);
         QCOMPARE(errors(log).size(), 1);
         QCOMPARE(log.count(QStringLiteral("Связь с портом %1 восстановлена").arg(link)), 1);
+    }
+
+    // The tests' port runner: a job that outlasts its time is stopped as the stop button stops it and
+    // waited for, since it may still write into the caller's frame.
+    void lateJobIsStoppedAndWaitedFor()
+    {
+        Watchdog dog(30);
+        const QString link = m_dir.filePath(QStringLiteral("modem-late"));
+        auto simulator = std::make_unique<HartSimulator>();
+        QVERIFY(simulator->linkPort(link));
+        PortRunner port(link);
+        bool finished = false;
+        const bool ended = port.run(
+            [&finished](HartHandler &handler) {
+                while (!handler.isInterrupted())
+                    QThread::msleep(5);
+                finished = true;
+            },
+            100);
+        QVERIFY(!ended);
+        QVERIFY(finished);
+        // The interrupt is cleared: the next job runs as usual.
+        bool interrupted = true;
+        QVERIFY(port.run([&interrupted](HartHandler &handler) { interrupted = handler.isInterrupted(); }));
+        QVERIFY(!interrupted);
     }
 
     // The line comes back with other devices behind the addresses: each device is asked at its
