@@ -255,12 +255,14 @@ void GraphSampleStore::prefetchAround(int index) const
         __builtin_prefetch(&m_data[size_t(number - m_base)]);
     if (first < end)
         __builtin_prefetch(&m_data[size_t(end - 1 - m_base)]);
-    // And the reaches that the runs of blocks ending and beginning there take their ends from.
+    // And the block's extremes, and the reaches that the runs of blocks ending and beginning there
+    // take their ends from.
     const Level &blocks = m_levels[0];
     const qint64 block = sequence(index) >> blockShift;
     const qint64 low = qMax(block - 1, blocks.first);
     const qint64 high = qMin(block + 1, blocks.first + qint64(blocks.blocks.size()) - 1);
     if (low <= high) {
+        __builtin_prefetch(&blocks.blocks.extremes(size_t(qMin(block, high) - blocks.first)));
         __builtin_prefetch(&blocks.blocks.reach(size_t(low - blocks.first)));
         __builtin_prefetch(&blocks.blocks.reach(size_t(high - blocks.first)));
     }
@@ -339,8 +341,6 @@ void GraphSampleStore::extremes(int begin, int end, double *min, double *max) co
         if (head >= tail) {
             takeSamples(from, to);
         } else {
-            takeSamples(from, head);
-            takeSamples(tail, to);
             // Whole blocks [lower, upper) of one level after the other: across a parent's edge the
             // ends come from the reaches and the parents between from the level above.
             qint64 lower = head / blockSize;
@@ -370,6 +370,19 @@ void GraphSampleStore::extremes(int begin, int end, double *min, double *max) co
                     break;
                 }
             }
+            // The samples before and after the whole blocks lie in one block each; where that
+            // block's extremes lie within those found, its samples cannot widen them and are not
+            // walked.
+            const Summaries::Extremes *const extremes = &m_levels[0].blocks.extremes(0);
+            const qint64 firstBlock = m_levels[0].first;
+            auto within = [&](qint64 block) {
+                const Summaries::Extremes &own = extremes[block - firstBlock];
+                return !(own.min < low) && !(own.max > high);
+            };
+            if (from < head && !within(from / blockSize))
+                takeSamples(from, head);
+            if (tail < to && !within(tail / blockSize))
+                takeSamples(tail, to);
         }
     }
     *min = low;
