@@ -266,7 +266,8 @@ void TestModelGraphicItem::storeSummaries()
             return gap;
         if (infinities && i % 1009 == 5)
             return i % 2 ? inf : -inf;
-        return double((i * 7919) % 1009 - 500) + (swing ? std::abs(i % 196613 - 98306) : 0);
+        // In 64 bits: the million-sample rows go past where i * 7919 fits an int.
+        return double((qint64(i) * 7919) % 1009 - 500) + (swing ? std::abs(i % 196613 - 98306) : 0);
     };
     auto add = [&](double key, double v) {
         store.append(key, v);
