@@ -63,16 +63,40 @@ void GraphSampleStore::append(double key, double value)
     }
 }
 
-void GraphSampleStore::summarise(qint64 number, double value)
+void GraphSampleStore::summarise(qint64 number, double value, bool reaches)
 {
     for (int level = 0; level < levelCount; ++level) {
         Level &blocks = m_levels[level];
+        Summaries &summaries = blocks.blocks;
         const qint64 index = number >> shiftOf(level);
-        if (blocks.blocks.empty())
+        if (summaries.empty())
             blocks.first = index;
-        if (index >= blocks.first + qint64(blocks.blocks.size()))
-            blocks.blocks.emplace_back();
-        blocks.blocks.addToBack(value);
+        const bool top = level + 1 == levelCount;
+        if (index >= blocks.first + qint64(summaries.size())) {
+            summaries.emplace_back();
+            const size_t last = summaries.size() - 1;
+            if (!top && last > 0 && roundDown(index) < index)
+                summaries.reach(last).fromFirst = summaries.reach(last - 1).fromFirst;
+        }
+        summaries.addToBack(value);
+        if (top || !reaches || std::isnan(value))
+            continue;
+        const size_t last = summaries.size() - 1;
+        Summaries::Extremes &fromFirst = summaries.reach(last).fromFirst;
+        fromFirst.min = std::min(fromFirst.min, value);
+        fromFirst.max = std::max(fromFirst.max, value);
+        // The blocks before it in its parent reach to it: back to the first one the value does not
+        // widen, since each reaches over the ones after it.
+        const size_t parentFirst = size_t(qMax(roundDown(index), blocks.first) - blocks.first);
+        for (size_t i = last;; --i) {
+            Summaries::Extremes &toLast = summaries.reach(i).toLast;
+            if (!(value < toLast.min) && !(value > toLast.max))
+                break;
+            toLast.min = std::min(toLast.min, value);
+            toLast.max = std::max(toLast.max, value);
+            if (i == parentFirst)
+                break;
+        }
     }
 }
 
@@ -85,11 +109,39 @@ void GraphSampleStore::summariseAll()
     for (int i = 0; i < size(); ++i) {
         const double value = m_data[size_t(i)].value;
         const qint64 number = sequence(i);
-        summarise(number, value);
+        summarise(number, value, false);
         if (!std::isnan(value)) {
             if (m_firstValue < 0)
                 m_firstValue = number;
             m_lastValue = number;
+        }
+    }
+    setReaches();
+}
+
+void GraphSampleStore::setReaches()
+{
+    // A pass each way per level: widening every block before a sample in its parent, as each
+    // append does, would take a parent's width of steps per sample where values keep falling.
+    auto widen = [](Summaries::Extremes &extremes, const Summaries::Extremes &by) {
+        extremes.min = std::min(extremes.min, by.min);
+        extremes.max = std::max(extremes.max, by.max);
+    };
+    for (int level = 0; level + 1 < levelCount; ++level) {
+        Level &blocks = m_levels[level];
+        Summaries &summaries = blocks.blocks;
+        const size_t count = summaries.size();
+        for (size_t i = 0; i < count; ++i) {
+            Summaries::Reach &reach = summaries.reach(i);
+            reach.fromFirst = summaries.extremes(i);
+            if (i > 0 && roundDown(blocks.first + qint64(i)) < blocks.first + qint64(i))
+                widen(reach.fromFirst, summaries.reach(i - 1).fromFirst);
+        }
+        for (size_t i = count; i-- > 0;) {
+            Summaries::Reach &reach = summaries.reach(i);
+            reach.toLast = summaries.extremes(i);
+            if (i + 1 < count && roundDown(blocks.first + qint64(i + 1)) < blocks.first + qint64(i + 1))
+                widen(reach.toLast, summaries.reach(i + 1).toLast);
         }
     }
 }
@@ -203,6 +255,17 @@ void GraphSampleStore::prefetchAround(int index) const
         __builtin_prefetch(&m_data[size_t(number - m_base)]);
     if (first < end)
         __builtin_prefetch(&m_data[size_t(end - 1 - m_base)]);
+    // And the block's extremes, and the reaches that the runs of blocks ending and beginning there
+    // take their ends from.
+    const Level &blocks = m_levels[0];
+    const qint64 block = sequence(index) >> blockShift;
+    const qint64 low = qMax(block - 1, blocks.first);
+    const qint64 high = qMin(block + 1, blocks.first + qint64(blocks.blocks.size()) - 1);
+    if (low <= high) {
+        __builtin_prefetch(&blocks.blocks.extremes(size_t(qMin(block, high) - blocks.first)));
+        __builtin_prefetch(&blocks.blocks.reach(size_t(low - blocks.first)));
+        __builtin_prefetch(&blocks.blocks.reach(size_t(high - blocks.first)));
+    }
 }
 
 template <typename Raw, typename Block>
@@ -257,25 +320,70 @@ GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
 
 void GraphSampleStore::extremes(int begin, int end, double *min, double *max) const
 {
-    // Comparisons with NaN are false: NaN is passed over, as Summary::add passes it.
+    // Comparisons with NaN are false: NaN is passed over, as Summary::add passes it. The extremes
+    // are gathered in locals, not through the pointers: a store through them each step would wait
+    // for the one before.
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
+    auto take = [&low, &high](double lower, double upper) {
+        low = lower < low ? lower : low;
+        high = upper > high ? upper : high;
+    };
+    auto takeSamples = [&](qint64 from, qint64 to) {
+        m_data.forEach(size_t(from - m_base), size_t(to - m_base),
+                       [&](const QCPGraphData &sample) { take(sample.value, sample.value); });
+    };
     if (begin < end) {
-        decompose(
-            sequence(begin), sequence(end),
-            [&](qint64 from, qint64 to) {
-                m_data.forEach(size_t(from - m_base), size_t(to - m_base), [&](const QCPGraphData &sample) {
-                    const double value = sample.value;
-                    low = value < low ? value : low;
-                    high = value > high ? value : high;
-                });
-            },
-            [&](int level, qint64 index) {
+        const qint64 from = sequence(begin);
+        const qint64 to = sequence(end);
+        const qint64 head = roundUp(from);
+        const qint64 tail = roundDown(to);
+        if (head >= tail) {
+            takeSamples(from, to);
+        } else {
+            // Whole blocks [lower, upper) of one level after the other: across a parent's edge the
+            // ends come from the reaches and the parents between from the level above.
+            qint64 lower = head / blockSize;
+            qint64 upper = tail / blockSize;
+            for (int level = 0; lower < upper; ++level) {
                 const Level &blocks = m_levels[level];
-                const Summaries::Extremes &block = blocks.blocks.extremes(size_t(index - blocks.first));
-                low = block.min < low ? block.min : low;
-                high = block.max > high ? block.max : high;
-            });
+                const bool top = level + 1 == levelCount;
+                const qint64 firstParent = lower >> blockShift;
+                const qint64 lastParent = (upper - 1) >> blockShift;
+                if (!top && firstParent < lastParent) {
+                    const Summaries::Extremes &toLast =
+                        blocks.blocks.reach(size_t(lower - blocks.first)).toLast;
+                    const Summaries::Extremes &fromFirst =
+                        blocks.blocks.reach(size_t(upper - 1 - blocks.first)).fromFirst;
+                    take(toLast.min, toLast.max);
+                    take(fromFirst.min, fromFirst.max);
+                    lower = firstParent + 1;
+                    upper = lastParent;
+                } else if (!top && upper - lower == blockSize) {
+                    // One whole parent.
+                    lower = firstParent;
+                    upper = firstParent + 1;
+                } else {
+                    const Summaries::Extremes *block = &blocks.blocks.extremes(size_t(lower - blocks.first));
+                    for (const Summaries::Extremes *stop = block + (upper - lower); block != stop; ++block)
+                        take(block->min, block->max);
+                    break;
+                }
+            }
+            // The samples before and after the whole blocks lie in one block each; where that
+            // block's extremes lie within those found, its samples cannot widen them and are not
+            // walked.
+            const Summaries::Extremes *const extremes = &m_levels[0].blocks.extremes(0);
+            const qint64 firstBlock = m_levels[0].first;
+            auto within = [&](qint64 block) {
+                const Summaries::Extremes &own = extremes[block - firstBlock];
+                return !(own.min < low) && !(own.max > high);
+            };
+            if (from < head && !within(from / blockSize))
+                takeSamples(from, head);
+            if (tail < to && !within(tail / blockSize))
+                takeSamples(tail, to);
+        }
     }
     *min = low;
     *max = high;

@@ -129,13 +129,27 @@ private:
             summary.count = totals.count;
             return summary;
         }
+        // The extremes of the blocks that share this one's parent (the block of the level above
+        // that holds it), from the parent's first block to this one and from this one to the
+        // parent's last one kept. A run of blocks across a parent's edge takes the ends of its
+        // extremes from two of these instead of a read per block: a pixel column of a million
+        // samples holds some thirty blocks.
+        struct Reach
+        {
+            Extremes fromFirst;
+            Extremes toLast;
+        };
+
         const Extremes &extremes(size_t index) const { return m_extremes[m_head + index]; }
+        const Reach &reach(size_t index) const { return m_reaches[m_head + index]; }
+        Reach &reach(size_t index) { return m_reaches[m_head + index]; }
         // Summary::add on the last one.
         void addToBack(double value);
         void emplace_back()
         {
             m_extremes.push_back(Extremes{Summary().min, Summary().max});
             m_totals.push_back(Totals());
+            m_reaches.push_back(Reach{m_extremes.back(), m_extremes.back()});
         }
         void pop_front()
         {
@@ -143,6 +157,7 @@ private:
             if (m_head >= 64 && m_head * 2 >= m_extremes.size()) {
                 m_extremes.erase(m_extremes.begin(), m_extremes.begin() + std::ptrdiff_t(m_head));
                 m_totals.erase(m_totals.begin(), m_totals.begin() + std::ptrdiff_t(m_head));
+                m_reaches.erase(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(m_head));
                 m_head = 0;
             }
         }
@@ -157,6 +172,7 @@ private:
 
         std::vector<Extremes> m_extremes;
         std::vector<Totals> m_totals;
+        std::vector<Reach> m_reaches;
         size_t m_head = 0;
     };
 
@@ -174,8 +190,10 @@ private:
     static qint64 roundUp(qint64 value) { return (value + blockSize - 1) / blockSize * blockSize; }
     static qint64 roundDown(qint64 value) { return value / blockSize * blockSize; }
 
-    void summarise(qint64 sequence, double value);
+    // Without reaches, the caller sets them afterwards (setReaches).
+    void summarise(qint64 sequence, double value, bool reaches = true);
     void summariseAll();
+    void setReaches();
     void forgetFront();
     // Calls raw(from, to) for runs of samples and block(level, index) for whole blocks that
     // together make up the samples with numbers in [from, to), in order.

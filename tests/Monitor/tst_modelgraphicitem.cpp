@@ -227,17 +227,25 @@ void TestModelGraphicItem::storeSummaries_data()
     QTest::addColumn<int>("gapEvery"); // 0: no gaps, 1: only gaps
     QTest::addColumn<bool>("infinities");
     QTest::addColumn<bool>("olderKey");
+    // A slow swing under the values: a long run's extremes lie somewhere inside it, not in every
+    // block it holds.
+    QTest::addColumn<bool>("swing");
 
-    QTest::newRow("empty") << 0 << 0 << 0 << false << false;
-    QTest::newRow("one block") << 32 << 0 << 0 << false << false;
-    QTest::newRow("two levels, trimmed inside a block") << 1500 << 700 << 7 << false << false;
-    QTest::newRow("three levels, trimmed across them") << 70000 << 33000 << 13 << true << false;
-    QTest::newRow("only gaps") << 300 << 40 << 1 << false << false;
-    QTest::newRow("trimmed to the last sample") << 100 << 99 << 0 << false << false;
-    QTest::newRow("older key put in its place") << 3000 << 100 << 11 << true << true;
+    QTest::newRow("empty") << 0 << 0 << 0 << false << false << false;
+    QTest::newRow("one block") << 32 << 0 << 0 << false << false << false;
+    QTest::newRow("two levels, trimmed inside a block") << 1500 << 700 << 7 << false << false << false;
+    QTest::newRow("three levels, trimmed across them") << 70000 << 33000 << 13 << true << false << false;
+    QTest::newRow("only gaps") << 300 << 40 << 1 << false << false << false;
+    QTest::newRow("trimmed to the last sample") << 100 << 99 << 0 << false << false << false;
+    QTest::newRow("older key put in its place") << 3000 << 100 << 11 << true << true << false;
     // A store that grows past 131072 samples moves to large chunks; trims free and reuse them.
-    QTest::newRow("moved to large chunks after a trim") << 131000 << 500 << 17 << true << false;
-    QTest::newRow("large chunks trimmed and reused") << 200000 << 150000 << 29 << false << true;
+    QTest::newRow("moved to large chunks after a trim") << 131000 << 500 << 17 << true << false << false;
+    QTest::newRow("large chunks trimmed and reused") << 200000 << 150000 << 29 << false << true << false;
+    // Runs across the edge of a block of a million samples, whose parts' extremes the runs take
+    // from the first and the last part.
+    QTest::newRow("across a million-sample block") << 1100000 << 60000 << 31 << false << false << true;
+    QTest::newRow("across a million-sample block, summarised anew")
+        << 1100000 << 60000 << 0 << false << true << true;
 }
 
 void TestModelGraphicItem::storeSummaries()
@@ -247,6 +255,7 @@ void TestModelGraphicItem::storeSummaries()
     QFETCH(int, gapEvery);
     QFETCH(bool, infinities);
     QFETCH(bool, olderKey);
+    QFETCH(bool, swing);
 
     const double inf = std::numeric_limits<double>::infinity();
     GraphSampleStore store;
@@ -257,7 +266,8 @@ void TestModelGraphicItem::storeSummaries()
             return gap;
         if (infinities && i % 1009 == 5)
             return i % 2 ? inf : -inf;
-        return double((i * 7919) % 1009 - 500);
+        // In 64 bits: the million-sample rows go past where i * 7919 fits an int.
+        return double((qint64(i) * 7919) % 1009 - 500) + (swing ? std::abs(i % 196613 - 98306) : 0);
     };
     auto add = [&](double key, double v) {
         store.append(key, v);
