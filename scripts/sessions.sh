@@ -9,9 +9,6 @@ jobs=${2:-2}
 build=${3:-build}
 out=${SESSIONS_OUT:-$(mktemp -d)}
 mkdir -p "$out"
-# Qt Test stops a test function after five minutes unless told otherwise: a hunt runs its whole budget,
-# and its last session and shrinking may take a while after it.
-timeout=$(( (seconds + 900) * 1000 ))
 function=sessions
 [ -n "${SESSIONS_PAGE:-}" ] && function=pageSessions
 # -datatags lists the rows of every test function: only this function's, each model once.
@@ -19,7 +16,7 @@ models=${SESSIONS_MODELS:-$(QT_QPA_PLATFORM=offscreen "$build/tests/tst_sessions
     awk -v f=$function '$2 == f {print $3}')}
 echo "logs in $out"
 for model in $models; do echo "$model"; done |
-    xargs -P "$jobs" -I{} sh -c "SESSIONS_SECONDS=$seconds QTEST_FUNCTION_TIMEOUT=$timeout SESSIONS_MODEL={} QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+    xargs -P "$jobs" -I{} sh -c "SESSIONS_SECONDS=$seconds SESSIONS_MODEL={} QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
         '$build/tests/tst_sessions' $function > '$out/{}.log' 2>&1; echo \"{}: exit \$?\""
 grep -h -A40 'FAIL!' "$out"/*.log | grep -v '^QDEBUG\|^QWARN\|Loc:'
 grep -h 'sessions clean' "$out"/*.log
