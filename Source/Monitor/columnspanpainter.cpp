@@ -127,6 +127,25 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     m_reach.fill(Span{none, -none}, m_width);
     m_side = m_reach;
     m_crowded.fill(false, m_width);
+
+    // A pen of width w through a column's centre covers the columns whose centres lie less than
+    // w / 2 away and half covers those less than w / 2 + 1 / 2 away: a pen of one pixel stays in
+    // its column. Unsmoothed, a pen of even width has a centre on either side's edge: the right one
+    // is in. The same for every column, so found once: the offsets from a stroke's column.
+    m_strokeColumns = int(std::ceil(m_half + 0.5)) - 1;
+    m_sideFrom = m_coveredFrom = 1;
+    m_sideTo = m_coveredTo = 0;
+    for (int offset = -m_strokeColumns; offset <= m_strokeColumns; ++offset) {
+        const double distance = qAbs(offset);
+        if (distance < m_half + 0.5) {
+            m_sideFrom = qMin(m_sideFrom, offset);
+            m_sideTo = qMax(m_sideTo, offset);
+        }
+        if (m_smooth ? distance < m_half : offset > -m_half && offset <= m_half) {
+            m_coveredFrom = qMin(m_coveredFrom, offset);
+            m_coveredTo = qMax(m_coveredTo, offset);
+        }
+    }
 }
 
 // The pen's reach around the centre line, as a square stroke would: along a segment of direction
@@ -194,14 +213,12 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
     touch(first, last);
 }
 
-// A pen of width w through a column's centre covers the columns whose centres lie less than w / 2
-// away and half covers those less than w / 2 + 1 / 2 away: a pen of one pixel stays in its column.
+// The columns and the heights of the stroke as the constructor found them for the pen.
 void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
 {
     const double top = m_toDevice.m22() * from + m_toDevice.dy() - m_top;
     const double bottom = m_toDevice.m22() * to + m_toDevice.dy() - m_top;
-    // The farthest column whose centre lies less than half the pen and half a pixel away.
-    const int reachColumns = int(std::ceil(m_half + 0.5)) - 1;
+    const int reachColumns = m_strokeColumns;
     const double inClip = column - m_left;
     if (!(inClip >= -reachColumns && inClip < m_width + reachColumns))
         return;
@@ -211,14 +228,18 @@ void ColumnSpanPainter::addColumnSpan(double column, double from, double to)
     if (first > last)
         return;
     if (centre >= 0 && centre < m_width)
-        m_crowded[centre] = true;
-    for (int index = first; index <= last; ++index) {
-        const double distance = qAbs(index - centre);
-        if (distance < m_half + 0.5)
-            reach(m_side[index], top, bottom, 0.0);
-        // Unsmoothed, a pen of even width has a centre on either side's edge: the right one is in.
-        if (m_smooth ? distance < m_half : index - centre > -m_half && index - centre <= m_half)
-            reach(m_reach[index], top, bottom, 0.0);
+        m_crowded.data()[centre] = true;
+    // Every column the stroke reaches gets the same heights: reach()'s bounds once.
+    float low;
+    float high;
+    if (bounded(top, bottom, 0.0, &low, &high)) {
+        Span *const sides = m_side.data();
+        Span *const covered = m_reach.data();
+        for (int index = qMax(first, centre + m_sideFrom), end = qMin(last, centre + m_sideTo); index <= end; ++index)
+            widen(sides[index], low, high);
+        for (int index = qMax(first, centre + m_coveredFrom), end = qMin(last, centre + m_coveredTo); index <= end;
+             ++index)
+            widen(covered[index], low, high);
     }
     touch(first, last);
 }

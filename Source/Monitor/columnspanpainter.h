@@ -63,14 +63,28 @@ private:
     // lies in the clip, and a row beyond it for the smoothed edge.
     void reach(Span &span, double low, double high, double upDown) const
     {
+        float from = 0.0f;
+        float to = 0.0f;
+        if (bounded(low, high, upDown, &from, &to))
+            widen(span, from, to);
+    }
+    // reach()'s heights: false when they miss the clip.
+    bool bounded(double low, double high, double upDown, float *from, float *to) const
+    {
         if (low > high)
             std::swap(low, high);
         low = qMax(low - upDown, -1.0);
         high = qMin(high + upDown, double(m_height) + 1.0);
         if (low > high)
-            return;
-        span.low = qMin(span.low, float(low));
-        span.high = qMax(span.high, float(high));
+            return false;
+        *from = float(low);
+        *to = float(high);
+        return true;
+    }
+    static void widen(Span &span, float low, float high)
+    {
+        span.low = qMin(span.low, low);
+        span.high = qMax(span.high, high);
     }
     // m_toDevice.map, inline: it neither rotates nor shears.
     QPointF mapToDevice(const QPointF &point) const
@@ -103,6 +117,13 @@ private:
     // Device pixels the pen reaches to either side of the centre line.
     double m_half = 0.5;
     int m_sideColumns = 0;
+    // The columns a stroke through a column reaches on either side, and the offsets from it of
+    // those it half covers and of those it covers.
+    int m_strokeColumns = 0;
+    int m_sideFrom = 0;
+    int m_sideTo = 0;
+    int m_coveredFrom = 0;
+    int m_coveredTo = 0;
     // The clip in device pixels.
     int m_left = 0;
     int m_top = 0;
