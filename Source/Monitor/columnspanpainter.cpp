@@ -185,6 +185,38 @@ void ColumnSpanPainter::addSegment(const QPointF &from, const QPointF &to)
         return;
     Span *const covered = m_reach.data();
     Span *const sides = m_side.data();
+    if (dx > 0) {
+        // A column's heights lie between those at the segment's ends, computed alike: when these,
+        // grown by the pen, stay within the clip's rows and a row beyond, reach() neither bounds
+        // nor drops any, and its sums alone remain. The common case: a plot keeps its line off the
+        // axes.
+        const double x0 = left.x();
+        const double x1 = right.x();
+        const double y0 = left.y();
+        const double atLeft = y0 + slope * (x0 - x0);
+        const double atRight = y0 + slope * (x1 - x0);
+        if (qMin(atLeft, atRight) - upDown >= -1.0 && qMax(atLeft, atRight) + upDown <= double(m_height) + 1.0) {
+            auto grow = [upDown](Span &span, double low, double high) {
+                if (low > high)
+                    std::swap(low, high);
+                widen(span, float(low - upDown), float(high + upDown));
+            };
+            for (int column = first; column <= last; ++column) {
+                const double centre = column + 0.5;
+                const double sideStart = qMax(x0, centre - sideways - 0.5);
+                const double sideEnd = qMin(x1, centre + sideways + 0.5);
+                if (sideStart > sideEnd)
+                    continue;
+                grow(sides[column], y0 + slope * (sideStart - x0), y0 + slope * (sideEnd - x0));
+                const double start = qMax(x0, centre - sideways);
+                const double end = qMin(x1, centre + sideways);
+                if (start <= end && (m_smooth || centre + sideways > x0))
+                    grow(covered[column], y0 + slope * (start - x0), y0 + slope * (end - x0));
+            }
+            touch(first, last);
+            return;
+        }
+    }
     for (int column = first; column <= last; ++column) {
         const double centre = column + 0.5;
         if (dx > 0) {
