@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
@@ -200,10 +203,30 @@ void SampleGraph::draw(QCPPainter *painter)
         const double valueBottom = valueRect.bottom();
         m_points.resize(m_lines.size());
         QPointF *out = m_points.data();
+#ifdef __SSE2__
+        // Key and value side by side: one division for both, the same bits as two.
+        static_assert(sizeof(QCPGraphData) == 2 * sizeof(double) && sizeof(QPointF) == 2 * sizeof(double),
+                      "a point is its two coordinates");
+        const __m128d lowers = _mm_set_pd(values.lower, keys.lower);
+        const __m128d spans = _mm_set_pd(valueSpan, keySpan);
+        const __m128d sizes = _mm_set_pd(valueHeight, keyWidth);
+        const __m128d left = _mm_set_sd(keyLeft);
+        const __m128d bottom = _mm_set_sd(valueBottom);
+        const double *in = reinterpret_cast<const double *>(m_lines.constData());
+        double *const mapped = reinterpret_cast<double *>(out);
+        for (int i = 0, count = m_lines.size(); i < count; ++i) {
+            const __m128d shares =
+                _mm_mul_pd(_mm_div_pd(_mm_sub_pd(_mm_loadu_pd(in + 2 * i), lowers), spans), sizes);
+            const __m128d x = _mm_add_sd(shares, left);
+            const __m128d y = _mm_sub_sd(bottom, _mm_unpackhi_pd(shares, shares));
+            _mm_storeu_pd(mapped + 2 * i, _mm_unpacklo_pd(x, y));
+        }
+#else
         for (const QCPGraphData &point : qAsConst(m_lines)) {
             *out++ = QPointF((point.key - keys.lower) / keySpan * keyWidth + keyLeft,
                              valueBottom - (point.value - values.lower) / valueSpan * valueHeight);
         }
+#endif
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
         drawLinePlot(painter, m_points);
