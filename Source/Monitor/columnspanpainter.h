@@ -35,11 +35,13 @@ public:
     // coordinates.
     ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
 
-    // The paint device's pixel column of a point in the painter's coordinates.
-    double columnOf(const QPointF &point) const
+    // A point's x on the paint device.
+    double deviceX(const QPointF &point) const
     {
-        return std::floor(m_plainX ? point.x() : m_toDevice.m11() * point.x() + m_toDevice.dx());
+        return m_plainX ? point.x() : m_toDevice.m11() * point.x() + m_toDevice.dx();
     }
+    // The paint device's pixel column of a point in the painter's coordinates.
+    double columnOf(const QPointF &point) const { return std::floor(deviceX(point)); }
     // The same for a transform that neither rotates nor shears: the x alone decides.
     static double columnOf(const QTransform &toDevice, double x)
     {

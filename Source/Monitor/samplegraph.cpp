@@ -638,8 +638,10 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
             broken = true;
             continue;
         }
-        const double at = spans.columnOf(point);
-        if (inColumn && column.column == at) {
+        // A point within the column's pixel has its column (std::floor is long without SSE4.1, and
+        // most points of a crowded line stay in the column); huge and infinite ones compare equal.
+        const double x = spans.deviceX(point);
+        if (inColumn && ((x >= column.column && x < column.column + 1.0) || x == column.column)) {
             column.last = point;
             column.low = qMin(column.low, point.y());
             column.high = qMax(column.high, point.y());
@@ -649,7 +651,7 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
                 if (broken)
                     endRun();
             }
-            column = ColumnPoints{point, point, point.y(), point.y(), at};
+            column = ColumnPoints{point, point, point.y(), point.y(), std::floor(x)};
             inColumn = true;
             addPoint(point);
         }
