@@ -337,7 +337,7 @@ void ColumnSpanPainter::writeRows(quint32 *column, qsizetype stride, const Span 
 // line holds at its height, which grows evenly across that ramp. Each row gets the area the two
 // edges leave of it.
 void ColumnSpanPainter::writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side,
-                                   quint32 colour, int *top, int *bottom) const
+                                   const quint32 *shades, int *top, int *bottom) const
 {
     const double upper = qMin(side.low, full.low);
     const double lower = qMax(side.high, full.high);
@@ -355,17 +355,31 @@ void ColumnSpanPainter::writeEdges(quint32 *column, qsizetype stride, const Span
         return;
     const int solidFrom = int(std::ceil(upper + upperRamp));
     const int solidTo = int(std::floor(lower - lowerRamp)) - 1;
+    // A row's area below is the one above of the next row: row + 1.0 - upper and (row + 1) - upper
+    // are the same double. Of the lower ramp, the depth lower - row - 1.0 of a row is the next
+    // row's lower - (row + 1) where both are exact: the area is kept for the depth it was taken at.
+    double upperArea = area(firstRow - upper, upperRamp);
+    double lowerDepth = std::numeric_limits<double>::quiet_NaN();
+    double lowerArea = 0.0;
     for (int row = firstRow; row <= lastRow; ++row) {
-        quint32 &target = column[stride * row];
         if (row >= solidFrom && row <= solidTo) {
-            target = colour;
-            continue;
+            const quint32 colour = shades[255];
+            for (; row <= solidTo && row <= lastRow; ++row)
+                column[stride * row] = colour;
+            if (row > lastRow)
+                break;
+            upperArea = area(row - upper, upperRamp);
         }
-        const double below = area(row + 1.0 - upper, upperRamp) - area(row - upper, upperRamp);
-        const double above = area(lower - row, lowerRamp) - area(lower - row - 1.0, lowerRamp);
-        const quint32 value = scaled(colour, coverage(below + above - 1.0));
-        if (qAlpha(value) > qAlpha(target))
-            target = value;
+        const double nextUpperArea = area(row + 1.0 - upper, upperRamp);
+        const double below = nextUpperArea - upperArea;
+        upperArea = nextUpperArea;
+        const double depth = lower - row;
+        const double depthArea = depth == lowerDepth ? lowerArea : area(depth, lowerRamp);
+        lowerDepth = depth - 1.0;
+        lowerArea = area(lowerDepth, lowerRamp);
+        const double above = depthArea - lowerArea;
+        // The column's pixels are clear and written once; a shade of no alpha is all zero.
+        column[stride * row] = shades[coverage(below + above - 1.0)];
     }
     *top = qMin(*top, firstRow);
     *bottom = qMax(*bottom, lastRow);
@@ -399,9 +413,10 @@ QImage *ColumnSpanPainter::directTarget() const
     return image;
 }
 
-void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype stride, quint32 colour,
+void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype stride, const quint32 *shades,
                                     quint32 sideColour, bool smooth, int *top, int *bottom) const
 {
+    const quint32 colour = shades[255];
     const Span &full = m_reach.at(column);
     if (!smooth) {
         writeRows(pixels, stride, full, colour, false, top, bottom);
@@ -410,7 +425,7 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
     // The half-covered rows above and below the covered ones.
     const Span &side = m_side.at(column);
     if (full.low < full.high && !m_crowded.at(column)) {
-        writeEdges(pixels, stride, full, side, colour, top, bottom);
+        writeEdges(pixels, stride, full, side, shades, top, bottom);
     } else if (full.low < full.high) {
         // Many strokes cross the column: no single edge, the covered rows are the column's.
         writeRows(pixels, stride, Span{side.low, full.low + 1.0f}, sideColour, true, top, bottom);
@@ -429,7 +444,7 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
 // The image's rows a tile meets are rarely in the cache (the plot's other lines passed elsewhere),
 // and a blend of a half-covered pixel waits for its row. So a tile is blended only after the next
 // one is gathered, its rows asked for from memory meanwhile.
-void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const
+void ColumnSpanPainter::paintInto(QImage *target, const quint32 *shades, quint32 sideColour, bool smooth) const
 {
     // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
@@ -487,7 +502,7 @@ void ColumnSpanPainter::paintInto(QImage *target, quint32 colour, quint32 sideCo
         const int count = qMin(tileColumns, m_lastTouched + 1 - first);
         tile.first = first;
         for (int i = 0; i < count; ++i)
-            writeColumn(first + i, tile.pixels + i, tileColumns, colour, sideColour, smooth, &tile.top, &tile.bottom);
+            writeColumn(first + i, tile.pixels + i, tileColumns, shades, sideColour, smooth, &tile.top, &tile.bottom);
         // A tile's row is one cache line of the image when the columns begin on one, else two.
         for (int row = tile.top; row <= tile.bottom; ++row) {
             quint32 *out = origin + targetStride * row + first;
@@ -509,8 +524,12 @@ void ColumnSpanPainter::paint()
         return;
     const bool smooth = m_smooth;
     const quint32 sideColour = scaled(colour, 128);
+    // The colour at each coverage, looked up for every shaded pixel.
+    quint32 shades[256];
+    for (quint32 coverage = 0; coverage < 256; ++coverage)
+        shades[coverage] = scaled(colour, coverage);
     if (QImage *target = directTarget()) {
-        paintInto(target, colour, sideColour, smooth);
+        paintInto(target, shades, sideColour, smooth);
         return;
     }
     QImage &image = canvas(m_width, m_height);
@@ -537,7 +556,7 @@ void ColumnSpanPainter::paint()
     for (int column = m_firstTouched; column <= m_lastTouched; ++column) {
         int columnTop = m_height;
         int columnBottom = -1;
-        writeColumn(column, bits + column, stride, colour, sideColour, smooth, &columnTop, &columnBottom);
+        writeColumn(column, bits + column, stride, shades, sideColour, smooth, &columnTop, &columnBottom);
         if (columnTop > columnBottom)
             continue;
         const int height = columnBottom - columnTop + 1;

@@ -96,13 +96,14 @@ private:
     void touch(int first, int last);
     // The painter's own image when the spans may be written into it, else null.
     QImage *directTarget() const;
-    // Writes what the line covers of one column (see writeRows).
-    void writeColumn(int column, quint32 *pixels, qsizetype stride, quint32 colour, quint32 sideColour, bool smooth,
-                     int *top, int *bottom) const;
-    void paintInto(QImage *target, quint32 colour, quint32 sideColour, bool smooth) const;
+    // Writes what the line covers of one column (see writeRows); shades[c] is the colour at
+    // coverage c of 255, shades[255] the colour itself.
+    void writeColumn(int column, quint32 *pixels, qsizetype stride, const quint32 *shades, quint32 sideColour,
+                     bool smooth, int *top, int *bottom) const;
+    void paintInto(QImage *target, const quint32 *shades, quint32 sideColour, bool smooth) const;
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
-    void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, quint32 colour, int *top,
-                    int *bottom) const;
+    void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, const quint32 *shades,
+                    int *top, int *bottom) const;
     // Writes the rows that the span covers into one column of the canvas (its first pixel and the
     // stride in pixels), widening [top, bottom] to them.
     void writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth, int *top,
