@@ -40,6 +40,9 @@ private:
 };
 // How many pixel columns ahead the walk of crowded samples asks for a column's end.
 constexpr int prefetchColumns = 4;
+// How many samples the walk of crowded samples steps from a column's guessed end before it asks
+// columnEnd.
+constexpr int maxSteps = 8;
 
 // The device pixel column of a key as SampleGraph::columnOf computes it on a linear key axis, with
 // a product by the axis's scale in place of its division. The two differ in the last bits only:
@@ -419,29 +422,44 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
             double nextColumn = qQNaN();
             int after = -1;
             if (guessedEnd >= from && guessedEnd < double(to)) {
-                int tried = int(guessedEnd);
-                tried += double(tried) < guessedEnd ? 1 : 0;
-                tried = qMax(tried, from + 1);
-                double before = column;
-                if (tried - 1 == from ||
-                    (quick.columnOf(quick.position(store.at(tried - 1).key), &before) && before == column)) {
-                    if (tried == to) {
-                        after = to;
-                    } else {
-                        const double position = quick.position(store.at(tried).key);
-                        double at = 0.0;
-                        if (quick.columnOf(position, &at) && at != column) {
-                            after = tried;
-                            if (at == column + 1.0) {
-                                nextColumn = column + 1.0;
-                                guessedEnd += perPixel;
-                            } else {
-                                // Columns without samples between.
-                                nextColumn = at;
-                                anchor(after, at, position);
-                            }
-                        }
+                const int paced = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
+                // Where a key came early or late the guess is a sample or two off: it moves back
+                // while the sample before it lies past the column, on while it lies in the column.
+                int tried = paced;
+                int steps = 0;
+                bool sure = true;
+                double at = 0.0;
+                while (tried - 1 > from) {
+                    if (!quick.columnOf(quick.position(store.at(tried - 1).key), &at) || ++steps > maxSteps) {
+                        sure = false;
+                        break;
                     }
+                    if (at == column)
+                        break;
+                    --tried;
+                }
+                double position = qQNaN();
+                at = qQNaN();
+                while (sure && tried < to) {
+                    position = quick.position(store.at(tried).key);
+                    double atTried = 0.0;
+                    if (!quick.columnOf(position, &atTried) || ++steps > maxSteps) {
+                        sure = false;
+                        break;
+                    }
+                    if (atTried != column) {
+                        at = atTried;
+                        break;
+                    }
+                    ++tried;
+                }
+                if (sure) {
+                    after = tried;
+                    nextColumn = at;
+                    if (tried == paced && at == column + 1.0)
+                        guessedEnd += perPixel;
+                    else if (tried < to)
+                        anchor(tried, at, position);
                 }
             }
             if (after < 0) {
