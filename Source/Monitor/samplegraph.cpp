@@ -421,15 +421,33 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
         for (int step = 1; from < to; ++step) {
             double nextColumn = qQNaN();
             int after = -1;
+            bool inside = false;
             if (guessedEnd >= from && guessedEnd < double(to)) {
                 const int paced = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
+                double before = column;
+                inside = paced - 1 == from ||
+                         (quick.columnOf(quick.position(store.at(paced - 1).key), &before) && before == column);
+                double pacedPosition = qQNaN();
+                double pacedColumn = 0.0;
+                if (inside && paced < to)
+                    pacedPosition = quick.position(store.at(paced).key);
+                if (inside && paced == to) {
+                    after = to;
+                } else if (inside && quick.columnOf(pacedPosition, &pacedColumn) && pacedColumn == column + 1.0) {
+                    after = paced;
+                    nextColumn = pacedColumn;
+                    guessedEnd += perPixel;
+                }
+            }
+            if (after < 0 && guessedEnd >= from && guessedEnd < double(to)) {
                 // Where a key came early or late the guess is a sample or two off: it moves back
                 // while the sample before it lies past the column, on while it lies in the column.
-                int tried = paced;
+                int tried = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
                 int steps = 0;
                 bool sure = true;
                 double at = 0.0;
-                while (tried - 1 > from) {
+                // The sample before the guess was found in the column just now, or not.
+                while (!inside && tried - 1 > from) {
                     if (!quick.columnOf(quick.position(store.at(tried - 1).key), &at) || ++steps > maxSteps) {
                         sure = false;
                         break;
@@ -456,9 +474,7 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
                 if (sure) {
                     after = tried;
                     nextColumn = at;
-                    if (tried == paced && at == column + 1.0)
-                        guessedEnd += perPixel;
-                    else if (tried < to)
+                    if (tried < to)
                         anchor(tried, at, position);
                 }
             }
