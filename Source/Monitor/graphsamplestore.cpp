@@ -318,7 +318,7 @@ GraphSampleStore::Summary GraphSampleStore::summary(int begin, int end) const
     return result;
 }
 
-void GraphSampleStore::extremes(int begin, int end, double *min, double *max) const
+void GraphSampleStore::extremesOfBlocks(int begin, int end, double *min, double *max) const
 {
     // Comparisons with NaN are false: NaN is passed over, as Summary::add passes it. The extremes
     // are gathered in locals, not through the pointers: a store through them each step would wait

@@ -79,7 +79,25 @@ public:
     Summary summary() const { return summary(0, size()); }
     // The summary's smallest and largest value of [begin, end) alone, at less cost: a redraw asks
     // it of every pixel column.
-    void extremes(int begin, int end, double *min, double *max) const;
+    void extremes(int begin, int end, double *min, double *max) const
+    {
+        // A column of a few samples holds no whole block: its samples are scanned here, as
+        // extremesOfBlocks would scan them, without the call.
+        const qint64 from = sequence(begin);
+        const qint64 to = sequence(end);
+        if (from < to && roundUp(from) >= roundDown(to)) {
+            double low = std::numeric_limits<double>::infinity();
+            double high = -low;
+            m_data.forEach(size_t(begin), size_t(end), [&low, &high](const QCPGraphData &sample) {
+                low = sample.value < low ? sample.value : low;
+                high = sample.value > high ? sample.value : high;
+            });
+            *min = low;
+            *max = high;
+            return;
+        }
+        extremesOfBlocks(begin, end, min, max);
+    }
     // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
     int indexOfMin(int begin, int end) const;
     int indexOfMax(int begin, int end) const;
@@ -201,6 +219,7 @@ private:
     void decompose(qint64 from, qint64 to, Raw raw, Block block) const;
     template <typename Block> void decomposeBlocks(int level, qint64 low, qint64 high, Block &block) const;
     int indexOfExtreme(int begin, int end, bool smallest) const;
+    void extremesOfBlocks(int begin, int end, double *min, double *max) const;
     class RunWalk;
 
     SampleChunks m_data;

@@ -43,6 +43,58 @@ private:
 };
 // How many pixel columns ahead the walk of crowded samples asks for a column's end.
 constexpr int prefetchColumns = 4;
+// How many samples the walk of crowded samples steps from a column's guessed end before it asks
+// columnEnd.
+constexpr int maxSteps = 8;
+
+// The device pixel column of a key as SampleGraph::columnOf computes it on a linear key axis, with
+// a product by the axis's scale in place of its division. The two differ in the last bits only:
+// where the position lies farther than `margin` from a whole pixel the column is the same, nearer
+// (or far off the plot) the caller asks columnOf. A redraw finds its columns' ends by these.
+class QuickColumns
+{
+public:
+    QuickColumns(double lower, double span, double width, double left, const QTransform &toDevice, bool plain)
+        : m_lower(lower), m_scale(width / span), m_left(left), m_m11(plain ? 1.0 : toDevice.m11()),
+          m_dx(plain ? 0.0 : toDevice.dx()), m_plain(plain)
+    {
+        // Each of the few operations rounds by half a unit of the last place; a margin of 64 such
+        // units of the largest term allowed covers all with room to spare.
+        constexpr double unit = 1.0 / 9007199254740992.0; // 2^-53
+        m_margin = 64.0 * unit * ((farthest + std::fabs(m_left) + 1.0) * (m_m11 + 1.0) + std::fabs(m_dx) + 1.0);
+        m_usable = std::isfinite(m_scale) && m_scale > 0 && std::isfinite(m_lower) && std::isfinite(m_left) &&
+                   std::isfinite(m_m11) && m_m11 > 0 && std::isfinite(m_dx) && m_margin < 1e-3;
+    }
+
+    bool usable() const { return m_usable; }
+    // The key's unrounded position on the device; NaN far off the plot.
+    double position(double key) const
+    {
+        const double x = (key - m_lower) * m_scale;
+        if (!(std::fabs(x) <= farthest))
+            return qQNaN();
+        return m_plain ? x + m_left : m_m11 * (x + m_left) + m_dx;
+    }
+    // The column of a position, when it is sure to be columnOf's.
+    bool columnOf(double position, double *column) const
+    {
+        const double whole = std::floor(position);
+        *column = whole;
+        return position - whole >= m_margin && whole + 1.0 - position > m_margin;
+    }
+
+private:
+    // Positions farther off than this many pixels are left to columnOf.
+    static constexpr double farthest = 1048576.0;
+    double m_lower;
+    double m_scale;
+    double m_left;
+    double m_m11;
+    double m_dx;
+    double m_margin = 0.0;
+    bool m_plain;
+    bool m_usable = false;
+};
 
 // Asked of every point of a line: the standard tests are inlined, Qt's own are calls.
 bool breaksLine(const QPointF &point)
@@ -358,27 +410,116 @@ template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint6
 {
     qint64 next = begin;
     int guess = -1;
+    // Keys come at a steady pace: the end of the next column is guessed from the pace, one column's
+    // samples on from the last guess, and proven by the quick columns of the two samples around it.
+    // The guesses then follow each other without waiting for the samples read. Where the quick
+    // columns cannot tell (a change of pace, a sample on a pixel's edge) columnEnd looks.
+    const QuickColumns quick(m_keyLower, m_keySpan, m_keyWidth, m_keyLeft, m_toDevice, m_plainDevice);
+    const bool estimate = m_linearKeys && quick.usable();
+    double perPixel = 0.0;
     for (;;) {
         GraphDataLock lock(m_model.data());
         // Samples trimmed meanwhile are gone from the picture; those appended come next time.
-        const qint64 base = m_store->firstNumber();
-        int from = int(qBound<qint64>(0, next - base, m_store->size()));
-        const int to = int(qBound<qint64>(0, end - base, m_store->size()));
+        const GraphSampleStore &store = *m_store;
+        const qint64 base = store.firstNumber();
+        int from = int(qBound<qint64>(0, next - base, store.size()));
+        const int to = int(qBound<qint64>(0, end - base, store.size()));
         // The column of the walk's next sample, found with the end of the column before.
-        double column = from < to ? columnOf(m_store->at(from).key) : 0.0;
+        double column = from < to ? columnOf(store.at(from).key) : 0.0;
+        // The fractional index where the pace puts the column's end; NaN: none.
+        double guessedEnd = qQNaN();
+        auto anchor = [&](int index, double indexColumn, double position) {
+            guessedEnd = index + (indexColumn + 1.0 - position) * perPixel;
+        };
+        if (estimate && from < to) {
+            const double position = quick.position(store.at(from).key);
+            if (perPixel == 0.0 && to - from > 1) {
+                const double span = quick.position(store.at(to - 1).key) - position;
+                if (span > 0)
+                    perPixel = double(to - 1 - from) / span;
+            }
+            anchor(from, column, position);
+        }
         const StepClock clock;
         for (int step = 1; from < to; ++step) {
-            // A column holds about as many samples as the one before it: the polls' pace changes
-            // slowly.
             double nextColumn = qQNaN();
-            const int after = columnEnd(from, to, column, guess, &nextColumn);
+            int after = -1;
+            bool inside = false;
+            if (guessedEnd >= from && guessedEnd < double(to)) {
+                const int paced = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
+                double before = column;
+                inside = paced - 1 == from ||
+                         (quick.columnOf(quick.position(store.at(paced - 1).key), &before) && before == column);
+                double pacedPosition = qQNaN();
+                double pacedColumn = 0.0;
+                if (inside && paced < to)
+                    pacedPosition = quick.position(store.at(paced).key);
+                if (inside && paced == to) {
+                    after = to;
+                } else if (inside && quick.columnOf(pacedPosition, &pacedColumn) && pacedColumn == column + 1.0) {
+                    after = paced;
+                    nextColumn = pacedColumn;
+                    guessedEnd += perPixel;
+                }
+            }
+            if (after < 0 && guessedEnd >= from && guessedEnd < double(to)) {
+                // Where a key came early or late the guess is a sample or two off: it moves back
+                // while the sample before it lies past the column, on while it lies in the column.
+                int tried = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
+                int steps = 0;
+                bool sure = true;
+                double at = 0.0;
+                // The sample before the guess was found in the column just now, or not.
+                while (!inside && tried - 1 > from) {
+                    if (!quick.columnOf(quick.position(store.at(tried - 1).key), &at) || ++steps > maxSteps) {
+                        sure = false;
+                        break;
+                    }
+                    if (at == column)
+                        break;
+                    --tried;
+                }
+                double position = qQNaN();
+                at = qQNaN();
+                while (sure && tried < to) {
+                    position = quick.position(store.at(tried).key);
+                    double atTried = 0.0;
+                    if (!quick.columnOf(position, &atTried) || ++steps > maxSteps) {
+                        sure = false;
+                        break;
+                    }
+                    if (atTried != column) {
+                        at = atTried;
+                        break;
+                    }
+                    ++tried;
+                }
+                if (sure) {
+                    after = tried;
+                    nextColumn = at;
+                    if (tried < to)
+                        anchor(tried, at, position);
+                }
+            }
+            if (after < 0) {
+                // A column holds about as many samples as the one before it: the polls' pace
+                // changes slowly.
+                after = columnEnd(from, to, column, guess, &nextColumn);
+                if (estimate && after < to) {
+                    const double position = quick.position(store.at(after).key);
+                    const double last = quick.position(store.at(from).key);
+                    if (position > last)
+                        perPixel = double(after - from) / (position - last);
+                    anchor(after, nextColumn, position);
+                }
+            }
             guess = after - from - 1;
             // The samples around the end of a column a few ahead, read from memory while these
             // are walked: the columns of a million samples lie far apart, and each would wait for
             // its end and for the samples its extremes take one by one there.
-            const int ahead = after + prefetchColumns * (guess + 1);
-            if (guess > 16 && ahead < to)
-                m_store->prefetchAround(ahead);
+            const int prefetch = after + prefetchColumns * (guess + 1);
+            if (guess > 16 && prefetch < to)
+                store.prefetchAround(prefetch);
             visit(from, after);
             from = after;
             column = nextColumn;
