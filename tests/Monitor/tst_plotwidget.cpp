@@ -269,6 +269,8 @@ private slots:
     void tickLabel();
     void paletteColours();
     void opaquePlotShowsWhatABlendedOneShows();
+    void gridShowsQCustomPlotsGrid_data();
+    void gridShowsQCustomPlotsGrid();
     void rescaleRule_data();
     void rescaleRule();
     void rescaleKeepsRangeWithoutVisibleData();
@@ -409,6 +411,51 @@ void TestPlotWidget::opaquePlotShowsWhatABlendedOneShows()
         }
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
     }
+}
+
+void TestPlotWidget::gridShowsQCustomPlotsGrid_data()
+{
+    QTest::addColumn<QCPRange>("time");
+    QTest::addColumn<QCPRange>("value");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("page") << QCPRange(-600, 0) << QCPRange(4, 20) << false << QSize(1266, 50);
+    QTest::newRow("zero lines") << QCPRange(-3000, 1000) << QCPRange(-7, 13) << false << QSize(700, 500);
+    QTest::newRow("reversed") << QCPRange(-35.5, 0.25) << QCPRange(0.001, 0.0013) << true << QSize(333, 777);
+    QTest::newRow("tiny") << QCPRange(0, 5000) << QCPRange(4, 20) << false << QSize(40, 30);
+}
+
+// The plot writes its dotted grid lines itself; QCustomPlot's own grids on the same plot are the
+// reference.
+void TestPlotWidget::gridShowsQCustomPlotsGrid()
+{
+    QFETCH(QCPRange, time);
+    QFETCH(QCPRange, value);
+    QFETCH(bool, reversed);
+    QFETCH(QSize, size);
+    HCustomPlot plot;
+    plot.setupAxes();
+    plot.xAxis->setRange(time);
+    plot.yAxis->setRange(value);
+    plot.xAxis->setRangeReversed(reversed);
+    plot.yAxis->setRangeReversed(reversed);
+    plot.resize(size);
+    plot.replot();
+    const QImage own = plot.grab().toImage();
+    QList<QCPGrid *> grids;
+    for (QCPLayerable *layerable : plot.layer(QStringLiteral("grid"))->children()) {
+        if (auto *grid = qobject_cast<QCPGrid *>(layerable))
+            grids.append(grid);
+    }
+    QCOMPARE(grids.size(), 4);
+    for (QCPGrid *grid : qAsConst(grids)) {
+        auto *reference = new QCPGrid(qobject_cast<QCPAxis *>(grid->parentLayerable()));
+        reference->setLayer(grid->layer());
+        reference->setVisible(grid->visible());
+        grid->setVisible(false);
+    }
+    plot.replot();
+    QCOMPARE(own, plot.grab().toImage());
 }
 
 void TestPlotWidget::rescaleRule_data()
