@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "watchdog.h"
 
+#include <QBackingStore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,6 +296,7 @@ private slots:
     void displayFontAndHeight();
     void displayClick();
     void displayRepaintsWhatChanged();
+    void displayShowsAFullPaintsPixels();
 };
 
 void TestPlotWidget::axesAfterSetup()
@@ -1511,6 +1513,36 @@ void TestPlotWidget::displayRepaintsWhatChanged()
     QVERIFY(red != blue);
     display.setColor(QColor(200, 30, 30));
     QCOMPARE(display.grab().toImage(), red);
+}
+
+// A change of the value repaints the value's line only; what the window shows is still what a
+// paint of the whole tile gives.
+void TestPlotWidget::displayShowsAFullPaintsPixels()
+{
+    HMonitorValueDisplay display(QStringLiteral("PV"), 1, nullptr);
+    display.resize(260, display.sizeHint().height());
+    display.setColor(QColor(30, 160, 30));
+    display.setDecimals(3);
+    display.setValue(12.0);
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    const auto change = std::vector<std::function<void()>>{
+        [&] { display.setValue(-1987.654); },
+        [&] { display.setUnit(QStringLiteral("ЙÅ°C")); },
+        [&] { display.setAbsence(QStringLiteral("нет")); },
+        [&] { display.setAbsence(QString()); },
+        [&] { display.setDecimals(0); },
+    };
+    for (const auto &step : change) {
+        step();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QPaintDevice *device = display.backingStore()->paintDevice();
+        QVERIFY(device && device->devType() == QInternal::Image);
+        const QImage shown =
+            static_cast<QImage *>(device)->copy(display.rect()).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, display.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 QTEST_MAIN(TestPlotWidget)
