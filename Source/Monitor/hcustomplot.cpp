@@ -8,6 +8,155 @@
 namespace {
 [[maybe_unused]] constexpr int multisampling = 16;
 constexpr int legendPointSize = 10;
+
+// QCustomPlot's grid lines are dotted, and Qt's stroker takes a division per pixel of a dotted
+// line, dot or gap. A dotted grid line that runs along a row or a column of the plot's paint
+// buffer gets its dots written instead: the pixels Qt sets for such a line are its start and
+// every third pixel from there towards its end, the end included.
+class DotGrid : public QCPGrid
+{
+public:
+    using QCPGrid::QCPGrid;
+
+    // The axis's grid replaced by one of these with the same settings, at its place on its layer.
+    static void install(QCPAxis *axis);
+
+protected:
+    void draw(QCPPainter *painter) override;
+
+private:
+    struct AxisAccess : QCPAxis
+    {
+        static QCPGrid *QCPAxis::*grid() { return &AxisAccess::mGrid; }
+    };
+
+    // The image the line's dots can be written to and the clip they are kept in, in pixels.
+    static QImage *dotTarget(const QCPPainter *painter, QRect *clip);
+    void drawLine(QCPPainter *painter, const QLineF &line) const;
+};
+
+void DotGrid::install(QCPAxis *axis)
+{
+    QCPGrid *old = axis->grid();
+    auto *grid = new DotGrid(axis);
+    grid->setVisible(old->visible());
+    grid->setAntialiased(old->antialiased());
+    grid->setAntialiasedSubGrid(old->antialiasedSubGrid());
+    grid->setAntialiasedZeroLine(old->antialiasedZeroLine());
+    grid->setSubGridVisible(old->subGridVisible());
+    grid->setPen(old->pen());
+    grid->setSubGridPen(old->subGridPen());
+    grid->setZeroLinePen(old->zeroLinePen());
+    grid->setLayer(old->layer());
+    axis->*AxisAccess::grid() = grid;
+    delete old;
+}
+
+void DotGrid::draw(QCPPainter *painter)
+{
+    if (!mParentAxis || (mParentAxis->subTicks() && mSubGridVisible)) {
+        QCPGrid::draw(painter);
+        return;
+    }
+    // QCPGrid::drawGridLines with the lines drawn by drawLine().
+    const QVector<double> ticks = mParentAxis->tickVector();
+    const QCPRange range = mParentAxis->range();
+    const QCPAxisRect *rect = mParentAxis->axisRect();
+    const bool horizontal = mParentAxis->orientation() == Qt::Horizontal;
+    const auto lineAt = [&](double tick) {
+        const double t = mParentAxis->coordToPixel(tick);
+        return horizontal ? QLineF(t, rect->bottom(), t, rect->top())
+                          : QLineF(rect->left(), t, rect->right(), t);
+    };
+    int zeroLineIndex = -1;
+    if (mZeroLinePen.style() != Qt::NoPen && range.lower < 0 && range.upper > 0) {
+        applyAntialiasingHint(painter, mAntialiasedZeroLine, QCP::aeZeroLine);
+        painter->setPen(mZeroLinePen);
+        const double epsilon = range.size() * 1E-6;
+        for (int i = 0; i < ticks.size(); ++i) {
+            if (qAbs(ticks.at(i)) < epsilon) {
+                zeroLineIndex = i;
+                drawLine(painter, lineAt(ticks.at(i)));
+                break;
+            }
+        }
+    }
+    applyDefaultAntialiasingHint(painter);
+    painter->setPen(mPen);
+    for (int i = 0; i < ticks.size(); ++i) {
+        if (i != zeroLineIndex)
+            drawLine(painter, lineAt(ticks.at(i)));
+    }
+}
+
+QImage *DotGrid::dotTarget(const QCPPainter *painter, QRect *clip)
+{
+    QPaintDevice *device = painter->device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QPen pen = painter->pen();
+    // A thin cosmetic dotted pen of an opaque colour sets whole pixels to its colour.
+    if (pen.style() != Qt::DotLine || pen.widthF() != 0.0 || pen.capStyle() != Qt::SquareCap ||
+        pen.dashOffset() != 0.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 ||
+        !pen.brush().transform().isIdentity())
+        return nullptr;
+    // Written in place: an image shared with a copy would change the copy too.
+    if (!image->isDetached() || painter->antialiasing() || painter->modes() != QCPPainter::pmDefault ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0 ||
+        image->devicePixelRatioF() != 1.0 || painter->deviceTransform().type() != QTransform::TxNone)
+        return nullptr;
+    *clip = image->rect();
+    if (painter->hasClipping()) {
+        const QRegion region = painter->clipRegion();
+        if (region.rectCount() > 1)
+            return nullptr;
+        *clip &= region.boundingRect();
+    }
+    return image;
+}
+
+void DotGrid::drawLine(QCPPainter *painter, const QLineF &line) const
+{
+    QRect clip;
+    QImage *image = dotTarget(painter, &clip);
+    // Without antialiasing QCPPainter draws the line between whole pixels.
+    const QLine whole = line.toLine();
+    const bool alongRow = whole.y1() == whole.y2();
+    const bool alongColumn = whole.x1() == whole.x2();
+    // Qt's stroker clips a line that leaves the image and starts its dots anew where it enters.
+    if (!image || !(alongRow || alongColumn) || !image->rect().contains(whole.p1()) ||
+        !image->rect().contains(whole.p2())) {
+        painter->drawLine(line);
+        return;
+    }
+    const QRgb colour = painter->pen().color().rgb() | 0xff000000u;
+    const int from = alongRow ? whole.x1() : whole.y1();
+    const int to = alongRow ? whole.x2() : whole.y2();
+    const int step = to >= from ? 3 : -3;
+    const int count = (to - from) / step + 1;
+    if (alongRow) {
+        const int y = whole.y1();
+        if (y < clip.top() || y > clip.bottom())
+            return;
+        auto *row = reinterpret_cast<QRgb *>(image->scanLine(y));
+        for (int i = 0, x = from; i < count; ++i, x += step) {
+            if (x >= clip.left() && x <= clip.right())
+                row[x] = colour;
+        }
+    } else {
+        const int x = whole.x1();
+        if (x < clip.left() || x > clip.right())
+            return;
+        for (int i = 0, y = from; i < count; ++i, y += step) {
+            if (y >= clip.top() && y <= clip.bottom())
+                reinterpret_cast<QRgb *>(image->scanLine(y))[x] = colour;
+        }
+    }
+}
+
 } // namespace
 
 // An image rather than a pixmap: the lines of crowded graphs are blended straight into its pixels
@@ -139,6 +288,18 @@ void HCustomPlot::setupAxes()
     yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTickerTextPrint));
     yAxis->setNumberFormat(QStringLiteral("f"));
     axisRect(0)->setupFullAxesBox(false);
+    // In the order the grids lie on their layer, which each keeps.
+    QList<QCPAxis *> gridAxes;
+    if (QCPLayer *gridLayer = layer(QStringLiteral("grid"))) {
+        for (QCPLayerable *layerable : gridLayer->children()) {
+            if (auto *grid = qobject_cast<QCPGrid *>(layerable))
+                gridAxes.append(qobject_cast<QCPAxis *>(grid->parentLayerable()));
+        }
+    }
+    for (QCPAxis *axis : qAsConst(gridAxes)) {
+        if (axis)
+            DotGrid::install(axis);
+    }
 
     QFont legendFont = font();
     legendFont.setPointSize(legendPointSize);

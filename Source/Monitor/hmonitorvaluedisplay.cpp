@@ -62,7 +62,9 @@ void HMonitorValueDisplay::showText()
     if (shown == m_shown)
         return;
     m_shown = shown;
-    update();
+    // The header above keeps its pixels: the parent's background under it and the frame's blend
+    // are the larger part of a repaint.
+    update(0, m_headerHeight, width(), height() - m_headerHeight);
 }
 
 void HMonitorValueDisplay::setColor(const QColor &color)

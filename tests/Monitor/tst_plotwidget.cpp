@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "watchdog.h"
 
+#include <QBackingStore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,8 @@ private slots:
     void tickLabel();
     void paletteColours();
     void opaquePlotShowsWhatABlendedOneShows();
+    void gridShowsQCustomPlotsGrid_data();
+    void gridShowsQCustomPlotsGrid();
     void rescaleRule_data();
     void rescaleRule();
     void rescaleKeepsRangeWithoutVisibleData();
@@ -293,6 +296,7 @@ private slots:
     void displayFontAndHeight();
     void displayClick();
     void displayRepaintsWhatChanged();
+    void displayShowsAFullPaintsPixels();
 };
 
 void TestPlotWidget::axesAfterSetup()
@@ -409,6 +413,51 @@ void TestPlotWidget::opaquePlotShowsWhatABlendedOneShows()
         }
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
     }
+}
+
+void TestPlotWidget::gridShowsQCustomPlotsGrid_data()
+{
+    QTest::addColumn<QCPRange>("time");
+    QTest::addColumn<QCPRange>("value");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("page") << QCPRange(-600, 0) << QCPRange(4, 20) << false << QSize(1266, 50);
+    QTest::newRow("zero lines") << QCPRange(-3000, 1000) << QCPRange(-7, 13) << false << QSize(700, 500);
+    QTest::newRow("reversed") << QCPRange(-35.5, 0.25) << QCPRange(0.001, 0.0013) << true << QSize(333, 777);
+    QTest::newRow("tiny") << QCPRange(0, 5000) << QCPRange(4, 20) << false << QSize(40, 30);
+}
+
+// The plot writes its dotted grid lines itself; QCustomPlot's own grids on the same plot are the
+// reference.
+void TestPlotWidget::gridShowsQCustomPlotsGrid()
+{
+    QFETCH(QCPRange, time);
+    QFETCH(QCPRange, value);
+    QFETCH(bool, reversed);
+    QFETCH(QSize, size);
+    HCustomPlot plot;
+    plot.setupAxes();
+    plot.xAxis->setRange(time);
+    plot.yAxis->setRange(value);
+    plot.xAxis->setRangeReversed(reversed);
+    plot.yAxis->setRangeReversed(reversed);
+    plot.resize(size);
+    plot.replot();
+    const QImage own = plot.grab().toImage();
+    QList<QCPGrid *> grids;
+    for (QCPLayerable *layerable : plot.layer(QStringLiteral("grid"))->children()) {
+        if (auto *grid = qobject_cast<QCPGrid *>(layerable))
+            grids.append(grid);
+    }
+    QCOMPARE(grids.size(), 4);
+    for (QCPGrid *grid : qAsConst(grids)) {
+        auto *reference = new QCPGrid(qobject_cast<QCPAxis *>(grid->parentLayerable()));
+        reference->setLayer(grid->layer());
+        reference->setVisible(grid->visible());
+        grid->setVisible(false);
+    }
+    plot.replot();
+    QCOMPARE(own, plot.grab().toImage());
 }
 
 void TestPlotWidget::rescaleRule_data()
@@ -1464,6 +1513,36 @@ void TestPlotWidget::displayRepaintsWhatChanged()
     QVERIFY(red != blue);
     display.setColor(QColor(200, 30, 30));
     QCOMPARE(display.grab().toImage(), red);
+}
+
+// A change of the value repaints the value's line only; what the window shows is still what a
+// paint of the whole tile gives.
+void TestPlotWidget::displayShowsAFullPaintsPixels()
+{
+    HMonitorValueDisplay display(QStringLiteral("PV"), 1, nullptr);
+    display.resize(260, display.sizeHint().height());
+    display.setColor(QColor(30, 160, 30));
+    display.setDecimals(3);
+    display.setValue(12.0);
+    display.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    const auto change = std::vector<std::function<void()>>{
+        [&] { display.setValue(-1987.654); },
+        [&] { display.setUnit(QStringLiteral("ЙÅ°C")); },
+        [&] { display.setAbsence(QStringLiteral("нет")); },
+        [&] { display.setAbsence(QString()); },
+        [&] { display.setDecimals(0); },
+    };
+    for (const auto &step : change) {
+        step();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QPaintDevice *device = display.backingStore()->paintDevice();
+        QVERIFY(device && device->devType() == QInternal::Image);
+        const QImage shown =
+            static_cast<QImage *>(device)->copy(display.rect()).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, display.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 QTEST_MAIN(TestPlotWidget)
