@@ -388,17 +388,25 @@ void ColumnSpanPainter::writeEdges(quint32 *column, qsizetype stride, const Span
 // The image the painter paints on, when the spans can be blended into it directly as drawImage
 // would blend them (the plot's paint buffer): a plain image in a 32-bit format, painted over with
 // full opacity, within a clip that is the rectangle of whole pixels the spans were bounded by.
-QImage *ColumnSpanPainter::directTarget() const
+QImage *ColumnSpanPainter::writableImage(const QPainter *painter)
 {
-    QPaintDevice *device = m_painter->device();
+    QPaintDevice *device = painter->device();
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     auto *image = static_cast<QImage *>(device);
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
     // Written in place: an image shared with a copy would change the copy too.
-    if (!image->isDetached() || m_painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
-        m_painter->opacity() != 1.0)
+    if (!image->isDetached() || painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter->opacity() != 1.0)
+        return nullptr;
+    return image;
+}
+
+QImage *ColumnSpanPainter::directTarget() const
+{
+    QImage *image = writableImage(m_painter);
+    if (!image)
         return nullptr;
     if (m_painter->hasClipping()) {
         // The region is whole pixels of the painter's coordinates, which may lie half a pixel off

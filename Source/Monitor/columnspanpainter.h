@@ -30,6 +30,9 @@ class ColumnSpanPainter
 public:
     // From the painter's coordinates to the paint device's pixels.
     static QTransform deviceTransform(const QPainter *painter);
+    // The 32-bit image the painter paints on when pixels may be written into it in place as the
+    // painter would blend them (source over, full opacity), else null.
+    static QImage *writableImage(const QPainter *painter);
 
     // penWidth as the pen gives it (0 for a cosmetic pen of one pixel); the clip in the painter's
     // coordinates.

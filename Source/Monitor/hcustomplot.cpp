@@ -1,5 +1,6 @@
 #include "hcustomplot.h"
 
+#include "columnspanpainter.h"
 #include "graphlinestyle.h"
 #include "modelgraphicitem.h"
 #include "qcpaxistickertextprint.h"
@@ -91,11 +92,8 @@ void DotGrid::draw(QCPPainter *painter)
 
 QImage *DotGrid::dotTarget(const QCPPainter *painter, QRect *clip)
 {
-    QPaintDevice *device = painter->device();
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    auto *image = static_cast<QImage *>(device);
-    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+    QImage *image = ColumnSpanPainter::writableImage(painter);
+    if (!image)
         return nullptr;
     const QPen pen = painter->pen();
     // A thin cosmetic dotted pen of an opaque colour sets whole pixels to its colour.
@@ -103,10 +101,8 @@ QImage *DotGrid::dotTarget(const QCPPainter *painter, QRect *clip)
         pen.dashOffset() != 0.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 ||
         !pen.brush().transform().isIdentity())
         return nullptr;
-    // Written in place: an image shared with a copy would change the copy too.
-    if (!image->isDetached() || painter->antialiasing() || painter->modes() != QCPPainter::pmDefault ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0 ||
-        image->devicePixelRatioF() != 1.0 || painter->deviceTransform().type() != QTransform::TxNone)
+    if (painter->antialiasing() || painter->modes() != QCPPainter::pmDefault || image->devicePixelRatioF() != 1.0 ||
+        painter->deviceTransform().type() != QTransform::TxNone)
         return nullptr;
     *clip = image->rect();
     if (painter->hasClipping()) {
