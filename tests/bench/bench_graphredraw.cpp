@@ -2,7 +2,8 @@
 // current, PV, SV and TV of 4 devices; --variables 64 takes 16 devices) hold N samples each, half
 // a second apart, while one thread per device feeds new samples as port threads do. Both views
 // are 1280 x 800 and redraw on their own, at most once a second, from the model's notifications;
-// the graph window shows its mean lines, the monitor page four plots (device d on plot d mod 4). Reports per size the median and the longest redraw of each
+// the graph window shows its mean lines, the monitor page four plots (device d on plot d mod 4) below its value
+// tiles, which leave the plots little height; it prints the areas drawn in. Reports per size the median and the longest redraw of each
 // view, the median CPU time of the GUI thread per redraw (which a busy machine inflates less than
 // the wall time), the longest wait of a feeding thread for the graph model's mutex, and the
 // longest time one feed took as a whole (which also counts the thread being descheduled on a busy
@@ -182,9 +183,16 @@ int main(int argc, char *argv[])
     int plotted = 0;
     for (const ModelGraphicItem *item : model.items())
         plotted += item->type() == ModelGraphicItem::TypeVariable && item->isChecked() ? 1 : 0;
-    std::printf("%d variables plotted at %d x %d (the monitor page: %d plots), %s, %d redraws per view and size\n",
-                plotted, viewWidth, viewHeight, plots, noise ? "noise over the whole range" : "transmitter-like values",
-                wantedRedraws);
+    // The areas the lines are drawn in: the page's plots share its height with the value tiles.
+    window.plot()->replot();
+    const QRect windowArea = window.plot()->axisRect()->rect();
+    HCustomPlot *pagePlot = page.plots().constFirst();
+    pagePlot->replot();
+    const QRect pageArea = pagePlot->axisRect()->rect();
+    std::printf("%d variables plotted at %d x %d (the graph window's plot area %d x %d; the monitor page: %d plots, "
+                "areas of %d x %d), %s, %d redraws per view and size\n",
+                plotted, viewWidth, viewHeight, windowArea.width(), windowArea.height(), plots, pageArea.width(),
+                pageArea.height(), noise ? "noise over the whole range" : "transmitter-like values", wantedRedraws);
     std::printf("%10s | %-33s | %-33s | %s\n", "samples", "graph window ms (median/max/CPU)",
                 "monitor page ms (median/max/CPU)", "longest mutex wait ms / whole feed ms");
     // Median CPU per redraw of the graph window and the monitor page, by size.
