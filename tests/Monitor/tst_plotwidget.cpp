@@ -1539,9 +1539,12 @@ void TestPlotWidget::displayShowsAFullPaintsPixels()
         QCoreApplication::processEvents();
         QPaintDevice *device = display.backingStore()->paintDevice();
         QVERIFY(device && device->devType() == QInternal::Image);
-        const QImage shown =
-            static_cast<QImage *>(device)->copy(display.rect()).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown, display.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        // In device pixels: the backing store is scaled on a high-resolution screen.
+        const QImage full = display.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = static_cast<QImage *>(device)
+                                 ->copy(QRect(QPoint(0, 0), full.size()))
+                                 .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, full);
     }
 }
 
