@@ -7,7 +7,7 @@
 // view, the median CPU time of the GUI thread per redraw (which a busy machine inflates less than
 // the wall time), the longest wait of a feeding thread for the graph model's mutex, and the
 // longest time one feed took as a whole (which also counts the thread being descheduled on a busy
-// machine).
+// machine), and the longest the GUI thread and a feed held the mutex.
 //
 //   bench_graphredraw [--sizes 300,1000,10000,100000,1000000] [--redraws 5] [--noise] [--variables 16|64]
 //
@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
                 plotted, viewWidth, viewHeight, windowArea.width(), windowArea.height(), plots, pageArea.width(),
                 pageArea.height(), noise ? "noise over the whole range" : "transmitter-like values", wantedRedraws);
     std::printf("%10s | %-33s | %-33s | %s\n", "samples", "graph window ms (median/max/CPU)",
-                "monitor page ms (median/max/CPU)", "longest mutex wait ms / whole feed ms");
+                "monitor page ms (median/max/CPU)", "longest mutex wait ms / whole feed ms | longest hold ms: GUI / feed");
     // Median CPU per redraw of the graph window and the monitor page, by size.
     std::vector<std::pair<int, std::pair<double, double>>> cpuBySize;
     for (int size : sizes) {
@@ -263,6 +263,8 @@ int main(int argc, char *argv[])
                 pageCpu.clear();
                 longestFeed = 0;
                 longestWait = 0;
+                model.takeLongestGuiHold();
+                model.takeLongestFeedHold();
             }
             if (warm && int(windowTimes.size()) >= wantedRedraws && int(pageTimes.size()) >= wantedRedraws)
                 loop.quit();
@@ -285,9 +287,11 @@ int main(int argc, char *argv[])
         if (held < size * 98 / 100)
             std::printf("(a variable holds only %d samples)\n", held);
         cpuBySize.push_back({size, {median(windowCpu), median(pageCpu)}});
-        std::printf("%10d | %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f | %.2f / %.2f\n", size,
+        const double guiHold = model.takeLongestGuiHold() / 1e6;
+        const double feedHold = model.takeLongestFeedHold() / 1e6;
+        std::printf("%10d | %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f | %.2f / %.2f | %.2f / %.2f\n", size,
                     median(windowTimes), longest(windowTimes), median(windowCpu), median(pageTimes),
-                    longest(pageTimes), median(pageCpu), longestWait / 1e6, longestFeed / 1e6);
+                    longest(pageTimes), median(pageCpu), longestWait / 1e6, longestFeed / 1e6, guiHold, feedHold);
         std::fflush(stdout);
     }
     if (cpuBySize.size() >= 2) {
