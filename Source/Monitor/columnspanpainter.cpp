@@ -146,6 +146,21 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
             m_coveredTo = qMax(m_coveredTo, offset);
         }
     }
+
+    // The colour at each coverage, looked up for every shaded pixel.
+    const quint32 colour = qPremultiply(painter->pen().color().rgba());
+    for (quint32 coverage = 0; coverage < 256; ++coverage)
+        m_shades[coverage] = scaled(colour, coverage);
+    m_sideColour = scaled(colour, 128);
+    m_direct = directTarget();
+}
+
+bool ColumnSpanPainter::sameAs(const ColumnSpanPainter &other) const
+{
+    return m_painter == other.m_painter && m_scale == other.m_scale && m_toDevice == other.m_toDevice &&
+           m_smooth == other.m_smooth && m_half == other.m_half && m_left == other.m_left && m_top == other.m_top &&
+           m_width == other.m_width && m_height == other.m_height && m_shades == other.m_shades &&
+           m_direct == other.m_direct;
 }
 
 // The pen's reach around the centre line, as a square stroke would: along a segment of direction
@@ -452,8 +467,11 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
 // The image's rows a tile meets are rarely in the cache (the plot's other lines passed elsewhere),
 // and a blend of a half-covered pixel waits for its row. So a tile is blended only after the next
 // one is gathered, its rows asked for from memory meanwhile.
-void ColumnSpanPainter::paintInto(QImage *target, const quint32 *shades, quint32 sideColour, bool smooth) const
+void ColumnSpanPainter::paintInto(QImage *target, int firstColumn, int lastColumn) const
 {
+    const quint32 *const shades = m_shades.data();
+    const quint32 sideColour = m_sideColour;
+    const bool smooth = m_smooth;
     // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
     const qsizetype targetStride = target->bytesPerLine() / 4;
@@ -480,7 +498,7 @@ void ColumnSpanPainter::paintInto(QImage *target, const quint32 *shades, quint32
             // Four pixels at a time where the tile's columns lie all in the clip.
             for (int group = 0; group < 4 && written != 0; ++group) {
                 const unsigned bits = (written >> (4 * group)) & 0xfu;
-                if (bits == 0 || tile.first + 4 * group + 4 > m_lastTouched + 1)
+                if (bits == 0 || tile.first + 4 * group + 4 > lastColumn + 1)
                     continue;
                 __m128i *const source = reinterpret_cast<__m128i *>(in + 4 * group);
                 __m128i *const pixels = reinterpret_cast<__m128i *>(out + 4 * group);
@@ -505,9 +523,9 @@ void ColumnSpanPainter::paintInto(QImage *target, const quint32 *shades, quint32
         tile.bottom = -1;
     };
     int current = 0;
-    for (int first = m_firstTouched; first <= m_lastTouched; first += tileColumns) {
+    for (int first = firstColumn; first <= lastColumn; first += tileColumns) {
         Tile &tile = tiles[current];
-        const int count = qMin(tileColumns, m_lastTouched + 1 - first);
+        const int count = qMin(tileColumns, lastColumn + 1 - first);
         tile.first = first;
         for (int i = 0; i < count; ++i)
             writeColumn(first + i, tile.pixels + i, tileColumns, shades, sideColour, smooth, &tile.top, &tile.bottom);
@@ -523,21 +541,27 @@ void ColumnSpanPainter::paintInto(QImage *target, const quint32 *shades, quint32
     blend(tiles[current ^ 1]);
 }
 
+void ColumnSpanPainter::paintColumns(int from, int to) const
+{
+    if (!m_direct || m_shades[255] == 0 || m_height <= 0)
+        return;
+    const int first = qMax(m_firstTouched, from - m_left);
+    const int last = qMin(m_lastTouched, to - 1 - m_left);
+    if (first <= last)
+        paintInto(m_direct, first, last);
+}
+
 void ColumnSpanPainter::paint()
 {
     if (m_firstTouched > m_lastTouched || m_width <= 0 || m_height <= 0)
         return;
-    const quint32 colour = qPremultiply(m_painter->pen().color().rgba());
-    if (colour == 0)
+    if (m_shades[255] == 0)
         return;
     const bool smooth = m_smooth;
-    const quint32 sideColour = scaled(colour, 128);
-    // The colour at each coverage, looked up for every shaded pixel.
-    quint32 shades[256];
-    for (quint32 coverage = 0; coverage < 256; ++coverage)
-        shades[coverage] = scaled(colour, coverage);
-    if (QImage *target = directTarget()) {
-        paintInto(target, shades, sideColour, smooth);
+    const quint32 *const shades = m_shades.data();
+    const quint32 sideColour = m_sideColour;
+    if (m_direct) {
+        paintInto(m_direct, m_firstTouched, m_lastTouched);
         return;
     }
     QImage &image = canvas(m_width, m_height);

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QTransform>
 #include <QVector>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -58,6 +59,22 @@ public:
     // Composes the spans onto the painter with the colour of its pen.
     void paint();
 
+    // The painter's image when the spans go straight into it (see writableImage), as it was when
+    // this was made; else null.
+    QImage *directImage() const { return m_direct; }
+    // Whether the two were made for the same painter, device, clip, pen and antialiasing: what
+    // one gathered, the other would.
+    bool sameAs(const ColumnSpanPainter &other) const;
+    // The pixels of the columns the line touches, at the clip's height.
+    qint64 area() const { return m_firstTouched > m_lastTouched ? 0 : qint64(m_lastTouched - m_firstTouched + 1) * m_height; }
+    // The device columns [first, last) this may write.
+    int firstColumn() const { return m_left; }
+    int lastColumn() const { return m_left + m_width; }
+    // What paint() writes into directImage(), of the device columns [from, to) alone. Asks nothing
+    // of the painter: lines gathered apart are written band by band in other threads, each band
+    // in their order, which gives each pixel the blends that paint() gives it.
+    void paintColumns(int from, int to) const;
+
 private:
     struct Span
     {
@@ -103,7 +120,8 @@ private:
     // coverage c of 255, shades[255] the colour itself.
     void writeColumn(int column, quint32 *pixels, qsizetype stride, const quint32 *shades, quint32 sideColour,
                      bool smooth, int *top, int *bottom) const;
-    void paintInto(QImage *target, const quint32 *shades, quint32 sideColour, bool smooth) const;
+    // Columns [first, last] of the clip.
+    void paintInto(QImage *target, int first, int last) const;
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, const quint32 *shades,
                     int *top, int *bottom) const;
@@ -113,6 +131,11 @@ private:
                    int *bottom) const;
 
     QPainter *m_painter;
+    // The pen's colour at each coverage of 255, premultiplied; [255] is the colour itself.
+    std::array<quint32, 256> m_shades{};
+    // A pixel half covered where many strokes cross a column.
+    quint32 m_sideColour = 0;
+    QImage *m_direct = nullptr;
     // Device pixels per pixel of the paint device (high-resolution screens).
     double m_scale = 1.0;
     QTransform m_toDevice;

@@ -4,16 +4,22 @@
 #include "graphdatalock.h"
 #include "graphsamplestore.h"
 #include "modelgraphic.h"
+#include "paintworkers.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace {
+// Lines painted together are written band by band on the paint workers when the columns they
+// touch hold at least this many pixels in all (a plot's full height, some thousand columns).
+constexpr qint64 minSharedArea = 1000000;
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
 // of the column's value span.
 constexpr double scatterSpacing = 4.0;
@@ -161,13 +167,13 @@ private:
     double m_width = 0.0;
 };
 
+quint64 SampleGraph::s_preparedToken = 0;
+
 SampleGraph::SampleGraph(QCPAxis *keyAxis, QCPAxis *valueAxis, QSharedPointer<GraphSampleStore> store,
                          ModelGraphic *model)
     : QCPGraph(keyAxis, valueAxis), m_store(std::move(store)), m_model(model)
 {
 }
-
-SampleGraph::~SampleGraph() = default;
 
 QCPRange SampleGraph::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const
 {
@@ -230,68 +236,241 @@ QCPRange SampleGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDoma
     return range;
 }
 
-void SampleGraph::draw(QCPPainter *painter)
+bool SampleGraph::plainLine() const
 {
-    takeScreenData(ColumnSpanPainter::deviceTransform(painter));
     // A plain line on linear axes, nothing selected, filled or marked: QCPGraph::draw would only
     // map the points and draw the line, the mapping a call to each axis per coordinate.
-    if (mKeyAxis && mValueAxis && mLineStyle == lsLine && mScatterStyle.isNone() &&
-        mBrush.style() == Qt::NoBrush && selection().isEmpty() && mKeyAxis->orientation() == Qt::Horizontal &&
-        mValueAxis->orientation() == Qt::Vertical && mKeyAxis->scaleType() == QCPAxis::stLinear &&
-        mValueAxis->scaleType() == QCPAxis::stLinear && !mKeyAxis->rangeReversed() &&
-        !mValueAxis->rangeReversed() && mKeyAxis->axisRect() && mValueAxis->axisRect()) {
-        if (mKeyAxis->range().size() <= 0 || m_lines.isEmpty())
-            return;
-        // QCPAxis::coordToPixel's operations in its order: the same bits.
-        const QCPRange keys = mKeyAxis->range();
-        const QCPRange values = mValueAxis->range();
-        const double keySpan = keys.size();
-        const double valueSpan = values.size();
-        const QRect keyRect = mKeyAxis->axisRect()->rect();
-        const QRect valueRect = mValueAxis->axisRect()->rect();
-        const double keyWidth = keyRect.width();
-        const double keyLeft = keyRect.left();
-        const double valueHeight = valueRect.height();
-        const double valueBottom = valueRect.bottom();
-        m_points.resize(m_lines.size());
-        QPointF *out = m_points.data();
-#ifdef __SSE2__
-        // Key and value side by side: one division for both, the same bits as two.
-        static_assert(sizeof(QCPGraphData) == 2 * sizeof(double) && sizeof(QPointF) == 2 * sizeof(double),
-                      "a point is its two coordinates");
-        const __m128d lowers = _mm_set_pd(values.lower, keys.lower);
-        const __m128d spans = _mm_set_pd(valueSpan, keySpan);
-        const __m128d sizes = _mm_set_pd(valueHeight, keyWidth);
-        const __m128d left = _mm_set_sd(keyLeft);
-        const __m128d bottom = _mm_set_sd(valueBottom);
-        const double *in = reinterpret_cast<const double *>(m_lines.constData());
-        double *const mapped = reinterpret_cast<double *>(out);
-        for (int i = 0, count = m_lines.size(); i < count; ++i) {
-            const __m128d shares =
-                _mm_mul_pd(_mm_div_pd(_mm_sub_pd(_mm_loadu_pd(in + 2 * i), lowers), spans), sizes);
-            const __m128d x = _mm_add_sd(shares, left);
-            const __m128d y = _mm_sub_sd(bottom, _mm_unpackhi_pd(shares, shares));
-            _mm_storeu_pd(mapped + 2 * i, _mm_unpacklo_pd(x, y));
-        }
-#else
-        for (const QCPGraphData &point : qAsConst(m_lines)) {
-            *out++ = QPointF((point.key - keys.lower) / keySpan * keyWidth + keyLeft,
-                             valueBottom - (point.value - values.lower) / valueSpan * valueHeight);
-        }
-#endif
+    return mKeyAxis && mValueAxis && mLineStyle == lsLine && mScatterStyle.isNone() && mBrush.style() == Qt::NoBrush &&
+           selection().isEmpty() && mKeyAxis->orientation() == Qt::Horizontal &&
+           mValueAxis->orientation() == Qt::Vertical && mKeyAxis->scaleType() == QCPAxis::stLinear &&
+           mValueAxis->scaleType() == QCPAxis::stLinear && !mKeyAxis->rangeReversed() &&
+           !mValueAxis->rangeReversed() && mKeyAxis->axisRect() && mValueAxis->axisRect();
+}
+
+SampleGraph::Mapping SampleGraph::mapping() const
+{
+    const QCPRange keys = mKeyAxis->range();
+    const QCPRange values = mValueAxis->range();
+    const QRect keyRect = mKeyAxis->axisRect()->rect();
+    const QRect valueRect = mValueAxis->axisRect()->rect();
+    return Mapping{keys.lower,        keys.size(),           values.lower,
+                   values.size(),     double(keyRect.width()), double(keyRect.left()),
+                   double(valueRect.height()), double(valueRect.bottom())};
+}
+
+bool SampleGraph::Mapping::operator==(const Mapping &other) const
+{
+    return keyLower == other.keyLower && keySpan == other.keySpan && valueLower == other.valueLower &&
+           valueSpan == other.valueSpan && keyWidth == other.keyWidth && keyLeft == other.keyLeft &&
+           valueHeight == other.valueHeight && valueBottom == other.valueBottom;
+}
+
+void SampleGraph::draw(QCPPainter *painter)
+{
+    if (firstOnLayer())
+        prepareLayer(painter);
+    Prepared prepared;
+    std::swap(prepared, m_prepared);
+    const QTransform toDevice = ColumnSpanPainter::deviceTransform(painter);
+    if (prepared.token != s_preparedToken || prepared.toDevice != toDevice)
+        prepared = Prepared();
+    if (!prepared.taken)
+        takeScreenData(toDevice);
+    if (!plainLine()) {
+        paintPending();
+        QCPGraph::draw(painter);
+    } else if (mKeyAxis->range().size() > 0 && !m_lines.isEmpty()) {
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
-        drawLinePlot(painter, m_points);
-        return;
+        const QPen pen = painter->pen();
+        const Mapping axes = mapping();
+        std::unique_ptr<ColumnSpanPainter> spans;
+        if (prepared.spans && prepared.mapping == axes && paintsBySpans(painter, pen) &&
+            pen.style() != Qt::NoPen && pen.color().alpha() != 0) {
+            applyDefaultAntialiasingHint(painter);
+            // What the line was gathered for is what this painter has (else it is gathered anew).
+            const ColumnSpanPainter now(painter, pen.widthF(),
+                                        painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+            if (now.sameAs(*prepared.spans))
+                spans = std::move(prepared.spans);
+        }
+        if (!spans) {
+            paintPending();
+            mapPoints(axes, m_lines, &m_points);
+            drawLinePlot(painter, m_points);
+        } else if (spans->directImage() && deferPainting(painter, std::move(spans))) {
+            // Painted with the lines that follow it.
+        } else {
+            paintPending();
+            spans->paint();
+        }
     }
-    QCPGraph::draw(painter);
+    // The next thing drawn on this painter: another line joins these, anything else (an item, a
+    // grid, a graph of another kind) paints over what they paint.
+    if (!nextOnLayerIsSampleGraph())
+        paintPending();
+}
+
+void SampleGraph::prepareLayer(QCPPainter *painter)
+{
+    // The layer draws each child with the clip of its axis rect and its own antialiasing, as here;
+    // should it not, each line finds so when it is drawn, and gathers itself.
+    ++s_preparedToken;
+    std::vector<SampleGraph *> graphs;
+    std::vector<ScreenData> data;
+    const QList<QCPLayerable *> children = layer()->children();
+    for (int i = children.indexOf(this); i >= 0 && i < children.size(); ++i) {
+        auto *graph = dynamic_cast<SampleGraph *>(children.at(i));
+        if (graph && graph->realVisibility())
+            graphs.push_back(graph);
+    }
+    data.resize(graphs.size());
+    std::vector<int> thinned;
+    for (size_t i = 0; i < graphs.size(); ++i) {
+        SampleGraph *graph = graphs[i];
+        graph->m_prepared = Prepared();
+        painter->save();
+        // The layer sets each child's clip before its antialiasing, whose half-pixel shift moves
+        // what follows: this graph's shift is undone first.
+        painter->setAntialiasing(false);
+        painter->setClipRect(graph->clipRect().translated(0, -1));
+        graph->applyDefaultAntialiasingHint(painter);
+        graph->prepare(painter, &data[i]);
+        painter->restore();
+        // Crowded lines of this model's store are thinned together below; any other kind as
+        // takeScreenData thins it.
+        ScreenData &taken = data[i];
+        if (taken.begin < taken.end && taken.thinning == 1 && graph->m_model == m_model) {
+            thinned.push_back(int(i));
+        } else {
+            if (taken.begin < taken.end && (taken.thinning & 1))
+                graph->thinLine(taken.begin, taken.end, &taken.lines);
+            if (taken.begin < taken.end && (taken.thinning & 2))
+                graph->thinScatters(taken.begin, taken.end, &graph->m_scatters);
+            taken.begin = taken.end;
+        }
+    }
+    // The lines are thinned side by side, in rounds that hold the model's mutex as long as one
+    // graph's step would: the workers read the stores under this thread's hold, and none of them
+    // takes the mutex.
+    std::vector<PixelWalk> walks(graphs.size());
+    std::vector<QVector<GraphSampleStore::Run>> scratch(graphs.size());
+    for (int index : thinned)
+        walks[size_t(index)] = PixelWalk{data[size_t(index)].begin, data[size_t(index)].end};
+    while (!thinned.empty()) {
+        GraphDataLock lock(m_model.data());
+        const StepClock round;
+        PaintWorkers::run(int(thinned.size()), [&](int share) {
+            const size_t index = size_t(thinned[size_t(share)]);
+            SampleGraph *graph = graphs[index];
+            graph->walkPixelStep(&walks[index], round,
+                                 ThinnedColumns{*graph->m_store, &scratch[index], &data[index].lines});
+        });
+        thinned.erase(std::remove_if(thinned.begin(), thinned.end(),
+                                     [&walks](int index) { return walks[size_t(index)].done; }),
+                      thinned.end());
+    }
+    std::vector<SampleGraph *> lines;
+    for (size_t i = 0; i < graphs.size(); ++i) {
+        graphs[i]->finishScreenData(&data[i]);
+        Prepared &prepared = graphs[i]->m_prepared;
+        if (prepared.spans && !graphs[i]->m_lines.isEmpty())
+            lines.push_back(graphs[i]);
+    }
+    // Each line's points and spans are its own: the lines are gathered side by side.
+    PaintWorkers::run(int(lines.size()), [&lines](int index) {
+        SampleGraph *graph = lines[size_t(index)];
+        mapPoints(graph->m_prepared.mapping, graph->m_lines, &graph->m_points);
+        gatherLine(graph->m_points, capReachOf(graph->mPen), graph->m_prepared.spans.get());
+    });
+}
+
+void SampleGraph::prepare(QCPPainter *painter, ScreenData *data)
+{
+    Prepared &prepared = m_prepared;
+    prepared.token = s_preparedToken;
+    prepared.toDevice = ColumnSpanPainter::deviceTransform(painter);
+    startScreenData(prepared.toDevice, data);
+    prepared.taken = true;
+    if (!plainLine() || !(mKeyAxis->range().size() > 0))
+        return;
+    painter->setPen(mPen);
+    const QPen pen = painter->pen();
+    if (pen.style() == Qt::NoPen || pen.color().alpha() == 0 || !paintsBySpans(painter, pen))
+        return;
+    prepared.mapping = mapping();
+    prepared.spans = std::make_unique<ColumnSpanPainter>(
+        painter, pen.widthF(), painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+}
+
+bool SampleGraph::firstOnLayer() const
+{
+    const QCPLayer *onLayer = layer();
+    if (!onLayer)
+        return false;
+    for (QCPLayerable *child : onLayer->children()) {
+        if (child == this)
+            return true;
+        if (child->realVisibility() && dynamic_cast<const SampleGraph *>(child))
+            return false;
+    }
+    return false;
+}
+
+void SampleGraph::mapPoints(const Mapping &mapping, const QVector<QCPGraphData> &lines, QVector<QPointF> *points)
+{
+    points->resize(lines.size());
+    QPointF *out = points->data();
+    // QCPAxis::coordToPixel's operations in its order: the same bits.
+#ifdef __SSE2__
+    // Key and value side by side: one division for both, the same bits as two.
+    static_assert(sizeof(QCPGraphData) == 2 * sizeof(double) && sizeof(QPointF) == 2 * sizeof(double),
+                  "a point is its two coordinates");
+    const __m128d lowers = _mm_set_pd(mapping.valueLower, mapping.keyLower);
+    const __m128d spans = _mm_set_pd(mapping.valueSpan, mapping.keySpan);
+    const __m128d sizes = _mm_set_pd(mapping.valueHeight, mapping.keyWidth);
+    const __m128d left = _mm_set_sd(mapping.keyLeft);
+    const __m128d bottom = _mm_set_sd(mapping.valueBottom);
+    const double *in = reinterpret_cast<const double *>(lines.constData());
+    double *const mapped = reinterpret_cast<double *>(out);
+    for (int i = 0, count = lines.size(); i < count; ++i) {
+        const __m128d shares = _mm_mul_pd(_mm_div_pd(_mm_sub_pd(_mm_loadu_pd(in + 2 * i), lowers), spans), sizes);
+        const __m128d x = _mm_add_sd(shares, left);
+        const __m128d y = _mm_sub_sd(bottom, _mm_unpackhi_pd(shares, shares));
+        _mm_storeu_pd(mapped + 2 * i, _mm_unpacklo_pd(x, y));
+    }
+#else
+    for (const QCPGraphData &point : lines) {
+        *out++ = QPointF((point.key - mapping.keyLower) / mapping.keySpan * mapping.keyWidth + mapping.keyLeft,
+                         mapping.valueBottom -
+                             (point.value - mapping.valueLower) / mapping.valueSpan * mapping.valueHeight);
+    }
+#endif
 }
 
 void SampleGraph::takeScreenData(const QTransform &toDevice)
 {
+    ScreenData data;
+    startScreenData(toDevice, &data);
+    // Crowded samples are thinned a step of pixel columns at a time, the samples followed by their
+    // numbers while the mutex is free.
+    if (data.begin < data.end) {
+        if (data.thinning & 1)
+            thinLine(data.begin, data.end, &data.lines);
+        if (data.thinning & 2)
+            thinScatters(data.begin, data.end, &m_scatters);
+    }
+    finishScreenData(&data);
+}
+
+void SampleGraph::startScreenData(const QTransform &toDevice, ScreenData *data)
+{
     // The last picture's points lend their memory to this one when nothing else holds them: a
     // vector of a few thousand points made anew each redraw comes as fresh pages from the system.
-    QVector<QCPGraphData> lines;
+    QVector<QCPGraphData> &lines = data->lines;
+    qint64 &begin = data->begin;
+    qint64 &end = data->end;
+    int &thinning = data->thinning;
     mDataContainer->set(QVector<QCPGraphData>(), true);
     if (mLineStyle != lsNone && !m_lines.isSharedWith(m_scatters)) {
         lines.swap(m_lines);
@@ -312,9 +491,6 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
         m_keyLeft = double(rect.left());
         m_linearKeys = true;
     }
-    qint64 begin = 0;
-    qint64 end = 0;
-    int thinning = 0;
     {
         GraphDataLock lock(m_model.data());
         if (m_store && !m_store->isEmpty() && mKeyAxis && mValueAxis) {
@@ -337,15 +513,11 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
             }
         }
     }
-    // Crowded samples are thinned a step of pixel columns at a time, the samples followed by their
-    // numbers while the mutex is free.
-    if (begin < end) {
-        if (thinning & 1)
-            thinLine(begin, end, &lines);
-        if (thinning & 2)
-            thinScatters(begin, end, &m_scatters);
-    }
-    m_lines = mLineStyle != lsNone ? lines : m_scatters;
+}
+
+void SampleGraph::finishScreenData(ScreenData *data)
+{
+    m_lines = mLineStyle != lsNone ? data->lines : m_scatters;
     mDataContainer->set(m_lines, true);
 }
 
@@ -408,128 +580,132 @@ int SampleGraph::columnEnd(int from, int to, double column, int guess, double *n
 
 template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint64 end, Visit visit) const
 {
-    qint64 next = begin;
-    int guess = -1;
+    PixelWalk walk{begin, end};
+    while (!walk.done) {
+        GraphDataLock lock(m_model.data());
+        walkPixelStep(&walk, StepClock(), visit);
+    }
+}
+
+template <typename Visit, typename Clock>
+void SampleGraph::walkPixelStep(PixelWalk *walk, const Clock &clock, Visit visit) const
+{
     // Keys come at a steady pace: the end of the next column is guessed from the pace, one column's
     // samples on from the last guess, and proven by the quick columns of the two samples around it.
     // The guesses then follow each other without waiting for the samples read. Where the quick
     // columns cannot tell (a change of pace, a sample on a pixel's edge) columnEnd looks.
     const QuickColumns quick(m_keyLower, m_keySpan, m_keyWidth, m_keyLeft, m_toDevice, m_plainDevice);
     const bool estimate = m_linearKeys && quick.usable();
-    double perPixel = 0.0;
-    for (;;) {
-        GraphDataLock lock(m_model.data());
-        // Samples trimmed meanwhile are gone from the picture; those appended come next time.
-        const GraphSampleStore &store = *m_store;
-        const qint64 base = store.firstNumber();
-        int from = int(qBound<qint64>(0, next - base, store.size()));
-        const int to = int(qBound<qint64>(0, end - base, store.size()));
-        // The column of the walk's next sample, found with the end of the column before.
-        double column = from < to ? columnOf(store.at(from).key) : 0.0;
-        // The fractional index where the pace puts the column's end; NaN: none.
-        double guessedEnd = qQNaN();
-        auto anchor = [&](int index, double indexColumn, double position) {
-            guessedEnd = index + (indexColumn + 1.0 - position) * perPixel;
-        };
-        if (estimate && from < to) {
-            const double position = quick.position(store.at(from).key);
-            if (perPixel == 0.0 && to - from > 1) {
-                const double span = quick.position(store.at(to - 1).key) - position;
-                if (span > 0)
-                    perPixel = double(to - 1 - from) / span;
-            }
-            anchor(from, column, position);
+    int &guess = walk->guess;
+    double &perPixel = walk->perPixel;
+    // Samples trimmed meanwhile are gone from the picture; those appended come next time.
+    const GraphSampleStore &store = *m_store;
+    const qint64 base = store.firstNumber();
+    int from = int(qBound<qint64>(0, walk->next - base, store.size()));
+    const int to = int(qBound<qint64>(0, walk->end - base, store.size()));
+    // The column of the walk's next sample, found with the end of the column before.
+    double column = from < to ? columnOf(store.at(from).key) : 0.0;
+    // The fractional index where the pace puts the column's end; NaN: none.
+    double guessedEnd = qQNaN();
+    auto anchor = [&](int index, double indexColumn, double position) {
+        guessedEnd = index + (indexColumn + 1.0 - position) * perPixel;
+    };
+    if (estimate && from < to) {
+        const double position = quick.position(store.at(from).key);
+        if (perPixel == 0.0 && to - from > 1) {
+            const double span = quick.position(store.at(to - 1).key) - position;
+            if (span > 0)
+                perPixel = double(to - 1 - from) / span;
         }
-        const StepClock clock;
-        for (int step = 1; from < to; ++step) {
-            double nextColumn = qQNaN();
-            int after = -1;
-            bool inside = false;
-            if (guessedEnd >= from && guessedEnd < double(to)) {
-                const int paced = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
-                double before = column;
-                inside = paced - 1 == from ||
-                         (quick.columnOf(quick.position(store.at(paced - 1).key), &before) && before == column);
-                double pacedPosition = qQNaN();
-                double pacedColumn = 0.0;
-                if (inside && paced < to)
-                    pacedPosition = quick.position(store.at(paced).key);
-                if (inside && paced == to) {
-                    after = to;
-                } else if (inside && quick.columnOf(pacedPosition, &pacedColumn) && pacedColumn == column + 1.0) {
-                    after = paced;
-                    nextColumn = pacedColumn;
-                    guessedEnd += perPixel;
-                }
-            }
-            if (after < 0 && guessedEnd >= from && guessedEnd < double(to)) {
-                // Where a key came early or late the guess is a sample or two off: it moves back
-                // while the sample before it lies past the column, on while it lies in the column.
-                int tried = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
-                int steps = 0;
-                bool sure = true;
-                double at = 0.0;
-                // The sample before the guess was found in the column just now, or not.
-                while (!inside && tried - 1 > from) {
-                    if (!quick.columnOf(quick.position(store.at(tried - 1).key), &at) || ++steps > maxSteps) {
-                        sure = false;
-                        break;
-                    }
-                    if (at == column)
-                        break;
-                    --tried;
-                }
-                double position = qQNaN();
-                at = qQNaN();
-                while (sure && tried < to) {
-                    position = quick.position(store.at(tried).key);
-                    double atTried = 0.0;
-                    if (!quick.columnOf(position, &atTried) || ++steps > maxSteps) {
-                        sure = false;
-                        break;
-                    }
-                    if (atTried != column) {
-                        at = atTried;
-                        break;
-                    }
-                    ++tried;
-                }
-                if (sure) {
-                    after = tried;
-                    nextColumn = at;
-                    if (tried < to)
-                        anchor(tried, at, position);
-                }
-            }
-            if (after < 0) {
-                // A column holds about as many samples as the one before it: the polls' pace
-                // changes slowly.
-                after = columnEnd(from, to, column, guess, &nextColumn);
-                if (estimate && after < to) {
-                    const double position = quick.position(store.at(after).key);
-                    const double last = quick.position(store.at(from).key);
-                    if (position > last)
-                        perPixel = double(after - from) / (position - last);
-                    anchor(after, nextColumn, position);
-                }
-            }
-            guess = after - from - 1;
-            // The samples around the end of a column a few ahead, read from memory while these
-            // are walked: the columns of a million samples lie far apart, and each would wait for
-            // its end and for the samples its extremes take one by one there.
-            const int prefetch = after + prefetchColumns * (guess + 1);
-            if (guess > 16 && prefetch < to)
-                store.prefetchAround(prefetch);
-            visit(from, after);
-            from = after;
-            column = nextColumn;
-            if (clock.spent(step))
-                break;
-        }
-        if (from >= to)
-            return;
-        next = base + from;
+        anchor(from, column, position);
     }
+    for (int step = 1; from < to; ++step) {
+        double nextColumn = qQNaN();
+        int after = -1;
+        bool inside = false;
+        if (guessedEnd >= from && guessedEnd < double(to)) {
+            const int paced = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
+            double before = column;
+            inside = paced - 1 == from ||
+                     (quick.columnOf(quick.position(store.at(paced - 1).key), &before) && before == column);
+            double pacedPosition = qQNaN();
+            double pacedColumn = 0.0;
+            if (inside && paced < to)
+                pacedPosition = quick.position(store.at(paced).key);
+            if (inside && paced == to) {
+                after = to;
+            } else if (inside && quick.columnOf(pacedPosition, &pacedColumn) && pacedColumn == column + 1.0) {
+                after = paced;
+                nextColumn = pacedColumn;
+                guessedEnd += perPixel;
+            }
+        }
+        if (after < 0 && guessedEnd >= from && guessedEnd < double(to)) {
+            // Where a key came early or late the guess is a sample or two off: it moves back
+            // while the sample before it lies past the column, on while it lies in the column.
+            int tried = qMax(from + 1, int(guessedEnd) + (double(int(guessedEnd)) < guessedEnd ? 1 : 0));
+            int steps = 0;
+            bool sure = true;
+            double at = 0.0;
+            // The sample before the guess was found in the column just now, or not.
+            while (!inside && tried - 1 > from) {
+                if (!quick.columnOf(quick.position(store.at(tried - 1).key), &at) || ++steps > maxSteps) {
+                    sure = false;
+                    break;
+                }
+                if (at == column)
+                    break;
+                --tried;
+            }
+            double position = qQNaN();
+            at = qQNaN();
+            while (sure && tried < to) {
+                position = quick.position(store.at(tried).key);
+                double atTried = 0.0;
+                if (!quick.columnOf(position, &atTried) || ++steps > maxSteps) {
+                    sure = false;
+                    break;
+                }
+                if (atTried != column) {
+                    at = atTried;
+                    break;
+                }
+                ++tried;
+            }
+            if (sure) {
+                after = tried;
+                nextColumn = at;
+                if (tried < to)
+                    anchor(tried, at, position);
+            }
+        }
+        if (after < 0) {
+            // A column holds about as many samples as the one before it: the polls' pace
+            // changes slowly.
+            after = columnEnd(from, to, column, guess, &nextColumn);
+            if (estimate && after < to) {
+                const double position = quick.position(store.at(after).key);
+                const double last = quick.position(store.at(from).key);
+                if (position > last)
+                    perPixel = double(after - from) / (position - last);
+                anchor(after, nextColumn, position);
+            }
+        }
+        guess = after - from - 1;
+        // The samples around the end of a column a few ahead, read from memory while these
+        // are walked: the columns of a million samples lie far apart, and each would wait for
+        // its end and for the samples its extremes take one by one there.
+        const int prefetch = after + prefetchColumns * (guess + 1);
+        if (guess > 16 && prefetch < to)
+            store.prefetchAround(prefetch);
+        visit(from, after);
+        from = after;
+        column = nextColumn;
+        if (clock.spent(step))
+            break;
+    }
+    walk->done = from >= to;
+    walk->next = base + from;
 }
 
 template <typename Visit> void SampleGraph::walkColumns(qint64 begin, qint64 end, Visit visit) const
@@ -583,50 +759,53 @@ void SampleGraph::copySamples(int begin, int end, QVector<QCPGraphData> *out) co
 // column matters), led by a sample that breaks the line when the column begins with one and
 // closed by one when it ends with one. That is all the painting of the line uses of a column
 // (drawLinePlot), so the picture is the one of every sample.
+void SampleGraph::ThinnedColumns::operator()(int first, int next) const
+{
+    QVector<GraphSampleStore::Run> &runs = *scratch;
+    GraphSampleStore::Summary summary;
+    store.extremes(first, next, &summary.min, &summary.max);
+    int from = first;
+    int to = next;
+    if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||
+        !std::isfinite(summary.min) || !std::isfinite(summary.max)) {
+        // Breaks at the column's ends, or infinite values: the finite runs tell where the
+        // finite samples lie and what they hold.
+        store.finiteRuns(first, next, &runs);
+        if (runs.isEmpty()) {
+            out->append(store.at(first));
+            return;
+        }
+        from = runs.constFirst().begin;
+        to = runs.constLast().end;
+        summary = GraphSampleStore::Summary();
+        for (const GraphSampleStore::Run &run : qAsConst(runs))
+            summary.add(run.summary);
+    }
+    if (from > first)
+        out->append(store.at(first));
+    if (to - from <= 4) {
+        for (int i = from; i < to; ++i)
+            out->append(store.at(i));
+    } else {
+        const QCPGraphData &firstSample = store.at(from);
+        const QCPGraphData &lastSample = store.at(to - 1);
+        const double middle = firstSample.key + (lastSample.key - firstSample.key) / 2.0;
+        out->append(firstSample);
+        // An extreme that the first or the last sample already holds needs no point of its own.
+        if (summary.min < qMin(firstSample.value, lastSample.value))
+            out->append(QCPGraphData(middle, summary.min));
+        if (summary.max > qMax(firstSample.value, lastSample.value))
+            out->append(QCPGraphData(middle, summary.max));
+        out->append(lastSample);
+    }
+    if (to < next)
+        out->append(store.at(to));
+}
+
 void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const
 {
-    const GraphSampleStore &store = *m_store;
     QVector<GraphSampleStore::Run> runs;
-    walkPixelColumns(begin, end, [&](int first, int next) {
-        GraphSampleStore::Summary summary;
-        store.extremes(first, next, &summary.min, &summary.max);
-        int from = first;
-        int to = next;
-        if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||
-            !std::isfinite(summary.min) || !std::isfinite(summary.max)) {
-            // Breaks at the column's ends, or infinite values: the finite runs tell where the
-            // finite samples lie and what they hold.
-            store.finiteRuns(first, next, &runs);
-            if (runs.isEmpty()) {
-                out->append(store.at(first));
-                return;
-            }
-            from = runs.constFirst().begin;
-            to = runs.constLast().end;
-            summary = GraphSampleStore::Summary();
-            for (const GraphSampleStore::Run &run : qAsConst(runs))
-                summary.add(run.summary);
-        }
-        if (from > first)
-            out->append(store.at(first));
-        if (to - from <= 4) {
-            for (int i = from; i < to; ++i)
-                out->append(store.at(i));
-        } else {
-            const QCPGraphData &firstSample = store.at(from);
-            const QCPGraphData &lastSample = store.at(to - 1);
-            const double middle = firstSample.key + (lastSample.key - firstSample.key) / 2.0;
-            out->append(firstSample);
-            // An extreme that the first or the last sample already holds needs no point of its own.
-            if (summary.min < qMin(firstSample.value, lastSample.value))
-                out->append(QCPGraphData(middle, summary.min));
-            if (summary.max > qMax(firstSample.value, lastSample.value))
-                out->append(QCPGraphData(middle, summary.max));
-            out->append(lastSample);
-        }
-        if (to < next)
-            out->append(store.at(to));
-    });
+    walkPixelColumns(begin, end, ThinnedColumns{*m_store, &runs, out});
 }
 
 // Where samples crowd, each pixel column keeps its smallest and largest value and an even share
@@ -722,15 +901,31 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
     const QPen pen = painter->pen();
     if (pen.style() == Qt::NoPen || pen.color().alpha() == 0)
         return;
-    if (painter->modes().testFlag(QCPPainter::pmVectorized) || pen.style() != Qt::SolidLine ||
-        painter->transform().type() > QTransform::TxScale) {
+    if (!paintsBySpans(painter, pen)) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
     applyDefaultAntialiasingHint(painter);
     ColumnSpanPainter spans(painter, pen.widthF(), painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+    gatherLine(lines, capReachOf(pen), &spans);
+    spans.paint();
+}
+
+bool SampleGraph::paintsBySpans(const QCPPainter *painter, const QPen &pen)
+{
+    return !painter->modes().testFlag(QCPPainter::pmVectorized) && pen.style() == Qt::SolidLine &&
+           painter->transform().type() <= QTransform::TxScale;
+}
+
+double SampleGraph::capReachOf(const QPen &pen)
+{
     // A run's two ends keep the pen's caps: past a gap the line reaches on by half its width.
-    const double capReach = pen.capStyle() == Qt::FlatCap ? 0.0 : qMax(pen.widthF(), 1.0) / 2.0;
+    return pen.capStyle() == Qt::FlatCap ? 0.0 : qMax(pen.widthF(), 1.0) / 2.0;
+}
+
+void SampleGraph::gatherLine(const QVector<QPointF> &lines, double capReach, ColumnSpanPainter *target)
+{
+    ColumnSpanPainter &spans = *target;
     auto extended = [capReach](const QPointF &end, const QPointF &inner) {
         const QPointF along = end - inner;
         const double length = std::hypot(along.x(), along.y());
@@ -802,5 +997,96 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
         endColumn();
         endRun();
     }
-    spans.paint();
+}
+
+// The gathered lines that wait to be painted together, in the order they were drawn. The GUI
+// thread's alone: replots run there.
+struct SampleGraph::PendingLine
+{
+    const SampleGraph *graph;
+    std::unique_ptr<ColumnSpanPainter> spans;
+};
+
+struct SampleGraph::PendingLines
+{
+    const QPainter *painter = nullptr;
+    const QImage *image = nullptr;
+    std::vector<PendingLine> lines;
+};
+
+SampleGraph::PendingLines &SampleGraph::pending()
+{
+    // Never destroyed: a graph may go after the statics do.
+    static PendingLines *lines = new PendingLines;
+    return *lines;
+}
+
+bool SampleGraph::deferPainting(const QCPPainter *painter, std::unique_ptr<ColumnSpanPainter> spans)
+{
+    PendingLines &batch = pending();
+    if (!batch.lines.empty() && (batch.painter != painter || batch.image != spans->directImage()))
+        return false;
+    batch.painter = painter;
+    batch.image = spans->directImage();
+    batch.lines.push_back(PendingLine{this, std::move(spans)});
+    return true;
+}
+
+void SampleGraph::paintPending()
+{
+    PendingLines &batch = pending();
+    if (batch.lines.empty())
+        return;
+    std::vector<PendingLine> lines;
+    lines.swap(batch.lines);
+    batch.painter = nullptr;
+    batch.image = nullptr;
+    // A pixel is blended by the lines in their order whichever band it lies in; bands share no
+    // pixel, so they are written side by side.
+    int first = std::numeric_limits<int>::max();
+    int last = std::numeric_limits<int>::min();
+    for (const PendingLine &line : lines) {
+        first = qMin(first, line.spans->firstColumn());
+        last = qMax(last, line.spans->lastColumn());
+    }
+    constexpr int bandColumns = 32;
+    const int bands = first < last ? (last - first + bandColumns - 1) / bandColumns : 0;
+    // A lone line, or lines of few pixels, cost less than handing them out.
+    qint64 area = 0;
+    for (const PendingLine &line : lines)
+        area += line.spans->area();
+    if (lines.size() < 2 || area < minSharedArea) {
+        for (const PendingLine &line : lines)
+            line.spans->paint();
+        return;
+    }
+    PaintWorkers::run(bands, [&lines, first, last](int band) {
+        const int from = first + band * bandColumns;
+        const int to = qMin(last, from + bandColumns);
+        for (const PendingLine &line : lines)
+            line.spans->paintColumns(from, to);
+    });
+}
+
+bool SampleGraph::nextOnLayerIsSampleGraph() const
+{
+    // The layer draws its visible children in its list's order.
+    const QCPLayer *onLayer = layer();
+    if (!onLayer)
+        return false;
+    const QList<QCPLayerable *> children = onLayer->children();
+    const int at = children.indexOf(const_cast<SampleGraph *>(this));
+    for (int i = at + 1; at >= 0 && i < children.size(); ++i) {
+        if (children.at(i)->realVisibility())
+            return dynamic_cast<const SampleGraph *>(children.at(i)) != nullptr;
+    }
+    return false;
+}
+
+SampleGraph::~SampleGraph()
+{
+    // A graph removed while its line waits is not painted.
+    std::vector<PendingLine> &lines = pending().lines;
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [this](const PendingLine &line) { return line.graph == this; }),
+                lines.end());
 }

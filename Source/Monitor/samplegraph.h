@@ -6,7 +6,11 @@
 
 #include <QPointer>
 #include <QSharedPointer>
+#include <QTransform>
 
+#include <memory>
+
+class ColumnSpanPainter;
 class ModelGraphic;
 
 // The plot graph of one graph variable, drawn from the variable's sample store.
@@ -54,6 +58,100 @@ protected:
                                  QCPGraphDataContainer::const_iterator end) const override;
 
 private:
+    // The axes' linear mapping from a sample to the plot's pixels, as QCPAxis::coordToPixel
+    // computes it.
+    struct Mapping
+    {
+        double keyLower;
+        double keySpan;
+        double valueLower;
+        double valueSpan;
+        double keyWidth;
+        double keyLeft;
+        double valueHeight;
+        double valueBottom;
+        bool operator==(const Mapping &other) const;
+    };
+    // What a layer's first line graph took and gathered for this one before any of them was
+    // painted (see prepareLayer).
+    struct Prepared
+    {
+        // The layer's drawing it belongs to.
+        quint64 token = 0;
+        // The screen data was taken for this paint device's pixels.
+        bool taken = false;
+        QTransform toDevice;
+        Mapping mapping{};
+        // The line's spans, gathered; null: the line is drawn as it comes.
+        std::unique_ptr<ColumnSpanPainter> spans;
+    };
+    struct PendingLine;
+    struct PendingLines;
+    struct ScreenData;
+    static PendingLines &pending();
+
+    // The plain line on linear axes that draw() maps and paints itself.
+    bool plainLine() const;
+    Mapping mapping() const;
+    static void mapPoints(const Mapping &mapping, const QVector<QCPGraphData> &lines, QVector<QPointF> *points);
+    // Whether a line in this pen goes by column spans on this painter (else by Qt's stroke).
+    static bool paintsBySpans(const QCPPainter *painter, const QPen &pen);
+    static double capReachOf(const QPen &pen);
+    // The spans of a line through the points: each pixel column's first, last and range.
+    static void gatherLine(const QVector<QPointF> &lines, double capReach, ColumnSpanPainter *spans);
+
+    // The graphs of a layer are drawn one after another, each in its own clip, and a graph's
+    // painting reads nothing of another's. So the layer's first graph of this kind takes the screen
+    // data of every one of them (the model's mutex a graph at a time, as each would), then gathers
+    // their lines' spans side by side on the paint workers. Each graph's draw then paints its
+    // spans, when its painter is the one they were gathered for.
+    bool firstOnLayer() const;
+    void prepareLayer(QCPPainter *painter);
+    // Starts taking the screen data for the painter as it is set for this graph, and readies its
+    // spans when it has a line to gather.
+    void prepare(QCPPainter *painter, ScreenData *data);
+    // Lines drawn one after another on the paint buffer's image are written together when the
+    // last of them is drawn, band by band of the image's columns on the paint workers. False when
+    // the line cannot join those waiting (another painter or image).
+    bool deferPainting(const QCPPainter *painter, std::unique_ptr<ColumnSpanPainter> spans);
+    static void paintPending();
+    // Whether the layer's next visible child is a graph of this kind.
+    bool nextOnLayerIsSampleGraph() const;
+
+    // The screen data being taken: the line's points, and the samples numbered [begin, end) that
+    // are still to be thinned (1: for the line, 2: for the marks).
+    struct ScreenData
+    {
+        QVector<QCPGraphData> lines;
+        qint64 begin = 0;
+        qint64 end = 0;
+        int thinning = 0;
+    };
+    // takeScreenData's part before the thinning (with the model's mutex, for the bounds and the
+    // samples copied) and after it.
+    void startScreenData(const QTransform &toDevice, ScreenData *data);
+    void finishScreenData(ScreenData *data);
+    // Where a walk of pixel columns stands between its steps.
+    struct PixelWalk
+    {
+        qint64 next = 0;
+        qint64 end = 0;
+        int guess = -1;
+        double perPixel = 0.0;
+        bool done = false;
+    };
+    // One step of walkPixelColumns, until the clock says the step is spent; the caller holds the
+    // model's mutex.
+    template <typename Visit, typename Clock> void walkPixelStep(PixelWalk *walk, const Clock &clock, Visit visit) const;
+    // thinLine's figures of one pixel column, appended to out.
+    struct ThinnedColumns
+    {
+        const GraphSampleStore &store;
+        QVector<GraphSampleStore::Run> *scratch;
+        QVector<QCPGraphData> *out;
+        void operator()(int first, int next) const;
+    };
+
     // Runs of samples that share one pixel column of the key axis, as QCustomPlot groups them.
     class Columns;
     // Whether the samples [begin, end) hold at least perPixel samples per pixel on average
@@ -84,6 +182,9 @@ private:
     QVector<QCPGraphData> m_lines;
     // The line's points in the plot's pixels, kept for their memory between redraws.
     QVector<QPointF> m_points;
+    Prepared m_prepared;
+    // Counts the layers' drawings: a graph's prepared line is for the drawing that made it.
+    static quint64 s_preparedToken;
     // From the plot's pixels to the paint device's, for the screen data taken.
     QTransform m_toDevice;
     // m_toDevice is the identity (asked once: columnOf runs for every column's end).

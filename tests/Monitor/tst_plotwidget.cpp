@@ -68,10 +68,12 @@ public:
     }
 
 protected:
-    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    // A line may wait for the graphs after it on its layer; the last one's draw paints them all, so
+    // a lone graph has painted its line when its draw returns.
+    void draw(QCPPainter *painter) override
     {
+        SampleGraph::draw(painter);
         m_painting();
-        SampleGraph::drawLinePlot(painter, lines);
     }
 
 private:

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+// A few threads that share out the pure arithmetic of one redraw (the lines of a plot, the
+// column bands of its paint buffer) with the GUI thread, which takes part and returns when every
+// share is done. The shares touch neither widgets nor the painter nor any lock: the caller hands
+// them what they read and where they write, and waits for them.
+//
+// The threads are started on first use and wait on a condition between redraws. With one core,
+// or one share, the caller does everything itself.
+class PaintWorkers
+{
+public:
+    // Calls work(i) for i in [0, count), spread over the workers and the calling thread; returns
+    // when all calls have returned. Not reentrant: one caller at a time (the GUI thread).
+    static void run(int count, const std::function<void(int)> &work);
+};
