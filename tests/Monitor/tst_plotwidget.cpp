@@ -288,6 +288,8 @@ private slots:
     void scatterMarksShowEveryColumnsExtremes();
     void fullBufferExportKeepsTheCurve_data();
     void fullBufferExportKeepsTheCurve();
+    void linesOfOneLayerDrawAsEachAlone_data();
+    void linesOfOneLayerDrawAsEachAlone();
     void replotsLockOnlyToTakeTheirPoints();
     void drawingAndMouseWhilePortsAppend();
     void redrawWhileABufferWraps();
@@ -1214,6 +1216,92 @@ void TestPlotWidget::fullBufferExportKeepsTheCurve()
              qPrintable(QStringLiteral("%1 and %2 curve pixels without a match").arg(strayExpected).arg(strayActual)));
     QVERIFY2(qAbs(actualInk - expectedInk) < expectedInk / 20,
              qPrintable(QStringLiteral("%1 curve pixels instead of %2").arg(actualInk).arg(expectedInk)));
+}
+
+void TestPlotWidget::linesOfOneLayerDrawAsEachAlone_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("smoothed") << true << 1.0;
+    QTest::newRow("aliased") << false << 1.0;
+    QTest::newRow("high resolution") << true << 1.5;
+}
+
+// The line graphs of a layer are thinned and gathered together and, one after another, written
+// together; an item, a hidden graph, a dashed line or marks between them keep their place. Each
+// child alone on a layer of its own, in the same order, is the reference: the same pixels and the
+// same points. (On one painter: the widget's paint buffer gets a painter per layer, and Qt's own
+// strokes on a fresh painter differ in the last bit now and then.)
+void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
+{
+    QFETCH(bool, smooth);
+    QFETCH(double, scale);
+    // Crowded stores: thinned, in more than one step.
+    QVector<QSharedPointer<GraphSampleStore>> stores;
+    for (int g = 0; g < 9; ++g) {
+        auto store = QSharedPointer<GraphSampleStore>::create();
+        for (int i = 0; i < 120000; ++i) {
+            const double value = 12.0 + 7.0 * std::sin(i * (2e-4 + g * 3e-5) + g) + 3.0 * (scatter01(i + g) - 0.5);
+            store->append(i * 0.01, i % 4099 == g ? qQNaN() : value);
+        }
+        stores.append(store);
+    }
+    auto scene = [&](bool ownLayers, QVector<int> *points) {
+        HCustomPlot plot;
+        plot.setupAxes();
+        plot.xAxis->setRange(0, 1200);
+        plot.yAxis->setRange(0, 24);
+        QList<QCPLayerable *> children;
+        QList<SampleGraph *> graphs;
+        auto line = [&](int g, const QPen &pen) {
+            auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, stores.at(g), nullptr);
+            graph->setPen(pen);
+            graph->setAntialiased(smooth);
+            children.append(graph);
+            graphs.append(graph);
+            return graph;
+        };
+        auto colour = [](int g) { return QColor::fromHsv(g * 40, 220, 200, g == 3 ? 160 : 255); };
+        line(0, QPen(colour(0), 2));
+        line(1, QPen(colour(1), 3));
+        auto *mean = new QCPItemStraightLine(&plot);
+        mean->point1->setCoords(0, 12);
+        mean->point2->setCoords(1, 12.5);
+        mean->setPen(QPen(Qt::black, 2));
+        children.append(mean);
+        line(2, QPen(colour(2), 1));
+        line(3, QPen(colour(3), 4))->setVisible(false);
+        line(4, QPen(colour(4), 2));
+        line(5, QPen(colour(5), 2, Qt::DashLine));
+        line(6, QPen(colour(6), 0));
+        line(7, QPen(colour(7), 1))->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 3));
+        line(8, QPen(colour(8), 2));
+        if (ownLayers) {
+            QCPLayer *below = plot.layer(QStringLiteral("main"));
+            for (int i = 0; i < children.size(); ++i) {
+                const QString name = QStringLiteral("own %1").arg(i);
+                plot.addLayer(name, below, QCustomPlot::limAbove);
+                below = plot.layer(name);
+                children.at(i)->setLayer(below);
+            }
+        }
+        const QImage image = paintedOnImage(&plot, 1000, 800, scale);
+        for (SampleGraph *graph : qAsConst(graphs))
+            points->append(graph->dataCount());
+        return image;
+    };
+    QVector<int> pointsTogether;
+    QVector<int> pointsAlone;
+    const QImage onImageTogether = scene(false, &pointsTogether);
+    const QImage onImageAlone = scene(true, &pointsAlone);
+    QCOMPARE(pointsTogether, pointsAlone);
+    QCOMPARE(differingPixels(onImageTogether, onImageAlone), 0);
+    // The scene shows its lines.
+    HCustomPlot empty;
+    empty.setupAxes();
+    empty.xAxis->setRange(0, 1200);
+    empty.yAxis->setRange(0, 24);
+    QVERIFY(differingPixels(onImageTogether, paintedOnImage(&empty, 1000, 800, scale)) > 20000);
 }
 
 // A replot takes the model's mutex per graph only while it copies what it draws, never while it
