@@ -1,11 +1,11 @@
 #include "paintworkers.h"
 
 #include <QThread>
+#include <QtGlobal>
 #ifdef Q_OS_LINUX
 #include <pthread.h>
 #include <sched.h>
 #endif
-#include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +17,9 @@ namespace {
 class Pool
 {
 public:
+    // As the system lists the threads.
+    static constexpr const char *threadName = "pelmix-paint";
+
     Pool()
     {
         // The port threads and the system have the rest of a machine's cores.
@@ -28,6 +31,7 @@ public:
                 // shares out the work and does its part meanwhile.
                 sched_param param{};
                 pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+                pthread_setname_np(pthread_self(), threadName);
 #endif
                 serve();
             });
@@ -117,4 +121,9 @@ void PaintWorkers::run(int count, const std::function<void(int)> &work)
         return;
     }
     pool.run(count, work);
+}
+
+const char *PaintWorkers::threadName()
+{
+    return Pool::threadName;
 }

@@ -15,4 +15,6 @@ public:
     // Calls work(i) for i in [0, count), spread over the workers and the calling thread; returns
     // when all calls have returned. Not reentrant: one caller at a time (the GUI thread).
     static void run(int count, const std::function<void(int)> &work);
+    // The name the workers' threads carry (top -H, /proc).
+    static const char *threadName();
 };

@@ -35,7 +35,9 @@
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
 #include "modelports.h"
+#include "paintworkers.h"
 #include "systemhandler.h"
+#include "threadcpu.h"
 
 #include <QApplication>
 #include <QDir>
@@ -405,8 +407,8 @@ int main(int argc, char *argv[])
     if (minutes > 0) {
         std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
                     paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
-        std::printf("%7s | %-38s | %9s | %-33s | %9s | %-19s | %-21s | %-27s | %s\n", "minutes",
-                    "tick lateness ms (median/99.9%/worst)", "GUI CPU %", "redraws (count/median/max CPU ms)",
+        std::printf("%7s | %-38s | %-19s | %-33s | %9s | %-19s | %-21s | %-27s | %s\n", "minutes",
+                    "tick lateness ms (median/99.9%/worst)", "CPU % (GUI/workers)", "redraws (count/median/max CPU ms)",
                     "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "arenas KiB (resident/size)",
                     "lock ms (feed wait/GUI hold/feed hold)");
         std::vector<double> periodCpu;
@@ -420,6 +422,7 @@ int main(int argc, char *argv[])
             redrawCpu.clear();
             const int redrawsBefore = redraws;
             const qint64 cpu = threadCpu();
+            const qint64 workersCpu = namedThreadsCpu(PaintWorkers::threadName());
             model->takeLongestFeedWait();
             model->takeLongestGuiHold();
             model->takeLongestFeedHold();
@@ -429,6 +432,8 @@ int main(int argc, char *argv[])
             const double guiHold = std::max({holdInRedraw, holdOutside, model->takeLongestGuiHold()}) / 1e6;
             const double feedHold = model->takeLongestFeedHold() / 1e6;
             const double busy = double(threadCpu() - cpu) / 1e7 / (length * 60);
+            const double workersBusy =
+                double(namedThreadsCpu(PaintWorkers::threadName()) - workersCpu) / 1e7 / (length * 60);
             int samples = 0;
             if (graph)
                 countPlotted(&samples);
@@ -447,10 +452,11 @@ int main(int argc, char *argv[])
             periodHeld.push_back(heapHeld);
             periodArenaResident.push_back(arenaResident);
             periodArenaSize.push_back(arenaSize);
-            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %9.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | %9lld / %9lld | "
-                        "%12lld / %12lld | %8.2f / %6.2f / %6.2f\n",
+            std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %8.2f / %8.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | "
+                        "%9lld / %9lld | %12lld / %12lld | %8.2f / %6.2f / %6.2f\n",
                         done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
+                        workersBusy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
                         rss, own, heapUsed, heapHeld, arenaResident, arenaSize, feedWait, guiHold,
@@ -541,17 +547,19 @@ int main(int argc, char *argv[])
         const int untimed = std::min(seconds, 30);
         redrawCpu.clear();
         const qint64 cpu = threadCpu();
+        const qint64 workersCpu = namedThreadsCpu(PaintWorkers::threadName());
         QEventLoop polling;
         QTimer::singleShot(untimed * 1000, &polling, &QEventLoop::quit);
         polling.exec();
         const double busy = double(threadCpu() - cpu) / 1e7 / untimed;
+        const double workersBusy = double(namedThreadsCpu(PaintWorkers::threadName()) - workersCpu) / 1e7 / untimed;
         double redrawn = 0.0;
         for (double each : redrawCpu)
             redrawn += each;
         redrawn /= 10.0 * untimed;
         std::printf("GUI thread busy %.2f %% of the time while polling without the benchmark's timer (%d s): the "
-                    "redraws %.2f %%, the rest %.2f %%\n",
-                    busy, untimed, redrawn, busy - redrawn);
+                    "redraws %.2f %%, the rest %.2f %%; the paint workers besides %.2f %%\n",
+                    busy, untimed, redrawn, busy - redrawn, workersBusy);
     }
     std::printf("GUI thread busy %.2f %% of the time while polling (the timer's own ticks included), of it the "
                 "redraws %.2f %%\n",

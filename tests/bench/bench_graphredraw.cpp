@@ -5,7 +5,7 @@
 // the graph window shows its mean lines, the monitor page four plots (device d on plot d mod 4) below its value
 // tiles, which leave the plots little height; it prints the areas drawn in. Reports per size the median and the longest redraw of each
 // view, the median CPU time of the GUI thread per redraw (which a busy machine inflates less than
-// the wall time), the longest wait of a feeding thread for the graph model's mutex, and the
+// the wall time) and of the paint workers it shares the redraw with, the longest wait of a feeding thread for the graph model's mutex, and the
 // longest time one feed took as a whole (which also counts the thread being descheduled on a busy
 // machine), and the longest the GUI thread and a feed held the mutex.
 //
@@ -26,7 +26,9 @@
 #include "modelgraphicitem.h"
 #include "parameterenum.h"
 #include "parameterint.h"
+#include "paintworkers.h"
 #include "tabmonitor.h"
+#include "threadcpu.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,11 +140,13 @@ int main(int argc, char *argv[])
     // monitor page, in the order of connection.
     QElapsedTimer clock;
     clock.start();
-    qint64 start = 0, middle = 0, startCpu = 0, middleCpu = 0;
+    qint64 start = 0, middle = 0, startCpu = 0, middleCpu = 0, startWorkers = 0, middleWorkers = 0;
     bool windowDrew = false, pageDrew = false;
-    std::vector<double> windowTimes, pageTimes, windowCpu, pageCpu;
+    std::vector<double> windowTimes, pageTimes, windowCpu, pageCpu, windowWorkers, pageWorkers;
+    const char *workers = PaintWorkers::threadName();
     QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
         windowDrew = pageDrew = false;
+        startWorkers = namedThreadsCpu(workers);
         start = clock.nsecsElapsed();
         startCpu = threadCpu();
     });
@@ -151,7 +155,11 @@ int main(int argc, char *argv[])
     window.show();
     window.onDisplayMidValueFlagCheck();
     QObject::connect(window.plot(), &QCustomPlot::afterReplot, [&] { windowDrew = true; });
+    qint64 windowEnd = 0, windowEndCpu = 0;
     QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
+        windowEnd = clock.nsecsElapsed();
+        windowEndCpu = threadCpu();
+        middleWorkers = namedThreadsCpu(workers);
         middle = clock.nsecsElapsed();
         middleCpu = threadCpu();
     });
@@ -161,13 +169,16 @@ int main(int argc, char *argv[])
     QObject::connect(&model, &ModelGraphic::signalDataChanged, [&] {
         const qint64 end = clock.nsecsElapsed();
         const qint64 endCpu = threadCpu();
+        const qint64 endWorkers = namedThreadsCpu(workers);
         if (windowDrew) {
-            windowTimes.push_back((middle - start) / 1e6);
-            windowCpu.push_back((middleCpu - startCpu) / 1e6);
+            windowTimes.push_back((windowEnd - start) / 1e6);
+            windowCpu.push_back((windowEndCpu - startCpu) / 1e6);
+            windowWorkers.push_back((middleWorkers - startWorkers) / 1e6);
         }
         if (pageDrew) {
             pageTimes.push_back((end - middle) / 1e6);
             pageCpu.push_back((endCpu - middleCpu) / 1e6);
+            pageWorkers.push_back((endWorkers - middleWorkers) / 1e6);
         }
     });
     // The page makes its plots with its first layout.
@@ -193,10 +204,14 @@ int main(int argc, char *argv[])
                 "areas of %d x %d), %s, %d redraws per view and size\n",
                 plotted, viewWidth, viewHeight, windowArea.width(), windowArea.height(), plots, pageArea.width(),
                 pageArea.height(), noise ? "noise over the whole range" : "transmitter-like values", wantedRedraws);
-    std::printf("%10s | %-33s | %-33s | %s\n", "samples", "graph window ms (median/max/CPU)",
-                "monitor page ms (median/max/CPU)", "longest mutex wait ms / whole feed ms | longest hold ms: GUI / feed");
+    std::printf("%10s | %-45s | %-45s | %s\n", "samples", "graph window ms (median/max/CPU/paint workers)",
+                "monitor page ms (median/max/CPU/paint workers)",
+                "longest mutex wait ms / whole feed ms | longest hold ms: GUI / feed");
     // Median CPU per redraw of the graph window and the monitor page, by size.
     std::vector<std::pair<int, std::pair<double, double>>> cpuBySize;
+    // The same with the paint workers' CPU added, and the wall time.
+    std::vector<std::pair<int, std::pair<double, double>>> allCpuBySize;
+    std::vector<std::pair<int, std::pair<double, double>>> wallBySize;
     for (int size : sizes) {
         model.settings()->prMaxPoint->setValue(size);
         model.settings()->commit();
@@ -261,6 +276,8 @@ int main(int argc, char *argv[])
                 pageTimes.clear();
                 windowCpu.clear();
                 pageCpu.clear();
+                windowWorkers.clear();
+                pageWorkers.clear();
                 longestFeed = 0;
                 longestWait = 0;
                 model.takeLongestGuiHold();
@@ -287,27 +304,42 @@ int main(int argc, char *argv[])
         if (held < size * 98 / 100)
             std::printf("(a variable holds only %d samples)\n", held);
         cpuBySize.push_back({size, {median(windowCpu), median(pageCpu)}});
+        auto sums = [](const std::vector<double> &a, const std::vector<double> &b) {
+            std::vector<double> sum;
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+                sum.push_back(a[i] + b[i]);
+            return median(sum);
+        };
+        allCpuBySize.push_back({size, {sums(windowCpu, windowWorkers), sums(pageCpu, pageWorkers)}});
+        wallBySize.push_back({size, {median(windowTimes), median(pageTimes)}});
         const double guiHold = model.takeLongestGuiHold() / 1e6;
         const double feedHold = model.takeLongestFeedHold() / 1e6;
-        std::printf("%10d | %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f | %.2f / %.2f | %.2f / %.2f\n", size,
-                    median(windowTimes), longest(windowTimes), median(windowCpu), median(pageTimes),
-                    longest(pageTimes), median(pageCpu), longestWait / 1e6, longestFeed / 1e6, guiHold, feedHold);
+        std::printf("%10d | %9.1f / %9.1f / %9.1f / %9.1f | %9.1f / %9.1f / %9.1f / %9.1f | %.2f / %.2f | %.2f / %.2f\n",
+                    size, median(windowTimes), longest(windowTimes), median(windowCpu), median(windowWorkers),
+                    median(pageTimes), longest(pageTimes), median(pageCpu), median(pageWorkers), longestWait / 1e6,
+                    longestFeed / 1e6, guiHold, feedHold);
         std::fflush(stdout);
     }
     if (cpuBySize.size() >= 2) {
+        using Figures = std::vector<std::pair<int, std::pair<double, double>>>;
         // The goal's sizes when measured, else the smallest and the largest.
-        auto find = [&](int size, bool largestElse) {
-            for (const auto &entry : cpuBySize)
+        auto find = [&](const Figures &figures, int size, bool largestElse) {
+            for (const auto &entry : figures)
                 if (entry.first == size)
                     return entry;
-            return largestElse ? *std::max_element(cpuBySize.begin(), cpuBySize.end())
-                               : *std::min_element(cpuBySize.begin(), cpuBySize.end());
+            return largestElse ? *std::max_element(figures.begin(), figures.end())
+                               : *std::min_element(figures.begin(), figures.end());
         };
-        const auto smallest = find(1000, false);
-        const auto largest = find(1000000, true);
-        std::printf("CPU per redraw at %d samples / at %d: graph window %.2f, monitor page %.2f\n", largest.first,
-                    smallest.first, largest.second.first / qMax(smallest.second.first, 1e-9),
-                    largest.second.second / qMax(smallest.second.second, 1e-9));
+        auto ratio = [&](const char *what, const Figures &figures) {
+            const auto smallest = find(figures, 1000, false);
+            const auto largest = find(figures, 1000000, true);
+            std::printf("%s per redraw at %d samples / at %d: graph window %.2f, monitor page %.2f\n", what,
+                        largest.first, smallest.first, largest.second.first / qMax(smallest.second.first, 1e-9),
+                        largest.second.second / qMax(smallest.second.second, 1e-9));
+        };
+        ratio("GUI thread's CPU", cpuBySize);
+        ratio("CPU of the GUI thread and the paint workers", allCpuBySize);
+        ratio("Wall time", wallBySize);
     }
     std::printf("goals: a redraw under 8 ms at 10000 and under 50 ms at 1000000, at most 1.5 times the one at "
                 "1000; no wait for the mutex over 5 ms\n");
