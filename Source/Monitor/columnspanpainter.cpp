@@ -467,15 +467,14 @@ void ColumnSpanPainter::writeColumn(int column, quint32 *pixels, qsizetype strid
 // The image's rows a tile meets are rarely in the cache (the plot's other lines passed elsewhere),
 // and a blend of a half-covered pixel waits for its row. So a tile is blended only after the next
 // one is gathered, its rows asked for from memory meanwhile.
-void ColumnSpanPainter::paintInto(QImage *target, int firstColumn, int lastColumn) const
+void ColumnSpanPainter::paintInto(quint32 *pixels, qsizetype targetStride, int firstColumn, int lastColumn) const
 {
     const quint32 *const shades = m_shades.data();
     const quint32 sideColour = m_sideColour;
     const bool smooth = m_smooth;
     // As many as writtenPixels looks at.
     constexpr int tileColumns = 16;
-    const qsizetype targetStride = target->bytesPerLine() / 4;
-    quint32 *const origin = reinterpret_cast<quint32 *>(target->bits()) + qsizetype(m_top) * targetStride + m_left;
+    quint32 *const origin = pixels + qsizetype(m_top) * targetStride + m_left;
     const int height = m_height;
     const qsizetype tileSize = qsizetype(tileColumns) * height;
     thread_local QVector<quint32> gathered;
@@ -541,14 +540,14 @@ void ColumnSpanPainter::paintInto(QImage *target, int firstColumn, int lastColum
     blend(tiles[current ^ 1]);
 }
 
-void ColumnSpanPainter::paintColumns(int from, int to) const
+void ColumnSpanPainter::paintColumns(quint32 *pixels, qsizetype stride, int from, int to) const
 {
     if (!m_direct || m_shades[255] == 0 || m_height <= 0)
         return;
     const int first = qMax(m_firstTouched, from - m_left);
     const int last = qMin(m_lastTouched, to - 1 - m_left);
     if (first <= last)
-        paintInto(m_direct, first, last);
+        paintInto(pixels, stride, first, last);
 }
 
 void ColumnSpanPainter::paint()
@@ -561,7 +560,8 @@ void ColumnSpanPainter::paint()
     const quint32 *const shades = m_shades.data();
     const quint32 sideColour = m_sideColour;
     if (m_direct) {
-        paintInto(m_direct, m_firstTouched, m_lastTouched);
+        paintInto(reinterpret_cast<quint32 *>(m_direct->bits()), m_direct->bytesPerLine() / 4, m_firstTouched,
+                  m_lastTouched);
         return;
     }
     QImage &image = canvas(m_width, m_height);

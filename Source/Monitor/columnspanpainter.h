@@ -70,10 +70,12 @@ public:
     // The device columns [first, last) this may write.
     int firstColumn() const { return m_left; }
     int lastColumn() const { return m_left + m_width; }
-    // What paint() writes into directImage(), of the device columns [from, to) alone. Asks nothing
-    // of the painter: lines gathered apart are written band by band in other threads, each band
-    // in their order, which gives each pixel the blends that paint() gives it.
-    void paintColumns(int from, int to) const;
+    // What paint() writes into directImage(), of the device columns [from, to) alone, given its
+    // pixels (bits(), taken once by the caller: it counts a detach in the image) and their stride.
+    // Asks nothing of the painter or the image: lines gathered apart are written band by band in
+    // other threads, each band in their order, which gives each pixel the blends that paint()
+    // gives it.
+    void paintColumns(quint32 *pixels, qsizetype stride, int from, int to) const;
 
 private:
     struct Span
@@ -120,8 +122,8 @@ private:
     // coverage c of 255, shades[255] the colour itself.
     void writeColumn(int column, quint32 *pixels, qsizetype stride, const quint32 *shades, quint32 sideColour,
                      bool smooth, int *top, int *bottom) const;
-    // Columns [first, last] of the clip.
-    void paintInto(QImage *target, int first, int last) const;
+    // Columns [first, last] of the clip, into the image whose pixels and stride are given.
+    void paintInto(quint32 *pixels, qsizetype stride, int first, int last) const;
     // Antialiased: the rows the line covers in one column, its edges shaded by the share they hold.
     void writeEdges(quint32 *column, qsizetype stride, const Span &full, const Span &side, const quint32 *shades,
                     int *top, int *bottom) const;

@@ -1010,7 +1010,7 @@ struct SampleGraph::PendingLine
 struct SampleGraph::PendingLines
 {
     const QPainter *painter = nullptr;
-    const QImage *image = nullptr;
+    QImage *image = nullptr;
     std::vector<PendingLine> lines;
 };
 
@@ -1039,6 +1039,7 @@ void SampleGraph::paintPending()
         return;
     std::vector<PendingLine> lines;
     lines.swap(batch.lines);
+    QImage *image = batch.image;
     batch.painter = nullptr;
     batch.image = nullptr;
     // A pixel is blended by the lines in their order whichever band it lies in; bands share no
@@ -1060,11 +1061,14 @@ void SampleGraph::paintPending()
             line.spans->paint();
         return;
     }
-    PaintWorkers::run(bands, [&lines, first, last](int band) {
+    // Asked here, once: bits() counts a detach in the image, which the workers must not race on.
+    quint32 *const pixels = reinterpret_cast<quint32 *>(image->bits());
+    const qsizetype stride = image->bytesPerLine() / 4;
+    PaintWorkers::run(bands, [&lines, first, last, pixels, stride](int band) {
         const int from = first + band * bandColumns;
         const int to = qMin(last, from + bandColumns);
         for (const PendingLine &line : lines)
-            line.spans->paintColumns(from, to);
+            line.spans->paintColumns(pixels, stride, from, to);
     });
 }
 

@@ -30,5 +30,9 @@ int main(int argc, char **argv)
     QCPPainter painter(&image);
     plot.toPainter(&painter, width, height);
     painter.end();
-    return image.pixel(width / 2, height / 2) == qRgb(255, 255, 255) ? 1 : 0;
+    // The lines were drawn: the middle column holds some of them.
+    int inked = 0;
+    for (int y = 0; y < height; ++y)
+        inked += image.pixel(width / 2, y) != qRgb(255, 255, 255) ? 1 : 0;
+    return inked >= 6 ? 0 : 1;
 }
