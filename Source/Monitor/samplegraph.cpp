@@ -102,6 +102,12 @@ private:
     bool m_usable = false;
 };
 
+// What the line's spans are bounded by: the painter's clip, if any.
+QRectF clipOf(const QPainter *painter)
+{
+    return painter->hasClipping() ? painter->clipBoundingRect() : QRectF();
+}
+
 // Asked of every point of a line: the standard tests are inlined, Qt's own are calls.
 bool breaksLine(const QPointF &point)
 {
@@ -272,10 +278,11 @@ void SampleGraph::draw(QCPPainter *painter)
     Prepared prepared;
     std::swap(prepared, m_prepared);
     const QTransform toDevice = ColumnSpanPainter::deviceTransform(painter);
-    if (prepared.token != s_preparedToken || prepared.toDevice != toDevice)
+    // Prepared in this layer's drawing for this device, the screen data is taken.
+    if (prepared.token != s_preparedToken || prepared.toDevice != toDevice) {
         prepared = Prepared();
-    if (!prepared.taken)
         takeScreenData(toDevice);
+    }
     if (!plainLine()) {
         paintPending();
         QCPGraph::draw(painter);
@@ -289,8 +296,7 @@ void SampleGraph::draw(QCPPainter *painter)
             pen.style() != Qt::NoPen && pen.color().alpha() != 0) {
             applyDefaultAntialiasingHint(painter);
             // What the line was gathered for is what this painter has (else it is gathered anew).
-            const ColumnSpanPainter now(painter, pen.widthF(),
-                                        painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+            const ColumnSpanPainter now(painter, pen.widthF(), clipOf(painter));
             if (now.sameAs(*prepared.spans))
                 spans = std::move(prepared.spans);
         }
@@ -343,11 +349,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
         if (taken.begin < taken.end && taken.thinning == 1 && graph->m_model == m_model) {
             thinned.push_back(int(i));
         } else {
-            if (taken.begin < taken.end && (taken.thinning & 1))
-                graph->thinLine(taken.begin, taken.end, &taken.lines);
-            if (taken.begin < taken.end && (taken.thinning & 2))
-                graph->thinScatters(taken.begin, taken.end, &graph->m_scatters);
-            taken.begin = taken.end;
+            graph->thinScreenData(&taken);
         }
     }
     // The lines are thinned side by side, in rounds that hold the model's mutex as long as one
@@ -391,7 +393,6 @@ void SampleGraph::prepare(QCPPainter *painter, ScreenData *data)
     prepared.token = s_preparedToken;
     prepared.toDevice = ColumnSpanPainter::deviceTransform(painter);
     startScreenData(prepared.toDevice, data);
-    prepared.taken = true;
     if (!plainLine() || !(mKeyAxis->range().size() > 0))
         return;
     painter->setPen(mPen);
@@ -399,8 +400,7 @@ void SampleGraph::prepare(QCPPainter *painter, ScreenData *data)
     if (pen.style() == Qt::NoPen || pen.color().alpha() == 0 || !paintsBySpans(painter, pen))
         return;
     prepared.mapping = mapping();
-    prepared.spans = std::make_unique<ColumnSpanPainter>(
-        painter, pen.widthF(), painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+    prepared.spans = std::make_unique<ColumnSpanPainter>(painter, pen.widthF(), clipOf(painter));
 }
 
 bool SampleGraph::firstOnLayer() const
@@ -452,15 +452,21 @@ void SampleGraph::takeScreenData(const QTransform &toDevice)
 {
     ScreenData data;
     startScreenData(toDevice, &data);
+    thinScreenData(&data);
+    finishScreenData(&data);
+}
+
+void SampleGraph::thinScreenData(ScreenData *data)
+{
     // Crowded samples are thinned a step of pixel columns at a time, the samples followed by their
     // numbers while the mutex is free.
-    if (data.begin < data.end) {
-        if (data.thinning & 1)
-            thinLine(data.begin, data.end, &data.lines);
-        if (data.thinning & 2)
-            thinScatters(data.begin, data.end, &m_scatters);
+    if (data->begin < data->end) {
+        if (data->thinning & 1)
+            thinLine(data->begin, data->end, &data->lines);
+        if (data->thinning & 2)
+            thinScatters(data->begin, data->end, &m_scatters);
     }
-    finishScreenData(&data);
+    data->begin = data->end;
 }
 
 void SampleGraph::startScreenData(const QTransform &toDevice, ScreenData *data)
@@ -906,7 +912,7 @@ void SampleGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &line
         return;
     }
     applyDefaultAntialiasingHint(painter);
-    ColumnSpanPainter spans(painter, pen.widthF(), painter->hasClipping() ? painter->clipBoundingRect() : QRectF());
+    ColumnSpanPainter spans(painter, pen.widthF(), clipOf(painter));
     gatherLine(lines, capReachOf(pen), &spans);
     spans.paint();
 }

@@ -79,7 +79,6 @@ private:
         // The layer's drawing it belongs to.
         quint64 token = 0;
         // The screen data was taken for this paint device's pixels.
-        bool taken = false;
         QTransform toDevice;
         Mapping mapping{};
         // The line's spans, gathered; null: the line is drawn as it comes.
@@ -130,6 +129,8 @@ private:
     // takeScreenData's part before the thinning (with the model's mutex, for the bounds and the
     // samples copied) and after it.
     void startScreenData(const QTransform &toDevice, ScreenData *data);
+    // Thins what is left to thin, here and now (the mutex a step at a time).
+    void thinScreenData(ScreenData *data);
     void finishScreenData(ScreenData *data);
     // Where a walk of pixel columns stands between its steps.
     struct PixelWalk
