@@ -67,7 +67,15 @@ public:
             m_next.store(0, std::memory_order_relaxed);
             ++m_generation;
         }
-        m_wake.notify_all();
+        // Only as many helpers as there are shares besides the caller's are woken: a wake costs
+        // the waker a system call per thread, and a helper woken for nothing its own CPU.
+        const size_t wanted = size_t(count - 1);
+        if (wanted >= m_threads.size()) {
+            m_wake.notify_all();
+        } else {
+            for (size_t i = 0; i < wanted; ++i)
+                m_wake.notify_one();
+        }
         share(work, count);
         std::unique_lock<std::mutex> lock(m_mutex);
         // A helper counts itself in before it takes a share, under the mutex: once none is busy

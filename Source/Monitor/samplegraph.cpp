@@ -33,6 +33,10 @@ constexpr double lineCrowding = 4.0;
 constexpr qint64 stepNanoseconds = 1000000;
 // The clock is read once per this many columns.
 constexpr int columnsPerClockRead = 16;
+// A crowded line is thinned in pieces of at least this many pixel columns, side by side: the
+// monitor page's plots hold a few lines each, fewer than the paint workers.
+constexpr int minPieceColumns = 256;
+constexpr int maxPieces = 8;
 
 // The time a hold of the mutex has lasted, read now and then.
 class StepClock
@@ -352,25 +356,47 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
             graph->thinScreenData(&taken);
         }
     }
-    // The lines are thinned side by side, in rounds that hold the model's mutex as long as one
-    // graph's step would: the workers read the stores under this thread's hold, and none of them
-    // takes the mutex.
-    std::vector<PixelWalk> walks(graphs.size());
-    std::vector<QVector<GraphSampleStore::Run>> scratch(graphs.size());
-    for (int index : thinned)
-        walks[size_t(index)] = PixelWalk{data[size_t(index)].begin, data[size_t(index)].end};
-    while (!thinned.empty()) {
+    // The lines are thinned side by side, each in pieces that begin where a pixel column does, in
+    // rounds that hold the model's mutex as long as one graph's step would: the workers read the
+    // stores under this thread's hold, and none of them takes the mutex. A line's first piece
+    // writes its points, the others theirs, appended after the last round.
+    struct Piece
+    {
+        size_t graph;
+        bool first;
+        PixelWalk walk;
+        QVector<QCPGraphData> lines;
+        QVector<GraphSampleStore::Run> runs;
+    };
+    std::vector<Piece> pieces;
+    std::vector<size_t> walking;
+    for (bool cut = false; !thinned.empty() && (!cut || !walking.empty()); cut = true) {
         GraphDataLock lock(m_model.data());
+        if (!cut) {
+            for (int index : thinned) {
+                const std::vector<qint64> cuts =
+                    graphs[size_t(index)]->pixelWalkCuts(data[size_t(index)].begin, data[size_t(index)].end);
+                for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+                    walking.push_back(pieces.size());
+                    pieces.push_back(Piece{size_t(index), c == 0, PixelWalk{cuts[c], cuts[c + 1]}, {}, {}});
+                }
+            }
+        }
         const StepClock round;
-        PaintWorkers::run(int(thinned.size()), [&](int share) {
-            const size_t index = size_t(thinned[size_t(share)]);
-            SampleGraph *graph = graphs[index];
-            graph->walkPixelStep(&walks[index], round,
-                                 ThinnedColumns{*graph->m_store, &scratch[index], &data[index].lines});
+        PaintWorkers::run(int(walking.size()), [&](int share) {
+            Piece &piece = pieces[walking[size_t(share)]];
+            SampleGraph *graph = graphs[piece.graph];
+            graph->walkPixelStep(&piece.walk, round,
+                                 ThinnedColumns{*graph->m_store, &piece.runs,
+                                                piece.first ? &data[piece.graph].lines : &piece.lines});
         });
-        thinned.erase(std::remove_if(thinned.begin(), thinned.end(),
-                                     [&walks](int index) { return walks[size_t(index)].done; }),
-                      thinned.end());
+        walking.erase(std::remove_if(walking.begin(), walking.end(),
+                                     [&pieces](size_t piece) { return pieces[piece].walk.done; }),
+                      walking.end());
+    }
+    for (const Piece &piece : pieces) {
+        if (!piece.first)
+            data[piece.graph].lines.append(piece.lines);
     }
     std::vector<SampleGraph *> lines;
     for (size_t i = 0; i < graphs.size(); ++i) {
@@ -582,6 +608,35 @@ int SampleGraph::columnEnd(int from, int to, double column, int guess, double *n
         ++next;
     }
     return next;
+}
+
+std::vector<qint64> SampleGraph::pixelWalkCuts(qint64 begin, qint64 end) const
+{
+    std::vector<qint64> cuts{begin};
+    const GraphSampleStore &store = *m_store;
+    const qint64 base = store.firstNumber();
+    const int from = int(qBound<qint64>(0, begin - base, store.size()));
+    const int to = int(qBound<qint64>(0, end - base, store.size()));
+    if (to - from > 1) {
+        const double first = columnOf(store.at(from).key);
+        const double last = columnOf(store.at(to - 1).key);
+        const double columns = std::isfinite(first) && std::isfinite(last) ? qAbs(last - first) + 1.0 : 1.0;
+        const int count = int(qBound(1.0, std::floor(columns / minPieceColumns), double(maxPieces)));
+        for (int piece = 1; piece < count; ++piece) {
+            // The piece's nominal start moves on to the first sample of the next column.
+            const int at = from + int(qint64(to - from) * piece / count);
+            if (at <= from || at >= to || base + at < cuts.back())
+                continue;
+            double next = qQNaN();
+            const int cut = columnEnd(at, to, columnOf(store.at(at).key), -1, &next);
+            if (cut >= to)
+                break;
+            if (base + cut > cuts.back())
+                cuts.push_back(base + cut);
+        }
+    }
+    cuts.push_back(end);
+    return cuts;
 }
 
 template <typename Visit> void SampleGraph::walkPixelColumns(qint64 begin, qint64 end, Visit visit) const

@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <vector>
 
 class ColumnSpanPainter;
 class ModelGraphic;
@@ -141,6 +142,11 @@ private:
         double perPixel = 0.0;
         bool done = false;
     };
+    // Where the walk of the samples numbered [begin, end) may be cut into pieces that begin where a
+    // pixel column does, each of about minPieceColumns columns or more: begin, the cuts and end, in
+    // order. The pieces walked one by one give what the whole walk gives. The caller holds the
+    // model's mutex.
+    std::vector<qint64> pixelWalkCuts(qint64 begin, qint64 end) const;
     // One step of walkPixelColumns, until the clock says the step is spent; the caller holds the
     // model's mutex.
     template <typename Visit, typename Clock> void walkPixelStep(PixelWalk *walk, const Clock &clock, Visit visit) const;

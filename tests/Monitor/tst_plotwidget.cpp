@@ -1242,11 +1242,15 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
         auto store = QSharedPointer<GraphSampleStore>::create();
         for (int i = 0; i < 120000; ++i) {
             const double value = 12.0 + 7.0 * std::sin(i * (2e-4 + g * 3e-5) + g) + 3.0 * (scatter01(i + g) - 0.5);
-            store->append(i * 0.01, i % 4099 == g ? qQNaN() : value);
+            // Keys a little off the pace, as polls come.
+            store->append(i * 0.01 + 0.004 * scatter01(7 * i + g), i % 4099 == g ? qQNaN() : value);
         }
         stores.append(store);
     }
-    auto scene = [&](bool ownLayers, QVector<int> *points) {
+    // Points a graph drew other than those of its own walk, in one piece, at the same axes.
+    QStringList mismatchList;
+    QStringList *mismatches = &mismatchList;
+    auto scene = [&](bool ownLayers, QVector<QVector<QCPGraphData>> *points) {
         HCustomPlot plot;
         plot.setupAxes();
         plot.xAxis->setRange(0, 1200);
@@ -1286,15 +1290,36 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
             }
         }
         const QImage image = paintedOnImage(&plot, 1000, 800, scale);
-        for (SampleGraph *graph : qAsConst(graphs))
-            points->append(graph->dataCount());
+        // The device pixels the graphs drew on: the scale, and the smoothing painter's half-pixel shift.
+        QTransform toDevice = QTransform::fromScale(scale, scale);
+        if (smooth)
+            toDevice.translate(0.5, 0.5);
+        for (SampleGraph *graph : qAsConst(graphs)) {
+            const QVector<QCPGraphData> drawn(graph->data()->constBegin(), graph->data()->constEnd());
+            points->append(drawn);
+            if (!graph->visible())
+                continue;
+            // The graph's own walk of its columns, in one piece, is the reference for the points.
+            graph->takeScreenData(toDevice);
+            const QVector<QCPGraphData> own(graph->data()->constBegin(), graph->data()->constEnd());
+            const bool same = drawn.size() == own.size() &&
+                              std::equal(drawn.begin(), drawn.end(), own.begin(), [](const QCPGraphData &a, const QCPGraphData &b) {
+                                  return a.key == b.key && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
+                              });
+            if (!same)
+                mismatches->append(QStringLiteral("graph %1: %2 points drawn, %3 of its own walk")
+                                       .arg(points->size() - 1).arg(drawn.size()).arg(own.size()));
+        }
         return image;
     };
-    QVector<int> pointsTogether;
-    QVector<int> pointsAlone;
+    QVector<QVector<QCPGraphData>> pointsTogether;
+    QVector<QVector<QCPGraphData>> pointsAlone;
     const QImage onImageTogether = scene(false, &pointsTogether);
     const QImage onImageAlone = scene(true, &pointsAlone);
-    QCOMPARE(pointsTogether, pointsAlone);
+    QVERIFY2(mismatches->isEmpty(), qPrintable(mismatches->join(QStringLiteral("; "))));
+    QCOMPARE(pointsTogether.size(), pointsAlone.size());
+    for (int g = 0; g < pointsTogether.size(); ++g)
+        QCOMPARE(pointsTogether.at(g).size(), pointsAlone.at(g).size());
     QCOMPARE(differingPixels(onImageTogether, onImageAlone), 0);
     // The scene shows its lines.
     HCustomPlot empty;
