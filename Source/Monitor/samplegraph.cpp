@@ -631,8 +631,7 @@ std::vector<qint64> SampleGraph::pixelWalkCuts(qint64 begin, qint64 end) const
             const int cut = columnEnd(at, to, columnOf(store.at(at).key), -1, &next);
             if (cut >= to)
                 break;
-            if (base + cut > cuts.back())
-                cuts.push_back(base + cut);
+            cuts.push_back(base + cut);
         }
     }
     cuts.push_back(end);

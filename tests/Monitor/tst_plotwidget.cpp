@@ -1248,9 +1248,8 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
         stores.append(store);
     }
     // Points a graph drew other than those of its own walk, in one piece, at the same axes.
-    QStringList mismatchList;
-    QStringList *mismatches = &mismatchList;
-    auto scene = [&](bool ownLayers, QVector<QVector<QCPGraphData>> *points) {
+    QStringList mismatches;
+    auto scene = [&](bool ownLayers, QVector<int> *points) {
         HCustomPlot plot;
         plot.setupAxes();
         plot.xAxis->setRange(0, 1200);
@@ -1296,7 +1295,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
             toDevice.translate(0.5, 0.5);
         for (SampleGraph *graph : qAsConst(graphs)) {
             const QVector<QCPGraphData> drawn(graph->data()->constBegin(), graph->data()->constEnd());
-            points->append(drawn);
+            points->append(drawn.size());
             if (!graph->visible())
                 continue;
             // The graph's own walk of its columns, in one piece, is the reference for the points.
@@ -1307,19 +1306,17 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
                                   return a.key == b.key && (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
                               });
             if (!same)
-                mismatches->append(QStringLiteral("graph %1: %2 points drawn, %3 of its own walk")
+                mismatches.append(QStringLiteral("graph %1: %2 points drawn, %3 of its own walk")
                                        .arg(points->size() - 1).arg(drawn.size()).arg(own.size()));
         }
         return image;
     };
-    QVector<QVector<QCPGraphData>> pointsTogether;
-    QVector<QVector<QCPGraphData>> pointsAlone;
+    QVector<int> pointsTogether;
+    QVector<int> pointsAlone;
     const QImage onImageTogether = scene(false, &pointsTogether);
     const QImage onImageAlone = scene(true, &pointsAlone);
-    QVERIFY2(mismatches->isEmpty(), qPrintable(mismatches->join(QStringLiteral("; "))));
-    QCOMPARE(pointsTogether.size(), pointsAlone.size());
-    for (int g = 0; g < pointsTogether.size(); ++g)
-        QCOMPARE(pointsTogether.at(g).size(), pointsAlone.at(g).size());
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
+    QCOMPARE(pointsTogether, pointsAlone);
     QCOMPARE(differingPixels(onImageTogether, onImageAlone), 0);
     // The scene shows its lines.
     HCustomPlot empty;
