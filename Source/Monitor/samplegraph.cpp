@@ -623,9 +623,10 @@ std::vector<qint64> SampleGraph::pixelWalkCuts(qint64 begin, qint64 end) const
         const double columns = std::isfinite(first) && std::isfinite(last) ? qAbs(last - first) + 1.0 : 1.0;
         const int count = int(qBound(1.0, std::floor(columns / minPieceColumns), double(maxPieces)));
         for (int piece = 1; piece < count; ++piece) {
-            // The piece's nominal start moves on to the first sample of the next column.
+            // The piece's nominal start (before `to`: piece < count) moves on to the first sample of
+            // the next column.
             const int at = from + int(qint64(to - from) * piece / count);
-            if (at <= from || at >= to || base + at < cuts.back())
+            if (at <= from || base + at < cuts.back())
                 continue;
             double next = qQNaN();
             const int cut = columnEnd(at, to, columnOf(store.at(at).key), -1, &next);
