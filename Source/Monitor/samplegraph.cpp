@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -359,7 +360,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     // The lines are thinned side by side, each in pieces that begin where a pixel column does, in
     // rounds that hold the model's mutex as long as one graph's step would: the workers read the
     // stores under this thread's hold, and none of them takes the mutex. A line's first piece
-    // writes its points, the others theirs, appended after the last round.
+    // writes its points, the others theirs.
     struct Piece
     {
         size_t graph;
@@ -370,47 +371,75 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     };
     std::vector<Piece> pieces;
     std::vector<size_t> walking;
+    // A line's points are mapped and its spans gathered as soon as it is thinned, in the same run:
+    // by the share that ends its last piece (which first appends the other pieces' points to the
+    // first's), or as a share of its own when it was not thinned here. A plot whose lines take one
+    // round of thinning wakes the workers once; a wake costs as much as the thinning of a small
+    // plot's lines. The gathering reads no store: it lengthens the round's hold by a few points'
+    // arithmetic.
+    std::vector<size_t> firstPiece(graphs.size(), 0);
+    std::vector<size_t> endPiece(graphs.size(), 0);
+    std::unique_ptr<std::atomic<int>[]> piecesLeft(new std::atomic<int>[graphs.size()]);
+    auto complete = [&](size_t index) {
+        QVector<QCPGraphData> &lines = data[index].lines;
+        for (size_t p = firstPiece[index]; p < endPiece[index]; ++p) {
+            if (!pieces[p].first)
+                lines.append(pieces[p].lines);
+        }
+        SampleGraph *graph = graphs[index];
+        if (graph->m_prepared.spans && !lines.isEmpty()) {
+            mapPoints(graph->m_prepared.mapping, lines, &graph->m_points);
+            gatherLine(graph->m_points, capReachOf(graph->mPen), graph->m_prepared.spans.get());
+        }
+    };
+    std::vector<size_t> alone;
+    for (size_t i = 0, t = 0; i < graphs.size(); ++i) {
+        piecesLeft[i].store(0, std::memory_order_relaxed);
+        if (t < thinned.size() && size_t(thinned[t]) == i)
+            ++t;
+        else if (graphs[i]->m_prepared.spans && !data[i].lines.isEmpty())
+            alone.push_back(i);
+    }
+    auto step = [&](const StepClock &round, int share) {
+        if (size_t(share) >= walking.size()) {
+            complete(alone[size_t(share) - walking.size()]);
+            return;
+        }
+        Piece &piece = pieces[walking[size_t(share)]];
+        SampleGraph *graph = graphs[piece.graph];
+        graph->walkPixelStep(&piece.walk, round,
+                             ThinnedColumns{*graph->m_store, &piece.runs,
+                                            piece.first ? &data[piece.graph].lines : &piece.lines});
+        // The last piece done sees every other piece's points.
+        if (piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1)
+            complete(piece.graph);
+    };
     for (bool cut = false; !thinned.empty() && (!cut || !walking.empty()); cut = true) {
         GraphDataLock lock(m_model.data());
         if (!cut) {
             for (int index : thinned) {
                 const std::vector<qint64> cuts =
                     graphs[size_t(index)]->pixelWalkCuts(data[size_t(index)].begin, data[size_t(index)].end);
+                firstPiece[size_t(index)] = pieces.size();
                 for (size_t c = 0; c + 1 < cuts.size(); ++c) {
                     walking.push_back(pieces.size());
                     pieces.push_back(Piece{size_t(index), c == 0, PixelWalk{cuts[c], cuts[c + 1]}, {}, {}});
                 }
+                endPiece[size_t(index)] = pieces.size();
+                piecesLeft[size_t(index)].store(int(cuts.size() - 1), std::memory_order_relaxed);
             }
         }
         const StepClock round;
-        PaintWorkers::run(int(walking.size()), [&](int share) {
-            Piece &piece = pieces[walking[size_t(share)]];
-            SampleGraph *graph = graphs[piece.graph];
-            graph->walkPixelStep(&piece.walk, round,
-                                 ThinnedColumns{*graph->m_store, &piece.runs,
-                                                piece.first ? &data[piece.graph].lines : &piece.lines});
-        });
+        const size_t shares = walking.size() + (cut ? 0 : alone.size());
+        PaintWorkers::run(int(shares), [&](int share) { step(round, share); });
         walking.erase(std::remove_if(walking.begin(), walking.end(),
                                      [&pieces](size_t piece) { return pieces[piece].walk.done; }),
                       walking.end());
     }
-    for (const Piece &piece : pieces) {
-        if (!piece.first)
-            data[piece.graph].lines.append(piece.lines);
-    }
-    std::vector<SampleGraph *> lines;
-    for (size_t i = 0; i < graphs.size(); ++i) {
+    if (thinned.empty())
+        PaintWorkers::run(int(alone.size()), [&](int share) { complete(alone[size_t(share)]); });
+    for (size_t i = 0; i < graphs.size(); ++i)
         graphs[i]->finishScreenData(&data[i]);
-        Prepared &prepared = graphs[i]->m_prepared;
-        if (prepared.spans && !graphs[i]->m_lines.isEmpty())
-            lines.push_back(graphs[i]);
-    }
-    // Each line's points and spans are its own: the lines are gathered side by side.
-    PaintWorkers::run(int(lines.size()), [&lines](int index) {
-        SampleGraph *graph = lines[size_t(index)];
-        mapPoints(graph->m_prepared.mapping, graph->m_lines, &graph->m_points);
-        gatherLine(graph->m_points, capReachOf(graph->mPen), graph->m_prepared.spans.get());
-    });
 }
 
 void SampleGraph::prepare(QCPPainter *painter, ScreenData *data)

@@ -1247,6 +1247,11 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
         }
         stores.append(store);
     }
+    // A line of a few samples per pixel among them: copied, not thinned.
+    auto sparse = QSharedPointer<GraphSampleStore>::create();
+    for (int i = 0; i < 900; ++i)
+        sparse->append(i * 1.3 + 0.5 * scatter01(3 * i), 12.0 + 8.0 * std::sin(i * 0.05));
+    stores.append(sparse);
     // Points a graph drew other than those of its own walk, in one piece, at the same axes.
     QStringList mismatches;
     auto scene = [&](bool ownLayers, QVector<int> *points) {
@@ -1264,8 +1269,9 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
             graphs.append(graph);
             return graph;
         };
-        auto colour = [](int g) { return QColor::fromHsv(g * 40, 220, 200, g == 3 ? 160 : 255); };
+        auto colour = [](int g) { return QColor::fromHsv(g * 40 % 360, 220, 200, g == 3 ? 160 : 255); };
         line(0, QPen(colour(0), 2));
+        line(9, QPen(colour(9), 2));
         line(1, QPen(colour(1), 3));
         auto *mean = new QCPItemStraightLine(&plot);
         mean->point1->setCoords(0, 12);
