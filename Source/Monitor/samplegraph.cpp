@@ -46,8 +46,9 @@ public:
     StepClock() { m_timer.start(); }
     bool spent(int columns) const
     {
-        return columns % columnsPerClockRead == 0 && m_timer.nsecsElapsed() >= stepNanoseconds;
+        return columns % columnsPerClockRead == 0 && over();
     }
+    bool over() const { return m_timer.nsecsElapsed() >= stepNanoseconds; }
 
 private:
     QElapsedTimer m_timer;
@@ -371,15 +372,17 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     };
     std::vector<Piece> pieces;
     std::vector<size_t> walking;
-    // A line's points are mapped and its spans gathered as soon as it is thinned, in the same run:
-    // by the share that ends its last piece (which first appends the other pieces' points to the
-    // first's), or as a share of its own when it was not thinned here. A plot whose lines take one
-    // round of thinning wakes the workers once; a wake costs as much as the thinning of a small
-    // plot's lines. The gathering reads no store: it lengthens the round's hold by a few points'
-    // arithmetic.
+    // A line is completed (the later pieces' points appended to the first's, its points mapped and
+    // its spans gathered) as soon as it is thinned, in the same run, by the share that ends its last
+    // piece; a line not thinned here, as a share of the first round. A plot whose lines take one
+    // round wakes the workers once: for a small plot a wake costs as much as the thinning. The
+    // completing reads no store, yet holds the mutex with the round: once the round's time is spent
+    // it is left for a run after the rounds, with the mutex free.
     std::vector<size_t> firstPiece(graphs.size(), 0);
     std::vector<size_t> endPiece(graphs.size(), 0);
     std::unique_ptr<std::atomic<int>[]> piecesLeft(new std::atomic<int>[graphs.size()]);
+    // Lines still to complete: each written by the share that completes it alone.
+    std::vector<char> incomplete(graphs.size(), 0);
     auto complete = [&](size_t index) {
         QVector<QCPGraphData> &lines = data[index].lines;
         for (size_t p = firstPiece[index]; p < endPiece[index]; ++p) {
@@ -391,18 +394,23 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
             mapPoints(graph->m_prepared.mapping, lines, &graph->m_points);
             gatherLine(graph->m_points, capReachOf(graph->mPen), graph->m_prepared.spans.get());
         }
+        incomplete[index] = 0;
     };
     std::vector<size_t> alone;
     for (size_t i = 0, t = 0; i < graphs.size(); ++i) {
         piecesLeft[i].store(0, std::memory_order_relaxed);
-        if (t < thinned.size() && size_t(thinned[t]) == i)
+        if (t < thinned.size() && size_t(thinned[t]) == i) {
             ++t;
-        else if (graphs[i]->m_prepared.spans && !data[i].lines.isEmpty())
+            incomplete[i] = 1;
+        } else if (graphs[i]->m_prepared.spans && !data[i].lines.isEmpty()) {
             alone.push_back(i);
+            incomplete[i] = 1;
+        }
     }
     auto step = [&](const StepClock &round, int share) {
         if (size_t(share) >= walking.size()) {
-            complete(alone[size_t(share) - walking.size()]);
+            if (!round.over())
+                complete(alone[size_t(share) - walking.size()]);
             return;
         }
         Piece &piece = pieces[walking[size_t(share)]];
@@ -411,7 +419,8 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
                              ThinnedColumns{*graph->m_store, &piece.runs,
                                             piece.first ? &data[piece.graph].lines : &piece.lines});
         // The last piece done sees every other piece's points.
-        if (piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+            !round.over())
             complete(piece.graph);
     };
     for (bool cut = false; !thinned.empty() && (!cut || !walking.empty()); cut = true) {
@@ -436,8 +445,12 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
                                      [&pieces](size_t piece) { return pieces[piece].walk.done; }),
                       walking.end());
     }
-    if (thinned.empty())
-        PaintWorkers::run(int(alone.size()), [&](int share) { complete(alone[size_t(share)]); });
+    std::vector<size_t> rest;
+    for (size_t i = 0; i < graphs.size(); ++i) {
+        if (incomplete[i])
+            rest.push_back(i);
+    }
+    PaintWorkers::run(int(rest.size()), [&](int share) { complete(rest[size_t(share)]); });
     for (size_t i = 0; i < graphs.size(); ++i)
         graphs[i]->finishScreenData(&data[i]);
 }
