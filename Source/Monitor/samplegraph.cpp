@@ -38,6 +38,9 @@ constexpr int columnsPerClockRead = 16;
 // monitor page's plots hold a few lines each, fewer than the paint workers.
 constexpr int minPieceColumns = 256;
 constexpr int maxPieces = 8;
+// A layer of at most this many lines to gather has each gathered as soon as it is thinned, while
+// the mutex is held for the thinning, rather than in a run of its own.
+constexpr int maxLinesCompletedInRound = 8;
 
 // The time a hold of the mutex has lasted, read now and then.
 class StepClock
@@ -46,9 +49,8 @@ public:
     StepClock() { m_timer.start(); }
     bool spent(int columns) const
     {
-        return columns % columnsPerClockRead == 0 && over();
+        return columns % columnsPerClockRead == 0 && m_timer.nsecsElapsed() >= stepNanoseconds;
     }
-    bool over() const { return m_timer.nsecsElapsed() >= stepNanoseconds; }
 
 private:
     QElapsedTimer m_timer;
@@ -373,11 +375,11 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     std::vector<Piece> pieces;
     std::vector<size_t> walking;
     // A line is completed (the later pieces' points appended to the first's, its points mapped and
-    // its spans gathered) as soon as it is thinned, in the same run, by the share that ends its last
-    // piece; a line not thinned here, as a share of the first round. A plot whose lines take one
-    // round wakes the workers once: for a small plot a wake costs as much as the thinning. The
-    // completing reads no store, yet holds the mutex with the round: once the round's time is spent
-    // it is left for a run after the rounds, with the mutex free.
+    // its spans gathered) after its thinning, with the mutex free. A layer of a few lines, such as a
+    // monitor page's plot, has them completed in the thinning's run instead, as soon as each is
+    // thinned: by the share that ends its last piece, or as a share of the first round for a line
+    // not thinned here. A wake of the workers costs about as much as such a plot's thinning; the
+    // completing reads no store, and a few lines' of it add little to the hold.
     std::vector<size_t> firstPiece(graphs.size(), 0);
     std::vector<size_t> endPiece(graphs.size(), 0);
     std::unique_ptr<std::atomic<int>[]> piecesLeft(new std::atomic<int>[graphs.size()]);
@@ -407,10 +409,10 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
             incomplete[i] = 1;
         }
     }
+    const bool inRound = thinned.size() + alone.size() <= size_t(maxLinesCompletedInRound);
     auto step = [&](const StepClock &round, int share) {
         if (size_t(share) >= walking.size()) {
-            if (!round.over())
-                complete(alone[size_t(share) - walking.size()]);
+            complete(alone[size_t(share) - walking.size()]);
             return;
         }
         Piece &piece = pieces[walking[size_t(share)]];
@@ -419,8 +421,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
                              ThinnedColumns{*graph->m_store, &piece.runs,
                                             piece.first ? &data[piece.graph].lines : &piece.lines});
         // The last piece done sees every other piece's points.
-        if (piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-            !round.over())
+        if (inRound && piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1)
             complete(piece.graph);
     };
     for (bool cut = false; !thinned.empty() && (!cut || !walking.empty()); cut = true) {
@@ -439,7 +440,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
             }
         }
         const StepClock round;
-        const size_t shares = walking.size() + (cut ? 0 : alone.size());
+        const size_t shares = walking.size() + (inRound && !cut ? alone.size() : 0);
         PaintWorkers::run(int(shares), [&](int share) { step(round, share); });
         walking.erase(std::remove_if(walking.begin(), walking.end(),
                                      [&pieces](size_t piece) { return pieces[piece].walk.done; }),

@@ -1222,9 +1222,13 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone_data()
 {
     QTest::addColumn<bool>("smooth");
     QTest::addColumn<double>("scale");
-    QTest::newRow("smoothed") << true << 1.0;
-    QTest::newRow("aliased") << false << 1.0;
-    QTest::newRow("high resolution") << true << 1.5;
+    // Lines added at the end. The scene's own eight lines to gather are gathered as each is thinned,
+    // in the thinning's run; a layer of many more, after it.
+    QTest::addColumn<int>("more");
+    QTest::newRow("smoothed") << true << 1.0 << 0;
+    QTest::newRow("aliased") << false << 1.0 << 0;
+    QTest::newRow("high resolution") << true << 1.5 << 0;
+    QTest::newRow("crowded layer") << true << 1.0 << 64;
 }
 
 // The line graphs of a layer are thinned and gathered together and, one after another, written
@@ -1236,6 +1240,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
 {
     QFETCH(bool, smooth);
     QFETCH(double, scale);
+    QFETCH(int, more);
     // Crowded stores: thinned, in more than one step.
     QVector<QSharedPointer<GraphSampleStore>> stores;
     for (int g = 0; g < 9; ++g) {
@@ -1285,6 +1290,8 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
         line(6, QPen(colour(6), 0));
         line(7, QPen(colour(7), 1))->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 3));
         line(8, QPen(colour(8), 2));
+        for (int i = 0; i < more; ++i)
+            line(i % 9, QPen(colour(i % 9), 1 + i % 3));
         if (ownLayers) {
             QCPLayer *below = plot.layer(QStringLiteral("main"));
             for (int i = 0; i < children.size(); ++i) {
