@@ -39,8 +39,9 @@ constexpr int columnsPerClockRead = 16;
 constexpr int minPieceColumns = 256;
 constexpr int maxPieces = 8;
 // A layer of at most this many lines to gather has each gathered as soon as it is thinned, while
-// the mutex is held for the thinning, rather than in a run of its own.
-constexpr int maxLinesCompletedInRound = 8;
+// the mutex is held for the thinning, rather than in a run of its own: a monitor page's plot saves
+// a wake of the workers. With more lines the gathering outweighs the wake, and lengthens the hold.
+constexpr int maxLinesCompletedInRound = 4;
 
 // The time a hold of the mutex has lasted, read now and then.
 class StepClock
@@ -379,7 +380,8 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     // monitor page's plot, has them completed in the thinning's run instead, as soon as each is
     // thinned: by the share that ends its last piece, or as a share of the first round for a line
     // not thinned here. A wake of the workers costs about as much as such a plot's thinning; the
-    // completing reads no store, and a few lines' of it add little to the hold.
+    // completing reads no store, and a few lines' of it add a few tenths of a millisecond to the
+    // hold.
     std::vector<size_t> firstPiece(graphs.size(), 0);
     std::vector<size_t> endPiece(graphs.size(), 0);
     std::unique_ptr<std::atomic<int>[]> piecesLeft(new std::atomic<int>[graphs.size()]);

@@ -1222,13 +1222,17 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone_data()
 {
     QTest::addColumn<bool>("smooth");
     QTest::addColumn<double>("scale");
-    // Lines added at the end. The scene's own eight lines to gather are gathered as each is thinned,
-    // in the thinning's run; a layer of many more, after it.
+    // Lines added at the end, and how many of the scene's lines are shown (-1: all). A layer of a
+    // few lines to gather (here four: three thinned, one not) has them gathered as each is thinned,
+    // in the thinning's run; the scene's eight, or many more, after it.
     QTest::addColumn<int>("more");
-    QTest::newRow("smoothed") << true << 1.0 << 0;
-    QTest::newRow("aliased") << false << 1.0 << 0;
-    QTest::newRow("high resolution") << true << 1.5 << 0;
-    QTest::newRow("crowded layer") << true << 1.0 << 64;
+    QTest::addColumn<int>("shown");
+    QTest::newRow("smoothed") << true << 1.0 << 0 << -1;
+    QTest::newRow("aliased") << false << 1.0 << 0 << -1;
+    QTest::newRow("high resolution") << true << 1.5 << 0 << -1;
+    QTest::newRow("crowded layer") << true << 1.0 << 64 << -1;
+    QTest::newRow("few lines") << true << 1.0 << 0 << 4;
+    QTest::newRow("few lines, high resolution") << true << 1.5 << 0 << 4;
 }
 
 // The line graphs of a layer are thinned and gathered together and, one after another, written
@@ -1241,6 +1245,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
     QFETCH(bool, smooth);
     QFETCH(double, scale);
     QFETCH(int, more);
+    QFETCH(int, shown);
     // Crowded stores: thinned, in more than one step.
     QVector<QSharedPointer<GraphSampleStore>> stores;
     for (int g = 0; g < 9; ++g) {
@@ -1270,6 +1275,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
             auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, stores.at(g), nullptr);
             graph->setPen(pen);
             graph->setAntialiased(smooth);
+            graph->setVisible(shown < 0 || graphs.size() < shown);
             children.append(graph);
             graphs.append(graph);
             return graph;
