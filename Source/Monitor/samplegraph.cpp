@@ -364,11 +364,13 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     // The lines are thinned side by side, each in pieces that begin where a pixel column does, in
     // rounds that hold the model's mutex as long as one graph's step would: the workers read the
     // stores under this thread's hold, and none of them takes the mutex. A line's first piece
-    // writes its points, the others theirs.
+    // writes its points, the others theirs, into vectors the graph keeps between redraws: made
+    // anew, each would grow by reallocations on a worker, a thousand of them a redraw.
     struct Piece
     {
         size_t graph;
-        bool first;
+        // The piece's place in its line: 0 writes the line's points.
+        int part;
         PixelWalk walk;
         QVector<QCPGraphData> lines;
         QVector<GraphSampleStore::Run> runs;
@@ -390,7 +392,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     auto complete = [&](size_t index) {
         QVector<QCPGraphData> &lines = data[index].lines;
         for (size_t p = firstPiece[index]; p < endPiece[index]; ++p) {
-            if (!pieces[p].first)
+            if (pieces[p].part > 0)
                 lines.append(pieces[p].lines);
         }
         SampleGraph *graph = graphs[index];
@@ -421,7 +423,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
         SampleGraph *graph = graphs[piece.graph];
         graph->walkPixelStep(&piece.walk, round,
                              ThinnedColumns{*graph->m_store, &piece.runs,
-                                            piece.first ? &data[piece.graph].lines : &piece.lines});
+                                            piece.part == 0 ? &data[piece.graph].lines : &piece.lines});
         // The last piece done sees every other piece's points.
         if (inRound && piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1)
             complete(piece.graph);
@@ -433,9 +435,16 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
                 const std::vector<qint64> cuts =
                     graphs[size_t(index)]->pixelWalkCuts(data[size_t(index)].begin, data[size_t(index)].end);
                 firstPiece[size_t(index)] = pieces.size();
+                std::vector<QVector<QCPGraphData>> &kept = graphs[size_t(index)]->m_pieceLines;
+                if (kept.size() + 2 < cuts.size())
+                    kept.resize(cuts.size() - 2);
                 for (size_t c = 0; c + 1 < cuts.size(); ++c) {
                     walking.push_back(pieces.size());
-                    pieces.push_back(Piece{size_t(index), c == 0, PixelWalk{cuts[c], cuts[c + 1]}, {}, {}});
+                    pieces.push_back(Piece{size_t(index), int(c), PixelWalk{cuts[c], cuts[c + 1]}, {}, {}});
+                    if (c > 0) {
+                        pieces.back().lines.swap(kept[c - 1]);
+                        pieces.back().lines.resize(0);
+                    }
                 }
                 endPiece[size_t(index)] = pieces.size();
                 piecesLeft[size_t(index)].store(int(cuts.size() - 1), std::memory_order_relaxed);
@@ -454,6 +463,10 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
             rest.push_back(i);
     }
     PaintWorkers::run(int(rest.size()), [&](int share) { complete(rest[size_t(share)]); });
+    for (Piece &piece : pieces) {
+        if (piece.part > 0)
+            graphs[piece.graph]->m_pieceLines[size_t(piece.part - 1)].swap(piece.lines);
+    }
     for (size_t i = 0; i < graphs.size(); ++i)
         graphs[i]->finishScreenData(&data[i]);
 }

@@ -189,6 +189,9 @@ private:
     QVector<QCPGraphData> m_lines;
     // The line's points in the plot's pixels, kept for their memory between redraws.
     QVector<QPointF> m_points;
+    // The points of the line's later pieces when it is thinned in pieces (see prepareLayer), kept
+    // for their memory between redraws.
+    std::vector<QVector<QCPGraphData>> m_pieceLines;
     Prepared m_prepared;
     // Counts the layers' drawings: a graph's prepared line is for the drawing that made it.
     static quint64 s_preparedToken;
