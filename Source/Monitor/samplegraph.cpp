@@ -365,7 +365,7 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     // rounds that hold the model's mutex as long as one graph's step would: the workers read the
     // stores under this thread's hold, and none of them takes the mutex. A line's first piece
     // writes its points, the others theirs, into vectors the graph keeps between redraws: made
-    // anew, each would grow by reallocations on a worker, a thousand of them a redraw.
+    // anew, each would grow by reallocations on a worker, hundreds of them a redraw.
     struct Piece
     {
         size_t graph;
