@@ -153,9 +153,14 @@ void GraphSampleStore::removeOldest(int n)
         clear();
         return;
     }
+    // A trimmed store is full: it takes now all it will keep (a spare chunk, its summaries'
+    // room), so that its memory stops growing here and not hours later.
+    const qint64 held = size();
     m_data.pop_front(size_t(n));
     m_base += n;
     forgetFront();
+    for (int level = 0; level < levelCount; ++level)
+        m_levels[level].blocks.reserveFor(size_t(held >> shiftOf(level)) + 2);
 }
 
 void GraphSampleStore::forgetFront()

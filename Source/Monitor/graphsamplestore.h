@@ -169,10 +169,21 @@ private:
             m_totals.push_back(Totals());
             m_reaches.push_back(Reach{m_extremes.back(), m_extremes.back()});
         }
+        // Room for the most a level of `blocks` kept ever holds between two of pop_front's
+        // batches, so that a full buffer's summaries do not grow by doubling for days.
+        void reserveFor(size_t blocks)
+        {
+            const size_t most = std::max<size_t>(batch, blocks) + blocks + 1;
+            if (m_extremes.capacity() < most) {
+                m_extremes.reserve(most);
+                m_totals.reserve(most);
+                m_reaches.reserve(most);
+            }
+        }
         void pop_front()
         {
             ++m_head;
-            if (m_head >= 64 && m_head * 2 >= m_extremes.size()) {
+            if (m_head >= batch && m_head * 2 >= m_extremes.size()) {
                 m_extremes.erase(m_extremes.begin(), m_extremes.begin() + std::ptrdiff_t(m_head));
                 m_totals.erase(m_totals.begin(), m_totals.begin() + std::ptrdiff_t(m_head));
                 m_reaches.erase(m_reaches.begin(), m_reaches.begin() + std::ptrdiff_t(m_head));
@@ -181,6 +192,9 @@ private:
         }
 
     private:
+        // The fewest summaries dropped at a time.
+        static constexpr size_t batch = 64;
+
         struct Totals
         {
             double sum = 0.0;

@@ -52,8 +52,14 @@ void SampleChunks::push_back(const QCPGraphData &sample)
     if (!isLarge() && m_size >= (size_t(1) << largeShift))
         moveToLarge();
     const size_t place = m_offset + m_size;
-    if ((place >> m_shift) == m_chunks.size())
-        m_chunks.push_back(m_spare ? std::move(m_spare) : newChunk());
+    if ((place >> m_shift) == m_chunks.size()) {
+        if (m_spares.empty()) {
+            m_chunks.push_back(newChunk());
+        } else {
+            m_chunks.push_back(std::move(m_spares.back()));
+            m_spares.pop_back();
+        }
+    }
     m_chunks[place >> m_shift].get()[place & m_mask] = sample;
     ++m_size;
 }
@@ -65,7 +71,7 @@ void SampleChunks::moveToLarge()
     small.swap(m_chunks);
     const size_t smallOffset = m_offset;
     const size_t count = m_size;
-    m_spare.reset();
+    m_spares.clear();
     m_shift = largeShift;
     m_mask = (size_t(1) << largeShift) - 1;
     m_offset = 0;
@@ -81,12 +87,25 @@ void SampleChunks::pop_front(size_t n)
     n = std::min(n, m_size);
     m_offset += n;
     m_size -= n;
+    // A buffer trimmed by n at a time holds up to this many samples, and they span this many
+    // chunks at the worst offset: it keeps that many from its first trim on, and so allocates
+    // nothing afterwards rather than a chunk some way into its second round. A larger drop (a
+    // smaller buffer) gives the rest back.
+    const size_t samples = m_size + std::min(n, m_size);
+    const size_t keep = ((samples + m_mask - 1) >> m_shift) + 1;
     const size_t whole = m_offset >> m_shift;
-    if (whole == 0)
-        return;
-    m_spare = std::move(m_chunks[whole - 1]);
+    for (size_t i = 0; i < whole; ++i) {
+        if (m_chunks.size() - whole + m_spares.size() < keep)
+            m_spares.push_back(std::move(m_chunks[i]));
+    }
     m_chunks.erase(m_chunks.begin(), m_chunks.begin() + std::ptrdiff_t(whole));
     m_offset &= m_mask;
+    m_chunks.reserve(keep);
+    m_spares.reserve(keep);
+    while (m_chunks.size() + m_spares.size() < keep)
+        m_spares.push_back(newChunk());
+    while (m_chunks.size() + m_spares.size() > keep && !m_spares.empty())
+        m_spares.pop_back();
 }
 
 void SampleChunks::insert(size_t index, const QCPGraphData &sample)
@@ -100,7 +119,7 @@ void SampleChunks::insert(size_t index, const QCPGraphData &sample)
 void SampleChunks::clear()
 {
     std::vector<Chunk>().swap(m_chunks);
-    m_spare.reset();
+    m_spares.clear();
     m_shift = smallShift;
     m_mask = (size_t(1) << smallShift) - 1;
     m_offset = 0;

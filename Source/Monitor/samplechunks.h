@@ -115,8 +115,8 @@ private:
     void moveToLarge();
 
     std::vector<Chunk> m_chunks;
-    // The chunk the front gave back last, if any: a full buffer allocates nothing.
-    Chunk m_spare;
+    // Chunks the front gave back, or a trim took, for the back: a full buffer allocates nothing.
+    std::vector<Chunk> m_spares;
     int m_shift = smallShift;
     size_t m_mask = (size_t(1) << smallShift) - 1;
     // Place of the first sample in the first chunk.

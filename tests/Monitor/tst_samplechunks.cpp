@@ -1,6 +1,7 @@
 // A graph variable's sample store against a plain list of the same samples: whatever the chunks
 // did (trims at and off a chunk's edge, the move to large chunks, a late sample put in its place,
-// a clear), every index, every extreme and every summary is the plain walk's.
+// a clear), every index, every extreme and every summary is the plain walk's. And a full buffer,
+// trimmed as the program trims it, takes from malloc at its first trim all it ever holds.
 
 #include "graphsamplestore.h"
 
@@ -9,6 +10,9 @@
 
 #include <cmath>
 #include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -111,6 +115,8 @@ class TestSampleChunks : public QObject
 private slots:
     void storeIsThePlainWalk_data();
     void storeIsThePlainWalk();
+    void fullBufferAllocatesNothing_data();
+    void fullBufferAllocatesNothing();
 };
 
 void TestSampleChunks::storeIsThePlainWalk_data()
@@ -168,6 +174,47 @@ void TestSampleChunks::storeIsThePlainWalk()
     }
     const QString again = differ(store, plain, random);
     QVERIFY2(again.isEmpty(), qPrintable(again));
+}
+
+void TestSampleChunks::fullBufferAllocatesNothing_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("a tenth of a chunk") << 100;
+    QTest::newRow("a sample past a chunk") << 1025;
+    QTest::newRow("the default buffer") << 10000;
+    QTest::newRow("large chunks") << 200000;
+}
+
+void TestSampleChunks::fullBufferAllocatesNothing()
+{
+#ifndef __GLIBC__
+    QSKIP("malloc's own count is glibc's");
+#else
+    QFETCH(int, limit);
+    // What malloc has handed out, by its own count: this test runs on one thread.
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    GraphSampleStore store;
+    qint64 full = -1;
+    double key = 0;
+    // Past the point where each level of summaries has dropped a batch of its blocks and a
+    // chunk has gone round, whatever the buffer.
+    const int total = std::max(15 * limit, 2500000);
+    for (int i = 0; i < total; ++i) {
+        store.append(key += 0.5, std::sin(i * 0.01) + (i % 1000 == 0 ? qQNaN() : 0.0));
+        if (store.size() <= limit)
+            continue;
+        // As a graph variable trims itself: a hundredth of the buffer, at least 5 samples.
+        store.removeOldest(std::max(limit / 100, 5));
+        const qint64 now = heap();
+        if (full < 0)
+            full = now;
+        QVERIFY2(now == full, qPrintable(QStringLiteral("%1 samples after the buffer was full: %2 bytes more")
+                                              .arg(i - limit).arg(now - full)));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSampleChunks)
