@@ -103,8 +103,30 @@ QTransform ColumnSpanPainter::deviceTransform(const QPainter *painter)
 }
 
 ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip)
-    : m_painter(painter)
 {
+    reset(painter, penWidth, clip);
+}
+
+ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip, SettingsOnly)
+{
+    setUp(painter, penWidth, clip);
+}
+
+void ColumnSpanPainter::reset(QPainter *painter, double penWidth, const QRectF &clip)
+{
+    setUp(painter, penWidth, clip);
+    // Filled in place: a painter made again for the next redraw keeps its memory.
+    const float none = std::numeric_limits<float>::infinity();
+    m_reach.fill(Span{none, -none}, m_width);
+    m_side.fill(Span{none, -none}, m_width);
+    m_crowded.fill(false, m_width);
+}
+
+void ColumnSpanPainter::setUp(QPainter *painter, double penWidth, const QRectF &clip)
+{
+    m_painter = painter;
+    m_firstTouched = 0;
+    m_lastTouched = -1;
     QPaintDevice *device = painter->device();
     m_scale = device ? device->devicePixelRatioF() : 1.0;
     m_toDevice = deviceTransform(painter);
@@ -123,10 +145,6 @@ ColumnSpanPainter::ColumnSpanPainter(QPainter *painter, double penWidth, const Q
     m_top = bounds.top();
     m_width = qMax(0, bounds.width());
     m_height = qMax(0, bounds.height());
-    const float none = std::numeric_limits<float>::infinity();
-    m_reach.fill(Span{none, -none}, m_width);
-    m_side = m_reach;
-    m_crowded.fill(false, m_width);
 
     // A pen of width w through a column's centre covers the columns whose centres lie less than
     // w / 2 away and half covers those less than w / 2 + 1 / 2 away: a pen of one pixel stays in

@@ -38,6 +38,13 @@ public:
     // penWidth as the pen gives it (0 for a cosmetic pen of one pixel); the clip in the painter's
     // coordinates.
     ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip);
+    // Only what sameAs compares, without the columns to gather into.
+    struct SettingsOnly
+    {
+    };
+    ColumnSpanPainter(QPainter *painter, double penWidth, const QRectF &clip, SettingsOnly);
+    // As if made anew, keeping the memory of the columns.
+    void reset(QPainter *painter, double penWidth, const QRectF &clip);
 
     // A point's x on the paint device.
     double deviceX(const QPointF &point) const
@@ -115,6 +122,7 @@ private:
     {
         return QPointF(m_toDevice.m11() * point.x() + m_toDevice.dx(), m_toDevice.m22() * point.y() + m_toDevice.dy());
     }
+    void setUp(QPainter *painter, double penWidth, const QRectF &clip);
     void touch(int first, int last);
     // The painter's own image when the spans may be written into it, else null.
     QImage *directTarget() const;
@@ -132,7 +140,7 @@ private:
     void writeRows(quint32 *column, qsizetype stride, const Span &span, quint32 colour, bool smooth, int *top,
                    int *bottom) const;
 
-    QPainter *m_painter;
+    QPainter *m_painter = nullptr;
     // The pen's colour at each coverage of 255, premultiplied; [255] is the colour itself.
     std::array<quint32, 256> m_shades{};
     // A pixel half covered where many strokes cross a column.

@@ -305,7 +305,7 @@ void SampleGraph::draw(QCPPainter *painter)
             pen.style() != Qt::NoPen && pen.color().alpha() != 0) {
             applyDefaultAntialiasingHint(painter);
             // What the line was gathered for is what this painter has (else it is gathered anew).
-            const ColumnSpanPainter now(painter, pen.widthF(), clipOf(painter));
+            const ColumnSpanPainter now(painter, pen.widthF(), clipOf(painter), ColumnSpanPainter::SettingsOnly{});
             if (now.sameAs(*prepared.spans))
                 spans = std::move(prepared.spans);
         }
@@ -319,7 +319,11 @@ void SampleGraph::draw(QCPPainter *painter)
             paintPending();
             spans->paint();
         }
+        if (spans)
+            m_spareSpans = std::move(spans);
     }
+    if (prepared.spans)
+        m_spareSpans = std::move(prepared.spans);
     // The next thing drawn on this painter: another line joins these, anything else (an item, a
     // grid, a graph of another kind) paints over what they paint.
     if (!nextOnLayerIsSampleGraph())
@@ -484,7 +488,12 @@ void SampleGraph::prepare(QCPPainter *painter, ScreenData *data)
     if (pen.style() == Qt::NoPen || pen.color().alpha() == 0 || !paintsBySpans(painter, pen))
         return;
     prepared.mapping = mapping();
-    prepared.spans = std::make_unique<ColumnSpanPainter>(painter, pen.widthF(), clipOf(painter));
+    if (m_spareSpans) {
+        m_spareSpans->reset(painter, pen.widthF(), clipOf(painter));
+        prepared.spans = std::move(m_spareSpans);
+    } else {
+        prepared.spans = std::make_unique<ColumnSpanPainter>(painter, pen.widthF(), clipOf(painter));
+    }
 }
 
 bool SampleGraph::firstOnLayer() const
@@ -1178,17 +1187,19 @@ void SampleGraph::paintPending()
     if (lines.size() < 2 || area < minSharedArea) {
         for (const PendingLine &line : lines)
             line.spans->paint();
-        return;
+    } else {
+        // Asked here, once: bits() counts a detach in the image, which the workers must not race on.
+        quint32 *const pixels = reinterpret_cast<quint32 *>(image->bits());
+        const qsizetype stride = image->bytesPerLine() / 4;
+        PaintWorkers::run(bands, [&lines, first, last, pixels, stride](int band) {
+            const int from = first + band * bandColumns;
+            const int to = qMin(last, from + bandColumns);
+            for (const PendingLine &line : lines)
+                line.spans->paintColumns(pixels, stride, from, to);
+        });
     }
-    // Asked here, once: bits() counts a detach in the image, which the workers must not race on.
-    quint32 *const pixels = reinterpret_cast<quint32 *>(image->bits());
-    const qsizetype stride = image->bytesPerLine() / 4;
-    PaintWorkers::run(bands, [&lines, first, last, pixels, stride](int band) {
-        const int from = first + band * bandColumns;
-        const int to = qMin(last, from + bandColumns);
-        for (const PendingLine &line : lines)
-            line.spans->paintColumns(pixels, stride, from, to);
-    });
+    for (PendingLine &line : lines)
+        line.graph->m_spareSpans = std::move(line.spans);
 }
 
 bool SampleGraph::nextOnLayerIsSampleGraph() const
