@@ -153,14 +153,15 @@ void GraphSampleStore::removeOldest(int n)
         clear();
         return;
     }
-    // A trimmed store is full: it takes now all it will keep (a spare chunk, its summaries'
-    // room), so that its memory stops growing here and not hours later.
-    const qint64 held = size();
     m_data.pop_front(size_t(n));
     m_base += n;
     forgetFront();
+    // A store trimmed by n at a time holds up to this many samples: its summaries take the room
+    // for them now, as its chunks do, so that a full buffer's memory stops growing at its first
+    // trim and not hours later.
+    const qint64 most = size() + qMin(n, size());
     for (int level = 0; level < levelCount; ++level)
-        m_levels[level].blocks.reserveFor(size_t(held >> shiftOf(level)) + 2);
+        m_levels[level].blocks.reserveFor(size_t(most >> shiftOf(level)) + 2);
 }
 
 void GraphSampleStore::forgetFront()

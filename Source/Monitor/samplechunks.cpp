@@ -89,8 +89,8 @@ void SampleChunks::pop_front(size_t n)
     m_size -= n;
     // A buffer trimmed by n at a time holds up to this many samples, and they span this many
     // chunks at the worst offset: it keeps that many from its first trim on, and so allocates
-    // nothing afterwards rather than a chunk some way into its second round. A larger drop (a
-    // smaller buffer) gives the rest back.
+    // nothing afterwards rather than a chunk some way into its second round. After a drop of more
+    // than it leaves (a smaller buffer, an export's end), the next trim gives the extra back.
     const size_t samples = m_size + std::min(n, m_size);
     const size_t keep = ((samples + m_mask - 1) >> m_shift) + 1;
     const size_t whole = m_offset >> m_shift;
