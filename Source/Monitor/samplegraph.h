@@ -192,8 +192,8 @@ private:
     // The points of the line's later pieces when it is thinned in pieces (see prepareLayer), kept
     // for their memory between redraws.
     std::vector<QVector<QCPGraphData>> m_pieceLines;
-    // The spans painted last, made again for the next redraw (GUI thread): a new painter's columns
-    // were allocated each redraw, and on whichever paint worker first wrote them.
+    // The last redraw's spans, painted or not, made again for the next one (GUI thread): so a
+    // redraw allocates no columns, here or on the paint workers.
     mutable std::unique_ptr<ColumnSpanPainter> m_spareSpans;
     Prepared m_prepared;
     // Counts the layers' drawings: a graph's prepared line is for the drawing that made it.
