@@ -199,8 +199,8 @@ void TestSampleChunks::fullBufferAllocatesNothing()
     GraphSampleStore store;
     qint64 full = -1;
     double key = 0;
-    // Past the point where each level of summaries has dropped a batch of its blocks and a
-    // chunk has gone round, whatever the buffer.
+    // Past the point where a chunk has gone round and every level of summaries below the
+    // largest blocks has dropped a batch of them, whatever the buffer.
     const int total = std::max(15 * limit, 2500000);
     for (int i = 0; i < total; ++i) {
         store.append(key += 0.5, std::sin(i * 0.01) + (i % 1000 == 0 ? qQNaN() : 0.0));
