@@ -159,9 +159,13 @@ void GraphSampleStore::removeOldest(int n)
     // A store trimmed by n at a time holds up to this many samples: its summaries take the room
     // for them now, as its chunks do, so that a full buffer's memory stops growing at its first
     // trim and not hours later.
-    const qint64 most = size() + qMin(n, size());
+    reserve(size() + qMin(n, size()));
+}
+
+void GraphSampleStore::reserve(qint64 samples)
+{
     for (int level = 0; level < levelCount; ++level)
-        m_levels[level].blocks.reserveFor(size_t(most >> shiftOf(level)) + 2);
+        m_levels[level].blocks.reserveFor(size_t(samples >> shiftOf(level)) + 2);
 }
 
 void GraphSampleStore::forgetFront()

@@ -60,6 +60,10 @@ public:
     // within the same millisecond share a key, so this counts samples rather than keys.
     void removeOldest(int n);
     void clear();
+    // The summaries' room for up to `samples` samples, taken at once. A buffer's first trim takes
+    // it too, but a store given it while still empty copies nothing to grow: a million-sample
+    // buffer's summaries are megabytes, copied under the model's lock.
+    void reserve(qint64 samples);
 
     // QCustomPlot's visible bounds: the index of the last sample before the key (or the first
     // one), and one past the first sample after it (or the end).

@@ -451,7 +451,7 @@ void ModelGraphic::appendReadings(const DeviceReadings &readings, int portIndex,
             }
             if (node->unitsText() != reading.units)
                 node->continueInUnits(reading.units);
-            node->appendSample(now, value, sampleLimit());
+            node->appendSample(now, value, sampleLimit(), maxPoints());
             // A reply too short for this variable hid it: its row must go.
             if (reading.hidden)
                 m_rebuildNeeded = true;

@@ -62,12 +62,17 @@ void ModelGraphicItem::createParameters(int colorIndex)
 
 void ModelGraphicItem::appendSample(double value, const ModelGraphic *model)
 {
-    appendSample(model->elapsedSeconds(), value, model->sampleLimit());
+    appendSample(model->elapsedSeconds(), value, model->sampleLimit(), model->maxPoints());
 }
 
-void ModelGraphicItem::appendSample(double key, double value, int maxPoints)
+void ModelGraphicItem::appendSample(double key, double value, int maxPoints, int room)
 {
     if (m_samples) {
+        // The summaries' room for a full buffer, taken at the first sample (and after a clear),
+        // when there is nothing to copy, not at the first trim: the copy runs under the model's
+        // lock, some ten milliseconds for a million samples. A larger buffer set later takes its
+        // room at the next sample. A few compares when the room is there.
+        m_samples->reserve(qint64(room) + 1);
         m_samples->append(key, value);
         const int count = m_samples->size();
         if (maxPoints < count) {

@@ -45,8 +45,10 @@ public:
     // Mutex held: one sample at the model's current time, trimmed to the model's buffer size.
     void appendSample(double value, const ModelGraphic *model);
     // The same with the time given, in seconds; the store keeps at most maxPoints samples plus
-    // the one that triggers a trim.
-    void appendSample(double key, double value, int maxPoints);
+    // the one that triggers a trim. `room` is the buffer's size when an export holds the trims
+    // (maxPoints is then unbounded for a while).
+    void appendSample(double key, double value, int maxPoints, int room);
+    void appendSample(double key, double value, int maxPoints) { appendSample(key, value, maxPoints, maxPoints); }
     void clearSamples();
     // The mean of the finite samples in the present units; NaN when there is none.
     double meanValue() const;

@@ -29,6 +29,9 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <thread>
 
@@ -1260,12 +1263,26 @@ void TestModelGraphic::exportWhilePortsAppend()
     const int count = 20000;
     ModelGraphicItem *pv = pvWithFullHistory(model, count, 0.0);
 
+    // What malloc has handed out, by its own count.
+    const auto heap = [] {
+#ifdef __GLIBC__
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+#else
+        return qint64(0);
+#endif
+    };
+    const qint64 heapBefore = heap();
     const QString path = m_dir.filePath(QStringLiteral("growing.csv"));
     // From the moment the export opens its file.
     FastPort port(model, QString(), [&] { return QFile::exists(path); });
     const int fedBefore = port.fed;
     const bool saved = model.exportData(path);
     const int fedDuring = port.fed - fedBefore;
+    // The buffer grows past its size while the export holds the trims; its room is still the
+    // size's, not that of a buffer without bounds.
+    const qint64 heapGrowth = heap() - heapBefore;
+    QVERIFY2(heapGrowth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes more").arg(heapGrowth)));
     const int fedAfterExport = port.fed;
     QTRY_VERIFY(port.fed > fedAfterExport);
     port.halt();

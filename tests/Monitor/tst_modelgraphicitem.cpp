@@ -13,12 +13,38 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
 const double gap = std::numeric_limits<double>::quiet_NaN();
+
+// The largest block operator new handed this thread while watched: a vector that grows asks for
+// one, and copies itself into it.
+thread_local bool watchingNew = false;
+thread_local size_t largestNew = 0;
 } // namespace
+
+void *operator new(size_t bytes)
+{
+    if (watchingNew)
+        largestNew = std::max(largestNew, bytes);
+    if (void *memory = std::malloc(bytes ? bytes : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void *memory, size_t) noexcept
+{
+    std::free(memory);
+}
 
 // The graph variable node, its stored drawing and the graph settings.
 class TestModelGraphicItem : public QObject
@@ -35,6 +61,8 @@ private slots:
     void trimming_data();
     void trimming();
     void trimmingEqualKeys();
+    void fillingCopiesNoSummaries_data();
+    void fillingCopiesNoSummaries();
     void nanSample();
     void mean_data();
     void mean();
@@ -177,6 +205,33 @@ void TestModelGraphicItem::trimmingEqualKeys()
         item.appendSample(7.0, double(i), 100);
     QCOMPARE(item.sampleCount(), 96);
     QCOMPARE(item.samples()->constBegin()->value, 5.0);
+}
+
+void TestModelGraphicItem::fillingCopiesNoSummaries_data()
+{
+    QTest::addColumn<int>("maxPoints");
+    QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint;
+    QTest::newRow("the largest buffer") << ModelGraphicSettings::maxMaxPoint;
+}
+
+// A variable is fed under the model's lock: from its first sample on, through the fill, the first
+// trim and those after it, its store never grows a block by copying it (the summaries of a million
+// samples are megabytes). The samples' own chunks are taken apart from operator new, and the
+// chunks' list is a few pointers.
+void TestModelGraphicItem::fillingCopiesNoSummaries()
+{
+    QFETCH(int, maxPoints);
+    ModelGraphicItem item(nullptr);
+    item.createParameters(0);
+    item.appendSample(0.0, 0.0, maxPoints);
+    largestNew = 0;
+    watchingNew = true;
+    // Twice round the buffer: its summaries have dropped their front more than once.
+    for (int i = 1; i < 2 * maxPoints + maxPoints / 2; ++i)
+        item.appendSample(i * 0.5, std::sin(i * 0.01), maxPoints);
+    watchingNew = false;
+    QVERIFY2(largestNew <= 1024, qPrintable(QStringLiteral("a block of %1 bytes").arg(largestNew)));
+    QVERIFY(item.sampleCount() <= maxPoints && item.sampleCount() >= maxPoints * 99 / 100);
 }
 
 void TestModelGraphicItem::nanSample()
