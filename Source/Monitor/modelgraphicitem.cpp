@@ -68,12 +68,13 @@ void ModelGraphicItem::appendSample(double value, const ModelGraphic *model)
 void ModelGraphicItem::appendSample(double key, double value, int maxPoints, int room)
 {
     if (m_samples) {
-        // The summaries' room for a full buffer, taken at the first sample (and after a clear),
-        // when there is nothing to copy, not at the first trim: the copy runs under the model's
-        // lock, some ten milliseconds for a million samples. A larger buffer set later takes its
-        // room at the next sample. A few compares when the room is there.
-        m_samples->reserve(qint64(room) + 1);
         m_samples->append(key, value);
+        // The summaries take their room for a full buffer once it is half full, where they would
+        // double about then anyway, so that the first trim copies nothing: the copy runs under
+        // the model's lock, some ten milliseconds for a million samples. Not before: a variable
+        // fed every few seconds takes hours to fill its buffer. A few compares once it is there.
+        if (2 * qint64(m_samples->size()) >= qint64(room))
+            m_samples->reserve(qint64(room) + 1);
         const int count = m_samples->size();
         if (maxPoints < count) {
             // Trim a hundredth of the buffer at once rather than one sample per append, and at

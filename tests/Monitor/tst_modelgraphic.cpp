@@ -1281,8 +1281,10 @@ void TestModelGraphic::exportWhilePortsAppend()
     const int fedDuring = port.fed - fedBefore;
     // The buffer grows past its size while the export holds the trims; its room is still the
     // size's, not that of a buffer without bounds.
+    // (A sanitizer's malloc leaves glibc's count at zero.)
     const qint64 heapGrowth = heap() - heapBefore;
-    QVERIFY2(heapGrowth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes more").arg(heapGrowth)));
+    if (heapBefore > 0)
+        QVERIFY2(heapGrowth < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes more").arg(heapGrowth)));
     const int fedAfterExport = port.fed;
     QTRY_VERIFY(port.fed > fedAfterExport);
     port.halt();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -61,8 +62,8 @@ private slots:
     void trimming_data();
     void trimming();
     void trimmingEqualKeys();
-    void fillingCopiesNoSummaries_data();
-    void fillingCopiesNoSummaries();
+    void fullBufferRoom_data();
+    void fullBufferRoom();
     void nanSample();
     void mean_data();
     void mean();
@@ -207,30 +208,40 @@ void TestModelGraphicItem::trimmingEqualKeys()
     QCOMPARE(item.samples()->constBegin()->value, 5.0);
 }
 
-void TestModelGraphicItem::fillingCopiesNoSummaries_data()
+void TestModelGraphicItem::fullBufferRoom_data()
 {
     QTest::addColumn<int>("maxPoints");
     QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint;
     QTest::newRow("the largest buffer") << ModelGraphicSettings::maxMaxPoint;
 }
 
-// A variable is fed under the model's lock: from its first sample on, through the fill, the first
-// trim and those after it, its store never grows a block by copying it (the summaries of a million
-// samples are megabytes). The samples' own chunks are taken apart from operator new, and the
-// chunks' list is a few pointers.
-void TestModelGraphicItem::fillingCopiesNoSummaries()
+// A variable is fed under the model's lock. Its first samples take memory for a few samples,
+// whatever its buffer: one polled every few seconds takes hours to fill it. From its first trim
+// on, its store grows no block by copying it: the summaries took their room on the way, and a
+// million samples' summaries are megabytes. The samples' own chunks are taken apart from operator
+// new, and the chunks' list is a few pointers.
+void TestModelGraphicItem::fullBufferRoom()
 {
     QFETCH(int, maxPoints);
     ModelGraphicItem item(nullptr);
     item.createParameters(0);
-    item.appendSample(0.0, 0.0, maxPoints);
-    largestNew = 0;
-    watchingNew = true;
-    // Twice round the buffer: its summaries have dropped their front more than once.
-    for (int i = 1; i < 2 * maxPoints + maxPoints / 2; ++i)
-        item.appendSample(i * 0.5, std::sin(i * 0.01), maxPoints);
-    watchingNew = false;
-    QVERIFY2(largestNew <= 1024, qPrintable(QStringLiteral("a block of %1 bytes").arg(largestNew)));
+    const auto feed = [&item, maxPoints](int from, int to) {
+        for (int i = from; i < to; ++i)
+            item.appendSample(i * 0.5, std::sin(i * 0.01), maxPoints);
+    };
+    const auto largestWhile = [](const std::function<void()> &run) {
+        largestNew = 0;
+        watchingNew = true;
+        run();
+        watchingNew = false;
+        return largestNew;
+    };
+    const size_t first = largestWhile([&] { feed(0, 500); });
+    QVERIFY2(first <= 1024, qPrintable(QStringLiteral("the first 500 samples: a block of %1 bytes").arg(first)));
+    feed(500, maxPoints);
+    // From the first trim, twice round the buffer: its summaries drop their front more than once.
+    const size_t trimmed = largestWhile([&] { feed(maxPoints, 2 * maxPoints + maxPoints / 2); });
+    QVERIFY2(trimmed <= 1024, qPrintable(QStringLiteral("from the first trim on: a block of %1 bytes").arg(trimmed)));
     QVERIFY(item.sampleCount() <= maxPoints && item.sampleCount() >= maxPoints * 99 / 100);
 }
 

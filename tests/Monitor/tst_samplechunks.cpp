@@ -196,6 +196,8 @@ void TestSampleChunks::fullBufferAllocatesNothing()
         const struct mallinfo2 info = mallinfo2();
         return qint64(info.uordblks + info.hblkhd);
     };
+    if (heap() == 0)
+        QSKIP("a sanitizer's malloc leaves glibc's count at zero");
     GraphSampleStore store;
     qint64 full = -1;
     double key = 0;
