@@ -105,6 +105,7 @@ void GraphSampleStore::summariseAll()
     // The numbering goes on from the first sample kept, for readers that hold their place by it.
     for (Level &level : m_levels)
         level = Level();
+    m_room = 0;
     m_firstValue = m_lastValue = -1;
     for (int i = 0; i < size(); ++i) {
         const double value = m_data[size_t(i)].value;
@@ -162,10 +163,11 @@ void GraphSampleStore::removeOldest(int n)
     reserve(size() + qMin(n, size()));
 }
 
-void GraphSampleStore::reserve(qint64 samples)
+void GraphSampleStore::takeRoom(qint64 samples)
 {
     for (int level = 0; level < levelCount; ++level)
         m_levels[level].blocks.reserveFor(size_t(samples >> shiftOf(level)) + 2);
+    m_room = samples;
 }
 
 void GraphSampleStore::forgetFront()
@@ -195,6 +197,7 @@ void GraphSampleStore::clear()
     m_data.clear();
     for (Level &level : m_levels)
         level = Level();
+    m_room = 0;
     m_firstValue = m_lastValue = -1;
 }
 

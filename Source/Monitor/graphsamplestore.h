@@ -63,7 +63,12 @@ public:
     // The summaries' room for up to `samples` samples, taken at once. A buffer's first trim takes
     // it too, but a store given it while still empty copies nothing to grow: a million-sample
     // buffer's summaries are megabytes, copied under the model's lock.
-    void reserve(qint64 samples);
+    void reserve(qint64 samples)
+    {
+        // Asked on every sample of a buffer past half full: one compare when the room is there.
+        if (samples > m_room)
+            takeRoom(samples);
+    }
 
     // QCustomPlot's visible bounds: the index of the last sample before the key (or the first
     // one), and one past the first sample after it (or the end).
@@ -239,9 +244,12 @@ private:
     int indexOfExtreme(int begin, int end, bool smallest) const;
     void extremesOfBlocks(int begin, int end, double *min, double *max) const;
     class RunWalk;
+    void takeRoom(qint64 samples);
 
     SampleChunks m_data;
     Level m_levels[levelCount];
+    // The samples the summaries have room for (their vectors lose it only in a clear).
+    qint64 m_room = 0;
     // Number of the sample at index 0.
     qint64 m_base = 0;
     // Numbers of the first and the last sample whose value is not NaN, -1 when there is none.

@@ -211,23 +211,34 @@ void TestModelGraphicItem::trimmingEqualKeys()
 void TestModelGraphicItem::fullBufferRoom_data()
 {
     QTest::addColumn<int>("maxPoints");
-    QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint;
-    QTest::newRow("the largest buffer") << ModelGraphicSettings::maxMaxPoint;
+    // An export holds the trims over these tenths of the buffer's fill (none when equal).
+    QTest::addColumn<int>("heldFrom");
+    QTest::addColumn<int>("heldTo");
+    QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint << 0 << 0;
+    QTest::newRow("the largest buffer") << ModelGraphicSettings::maxMaxPoint << 0 << 0;
+    QTest::newRow("an export across half the buffer") << ModelGraphicSettings::maxMaxPoint << 4 << 7;
 }
 
 // A variable is fed under the model's lock. Its first samples take memory for a few samples,
 // whatever its buffer: one polled every few seconds takes hours to fill it. From its first trim
-// on, its store grows no block by copying it: the summaries took their room on the way, and a
-// million samples' summaries are megabytes. The samples' own chunks are taken apart from operator
-// new, and the chunks' list is a few pointers.
+// on (or from the end of an export that held the trims), its store grows no block by copying it:
+// the summaries took their room on the way, and a million samples' summaries are megabytes. The
+// samples' own chunks are taken apart from operator new, and the chunks' list is a few pointers.
 void TestModelGraphicItem::fullBufferRoom()
 {
     QFETCH(int, maxPoints);
+    QFETCH(int, heldFrom);
+    QFETCH(int, heldTo);
     ModelGraphicItem item(nullptr);
     item.createParameters(0);
-    const auto feed = [&item, maxPoints](int from, int to) {
-        for (int i = from; i < to; ++i)
-            item.appendSample(i * 0.5, std::sin(i * 0.01), maxPoints);
+    const int holdFrom = maxPoints / 10 * heldFrom;
+    const int holdTo = maxPoints / 10 * heldTo;
+    const auto feed = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const bool held = i >= holdFrom && i < holdTo;
+            item.appendSample(i * 0.5, std::sin(i * 0.01), held ? std::numeric_limits<int>::max() : maxPoints,
+                              maxPoints);
+        }
     };
     const auto largestWhile = [](const std::function<void()> &run) {
         largestNew = 0;
@@ -236,13 +247,23 @@ void TestModelGraphicItem::fullBufferRoom()
         watchingNew = false;
         return largestNew;
     };
-    const size_t first = largestWhile([&] { feed(0, 500); });
-    QVERIFY2(first <= 1024, qPrintable(QStringLiteral("the first 500 samples: a block of %1 bytes").arg(first)));
-    feed(500, maxPoints);
-    // From the first trim, twice round the buffer: its summaries drop their front more than once.
-    const size_t trimmed = largestWhile([&] { feed(maxPoints, 2 * maxPoints + maxPoints / 2); });
-    QVERIFY2(trimmed <= 1024, qPrintable(QStringLiteral("from the first trim on: a block of %1 bytes").arg(trimmed)));
-    QVERIFY(item.sampleCount() <= maxPoints && item.sampleCount() >= maxPoints * 99 / 100);
+    // Once anew after a clear (a change of unit): the store starts again from nothing.
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0)
+            item.clearSamples();
+        const size_t first = largestWhile([&] { feed(0, 500); });
+        QVERIFY2(first <= 1024,
+                 qPrintable(QStringLiteral("round %1, the first 500 samples: a block of %2 bytes").arg(round).arg(first)));
+        const int watchFrom = holdTo > holdFrom ? holdTo : maxPoints;
+        feed(500, watchFrom);
+        // Then twice round the buffer: its summaries drop their front more than once.
+        const size_t later = largestWhile([&] { feed(watchFrom, 2 * maxPoints + maxPoints / 2); });
+        QVERIFY2(later <= 1024, qPrintable(QStringLiteral("round %1, from sample %2 on: a block of %3 bytes")
+                                               .arg(round)
+                                               .arg(watchFrom)
+                                               .arg(later)));
+        QVERIFY(item.sampleCount() <= maxPoints && item.sampleCount() >= maxPoints * 99 / 100);
+    }
 }
 
 void TestModelGraphicItem::nanSample()
