@@ -61,8 +61,8 @@ public:
     void removeOldest(int n);
     void clear();
     // The summaries' room for up to `samples` samples, taken at once. A buffer's first trim takes
-    // it too, but a store given it while still empty copies nothing to grow: a million-sample
-    // buffer's summaries are megabytes, copied under the model's lock.
+    // it too; a store given it on the way to full (a graph variable, at half) leaves that trim
+    // nothing to copy: a million-sample buffer's summaries are megabytes, copied under the lock.
     void reserve(qint64 samples)
     {
         // Asked on every sample of a buffer past half full: one compare when the room is there.

@@ -72,7 +72,7 @@ void ModelGraphicItem::appendSample(double key, double value, int maxPoints, int
         // The summaries take their room for a full buffer once it is half full, where they would
         // double about then anyway, so that the first trim copies nothing: the copy runs under
         // the model's lock, some ten milliseconds for a million samples. Not before: a variable
-        // fed every few seconds takes hours to fill its buffer. A few compares once it is there.
+        // fed every few seconds takes hours to fill its buffer. One compare once it is there.
         if (2 * qint64(m_samples->size()) >= qint64(room))
             m_samples->reserve(qint64(room) + 1);
         const int count = m_samples->size();
