@@ -5,6 +5,7 @@
 #include "graphsamplestore.h"
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
+#include "modelgraphicsettings.h"
 #include "modellog.h"
 #include "parameterdouble.h"
 #include "parameterenum.h"
@@ -22,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <limits>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -34,6 +39,38 @@
 #endif
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The largest block operator new handed this thread while watched: a vector that grows asks for
+// one, and copies itself into it.
+thread_local bool watchingNew = false;
+thread_local size_t largestNew = 0;
+
+} // namespace
+
+void *operator new(size_t bytes)
+{
+    if (watchingNew)
+        largestNew = std::max(largestNew, bytes);
+    if (void *memory = std::malloc(bytes ? bytes : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void *memory, size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -171,6 +208,7 @@ private slots:
     void exportGroupsByDevice();
     void exportUnwritablePath();
     void exportWhilePortsAppend();
+    void portCrossesHalfDuringExport();
     void exportEndsColumnAtUnitChange();
     void dataWhileLockHeld();
     void feederDuringRebuilds();
@@ -1316,6 +1354,88 @@ void TestModelGraphic::exportWhilePortsAppend()
     const int kept = pv->sampleCount();
     model.unlock();
     QVERIFY2(kept <= count, qPrintable(QString::number(kept)));
+}
+
+// A port thread's feed takes a variable's store past half its buffer while an export holds the
+// trims: the summaries take their room for the buffer's size there, and the feeds after the
+// export take no block by copying them (a million samples' summaries are megabytes, copied under
+// the lock). The export writes into a pipe that is read only once the port has fed, so the feed
+// falls within the export, where the trims are held, whatever the threads' timing.
+void TestModelGraphic::portCrossesHalfDuringExport()
+{
+    Watchdog watchdog(30);
+    ModelGraphic model;
+    const int maxPoints = ModelGraphicSettings::defaultMaxPoint;
+    ModelGraphicItem *pv = pvWithFullHistory(model, maxPoints, 0.0);
+    // A sample short of half the buffer; more than a pipe holds once written out.
+    pv->clearSamples();
+    const int history = maxPoints / 2 - 1;
+    for (int i = 0; i < history; ++i)
+        pv->appendSample(i - history, i, maxPoints, maxPoints);
+    const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("half.csv")));
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool fedWhileHeld = false;
+    bool exported = false;
+    bool heldAfterFeeds = false;
+    size_t largestAfter = 0;
+    const auto held = [&model] {
+        std::lock_guard<ModelGraphic> guard(model);
+        return model.sampleLimit() == std::numeric_limits<int>::max();
+    };
+    std::thread port([&] {
+        ModelGraphic::DeviceReadings readings;
+        readings[1].present = true;
+        readings[1].value = -1.0;
+        while (!held())
+            std::this_thread::yield();
+        model.appendReadings(readings, 0, 1);
+        model.appendReadings(readings, 0, 1);
+        heldAfterFeeds = held();
+        std::unique_lock<std::mutex> lock(mutex);
+        fedWhileHeld = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return exported; });
+        lock.unlock();
+        // Past the first trim.
+        watchingNew = true;
+        for (int i = 0; i < maxPoints; ++i)
+            model.appendReadings(readings, 0, 1);
+        watchingNew = false;
+        largestAfter = largestNew;
+    });
+    qint64 read = 0;
+    std::thread reader([&] {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return fedWhileHeld; });
+        }
+        char buffer[65536];
+        for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            read += got;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const bool saved = model.exportData(QFile::decodeName(path));
+    reader.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        exported = true;
+        changed.notify_all();
+    }
+    port.join();
+    QVERIFY(saved);
+    QVERIFY2(heldAfterFeeds, "the export let the trims go before the port fed");
+    QVERIFY(read > 65536);
+    QVERIFY2(largestAfter <= 1024,
+             qPrintable(QStringLiteral("after the export: a block of %1 bytes").arg(largestAfter)));
+    model.lock();
+    const int kept = pv->sampleCount();
+    model.unlock();
+    QVERIFY(kept <= maxPoints && kept >= maxPoints * 99 / 100);
 }
 
 // The unit changes while an export copies its chunks: the column ends with the samples of the
