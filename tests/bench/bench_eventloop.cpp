@@ -7,8 +7,9 @@
 // user folder, searches every port from the settings page, stops the search once all 64 devices
 // are in the device tree, then measures while every device is polled. With --graph the graph
 // window is open and plots what the program plots by default (every device's PV: 64 variables);
-// --filled first gives each plotted variable a full buffer (the setting "Размер буфера
-// переменных", 10,000 by default) of history half a second apart, as after hours of polling.
+// --filled first gives every variable of the graph, plotted or not, a full buffer (the setting
+// "Размер буфера переменных", 10,000 by default) of history half a second apart, as after a day
+// of polling: the long run's memory is then that of full buffers from its first minute.
 //
 // --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
@@ -293,7 +294,7 @@ int main(int argc, char *argv[])
             model->lock();
             int v = 0;
             for (ModelGraphicItem *item : model->items()) {
-                if (item->type() != ModelGraphicItem::TypeVariable || !item->isChecked())
+                if (item->type() != ModelGraphicItem::TypeVariable)
                     continue;
                 for (int i = 0; i < size; ++i) {
                     const double value = 12.0 + 6.0 * std::sin(6.283185307179586 * i / size * 2 + v) +
@@ -304,8 +305,9 @@ int main(int argc, char *argv[])
             }
             model->unlock();
             plotted = countPlotted(&samples);
-            std::printf("buffers filled: %d samples in each of the %d plotted variables, %d in all\n", size,
-                        plotted, samples);
+            std::printf("buffers filled: %d samples in each of the %d variables, %d of them plotted with %d samples "
+                        "in all\n",
+                        size, v, plotted, samples);
         }
         // The window's first layout, paint and redraw are start-up, not the steady state measured.
         QEventLoop settle;
