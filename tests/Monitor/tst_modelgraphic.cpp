@@ -1363,7 +1363,7 @@ void TestModelGraphic::exportWhilePortsAppend()
 // falls within the export, where the trims are held, whatever the threads' timing.
 void TestModelGraphic::portCrossesHalfDuringExport()
 {
-    Watchdog watchdog(30);
+    Watchdog watchdog(30, "the export into a pipe");
     ModelGraphic model;
     const int maxPoints = ModelGraphicSettings::defaultMaxPoint;
     ModelGraphicItem *pv = pvWithFullHistory(model, maxPoints, 0.0);
@@ -1373,12 +1373,15 @@ void TestModelGraphic::portCrossesHalfDuringExport()
     for (int i = 0; i < history; ++i)
         pv->appendSample(i - history, i, maxPoints, maxPoints);
     const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("half.csv")));
+    ::unlink(path.constData());
     QCOMPARE(::mkfifo(path.constData(), 0600), 0);
 
     std::mutex mutex;
     std::condition_variable changed;
-    bool fedWhileHeld = false;
+    // The port is done feeding while the trims are held, or gave up once the export returned.
+    bool portFed = false;
     bool exported = false;
+    std::atomic<bool> exportReturned{false};
     bool heldAfterFeeds = false;
     size_t largestAfter = 0;
     const auto held = [&model] {
@@ -1389,13 +1392,19 @@ void TestModelGraphic::portCrossesHalfDuringExport()
         ModelGraphic::DeviceReadings readings;
         readings[1].present = true;
         readings[1].value = -1.0;
-        while (!held())
+        // An export that writes without holding the trims blocks in the pipe, and never returns
+        // while the port waits: the port gives up in time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool sawHold = false;
+        while (!(sawHold = held()) && !exportReturned && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        model.appendReadings(readings, 0, 1);
-        model.appendReadings(readings, 0, 1);
-        heldAfterFeeds = held();
+        if (sawHold) {
+            model.appendReadings(readings, 0, 1);
+            model.appendReadings(readings, 0, 1);
+            heldAfterFeeds = held();
+        }
         std::unique_lock<std::mutex> lock(mutex);
-        fedWhileHeld = true;
+        portFed = true;
         changed.notify_all();
         changed.wait(lock, [&] { return exported; });
         lock.unlock();
@@ -1407,11 +1416,13 @@ void TestModelGraphic::portCrossesHalfDuringExport()
         largestAfter = largestNew;
     });
     qint64 read = 0;
+    std::atomic<bool> readerOpened{false};
     std::thread reader([&] {
         const int fd = ::open(path.constData(), O_RDONLY);
+        readerOpened = true;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return fedWhileHeld; });
+            changed.wait(lock, [&] { return portFed; });
         }
         char buffer[65536];
         for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
@@ -1420,6 +1431,15 @@ void TestModelGraphic::portCrossesHalfDuringExport()
             ::close(fd);
     });
     const bool saved = model.exportData(QFile::decodeName(path));
+    exportReturned = true;
+    // An export that never opened the pipe leaves the reader waiting for a writer: one comes
+    // and goes (it can open only while the reader waits).
+    while (!readerOpened) {
+        const int unblock = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0)
+            ::close(unblock);
+        std::this_thread::yield();
+    }
     reader.join();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -1427,9 +1447,10 @@ void TestModelGraphic::portCrossesHalfDuringExport()
         changed.notify_all();
     }
     port.join();
+    ::unlink(path.constData());
     QVERIFY(saved);
     QVERIFY2(heldAfterFeeds, "the export let the trims go before the port fed");
-    QVERIFY(read > 65536);
+    QVERIFY2(read > 65536, qPrintable(QStringLiteral("the export wrote %1 bytes").arg(read)));
     QVERIFY2(largestAfter <= 1024,
              qPrintable(QStringLiteral("after the export: a block of %1 bytes").arg(largestAfter)));
     model.lock();
