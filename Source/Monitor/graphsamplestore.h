@@ -180,13 +180,25 @@ private:
         }
         // Room for the most a level of `blocks` kept ever holds between two of pop_front's
         // batches, so that a full buffer's summaries do not grow by doubling for days.
+        //
+        // A room of up to writtenRoom bytes is written through at once (a tenth of a millisecond
+        // for a buffer of 10,000): its later part would otherwise become resident only as the
+        // summaries reach it, and the process's memory grow for a buffer's round after it filled.
+        // A larger one (buffers of some hundred thousand samples) would hold the lock for
+        // milliseconds of page faults, and becomes resident as it is reached.
         void reserveFor(size_t blocks)
         {
             const size_t most = std::max<size_t>(batch, blocks) + blocks + 1;
             if (m_extremes.capacity() < most) {
-                m_extremes.reserve(most);
-                m_totals.reserve(most);
-                m_reaches.reserve(most);
+                if (most * (sizeof(Extremes) + sizeof(Totals) + sizeof(Reach)) <= writtenRoom) {
+                    writeThrough(m_extremes, most);
+                    writeThrough(m_totals, most);
+                    writeThrough(m_reaches, most);
+                } else {
+                    m_extremes.reserve(most);
+                    m_totals.reserve(most);
+                    m_reaches.reserve(most);
+                }
             }
         }
         void pop_front()
@@ -203,6 +215,15 @@ private:
     private:
         // The fewest summaries dropped at a time.
         static constexpr size_t batch = 64;
+        static constexpr size_t writtenRoom = 256 * 1024;
+
+        template <typename T> static void writeThrough(std::vector<T> &vector, size_t room)
+        {
+            const size_t size = vector.size();
+            vector.reserve(room);
+            vector.resize(room);
+            vector.resize(size);
+        }
 
         struct Totals
         {

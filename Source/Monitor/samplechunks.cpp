@@ -44,6 +44,12 @@ SampleChunks::Chunk SampleChunks::newChunk() const
     if (isLarge())
         madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
+    // Each page written once, now: a chunk taken as a spare at a buffer's first trim would
+    // otherwise become resident only as samples reach it, and the process's memory grow for
+    // hours after the buffer filled. A large chunk's huge page is taken by the first write.
+    constexpr size_t page = 4096;
+    for (size_t at = 0; at < bytes; at += page)
+        static_cast<volatile char *>(memory)[at] = 0;
     return Chunk(static_cast<QCPGraphData *>(memory));
 }
 

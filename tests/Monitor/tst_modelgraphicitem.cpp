@@ -10,12 +10,14 @@
 #include "parameterstyle.h"
 #include "settings.h"
 
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -64,6 +66,8 @@ private slots:
     void trimmingEqualKeys();
     void fullBufferRoom_data();
     void fullBufferRoom();
+    void fullBufferStaysResident_data();
+    void fullBufferStaysResident();
     void nanSample();
     void mean_data();
     void mean();
@@ -264,6 +268,54 @@ void TestModelGraphicItem::fullBufferRoom()
                                                .arg(later)));
         QVERIFY(item.sampleCount() <= maxPoints && item.sampleCount() >= maxPoints * 99 / 100);
     }
+}
+
+void TestModelGraphicItem::fullBufferStaysResident_data()
+{
+    QTest::addColumn<int>("maxPoints");
+    QTest::newRow("a sample past a chunk") << 1025;
+    QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint;
+}
+
+// The memory a full buffer holds is resident from its first trim on: the process's memory does
+// not go on growing for hours after the buffers filled, as the chunks and summaries taken ahead
+// are written for the first time. The oracle is the system's count of the process's anonymous
+// pages; a few dozen variables lift a variable's untouched pages well above the noise.
+void TestModelGraphicItem::fullBufferStaysResident()
+{
+    QFETCH(int, maxPoints);
+    const auto residentKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("RssAnon:"))
+                return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+        }
+        return qint64(-1);
+    };
+    if (residentKiB() < 0)
+        QSKIP("the system does not count the process's anonymous pages");
+    constexpr int variables = 64;
+    std::vector<std::unique_ptr<ModelGraphicItem>> items;
+    for (int v = 0; v < variables; ++v) {
+        items.push_back(std::make_unique<ModelGraphicItem>(nullptr));
+        items.back()->createParameters(v);
+    }
+    int sample = 0;
+    const auto feedAll = [&] {
+        ++sample;
+        for (auto &item : items)
+            item->appendSample(sample * 0.5, std::sin(sample * 0.01), maxPoints, maxPoints);
+    };
+    while (sample <= maxPoints)
+        feedAll();
+    const qint64 full = residentKiB();
+    // Twice round every buffer.
+    while (sample <= 3 * maxPoints)
+        feedAll();
+    const qint64 growth = residentKiB() - full;
+    QVERIFY2(growth < 64, qPrintable(QStringLiteral("%1 KiB more resident after the buffers were full").arg(growth)));
 }
 
 void TestModelGraphicItem::nanSample()
