@@ -3,6 +3,7 @@
 #include "deviceparametermeascommon.h"
 #include "deviceunknown.h"
 #include "graphsamplestore.h"
+#include "largestnew.h"
 #include "modelgraphic.h"
 #include "modelgraphicitem.h"
 #include "modelgraphicsettings.h"
@@ -23,9 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
-#include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <limits>
 #include <array>
 #include <atomic>
@@ -43,34 +41,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// The largest block operator new handed this thread while watched: a vector that grows asks for
-// one, and copies itself into it.
-thread_local bool watchingNew = false;
-thread_local size_t largestNew = 0;
-
-} // namespace
-
-void *operator new(size_t bytes)
-{
-    if (watchingNew)
-        largestNew = std::max(largestNew, bytes);
-    if (void *memory = std::malloc(bytes ? bytes : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void *memory, size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 
@@ -1409,11 +1379,10 @@ void TestModelGraphic::portCrossesHalfDuringExport()
         changed.wait(lock, [&] { return exported; });
         lock.unlock();
         // Past the first trim.
-        watchingNew = true;
-        for (int i = 0; i < maxPoints; ++i)
-            model.appendReadings(readings, 0, 1);
-        watchingNew = false;
-        largestAfter = largestNew;
+        largestAfter = LargestNew::whileRunning([&] {
+            for (int i = 0; i < maxPoints; ++i)
+                model.appendReadings(readings, 0, 1);
+        });
     });
     qint64 read = 0;
     std::atomic<bool> readerOpened{false};

@@ -1,6 +1,7 @@
 #include "commontexts.h"
 #include "graphlinestyle.h"
 #include "graphsamplestore.h"
+#include "largestnew.h"
 #include "modelgraphic.h"
 #include "modelgraphicconfigentry.h"
 #include "modelgraphicitem.h"
@@ -15,39 +16,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace {
 const double gap = std::numeric_limits<double>::quiet_NaN();
-
-// The largest block operator new handed this thread while watched: a vector that grows asks for
-// one, and copies itself into it.
-thread_local bool watchingNew = false;
-thread_local size_t largestNew = 0;
 } // namespace
-
-void *operator new(size_t bytes)
-{
-    if (watchingNew)
-        largestNew = std::max(largestNew, bytes);
-    if (void *memory = std::malloc(bytes ? bytes : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void *memory, size_t) noexcept
-{
-    std::free(memory);
-}
 
 // The graph variable node, its stored drawing and the graph settings.
 class TestModelGraphicItem : public QObject
@@ -244,24 +219,17 @@ void TestModelGraphicItem::fullBufferRoom()
                               maxPoints);
         }
     };
-    const auto largestWhile = [](const std::function<void()> &run) {
-        largestNew = 0;
-        watchingNew = true;
-        run();
-        watchingNew = false;
-        return largestNew;
-    };
     // Once anew after a clear (a change of unit): the store starts again from nothing.
     for (int round = 0; round < 2; ++round) {
         if (round > 0)
             item.clearSamples();
-        const size_t first = largestWhile([&] { feed(0, 500); });
+        const size_t first = LargestNew::whileRunning([&] { feed(0, 500); });
         QVERIFY2(first <= 1024,
                  qPrintable(QStringLiteral("round %1, the first 500 samples: a block of %2 bytes").arg(round).arg(first)));
         const int watchFrom = holdTo > holdFrom ? holdTo : maxPoints;
         feed(500, watchFrom);
         // Then twice round the buffer: its summaries drop their front more than once.
-        const size_t later = largestWhile([&] { feed(watchFrom, 2 * maxPoints + maxPoints / 2); });
+        const size_t later = LargestNew::whileRunning([&] { feed(watchFrom, 2 * maxPoints + maxPoints / 2); });
         QVERIFY2(later <= 1024, qPrintable(QStringLiteral("round %1, from sample %2 on: a block of %3 bytes")
                                                .arg(round)
                                                .arg(watchFrom)
