@@ -1442,7 +1442,9 @@ void TestModelGraphic::exportEndsColumnAtUnitChange()
     FastPort port(model, QStringLiteral("МПа"), [&] { return QFileInfo(path).size() > 0; });
     const bool saved = model.exportData(path);
     const int fedAfterExport = port.fed;
-    QTRY_VERIFY(port.fed > fedAfterExport + 2000);
+    // Until the port has fed more than the buffer holds, however few it fed during the export: the
+    // old unit's samples are then trimmed away (a slow port, as under a sanitizer, feeds few).
+    QTRY_VERIFY_WITH_TIMEOUT(port.fed > fedAfterExport + 2000 && port.fed > 20000, 20000);
     port.halt();
     QVERIFY(saved);
 
