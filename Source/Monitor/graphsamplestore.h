@@ -182,10 +182,11 @@ private:
         // batches, so that a full buffer's summaries do not grow by doubling for days.
         //
         // A room of up to writtenRoom bytes is written through at once (a tenth of a millisecond
-        // for a buffer of 10,000): its later part would otherwise become resident only as the
-        // summaries reach it, and the process's memory grow for a buffer's round after it filled.
-        // A larger one (buffers of some hundred thousand samples) would hold the lock for
-        // milliseconds of page faults, and becomes resident as it is reached.
+        // for a buffer of 10,000, half a millisecond at the limit, a buffer of about 58,000): its
+        // later part would otherwise become resident only as the summaries reach it, and the
+        // process's memory grow for a buffer's round after it filled. A larger one would hold the
+        // lock for milliseconds of page faults (some ten at a million samples), and becomes
+        // resident as it is reached.
         void reserveFor(size_t blocks)
         {
             const size_t most = std::max<size_t>(batch, blocks) + blocks + 1;

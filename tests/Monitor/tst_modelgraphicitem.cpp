@@ -243,6 +243,8 @@ void TestModelGraphicItem::fullBufferStaysResident_data()
     QTest::addColumn<int>("maxPoints");
     QTest::newRow("a sample past a chunk") << 1025;
     QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint;
+    // The largest buffer whose summaries' room is written through at once.
+    QTest::newRow("58,000") << 58000;
 }
 
 // The memory a full buffer holds is resident from its first trim on: the process's memory does
@@ -262,6 +264,9 @@ void TestModelGraphicItem::fullBufferStaysResident()
         }
         return qint64(-1);
     };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's allocator lays out and writes memory its own way");
+#endif
     if (residentKiB() < 0)
         QSKIP("the system does not count the process's anonymous pages");
     constexpr int variables = 64;
