@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 class TestPaintWorkers : public QObject
 {
     Q_OBJECT
@@ -46,7 +50,15 @@ void TestPaintWorkers::everyShareOnceThenReturn()
             QCOMPARE(done[size_t(i)], 1);
         threads.insert(by.begin(), by.end());
     }
-    if (count >= 37 && std::thread::hardware_concurrency() > 1)
+    // The workers follow the cores this process may run on, not the machine's.
+    int cores = int(std::thread::hardware_concurrency());
+#ifdef Q_OS_LINUX
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+#endif
+    if (count >= 37 && cores > 1)
         QVERIFY2(threads.size() > 1, "the work was shared out");
 }
 
