@@ -22,17 +22,9 @@ public:
 
     Pool()
     {
-        // One helper fewer than the cores this process may run on (Qt counts the machine's, an
-        // affinity mask aside): a helper waiting for a core keeps the GUI thread waiting, the
-        // model's mutex held while the lines are thinned.
-        int cores = QThread::idealThreadCount();
-#ifdef Q_OS_LINUX
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-            cores = CPU_COUNT(&allowed);
-#endif
-        const int helpers = qBound(0, cores - 1, 7);
+        // One helper fewer than the cores this process may run on: a helper waiting for a core
+        // keeps the GUI thread waiting, the model's mutex held while the lines are thinned.
+        const int helpers = qBound(0, PaintWorkers::usableCores() - 1, 7);
         for (int i = 0; i < helpers; ++i)
             m_threads.emplace_back([this] {
 #ifdef Q_OS_LINUX
@@ -143,4 +135,16 @@ void PaintWorkers::run(int count, const std::function<void(int)> &work)
 const char *PaintWorkers::threadName()
 {
     return Pool::threadName;
+}
+
+int PaintWorkers::usableCores()
+{
+    int cores = QThread::idealThreadCount();
+#ifdef Q_OS_LINUX
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        cores = CPU_COUNT(&allowed);
+#endif
+    return cores;
 }

@@ -6,10 +6,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#endif
-
 class TestPaintWorkers : public QObject
 {
     Q_OBJECT
@@ -51,14 +47,7 @@ void TestPaintWorkers::everyShareOnceThenReturn()
         threads.insert(by.begin(), by.end());
     }
     // The workers follow the cores this process may run on, not the machine's.
-    int cores = int(std::thread::hardware_concurrency());
-#ifdef Q_OS_LINUX
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        cores = CPU_COUNT(&allowed);
-#endif
-    if (count >= 37 && cores > 1)
+    if (count >= 37 && PaintWorkers::usableCores() > 1)
         QVERIFY2(threads.size() > 1, "the work was shared out");
 }
 
