@@ -1,5 +1,6 @@
 #pragma once
 
+#include "residentroom.h"
 #include "samplechunks.h"
 
 #include <qcustomplot.h>
@@ -177,6 +178,8 @@ private:
             m_extremes.push_back(Extremes{Summary().min, Summary().max});
             m_totals.push_back(Totals());
             m_reaches.push_back(Reach{m_extremes.back(), m_extremes.back()});
+            if (m_populating)
+                populate();
         }
         // Room for the most a level of `blocks` kept ever holds between two of pop_front's
         // batches, so that a full buffer's summaries do not grow by doubling for days.
@@ -185,8 +188,9 @@ private:
         // for a buffer of 10,000, half a millisecond at the limit, a buffer of about 58,000): its
         // later part would otherwise become resident only as the summaries reach it, and the
         // process's memory grow for a buffer's round after it filled. A larger one would hold the
-        // lock for milliseconds of page faults (some ten at a million samples), and becomes
-        // resident as it is reached.
+        // lock for milliseconds of page faults (some ten at a million samples): its room past the
+        // summaries becomes resident a page of each vector for each block that arrives, a buffer of
+        // a million samples' within some 16,000 samples of its half.
         void reserveFor(size_t blocks)
         {
             const size_t most = std::max<size_t>(batch, blocks) + blocks + 1;
@@ -195,10 +199,16 @@ private:
                     writeThrough(m_extremes, most);
                     writeThrough(m_totals, most);
                     writeThrough(m_reaches, most);
+                    m_populating = false;
                 } else {
                     m_extremes.reserve(most);
                     m_totals.reserve(most);
                     m_reaches.reserve(most);
+                    m_rooms[0].start(m_extremes);
+                    m_rooms[1].start(m_totals);
+                    m_rooms[2].start(m_reaches);
+                    m_roomOf = m_extremes.data();
+                    m_populating = true;
                 }
             }
         }
@@ -233,10 +243,28 @@ private:
             qint64 count = 0;
         };
 
+        // A page of each vector's room made resident.
+        void populate()
+        {
+            // The room is gone if the vectors outgrew it (they grow together).
+            if (m_extremes.data() != m_roomOf) {
+                m_populating = false;
+                return;
+            }
+            bool more = false;
+            for (ResidentRoom &room : m_rooms)
+                more = room.step() || more;
+            m_populating = more;
+        }
+
         std::vector<Extremes> m_extremes;
         std::vector<Totals> m_totals;
         std::vector<Reach> m_reaches;
         size_t m_head = 0;
+        // The rooms of the three vectors, while a reserved one is being made resident.
+        ResidentRoom m_rooms[3];
+        const Extremes *m_roomOf = nullptr;
+        bool m_populating = false;
     };
 
     struct Level

@@ -245,6 +245,8 @@ void TestModelGraphicItem::fullBufferStaysResident_data()
     QTest::newRow("the default buffer") << ModelGraphicSettings::defaultMaxPoint;
     // The largest buffer whose summaries' room is written through at once.
     QTest::newRow("58,000") << 58000;
+    // Past it: the room is made resident a page at a time as blocks arrive.
+    QTest::newRow("100,000") << 100000;
 }
 
 // The memory a full buffer holds is resident from its first trim on: the process's memory does
