@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#ifdef __linux__
 #include <sys/mman.h>
+#endif
 
 namespace {
 constexpr quintptr page = 4096;
@@ -20,7 +22,7 @@ bool ResidentRoom::step()
 {
     if (done())
         return false;
-#if defined(MADV_POPULATE_WRITE)
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (madvise(reinterpret_cast<void *>(m_next), page, MADV_POPULATE_WRITE) == 0) {
         m_next += page;
         return !done();
