@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QString>
@@ -45,6 +46,7 @@ public:
     {
         closeAll();
         m_threads = threads;
+        m_listed.start();
         for (const QString &task : QDir(tasksFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm(tasksFolder + QLatin1Char('/') + task + QStringLiteral("/comm"));
             if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
@@ -55,7 +57,13 @@ public:
                 m_files.push_back(fd);
         }
     }
-    nlink_t threads() const { return m_threads; }
+    // Whether the list may miss one of them: the number of threads changed, or a second passed. A
+    // thread names itself once it runs, so one started just before the listing may have had
+    // another name then, and renaming changes no count.
+    bool stale(nlink_t threads) const
+    {
+        return threads != m_threads || threads == 0 || !m_listed.isValid() || m_listed.hasExpired(1000);
+    }
 
 private:
     void closeAll()
@@ -67,13 +75,15 @@ private:
 
     std::vector<int> m_files;
     nlink_t m_threads = 0;
+    QElapsedTimer m_listed;
 };
 
 // The system counts a process's threads in the links of its task folder.
 nlink_t threadLinks()
 {
+    static const QByteArray path = QFile::encodeName(tasksFolder);
     struct stat folder;
-    return stat("/proc/self/task", &folder) == 0 ? folder.st_nlink : 0;
+    return stat(path.constData(), &folder) == 0 ? folder.st_nlink : 0;
 }
 } // namespace
 
@@ -85,8 +95,8 @@ qint64 namedThreadsCpu(const char *name)
     NamedThreads &threads = known[name];
     const nlink_t links = threadLinks();
     qint64 total = 0;
-    // A thread started or ended since: its figure would be missed or unreadable.
-    if (links != threads.threads() || links == 0 || !threads.read(&total)) {
+    // A thread started, ended or named since: its figure would be missed or unreadable.
+    if (threads.stale(links) || !threads.read(&total)) {
         threads.list(name, links);
         threads.read(&total);
     }
