@@ -568,6 +568,36 @@ void ColumnSpanPainter::paintColumns(quint32 *pixels, qsizetype stride, int from
         paintInto(pixels, stride, first, last);
 }
 
+void ColumnSpanPainter::blendPicture(quint32 *pixels, qsizetype stride, const QImage &picture, const QPoint &at,
+                                     int from, int to)
+{
+    const int first = qMax(from, at.x());
+    const int count = qMin(to, at.x() + picture.width()) - first;
+    for (int row = 0; count > 0 && row < picture.height(); ++row) {
+        const quint32 *in = reinterpret_cast<const quint32 *>(picture.constScanLine(row)) + (first - at.x());
+        quint32 *out = pixels + stride * (at.y() + row) + first;
+        int i = 0;
+#ifdef __SSE2__
+        // Most of a line's picture is clear.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, zero)) == 0xffff)
+                continue;
+            __m128i *const target = reinterpret_cast<__m128i *>(out + i);
+            _mm_storeu_si128(target, sourceOver(source, _mm_loadu_si128(target)));
+        }
+#endif
+        for (; i < count; ++i) {
+            const quint32 source = in[i];
+            if (source >= 0xff000000u)
+                out[i] = source;
+            else if (source != 0)
+                out[i] = source + scaled(out[i], 255 - qAlpha(source));
+        }
+    }
+}
+
 void ColumnSpanPainter::paint()
 {
     if (m_firstTouched > m_lastTouched || m_width <= 0 || m_height <= 0)

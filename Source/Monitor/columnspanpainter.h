@@ -83,6 +83,11 @@ public:
     // other threads, each band in their order, which gives each pixel the blends that paint()
     // gives it.
     void paintColumns(quint32 *pixels, qsizetype stride, int from, int to) const;
+    // Blends a picture of premultiplied pixels, its top left at `at` on the device, into the
+    // pixels (their stride) as the painter blends what it fills (source over), of the device
+    // columns [from, to) alone. The picture lies within the pixels.
+    static void blendPicture(quint32 *pixels, qsizetype stride, const QImage &picture, const QPoint &at, int from,
+                             int to);
 
 private:
     struct Span

@@ -16,6 +16,7 @@
 #include "modelgraphicitem.h"
 #include "modellog.h"
 #include "reentryguard.h"
+#include "samplegraph.h"
 #include "settings.h"
 #include "systemhandler.h"
 #include "titlestrip.h"
@@ -310,7 +311,7 @@ void MenuGraphic::rebuildGraphs()
         painter.end();
         item->setIcon(QIcon(picture));
 
-        auto *line = new QCPItemStraightLine(m_plot);
+        auto *line = new MeanLineItem(m_plot);
         line->setPen(style.meanPen);
         line->setSelectable(false);
         line->point1->setCoords(0, 0);

@@ -326,7 +326,7 @@ void SampleGraph::draw(QCPPainter *painter)
         m_spareSpans = std::move(prepared.spans);
     // The next thing drawn on this painter: another line joins these, anything else (an item, a
     // grid, a graph of another kind) paints over what they paint.
-    if (!nextOnLayerIsSampleGraph())
+    if (!nextOnLayerJoins(this))
         paintPending();
 }
 
@@ -1131,8 +1131,22 @@ void SampleGraph::gatherLine(const QVector<QPointF> &lines, double capReach, Col
 // thread's alone: replots run there.
 struct SampleGraph::PendingLine
 {
+    // A line's spans, or a picture (an item drawn between the lines) and where it goes.
     const SampleGraph *graph;
     std::unique_ptr<ColumnSpanPainter> spans;
+    QImage picture;
+    QPoint at;
+
+    int firstColumn() const { return spans ? spans->firstColumn() : at.x(); }
+    int lastColumn() const { return spans ? spans->lastColumn() : at.x() + picture.width(); }
+    qint64 area() const { return spans ? spans->area() : qint64(picture.width()) * picture.height(); }
+    void paintColumns(quint32 *pixels, qsizetype stride, int from, int to) const
+    {
+        if (spans)
+            spans->paintColumns(pixels, stride, from, to);
+        else
+            ColumnSpanPainter::blendPicture(pixels, stride, picture, at, from, to);
+    }
 };
 
 struct SampleGraph::PendingLines
@@ -1156,7 +1170,16 @@ bool SampleGraph::deferPainting(const QCPPainter *painter, std::unique_ptr<Colum
         return false;
     batch.painter = painter;
     batch.image = spans->directImage();
-    batch.lines.push_back(PendingLine{this, std::move(spans)});
+    batch.lines.push_back(PendingLine{this, std::move(spans), QImage(), QPoint()});
+    return true;
+}
+
+bool SampleGraph::deferPicture(const QCPPainter *painter, QImage picture, const QPoint &at)
+{
+    PendingLines &batch = pending();
+    if (batch.lines.empty() || batch.painter != painter || batch.image != ColumnSpanPainter::writableImage(painter))
+        return false;
+    batch.lines.push_back(PendingLine{nullptr, nullptr, std::move(picture), at});
     return true;
 }
 
@@ -1175,18 +1198,23 @@ void SampleGraph::paintPending()
     int first = std::numeric_limits<int>::max();
     int last = std::numeric_limits<int>::min();
     for (const PendingLine &line : lines) {
-        first = qMin(first, line.spans->firstColumn());
-        last = qMax(last, line.spans->lastColumn());
+        first = qMin(first, line.firstColumn());
+        last = qMax(last, line.lastColumn());
     }
     constexpr int bandColumns = 32;
     const int bands = first < last ? (last - first + bandColumns - 1) / bandColumns : 0;
     // A lone line, or lines of few pixels, cost less than handing them out.
     qint64 area = 0;
     for (const PendingLine &line : lines)
-        area += line.spans->area();
+        area += line.area();
     if (lines.size() < 2 || area < minSharedArea) {
-        for (const PendingLine &line : lines)
-            line.spans->paint();
+        for (const PendingLine &line : lines) {
+            if (line.spans)
+                line.spans->paint();
+            else
+                ColumnSpanPainter::blendPicture(reinterpret_cast<quint32 *>(image->bits()), image->bytesPerLine() / 4,
+                                                line.picture, line.at, line.firstColumn(), line.lastColumn());
+        }
     } else {
         // Asked here, once: bits() counts a detach in the image, which the workers must not race on.
         quint32 *const pixels = reinterpret_cast<quint32 *>(image->bits());
@@ -1195,24 +1223,27 @@ void SampleGraph::paintPending()
             const int from = first + band * bandColumns;
             const int to = qMin(last, from + bandColumns);
             for (const PendingLine &line : lines)
-                line.spans->paintColumns(pixels, stride, from, to);
+                line.paintColumns(pixels, stride, from, to);
         });
     }
-    for (PendingLine &line : lines)
-        line.graph->m_spareSpans = std::move(line.spans);
+    for (PendingLine &line : lines) {
+        if (line.graph)
+            line.graph->m_spareSpans = std::move(line.spans);
+    }
 }
 
-bool SampleGraph::nextOnLayerIsSampleGraph() const
+bool SampleGraph::nextOnLayerJoins(const QCPLayerable *child)
 {
     // The layer draws its visible children in its list's order.
-    const QCPLayer *onLayer = layer();
+    const QCPLayer *onLayer = child->layer();
     if (!onLayer)
         return false;
     const QList<QCPLayerable *> children = onLayer->children();
-    const int at = children.indexOf(const_cast<SampleGraph *>(this));
+    const int at = children.indexOf(const_cast<QCPLayerable *>(child));
     for (int i = at + 1; at >= 0 && i < children.size(); ++i) {
-        if (children.at(i)->realVisibility())
-            return dynamic_cast<const SampleGraph *>(children.at(i)) != nullptr;
+        const QCPLayerable *next = children.at(i);
+        if (next->realVisibility())
+            return dynamic_cast<const SampleGraph *>(next) || dynamic_cast<const MeanLineItem *>(next);
     }
     return false;
 }
@@ -1223,4 +1254,62 @@ SampleGraph::~SampleGraph()
     std::vector<PendingLine> &lines = pending().lines;
     lines.erase(std::remove_if(lines.begin(), lines.end(), [this](const PendingLine &line) { return line.graph == this; }),
                 lines.end());
+}
+
+void MeanLineItem::draw(QCPPainter *painter)
+{
+    if (drawInTurn(painter)) {
+        if (!SampleGraph::nextOnLayerJoins(this))
+            SampleGraph::paintPending();
+        return;
+    }
+    // Over the lines drawn before it.
+    SampleGraph::paintPending();
+    QCPItemStraightLine::draw(painter);
+}
+
+bool MeanLineItem::drawInTurn(QCPPainter *painter)
+{
+    const SampleGraph::PendingLines &batch = SampleGraph::pending();
+    if (batch.lines.empty() || batch.painter != painter)
+        return false;
+    QImage *const image = ColumnSpanPainter::writableImage(painter);
+    const QPointF from = point1->pixelPosition();
+    const QPointF to = point2->pixelPosition();
+    // A picture on a device of other pixels, or of a slanted line, would be as wide as the plot
+    // and as tall: drawn as it is.
+    if (!image || image != batch.image || image->devicePixelRatioF() != 1.0 || from.y() != to.y() ||
+        !std::isfinite(from.y()) || painter->transform().type() > QTransform::TxScale)
+        return false;
+    // The painter as the layer set it for this item: its clip came before the smoothing's
+    // half-pixel shift.
+    const bool smooth = painter->antialiasing();
+    const bool shifted = smooth && !painter->modes().testFlag(QCPPainter::pmVectorized);
+    const QTransform current = painter->transform();
+    const QTransform layerTransform = shifted ? QTransform::fromTranslate(-0.5, -0.5) * current : current;
+    const QRect clip = clipRect().translated(0, -1);
+    // The device pixels the line may cover: the clip's columns, and its rows with the pen's
+    // reach and a pixel's smoothing to either side.
+    const QRectF clipOnDevice = layerTransform.mapRect(QRectF(clip));
+    const double y = current.map(from).y();
+    const double reach = qMax(1.0, mainPen().widthF()) * qMax(1.0, qAbs(current.m22())) / 2.0 + 2.0;
+    const QRect area = QRect(QPoint(int(std::floor(clipOnDevice.left())) - 1, int(std::floor(y - reach))),
+                             QPoint(int(std::ceil(clipOnDevice.right())) + 1, int(std::ceil(y + reach))))
+                           .intersected(image->rect());
+    // Nothing of it lies on the device.
+    if (area.isEmpty())
+        return true;
+    QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    {
+        // Drawn as on the painter, moved by whole pixels: the same pixels, blended onto clear ones.
+        QCPPainter onPicture(&picture);
+        onPicture.setModes(painter->modes());
+        onPicture.setRenderHints(painter->renderHints() & ~QPainter::Antialiasing);
+        onPicture.setTransform(layerTransform * QTransform::fromTranslate(-area.left(), -area.top()));
+        onPicture.setClipRect(clip);
+        onPicture.setAntialiasing(smooth);
+        QCPItemStraightLine::draw(&onPicture);
+    }
+    return SampleGraph::deferPicture(painter, std::move(picture), area.topLeft());
 }

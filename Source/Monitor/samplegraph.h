@@ -115,8 +115,15 @@ private:
     // the line cannot join those waiting (another painter or image).
     bool deferPainting(const QCPPainter *painter, std::unique_ptr<ColumnSpanPainter> spans);
     static void paintPending();
-    // Whether the layer's next visible child is a graph of this kind.
-    bool nextOnLayerIsSampleGraph() const;
+    // Whether the layer's next visible child after this one joins the lines waiting to be
+    // written together: a graph of this kind or a mean line.
+    static bool nextOnLayerJoins(const QCPLayerable *child);
+    // A picture painted among the waiting lines, in its turn: its premultiplied pixels are
+    // blended onto the paint device's with their top left at `at`. False when no line waits on
+    // this painter's image.
+    static bool deferPicture(const QCPPainter *painter, QImage picture, const QPoint &at);
+
+    friend class MeanLineItem;
 
     // The screen data being taken: the line's points, and the samples numbered [begin, end) that
     // are still to be thinned (1: for the line, 2: for the marks).
@@ -210,4 +217,22 @@ private:
     double m_keySpan = 1.0;
     double m_keyWidth = 0.0;
     double m_keyLeft = 0.0;
+};
+
+// The graph window's mean line of a graph: a horizontal straight line across the plot. Drawn
+// between a layer's sample graphs, it is painted in its turn among their lines that wait to be
+// written together: otherwise each of them would have to be written before it, one by one, on
+// the GUI thread alone.
+class MeanLineItem : public QCPItemStraightLine
+{
+public:
+    using QCPItemStraightLine::QCPItemStraightLine;
+
+protected:
+    void draw(QCPPainter *painter) override;
+
+private:
+    // Paints the line into a picture of the rows it covers and hands it to the waiting lines;
+    // false when it must be drawn on the painter as it is.
+    bool drawInTurn(QCPPainter *painter);
 };

@@ -1281,8 +1281,24 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
             return graph;
         };
         auto colour = [](int g) { return QColor::fromHsv(g * 40 % 360, 220, 200, g == 3 ? 160 : 255); };
+        // The graph window's mean lines, dashed as there, take their turn among the lines.
+        auto meanLine = [&](double value, const QPen &pen) {
+            auto *item = new MeanLineItem(&plot);
+            item->point1->setCoords(0, value);
+            item->point2->setCoords(1, value);
+            item->setPen(pen);
+            children.append(item);
+        };
+        auto dashed = [](QPen pen) {
+            pen.setStyle(Qt::DashDotDotLine);
+            pen.setCapStyle(Qt::SquareCap);
+            pen.setJoinStyle(Qt::BevelJoin);
+            return pen;
+        };
         line(0, QPen(colour(0), 2));
+        meanLine(12.3, dashed(QPen(colour(0), 2)));
         line(9, QPen(colour(9), 2));
+        meanLine(11.87, dashed(QPen(colour(9), 0)));
         line(1, QPen(colour(1), 3));
         auto *mean = new QCPItemStraightLine(&plot);
         mean->point1->setCoords(0, 12);
@@ -1296,8 +1312,11 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
         line(6, QPen(colour(6), 0));
         line(7, QPen(colour(7), 1))->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, 3));
         line(8, QPen(colour(8), 2));
-        for (int i = 0; i < more; ++i)
+        meanLine(13.5, dashed(QPen(colour(8), 3)));
+        for (int i = 0; i < more; ++i) {
             line(i % 9, QPen(colour(i % 9), 1 + i % 3));
+            meanLine(8.0 + i * 0.13, dashed(QPen(colour(i % 9), 1 + i % 3)));
+        }
         if (ownLayers) {
             QCPLayer *below = plot.layer(QStringLiteral("main"));
             for (int i = 0; i < children.size(); ++i) {
