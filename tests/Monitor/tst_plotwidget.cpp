@@ -290,6 +290,8 @@ private slots:
     void fullBufferExportKeepsTheCurve();
     void linesOfOneLayerDrawAsEachAlone_data();
     void linesOfOneLayerDrawAsEachAlone();
+    void meanLineDrawsAsQCustomPlotsLine_data();
+    void meanLineDrawsAsQCustomPlotsLine();
     void replotsLockOnlyToTakeTheirPoints();
     void drawingAndMouseWhilePortsAppend();
     void redrawWhileABufferWraps();
@@ -1362,6 +1364,62 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
     empty.xAxis->setRange(0, 1200);
     empty.yAxis->setRange(0, 24);
     QVERIFY(differingPixels(onImageTogether, paintedOnImage(&empty, 1000, 800, scale)) > 20000);
+}
+
+void TestPlotWidget::meanLineDrawsAsQCustomPlotsLine_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("plotWidth");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("the window's dashed pen") << true << 2.0 << int(Qt::DashDotDotLine) << 12.3 << 620 << 1.0;
+    QTest::newRow("dashed hairline") << true << 0.0 << int(Qt::DashDotDotLine) << 12.0 << 607 << 1.0;
+    QTest::newRow("wide dashed, aliased, on a pixel's edge") << false << 7.0 << int(Qt::DashDotDotLine) << 15.0 << 620 << 1.0;
+    QTest::newRow("dashed, scaled painter") << true << 3.0 << int(Qt::DashLine) << 12.3 << 620 << 1.5;
+    // Qt's shortcut for solid wide lines settles these edges by where the line lies.
+    QTest::newRow("wide solid, aliased, on a pixel's edge") << false << 7.0 << int(Qt::SolidLine) << 15.0 << 620 << 1.0;
+    QTest::newRow("wide solid, smoothed, on a pixel's edge") << true << 6.0 << int(Qt::SolidLine) << 15.0 << 607 << 1.0;
+}
+
+// A mean line drawn between lines that wait to be written together paints what QCustomPlot's own
+// straight line paints there.
+void TestPlotWidget::meanLineDrawsAsQCustomPlotsLine()
+{
+    QFETCH(bool, smooth);
+    QFETCH(double, width);
+    QFETCH(int, style);
+    QFETCH(double, value);
+    QFETCH(int, plotWidth);
+    QFETCH(double, scale);
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    for (int i = 0; i < 20000; ++i)
+        store->append(i * 0.06, 12.0 + 7.0 * std::sin(i * 5e-4) + 3.0 * (scatter01(i) - 0.5));
+    auto paint = [&](bool meanItem) {
+        HCustomPlot plot;
+        plot.setupAxes();
+        plot.xAxis->setRange(0, 1200);
+        plot.yAxis->setRange(0, 24);
+        plot.axisRect()->setAutoMargins(QCP::msNone);
+        plot.axisRect()->setMargins(QMargins(50, 20, 650 - plotWidth, 40));
+        auto line = [&](const QColor &colour) {
+            auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+            graph->setPen(QPen(colour, 2));
+            graph->setAntialiased(smooth);
+        };
+        line(Qt::blue);
+        QCPItemStraightLine *mean = meanItem ? new MeanLineItem(&plot) : new QCPItemStraightLine(&plot);
+        mean->setAntialiased(smooth);
+        mean->setPen(QPen(QColor(200, 30, 30, 220), width, Qt::PenStyle(style), Qt::SquareCap, Qt::BevelJoin));
+        mean->point1->setCoords(0, value);
+        mean->point2->setCoords(1, value);
+        line(QColor(20, 160, 60, 200));
+        return paintedOnImage(&plot, 700, 400, scale);
+    };
+    const QImage asItem = paint(true);
+    const QImage asQCustomPlots = paint(false);
+    QCOMPARE(differingPixels(asItem, asQCustomPlots), 0);
 }
 
 // A replot takes the model's mutex per graph only while it copies what it draws, never while it
