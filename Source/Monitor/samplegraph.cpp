@@ -1277,11 +1277,12 @@ bool MeanLineItem::drawInTurn(QCPPainter *painter)
     const QPointF from = point1->pixelPosition();
     const QPointF to = point2->pixelPosition();
     // A picture on a device of other pixels, or of a slanted line, would be as wide as the plot
-    // and as tall: drawn as it is. So is a solid line: Qt strokes a wide one by a shortcut that
-    // settles a pixel on the line's edge otherwise on a small picture than on the plot.
+    // and as tall: drawn as it is. So is a solid or an aliased line: Qt strokes them by a shortcut
+    // that settles a pixel on the line's edge or a dash's end otherwise on a small picture than on
+    // the plot. The window's mean lines, smoothed and dashed, come out the same on both.
     if (!image || image != batch.image || image->devicePixelRatioF() != 1.0 || from.y() != to.y() ||
         !std::isfinite(from.y()) || painter->transform().type() > QTransform::TxScale ||
-        painter->viewTransformEnabled() || mainPen().style() == Qt::SolidLine)
+        painter->viewTransformEnabled() || !painter->antialiasing() || mainPen().style() == Qt::SolidLine)
         return false;
     // The painter as the layer set it for this item: its clip came before the smoothing's
     // half-pixel shift.

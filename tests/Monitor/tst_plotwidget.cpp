@@ -1376,7 +1376,7 @@ void TestPlotWidget::meanLineDrawsAsQCustomPlotsLine_data()
     QTest::addColumn<double>("scale");
     QTest::newRow("the window's dashed pen") << true << 2.0 << int(Qt::DashDotDotLine) << 12.3 << 620 << 1.0;
     QTest::newRow("dashed hairline") << true << 0.0 << int(Qt::DashDotDotLine) << 12.0 << 607 << 1.0;
-    QTest::newRow("wide dashed, aliased, on a pixel's edge") << false << 7.0 << int(Qt::DashDotDotLine) << 15.0 << 620 << 1.0;
+    QTest::newRow("wide dashed, aliased, on a pixel's edge") << false << 7.0 << int(Qt::DashDotDotLine) << 15.0 << 600 << 1.0;
     QTest::newRow("dashed, scaled painter") << true << 3.0 << int(Qt::DashLine) << 12.3 << 620 << 1.5;
     // Qt's shortcut for solid wide lines settles these edges by where the line lies.
     QTest::newRow("wide solid, aliased, on a pixel's edge") << false << 7.0 << int(Qt::SolidLine) << 15.0 << 620 << 1.0;
