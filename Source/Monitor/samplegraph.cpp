@@ -1174,13 +1174,9 @@ bool SampleGraph::deferPainting(const QCPPainter *painter, std::unique_ptr<Colum
     return true;
 }
 
-bool SampleGraph::deferPicture(const QCPPainter *painter, QImage picture, const QPoint &at)
+void SampleGraph::deferPicture(QImage picture, const QPoint &at)
 {
-    PendingLines &batch = pending();
-    if (batch.lines.empty() || batch.painter != painter || batch.image != ColumnSpanPainter::writableImage(painter))
-        return false;
-    batch.lines.push_back(PendingLine{nullptr, nullptr, std::move(picture), at});
-    return true;
+    pending().lines.push_back(PendingLine{nullptr, nullptr, std::move(picture), at});
 }
 
 void SampleGraph::paintPending()
@@ -1286,8 +1282,7 @@ bool MeanLineItem::drawInTurn(QCPPainter *painter)
         return false;
     // The painter as the layer set it for this item: its clip came before the smoothing's
     // half-pixel shift.
-    const bool smooth = painter->antialiasing();
-    const bool shifted = smooth && !painter->modes().testFlag(QCPPainter::pmVectorized);
+    const bool shifted = !painter->modes().testFlag(QCPPainter::pmVectorized);
     const QTransform current = painter->transform();
     const QTransform layerTransform = shifted ? QTransform::fromTranslate(-0.5, -0.5) * current : current;
     const QRect clip = clipRect().translated(0, -1);
@@ -1311,8 +1306,9 @@ bool MeanLineItem::drawInTurn(QCPPainter *painter)
         onPicture.setRenderHints(painter->renderHints() & ~QPainter::Antialiasing);
         onPicture.setTransform(layerTransform * QTransform::fromTranslate(-area.left(), -area.top()));
         onPicture.setClipRect(clip);
-        onPicture.setAntialiasing(smooth);
+        onPicture.setAntialiasing(true);
         QCPItemStraightLine::draw(&onPicture);
     }
-    return SampleGraph::deferPicture(painter, std::move(picture), area.topLeft());
+    SampleGraph::deferPicture(std::move(picture), area.topLeft());
+    return true;
 }

@@ -119,9 +119,9 @@ private:
     // written together: a graph of this kind or a mean line.
     static bool nextOnLayerJoins(const QCPLayerable *child);
     // A picture painted among the waiting lines, in its turn: its premultiplied pixels are
-    // blended onto the paint device's with their top left at `at`. False when no line waits on
-    // this painter's image.
-    static bool deferPicture(const QCPPainter *painter, QImage picture, const QPoint &at);
+    // blended onto the paint device's with their top left at `at`. The caller found lines waiting
+    // on the image it was drawn for.
+    static void deferPicture(QImage picture, const QPoint &at);
 
     friend class MeanLineItem;
 
