@@ -7,8 +7,9 @@
 // share is done. The shares touch neither widgets nor the painter nor any lock: the caller hands
 // them what they read and where they write, and waits for them.
 //
-// The threads are started on first use and wait on a condition between redraws. With one core,
-// or one share, the caller does everything itself.
+// The threads are started on first use, each kept to a core of its own where the system allows,
+// and wait between redraws; a run wakes those off the caller's core. With one core, or one share,
+// the caller does everything itself.
 class PaintWorkers
 {
 public:

@@ -1,7 +1,9 @@
 #include "paintworkers.h"
 
 #include <QtTest>
+#include <sched.h>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@ class TestPaintWorkers : public QObject
 private slots:
     void everyShareOnceThenReturn_data();
     void everyShareOnceThenReturn();
+    void helpersKeepOffTheCallersCore();
 };
 
 void TestPaintWorkers::everyShareOnceThenReturn_data()
@@ -49,6 +52,45 @@ void TestPaintWorkers::everyShareOnceThenReturn()
     // The workers follow the cores this process may run on, not the machine's.
     if (count >= 37 && PaintWorkers::usableCores() > 1)
         QVERIFY2(threads.size() > 1, "the work was shared out");
+}
+
+// The helpers run beside the caller, never on its core: one woken there would take the core from
+// the caller in turn, and the two would do on one core what two could. The caller is moved from
+// core to core; a run lasts long enough for a helper queued on the caller's core to get it.
+void TestPaintWorkers::helpersKeepOffTheCallersCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        QSKIP("one core: no helpers");
+    // The helpers are made for the cores the process has, on first use.
+    PaintWorkers::run(2, [](int) {});
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &allowed))
+            continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        if (sched_setaffinity(0, sizeof(one), &one) != 0)
+            QSKIP("the system keeps threads from being kept to a core");
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> helped{0};
+        std::atomic<int> besideCaller{0};
+        for (int round = 0; round < 5; ++round) {
+            PaintWorkers::run(40, [&](int) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+                while (std::chrono::steady_clock::now() < until) {
+                    if (std::this_thread::get_id() != caller && sched_getcpu() == core)
+                        ++besideCaller;
+                }
+                if (std::this_thread::get_id() != caller)
+                    ++helped;
+            });
+        }
+        sched_setaffinity(0, sizeof(allowed), &allowed);
+        QCOMPARE(besideCaller.load(), 0);
+        QVERIFY2(helped > 0, "the helpers took part");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPaintWorkers)
