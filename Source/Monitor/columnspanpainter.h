@@ -73,7 +73,9 @@ public:
     // one gathered, the other would.
     bool sameAs(const ColumnSpanPainter &other) const;
     // The pixels of the columns the line touches, at the clip's height.
-    qint64 area() const { return m_firstTouched > m_lastTouched ? 0 : qint64(m_lastTouched - m_firstTouched + 1) * m_height; }
+    qint64 area() const { return qint64(touchedColumns()) * m_height; }
+    // The columns the line touches.
+    int touchedColumns() const { return m_firstTouched > m_lastTouched ? 0 : m_lastTouched - m_firstTouched + 1; }
     // The device columns [first, last) this may write.
     int firstColumn() const { return m_left; }
     int lastColumn() const { return m_left + m_width; }

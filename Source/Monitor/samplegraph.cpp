@@ -19,8 +19,11 @@
 
 namespace {
 // Lines painted together are written band by band on the paint workers when the columns they
-// touch hold at least this many pixels in all (a plot's full height, some thousand columns).
+// touch hold at least this many pixels in all (a plot's full height, some thousand columns), or
+// number this many in all: each column of a line is a write of its own, however short the plot (a
+// monitor page's plot of four lines, a few pixels high, has some 5,000).
 constexpr qint64 minSharedArea = 1000000;
+constexpr qint64 minSharedColumns = 4000;
 // QCustomPlot marks a crowded pixel column with about one scatter symbol per this many pixels
 // of the column's value span.
 constexpr double scatterSpacing = 4.0;
@@ -1140,6 +1143,7 @@ struct SampleGraph::PendingLine
     int firstColumn() const { return spans ? spans->firstColumn() : at.x(); }
     int lastColumn() const { return spans ? spans->lastColumn() : at.x() + picture.width(); }
     qint64 area() const { return spans ? spans->area() : qint64(picture.width()) * picture.height(); }
+    int columns() const { return spans ? spans->touchedColumns() : picture.width(); }
     void paintColumns(quint32 *pixels, qsizetype stride, int from, int to) const
     {
         if (spans)
@@ -1199,11 +1203,14 @@ void SampleGraph::paintPending()
     }
     constexpr int bandColumns = 32;
     const int bands = first < last ? (last - first + bandColumns - 1) / bandColumns : 0;
-    // A lone line, or lines of few pixels, cost less than handing them out.
+    // A lone line, or lines of few pixels and few columns, cost less than handing them out.
     qint64 area = 0;
-    for (const PendingLine &line : lines)
+    qint64 columns = 0;
+    for (const PendingLine &line : lines) {
         area += line.area();
-    if (lines.size() < 2 || area < minSharedArea) {
+        columns += line.columns();
+    }
+    if (lines.size() < 2 || (area < minSharedArea && columns < minSharedColumns)) {
         for (const PendingLine &line : lines) {
             if (line.spans)
                 line.spans->paint();

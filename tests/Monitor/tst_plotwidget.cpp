@@ -1229,12 +1229,17 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone_data()
     // in the thinning's run; the scene's eight, or many more, after it.
     QTest::addColumn<int>("more");
     QTest::addColumn<int>("shown");
-    QTest::newRow("smoothed") << true << 1.0 << 0 << -1;
-    QTest::newRow("aliased") << false << 1.0 << 0 << -1;
-    QTest::newRow("high resolution") << true << 1.5 << 0 << -1;
-    QTest::newRow("crowded layer") << true << 1.0 << 64 << -1;
-    QTest::newRow("few lines") << true << 1.0 << 0 << 4;
-    QTest::newRow("few lines, high resolution") << true << 1.5 << 0 << 4;
+    // The plot's height: a short one of many columns (a monitor page's) is written in bands for
+    // its columns, not its pixels.
+    QTest::addColumn<int>("height");
+    QTest::newRow("smoothed") << true << 1.0 << 0 << -1 << 800;
+    QTest::newRow("aliased") << false << 1.0 << 0 << -1 << 800;
+    QTest::newRow("high resolution") << true << 1.5 << 0 << -1 << 800;
+    QTest::newRow("crowded layer") << true << 1.0 << 64 << -1 << 800;
+    QTest::newRow("few lines") << true << 1.0 << 0 << 4 << 800;
+    QTest::newRow("few lines, high resolution") << true << 1.5 << 0 << 4 << 800;
+    QTest::newRow("short plot") << true << 1.0 << 0 << -1 << 90;
+    QTest::newRow("short plot, aliased") << false << 1.0 << 0 << -1 << 90;
 }
 
 // The line graphs of a layer are thinned and gathered together and, one after another, written
@@ -1248,6 +1253,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
     QFETCH(double, scale);
     QFETCH(int, more);
     QFETCH(int, shown);
+    QFETCH(int, height);
     // Crowded stores: thinned, in more than one step.
     QVector<QSharedPointer<GraphSampleStore>> stores;
     for (int g = 0; g < 9; ++g) {
@@ -1328,7 +1334,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
                 children.at(i)->setLayer(below);
             }
         }
-        const QImage image = paintedOnImage(&plot, 1000, 800, scale);
+        const QImage image = paintedOnImage(&plot, 1000, height, scale);
         // The device pixels the graphs drew on: the scale, and the smoothing painter's half-pixel shift.
         QTransform toDevice = QTransform::fromScale(scale, scale);
         if (smooth)
@@ -1363,7 +1369,7 @@ void TestPlotWidget::linesOfOneLayerDrawAsEachAlone()
     empty.setupAxes();
     empty.xAxis->setRange(0, 1200);
     empty.yAxis->setRange(0, 24);
-    QVERIFY(differingPixels(onImageTogether, paintedOnImage(&empty, 1000, 800, scale)) > 20000);
+    QVERIFY(differingPixels(onImageTogether, paintedOnImage(&empty, 1000, height, scale)) > 20 * height);
 }
 
 void TestPlotWidget::meanLineDrawsAsQCustomPlotsLine_data()
