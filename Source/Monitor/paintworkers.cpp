@@ -47,13 +47,14 @@ public:
         // often put on the core of the thread that woke it, as it is on virtual machines whose
         // idle cores the system does not count as free: the helpers queue behind the GUI thread,
         // take its core from it in turn, and one core does the work of all while the others idle.
-        // Where a thread cannot be kept to a core, one helper fewer than the cores and none kept:
-        // a helper waiting for a core keeps the GUI thread waiting, the model's mutex held while
-        // the lines are thinned.
+        // A run wakes one helper fewer than the cores at most, as many as there are where the cores
+        // are not known (then none is kept to one): a helper waiting for a core keeps the GUI
+        // thread waiting, the model's mutex held while the lines are thinned.
         const std::vector<int> cores = allowedCores();
         const bool pinned = cores.size() > 1;
         const int helpers = pinned ? int(qMin<size_t>(cores.size(), maxHelpers + 1))
                                    : qBound(0, PaintWorkers::usableCores() - 1, maxHelpers);
+        m_mostCalled = pinned ? qMin(int(cores.size()) - 1, maxHelpers) : helpers;
         for (int i = 0; i < helpers; ++i)
             m_helpers.emplace_back(new Helper(pinned ? cores[size_t(i)] : -1));
         for (const std::unique_ptr<Helper> &helper : m_helpers)
@@ -96,7 +97,7 @@ public:
             // Only as many helpers as there are shares besides the caller's are woken: a wake
             // costs the waker a system call per thread, and a helper woken for nothing its own CPU.
             for (const std::unique_ptr<Helper> &helper : m_helpers) {
-                if (calls >= qMin(count - 1, maxHelpers))
+                if (calls >= qMin(count - 1, m_mostCalled))
                     break;
                 if (helper->core >= 0 && helper->core == here)
                     continue;
@@ -137,7 +138,8 @@ private:
 #endif
     }
 
-    // Keeps the calling helper to its core; where the system refuses, it goes where it is put.
+    // Keeps the calling helper to its core; where the system refuses, it goes where it is put, and
+    // may be woken wherever the caller is.
     static void keepTo(Helper *helper)
     {
 #ifdef Q_OS_LINUX
@@ -192,6 +194,8 @@ private:
     int m_busy = 0;
     quint64 m_generation = 0;
     bool m_stopping = false;
+    // The most helpers a run wakes.
+    int m_mostCalled = 0;
     std::vector<std::unique_ptr<Helper>> m_helpers;
     std::vector<std::thread> m_threads;
 };
