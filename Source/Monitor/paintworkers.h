@@ -18,7 +18,7 @@ public:
     static void run(int count, const std::function<void(int)> &work);
     // The name the workers' threads carry (top -H, /proc).
     static const char *threadName();
-    // The cores this process may run on (Qt counts the machine's, an affinity mask aside); the
-    // workers are one fewer.
+    // The cores this process may run on (Qt counts the machine's, an affinity mask aside); a run
+    // wakes one worker fewer at most.
     static int usableCores();
 };
