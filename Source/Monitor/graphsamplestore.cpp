@@ -50,6 +50,7 @@ void GraphSampleStore::append(double key, double value)
             std::upper_bound(m_data.cbegin(), m_data.cend(), key,
                              [](double k, const QCPGraphData &sample) { return k < sample.key; });
         m_data.insert(size_t(place - m_data.cbegin()), QCPGraphData(key, value));
+        ++m_reorders;
         summariseAll();
         return;
     }
@@ -259,8 +260,15 @@ int GraphSampleStore::lowerBound(double key, int from, int ahead) const
     return int(found - m_data.cbegin());
 }
 
-void GraphSampleStore::prefetchAround(int index) const
+void GraphSampleStore::prefetchAround(int index, bool summaries) const
 {
+    if (!summaries) {
+        if (index > 0)
+            __builtin_prefetch(&m_data[size_t(index - 1)]);
+        if (index < size())
+            __builtin_prefetch(&m_data[size_t(index)]);
+        return;
+    }
     const qint64 first = qMax(m_base, roundDown(sequence(index)));
     const qint64 end = qMin(roundDown(sequence(index)) + blockSize, m_base + size());
     // Four samples to a cache line; the block need not begin on one.
@@ -400,6 +408,43 @@ void GraphSampleStore::extremesOfBlocks(int begin, int end, double *min, double 
     }
     *min = low;
     *max = high;
+}
+
+bool GraphSampleStore::extremesFrom(const KnownExtremes &known, int begin, int end, double *min, double *max) const
+{
+    const qint64 from = sequence(begin);
+    const qint64 to = sequence(end);
+    // What both share holds the known extremes unless a sample only the known run has holds one.
+    if (from >= to || known.begin >= known.end || known.end <= from || to <= known.begin ||
+        qMin(known.begin, from) < m_base || qMax(known.end, to) > m_base + qint64(m_data.size()))
+        return false;
+    const double knownMin = known.min;
+    const double knownMax = known.max;
+    auto left = [&](qint64 first, qint64 last) {
+        bool holds = false;
+        m_data.forEach(size_t(first - m_base), size_t(last - m_base), [&](const QCPGraphData &sample) {
+            holds = holds || sample.value == knownMin || sample.value == knownMax;
+        });
+        return holds;
+    };
+    if ((known.begin < from && left(known.begin, from)) || (to < known.end && left(to, known.end)))
+        return false;
+    // Comparisons with NaN are false: NaN is passed over, as extremes() passes it.
+    double low = knownMin;
+    double high = knownMax;
+    auto take = [&](qint64 first, qint64 last) {
+        m_data.forEach(size_t(first - m_base), size_t(last - m_base), [&](const QCPGraphData &sample) {
+            low = sample.value < low ? sample.value : low;
+            high = sample.value > high ? sample.value : high;
+        });
+    };
+    if (from < known.begin)
+        take(from, known.begin);
+    if (known.end < to)
+        take(known.end, to);
+    *min = low;
+    *max = high;
+    return true;
 }
 
 int GraphSampleStore::indexOfMin(int begin, int end) const

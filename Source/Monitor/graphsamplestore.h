@@ -81,8 +81,9 @@ public:
     int lowerBound(double key, int from, int ahead = -1) const;
 
     // Asks memory for the samples a summary of runs ending or beginning at `index` reads one by
-    // one: those of the smallest aligned block around it.
-    void prefetchAround(int index) const;
+    // one: those of the smallest aligned block around it, and the summaries it reads there; without
+    // `summaries`, for the two samples around `index` alone.
+    void prefetchAround(int index, bool summaries = true) const;
 
     // The samples with index in [begin, end).
     Summary summary(int begin, int end) const;
@@ -108,6 +109,22 @@ public:
         }
         extremesOfBlocks(begin, end, min, max);
     }
+    // The extremes of the samples numbered [begin, end), as extremes() gives them, kept by a
+    // reader; valid while reorders() is what it was when they were found.
+    struct KnownExtremes
+    {
+        qint64 begin;
+        qint64 end;
+        double min;
+        double max;
+    };
+    // Counts the samples put in before others (an older key): the numbers after them changed.
+    quint64 reorders() const { return m_reorders; }
+    // extremes() of [begin, end) from those of an overlapping run found before, at the cost of the
+    // samples of one that the other lacks: a redraw's pixel columns move a few samples at a time
+    // as samples arrive. False (nothing set) where a sample left holds one of the extremes, so
+    // that those of what is left are not known, or where a sample to read is no longer held.
+    bool extremesFrom(const KnownExtremes &known, int begin, int end, double *min, double *max) const;
     // Index of a sample in [begin, end) that holds the summary's smallest (or largest) value.
     int indexOfMin(int begin, int end) const;
     int indexOfMax(int begin, int end) const;
@@ -305,4 +322,5 @@ private:
     // Numbers of the first and the last sample whose value is not NaN, -1 when there is none.
     qint64 m_firstValue = -1;
     qint64 m_lastValue = -1;
+    quint64 m_reorders = 0;
 };

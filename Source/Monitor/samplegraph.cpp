@@ -64,6 +64,12 @@ constexpr int prefetchColumns = 4;
 // How many samples the walk of crowded samples steps from a column's guessed end before it asks
 // columnEnd.
 constexpr int maxSteps = 8;
+// A pixel column of at least minKnownSamples samples is kept for the next redraw, whose column
+// takes its extremes from it where they lie at most maxMovedSamples samples apart (and a quarter of
+// its own), read one by one. A column of fewer costs little more to find, and a plot of a small
+// buffer keeps none.
+constexpr qint64 minKnownSamples = 64;
+constexpr qint64 maxMovedSamples = 64;
 
 // The device pixel column of a key as SampleGraph::columnOf computes it on a linear key axis, with
 // a product by the axis's scale in place of its division. The two differ in the last bits only:
@@ -381,6 +387,9 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
         PixelWalk walk;
         QVector<QCPGraphData> lines;
         QVector<GraphSampleStore::Run> runs;
+        // The piece's pixel columns for the line's next redraw.
+        std::vector<GraphSampleStore::KnownExtremes> columns;
+        ColumnMemory memory;
     };
     std::vector<Piece> pieces;
     std::vector<size_t> walking;
@@ -428,9 +437,10 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
         }
         Piece &piece = pieces[walking[size_t(share)]];
         SampleGraph *graph = graphs[piece.graph];
+        piece.memory.found = &piece.columns;
         graph->walkPixelStep(&piece.walk, round,
                              ThinnedColumns{*graph->m_store, &piece.runs,
-                                            piece.part == 0 ? &data[piece.graph].lines : &piece.lines});
+                                            piece.part == 0 ? &data[piece.graph].lines : &piece.lines, &piece.memory});
         // The last piece done sees every other piece's points.
         if (inRound && piece.walk.done && piecesLeft[piece.graph].fetch_sub(1, std::memory_order_acq_rel) == 1)
             complete(piece.graph);
@@ -442,16 +452,25 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
                 const std::vector<qint64> cuts =
                     graphs[size_t(index)]->pixelWalkCuts(data[size_t(index)].begin, data[size_t(index)].end);
                 firstPiece[size_t(index)] = pieces.size();
-                std::vector<QVector<QCPGraphData>> &kept = graphs[size_t(index)]->m_pieceLines;
+                SampleGraph *graph = graphs[size_t(index)];
+                std::vector<QVector<QCPGraphData>> &kept = graph->m_pieceLines;
                 if (kept.size() + 2 < cuts.size())
                     kept.resize(cuts.size() - 2);
+                std::vector<std::vector<GraphSampleStore::KnownExtremes>> &keptColumns = graph->m_pieceColumns;
+                if (keptColumns.size() + 1 < cuts.size())
+                    keptColumns.resize(cuts.size() - 1);
                 for (size_t c = 0; c + 1 < cuts.size(); ++c) {
                     walking.push_back(pieces.size());
-                    pieces.push_back(Piece{size_t(index), int(c), PixelWalk{cuts[c], cuts[c + 1]}, {}, {}});
+                    pieces.push_back(Piece{size_t(index), int(c), PixelWalk{cuts[c], cuts[c + 1]}, {}, {}, {}, {}});
+                    Piece &piece = pieces.back();
                     if (c > 0) {
-                        pieces.back().lines.swap(kept[c - 1]);
-                        pieces.back().lines.resize(0);
+                        piece.lines.swap(kept[c - 1]);
+                        piece.lines.resize(0);
                     }
+                    piece.columns.swap(keptColumns[c]);
+                    piece.columns.clear();
+                    piece.memory.known = &graph->m_knownColumns;
+                    piece.memory.reorders = graph->m_store->reorders();
                 }
                 endPiece[size_t(index)] = pieces.size();
                 piecesLeft[size_t(index)].store(int(cuts.size() - 1), std::memory_order_relaxed);
@@ -463,6 +482,25 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
         walking.erase(std::remove_if(walking.begin(), walking.end(),
                                      [&pieces](size_t piece) { return pieces[piece].walk.done; }),
                       walking.end());
+    }
+    // The columns found become the known ones, where the store's numbers held throughout (the
+    // pieces were cut under one hold: they began with the same numbers); the pieces' vectors go
+    // back to be filled next time.
+    for (int index : thinned) {
+        SampleGraph *graph = graphs[size_t(index)];
+        const size_t first = firstPiece[size_t(index)];
+        const size_t end = endPiece[size_t(index)];
+        KnownColumns &known = graph->m_knownColumns;
+        known.columns.clear();
+        bool valid = true;
+        for (size_t p = first; p < end; ++p)
+            valid = valid && pieces[p].memory.foundValid;
+        for (size_t p = first; valid && p < end; ++p) {
+            known.columns.insert(known.columns.end(), pieces[p].columns.begin(), pieces[p].columns.end());
+            known.reorders = pieces[p].memory.reorders;
+        }
+        for (size_t p = first; p < end; ++p)
+            graph->m_pieceColumns[p - first].swap(pieces[p].columns);
     }
     std::vector<size_t> rest;
     for (size_t i = 0; i < graphs.size(); ++i) {
@@ -828,7 +866,7 @@ void SampleGraph::walkPixelStep(PixelWalk *walk, const Clock &clock, Visit visit
         // its end and for the samples its extremes take one by one there.
         const int prefetch = after + prefetchColumns * (guess + 1);
         if (guess > 16 && prefetch < to)
-            store.prefetchAround(prefetch);
+            visit.prefetch(prefetch);
         visit(from, after);
         from = after;
         column = nextColumn;
@@ -894,7 +932,10 @@ void SampleGraph::ThinnedColumns::operator()(int first, int next) const
 {
     QVector<GraphSampleStore::Run> &runs = *scratch;
     GraphSampleStore::Summary summary;
-    store.extremes(first, next, &summary.min, &summary.max);
+    if (memory)
+        memory->extremes(store, first, next, &summary.min, &summary.max);
+    else
+        store.extremes(first, next, &summary.min, &summary.max);
     int from = first;
     int to = next;
     if (!std::isfinite(store.at(first).value) || !std::isfinite(store.at(next - 1).value) ||
@@ -931,6 +972,56 @@ void SampleGraph::ThinnedColumns::operator()(int first, int next) const
     }
     if (to < next)
         out->append(store.at(to));
+}
+
+void SampleGraph::ThinnedColumns::prefetch(int index) const
+{
+    // A column taken from a known one reads the samples around its ends, which the walk reads
+    // anyway; one found in the store reads its blocks' summaries too.
+    if (memory && memory->reused)
+        store.prefetchAround(index, false);
+    else
+        store.prefetchAround(index);
+}
+
+void SampleGraph::ColumnMemory::extremes(const GraphSampleStore &store, int first, int next, double *min, double *max)
+{
+    const qint64 begin = store.firstNumber() + first;
+    const qint64 end = store.firstNumber() + next;
+    reused = false;
+    if (end - begin < minKnownSamples) {
+        store.extremes(first, next, min, max);
+        return;
+    }
+    // Where moving costs more than a few blocks' summaries the store finds them anew.
+    const qint64 most = qMin<qint64>(maxMovedSamples, (end - begin) / 4);
+    if (known && known->reorders == store.reorders()) {
+        const std::vector<GraphSampleStore::KnownExtremes> &columns = known->columns;
+        auto endsAfter = [](const GraphSampleStore::KnownExtremes &column, qint64 number) {
+            return column.end <= number;
+        };
+        if (place > columns.size())
+            place = size_t(std::lower_bound(columns.begin(), columns.end(), begin, endsAfter) - columns.begin());
+        while (place < columns.size() && columns[place].end <= begin)
+            ++place;
+        // The column this one begins in, or the next: whichever lies nearer.
+        const GraphSampleStore::KnownExtremes *nearest = nullptr;
+        qint64 cost = most + 1;
+        for (size_t at = place; at < columns.size() && at < place + 2; ++at) {
+            const qint64 moved = qAbs(columns[at].begin - begin) + qAbs(columns[at].end - end);
+            if (moved < cost) {
+                cost = moved;
+                nearest = &columns[at];
+            }
+        }
+        reused = nearest && store.extremesFrom(*nearest, first, next, min, max);
+    }
+    if (!reused)
+        store.extremes(first, next, min, max);
+    if (found) {
+        foundValid = foundValid && store.reorders() == reorders;
+        found->push_back(GraphSampleStore::KnownExtremes{begin, end, *min, *max});
+    }
 }
 
 void SampleGraph::thinLine(qint64 begin, qint64 end, QVector<QCPGraphData> *out) const

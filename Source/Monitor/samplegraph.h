@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 #include <QTransform>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -157,13 +158,40 @@ private:
     // One step of walkPixelColumns, until the clock says the step is spent; the caller holds the
     // model's mutex.
     template <typename Visit, typename Clock> void walkPixelStep(PixelWalk *walk, const Clock &clock, Visit visit) const;
+    // The extremes of the last redraw's pixel columns of the line, in order, with the store's
+    // reorders() when they were found: a column of the next redraw takes its own from the one it
+    // moved from by the few samples between them (GraphSampleStore::extremesFrom).
+    struct KnownColumns
+    {
+        std::vector<GraphSampleStore::KnownExtremes> columns;
+        quint64 reorders = 0;
+    };
+    // A walk of pixel columns with the columns known before, and the ones it finds for the next.
+    struct ColumnMemory
+    {
+        const KnownColumns *known = nullptr;
+        // The first known column that ends past the walk's place; npos: not looked for yet.
+        size_t place = std::numeric_limits<size_t>::max();
+        std::vector<GraphSampleStore::KnownExtremes> *found = nullptr;
+        // The store's reorders() when the walk began; the columns found stand for nothing once
+        // they change.
+        quint64 reorders = 0;
+        bool foundValid = true;
+        // Whether the last column's extremes came from a known one.
+        bool reused = false;
+        void extremes(const GraphSampleStore &store, int first, int next, double *min, double *max);
+    };
     // thinLine's figures of one pixel column, appended to out.
     struct ThinnedColumns
     {
         const GraphSampleStore &store;
         QVector<GraphSampleStore::Run> *scratch;
         QVector<QCPGraphData> *out;
+        // Null: every column's extremes are found in the store.
+        ColumnMemory *memory = nullptr;
         void operator()(int first, int next) const;
+        // Asks memory for what the column ending at `index` will read.
+        void prefetch(int index) const;
     };
 
     // Runs of samples that share one pixel column of the key axis, as QCustomPlot groups them.
@@ -199,6 +227,10 @@ private:
     // The points of the line's later pieces when it is thinned in pieces (see prepareLayer), kept
     // for their memory between redraws.
     std::vector<QVector<QCPGraphData>> m_pieceLines;
+    // The line's pixel columns of the last redraw that thinned it in the layer, and the room of
+    // its pieces' for the next one, kept between redraws.
+    KnownColumns m_knownColumns;
+    std::vector<std::vector<GraphSampleStore::KnownExtremes>> m_pieceColumns;
     // The last redraw's spans, painted or not, made again for the next one (GUI thread): so a
     // redraw allocates no columns, here or on the paint workers.
     mutable std::unique_ptr<ColumnSpanPainter> m_spareSpans;

@@ -50,6 +50,8 @@ private slots:
     void storeSummaries();
     void storeLowerBound_data();
     void storeLowerBound();
+    void storeExtremesFromKnown_data();
+    void storeExtremesFromKnown();
     void clearKeepsLastValue();
     void lineStyle();
     void settingsDefaults();
@@ -459,6 +461,113 @@ void TestModelGraphicItem::storeSummaries()
     QVERIFY(!store.keyRangeOfValues(lower, upper));
     store.append(1.0, 2.0);
     QCOMPARE(store.mean(), 2.0);
+}
+
+// A run's extremes taken from those of a run it overlaps, found before, are the extremes of a walk
+// of its samples; where they cannot be (a sample left holds one, a sample to read was trimmed, the
+// runs do not meet) none are given.
+void TestModelGraphicItem::storeExtremesFromKnown_data()
+{
+    // 0: few values, many ties; 1: infinities, signed zeros and NaN among few values; 2: a slow
+    // swing with noise, the extremes rarely at a run's ends.
+    QTest::addColumn<int>("values");
+    QTest::addColumn<int>("trim");
+    QTest::newRow("ties") << 0 << 0;
+    QTest::newRow("infinities and zeros") << 1 << 0;
+    QTest::newRow("swing") << 2 << 0;
+    QTest::newRow("ties, known runs partly trimmed") << 0 << 3000;
+    QTest::newRow("swing, known runs partly trimmed") << 2 << 3000;
+}
+
+void TestModelGraphicItem::storeExtremesFromKnown()
+{
+    QFETCH(int, values);
+    QFETCH(int, trim);
+
+    const double inf = std::numeric_limits<double>::infinity();
+    auto value = [&](int i) {
+        const int tie = int((qint64(i) * 7919) % 13);
+        switch (values) {
+        case 0:
+            return i % 97 == 0 ? gap : double(tie);
+        case 1: {
+            const double few[] = {-inf, inf, -0.0, 0.0, 1.0, gap, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
+            // The special ones now and then, among the plain ones.
+            return i % 29 == 0 ? few[tie % 6] : few[6 + tie % 7];
+        }
+        default:
+            return 100.0 * std::sin(i * 1e-3) + double(tie);
+        }
+    };
+    GraphSampleStore store;
+    std::vector<double> plain;
+    const int count = 20000;
+    for (int i = 0; i < count; ++i) {
+        store.append(i, value(i));
+        plain.push_back(value(i));
+    }
+    auto walk = [&](qint64 begin, qint64 end) {
+        GraphSampleStore::Summary summary;
+        for (qint64 n = begin; n < end; ++n)
+            summary.add(plain[size_t(n)]);
+        return summary;
+    };
+    // Known runs of the untrimmed store, by number.
+    quint32 seed = 777u + quint32(values);
+    auto next = [&](quint32 range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % range);
+    };
+    struct Case
+    {
+        GraphSampleStore::KnownExtremes known;
+        qint64 begin;
+        qint64 end;
+    };
+    std::vector<Case> cases;
+    for (int c = 0; c < 3000; ++c) {
+        const qint64 begin = 100 + next(count - 1400);
+        const qint64 end = begin + 1 + next(c % 3 == 0 ? 40 : 1000);
+        const GraphSampleStore::Summary known = walk(begin, end);
+        // Moved by a few samples at either end, now and then not meeting the known run at all.
+        const qint64 newBegin = qMax<qint64>(0, begin + next(81) - 40);
+        const qint64 newEnd = c % 50 == 0 ? newBegin + 1 + next(30) : qMax(newBegin + 1, end + next(81) - 40);
+        cases.push_back(Case{GraphSampleStore::KnownExtremes{begin, end, known.min, known.max}, newBegin,
+                             qMin<qint64>(count, newEnd)});
+    }
+    store.removeOldest(trim);
+    int given = 0;
+    int refused = 0;
+    for (const Case &c : cases) {
+        const int begin = int(c.begin - store.firstNumber());
+        const int end = int(c.end - store.firstNumber());
+        if (begin < 0)
+            continue;
+        double low = 12345.0;
+        double high = 12345.0;
+        const bool done = store.extremesFrom(c.known, begin, end, &low, &high);
+        const QByteArray where = QByteArray::number(c.known.begin) + ".." + QByteArray::number(c.known.end) +
+                                 " to " + QByteArray::number(c.begin) + ".." + QByteArray::number(c.end);
+        if (qMin(c.known.begin, c.begin) < store.firstNumber() || c.known.end <= c.begin || c.end <= c.known.begin)
+            QVERIFY2(!done, where.constData());
+        if (!done) {
+            QVERIFY2(low == 12345.0 && high == 12345.0, where.constData());
+            ++refused;
+            continue;
+        }
+        ++given;
+        const GraphSampleStore::Summary expected = walk(c.begin, c.end);
+        QVERIFY2(low == expected.min && high == expected.max, where.constData());
+    }
+    // Both ways were taken, many times.
+    QVERIFY2(given > 500 && refused > 50, (QByteArray::number(given) + " given, " + QByteArray::number(refused) +
+                                           " refused").constData());
+    // A sample put in before others renumbers them: a reader's known runs stand for nothing then.
+    const quint64 reorders = store.reorders();
+    store.append(count + 5, 1.0);
+    QCOMPARE(store.reorders(), reorders);
+    store.append(count / 2 + 0.5, 1.0);
+    QVERIFY(store.reorders() != reorders);
 }
 
 // The place of a key, guessed from the average spacing of the keys: the same as a binary search

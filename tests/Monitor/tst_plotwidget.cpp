@@ -295,6 +295,7 @@ private slots:
     void replotsLockOnlyToTakeTheirPoints();
     void drawingAndMouseWhilePortsAppend();
     void redrawWhileABufferWraps();
+    void redrawThinsAsAWalkOfItsSamples();
 
     void displayText_data();
     void displayText();
@@ -1602,6 +1603,89 @@ void TestPlotWidget::redrawWhileABufferWraps()
     stop = true;
     port.join();
     QVERIFY(fed > 10000);
+}
+
+// A redraw takes a pixel column's extremes from the last redraw's column it moved from. Whatever
+// happened between (samples arrived and left, the axis moved or zoomed, samples came with older
+// keys, the store was cleared), it thins the points of a redraw that knows no columns.
+void TestPlotWidget::redrawThinsAsAWalkOfItsSamples()
+{
+    HCustomPlot plot;
+    plot.setupAxes();
+    auto store = QSharedPointer<GraphSampleStore>::create();
+    auto *graph = new SampleGraph(plot.xAxis, plot.yAxis, store, nullptr);
+    plot.resize(800, 400);
+    // Whole values under a slow swing: each column's extremes its own, now and then among the
+    // samples a move leaves behind; a gap now and then.
+    int next = 0;
+    auto add = [&](int n) {
+        for (int stop = next + n; next < stop; ++next) {
+            const double swing = std::floor(300.0 * std::sin(next * 3e-5));
+            store->append(next * 0.5, next % 997 == 0 ? qQNaN() : swing + double(int(scatter01(next) * 100.0)));
+        }
+    };
+    auto showAll = [&] { plot.xAxis->setRange(store->at(0).key, store->at(store->size() - 1).key); };
+    add(200000);
+    showAll();
+    plot.yAxis->setRange(-400, 500);
+    auto points = [](const SampleGraph *of) {
+        std::vector<std::pair<double, double>> taken;
+        for (const QCPGraphData &point : *of->data())
+            taken.emplace_back(point.key, point.value);
+        return taken;
+    };
+    auto same = [](const std::vector<std::pair<double, double>> &a, const std::vector<std::pair<double, double>> &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+            return x.first == y.first && (x.second == y.second || (std::isnan(x.second) && std::isnan(y.second)));
+        });
+    };
+    for (int round = 0; round < 36; ++round) {
+        switch (round % 9) {
+        case 0: // polled on: a few samples in, as many out, the axis following
+            add(7);
+            store->removeOldest(7);
+            showAll();
+            break;
+        case 1: // more than a column's samples leave
+            add(40);
+            store->removeOldest(900);
+            showAll();
+            break;
+        case 2: // samples with older keys, columns' extremes, the axis as it was
+            for (int at = 1; at < 8; ++at)
+                store->append(store->at(store->size() * at / 8 + at * 37).key - 0.25, at % 2 ? 1000.0 : -1000.0);
+            break;
+        case 3: // zoomed in and out again
+            plot.xAxis->setRange(store->at(1000).key, store->at(60000).key);
+            break;
+        case 4:
+            add(3);
+            showAll();
+            break;
+        case 5: // appended only, the axis as it was
+            add(30);
+            break;
+        case 6: // cleared and filled anew: the numbers go on
+            store->clear();
+            add(150000 + round * 1000);
+            showAll();
+            break;
+        default: // the same again
+            break;
+        }
+        plot.replot();
+        // The same redraw by a graph that knows no columns.
+        HCustomPlot fresh;
+        fresh.setupAxes();
+        auto *walked = new SampleGraph(fresh.xAxis, fresh.yAxis, store, nullptr);
+        fresh.resize(plot.size());
+        fresh.xAxis->setRange(plot.xAxis->range());
+        fresh.yAxis->setRange(plot.yAxis->range());
+        fresh.replot();
+        const auto drawn = points(graph);
+        QVERIFY(drawn.size() > 1000);
+        QVERIFY2(same(drawn, points(walked)), QByteArray::number(round).constData());
+    }
 }
 
 void TestPlotWidget::displayText_data()
