@@ -70,6 +70,8 @@ constexpr int maxSteps = 8;
 // buffer keeps none.
 constexpr qint64 minKnownSamples = 64;
 constexpr qint64 maxMovedSamples = 64;
+// After refusals in a row, a walk tries a known column once in this many columns and one.
+constexpr int maxBackoff = 15;
 
 // The device pixel column of a key as SampleGraph::columnOf computes it on a linear key axis, with
 // a product by the axis's scale in place of its division. The two differ in the last bits only:
@@ -995,7 +997,9 @@ void SampleGraph::ColumnMemory::extremes(const GraphSampleStore &store, int firs
     }
     // Where moving costs more than a few blocks' summaries the store finds them anew.
     const qint64 most = qMin<qint64>(maxMovedSamples, (end - begin) / 4);
-    if (known && known->reorders == store.reorders()) {
+    if (skip > 0) {
+        --skip;
+    } else if (known && known->reorders == store.reorders()) {
         const std::vector<GraphSampleStore::KnownExtremes> &columns = known->columns;
         auto endsAfter = [](const GraphSampleStore::KnownExtremes &column, qint64 number) {
             return column.end <= number;
@@ -1015,6 +1019,12 @@ void SampleGraph::ColumnMemory::extremes(const GraphSampleStore &store, int firs
             }
         }
         reused = nearest && store.extremesFrom(*nearest, first, next, min, max);
+        if (reused) {
+            backoff = 0;
+        } else if (nearest) {
+            backoff = qMin(2 * backoff + 1, maxBackoff);
+            skip = backoff;
+        }
     }
     if (!reused)
         store.extremes(first, next, min, max);

@@ -179,6 +179,11 @@ private:
         bool foundValid = true;
         // Whether the last column's extremes came from a known one.
         bool reused = false;
+        // Columns to find in the store before a known one is tried again, and how many the last
+        // refusal set: a line whose columns' extremes leave with their first samples (a rising
+        // total) tries seldom.
+        int skip = 0;
+        int backoff = 0;
         void extremes(const GraphSampleStore &store, int first, int next, double *min, double *max);
     };
     // thinLine's figures of one pixel column, appended to out.
