@@ -351,8 +351,7 @@ void GraphSampleStore::extremesOfBlocks(int begin, int end, double *min, double 
         high = upper > high ? upper : high;
     };
     auto takeSamples = [&](qint64 from, qint64 to) {
-        m_data.forEach(size_t(from - m_base), size_t(to - m_base),
-                       [&](const QCPGraphData &sample) { take(sample.value, sample.value); });
+        widenBySamples(size_t(from - m_base), size_t(to - m_base), low, high);
     };
     if (begin < end) {
         const qint64 from = sequence(begin);
@@ -429,19 +428,12 @@ bool GraphSampleStore::extremesFrom(const KnownExtremes &known, int begin, int e
     };
     if ((known.begin < from && left(known.begin, from)) || (to < known.end && left(to, known.end)))
         return false;
-    // Comparisons with NaN are false: NaN is passed over, as extremes() passes it.
     double low = knownMin;
     double high = knownMax;
-    auto take = [&](qint64 first, qint64 last) {
-        m_data.forEach(size_t(first - m_base), size_t(last - m_base), [&](const QCPGraphData &sample) {
-            low = sample.value < low ? sample.value : low;
-            high = sample.value > high ? sample.value : high;
-        });
-    };
     if (from < known.begin)
-        take(from, known.begin);
+        widenBySamples(size_t(from - m_base), size_t(known.begin - m_base), low, high);
     if (known.end < to)
-        take(known.end, to);
+        widenBySamples(size_t(known.end - m_base), size_t(to - m_base), low, high);
     *min = low;
     *max = high;
     return true;

@@ -99,10 +99,7 @@ public:
         if (from < to && roundUp(from) >= roundDown(to)) {
             double low = std::numeric_limits<double>::infinity();
             double high = -low;
-            m_data.forEach(size_t(begin), size_t(end), [&low, &high](const QCPGraphData &sample) {
-                low = sample.value < low ? sample.value : low;
-                high = sample.value > high ? sample.value : high;
-            });
+            widenBySamples(size_t(begin), size_t(end), low, high);
             *min = low;
             *max = high;
             return;
@@ -291,6 +288,16 @@ private:
         qint64 first = 0;
     };
 
+    // Widens low and high by the values of the samples with index in [begin, end). Comparisons with
+    // NaN are false: NaN is passed over, as Summary::add passes it. Inline, so that the caller's
+    // extremes stay in registers: a store through memory each step would wait for the one before.
+    void widenBySamples(size_t begin, size_t end, double &low, double &high) const
+    {
+        m_data.forEach(begin, end, [&low, &high](const QCPGraphData &sample) {
+            low = sample.value < low ? sample.value : low;
+            high = sample.value > high ? sample.value : high;
+        });
+    }
     // A sample's number, and back.
     qint64 sequence(int index) const { return m_base + index; }
     double valueAt(qint64 sequence) const { return m_data[size_t(sequence - m_base)].value; }
