@@ -263,10 +263,9 @@ int GraphSampleStore::lowerBound(double key, int from, int ahead) const
 void GraphSampleStore::prefetchAround(int index, bool summaries) const
 {
     if (!summaries) {
-        if (index > 0)
-            __builtin_prefetch(&m_data[size_t(index - 1)]);
-        if (index < size())
-            __builtin_prefetch(&m_data[size_t(index)]);
+        // The index is a guess a few columns ahead; the samples read there lie a few off it.
+        for (int at = qMax(0, index - 6); at < qMin(size(), index + 6); at += 4)
+            __builtin_prefetch(&m_data[size_t(at)]);
         return;
     }
     const qint64 first = qMax(m_base, roundDown(sequence(index)));

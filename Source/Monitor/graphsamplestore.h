@@ -82,7 +82,7 @@ public:
 
     // Asks memory for the samples a summary of runs ending or beginning at `index` reads one by
     // one: those of the smallest aligned block around it, and the summaries it reads there; without
-    // `summaries`, for the two samples around `index` alone.
+    // `summaries`, for the few samples on either side of `index` alone.
     void prefetchAround(int index, bool summaries = true) const;
 
     // The samples with index in [begin, end).
