@@ -264,8 +264,12 @@ void GraphSampleStore::prefetchAround(int index, bool summaries) const
 {
     if (!summaries) {
         // The index is a guess a few columns ahead; the samples read there lie a few off it.
-        for (int at = qMax(0, index - 6); at < qMin(size(), index + 6); at += 4)
+        const int from = qMax(0, index - 6);
+        const int last = qMin(size() - 1, index + 5);
+        for (int at = from; at < last; at += 4)
             __builtin_prefetch(&m_data[size_t(at)]);
+        if (from <= last)
+            __builtin_prefetch(&m_data[size_t(last)]);
         return;
     }
     const qint64 first = qMax(m_base, roundDown(sequence(index)));
