@@ -48,9 +48,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
 #include <unistd.h>
@@ -101,24 +105,98 @@ qint64 threadCpu()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// A file of /proc read into room taken once and written through, so its pages are resident from
+// the start, and parsed in place. The long run reads its memory figures every period: smaps (half a
+// megabyte) read into a fresh buffer each time had malloc grow its arena by that much at the first
+// reading and write pages of it anew at the later ones, the very growth the figures are to show.
+class ProcText
+{
+public:
+    explicit ProcText(size_t room) : m_text(room, '\1') {}
+
+    // Reads the file whole; false when it cannot be read or does not fit the room.
+    bool read(const char *path)
+    {
+        m_size = 0;
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool fits = true;
+        for (;;) {
+            if (m_size == m_text.size()) {
+                fits = false;
+                break;
+            }
+            const ssize_t got = ::read(fd, m_text.data() + m_size, m_text.size() - m_size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                fits = got == 0;
+                break;
+            }
+            m_size += size_t(got);
+        }
+        close(fd);
+        return fits;
+    }
+    // Each line's fields, split at blanks (at most `most` of them), to visit(fields, count).
+    template <typename Visit> void forEachLine(Visit visit) const
+    {
+        constexpr int most = 8;
+        const char *at = m_text.data();
+        const char *const end = at + m_size;
+        while (at < end) {
+            const char *lineEnd = static_cast<const char *>(memchr(at, '\n', size_t(end - at)));
+            if (!lineEnd)
+                lineEnd = end;
+            Field fields[most];
+            int count = 0;
+            for (const char *p = at; p < lineEnd && count < most;) {
+                while (p < lineEnd && (*p == ' ' || *p == '\t'))
+                    ++p;
+                const char *q = p;
+                while (q < lineEnd && *q != ' ' && *q != '\t')
+                    ++q;
+                if (q > p)
+                    fields[count++] = Field{p, size_t(q - p)};
+                p = q;
+            }
+            visit(fields, count);
+            at = lineEnd + 1;
+        }
+    }
+
+    struct Field
+    {
+        const char *text = nullptr;
+        size_t size = 0;
+        bool is(const char *word) const { return size == strlen(word) && memcmp(text, word, size) == 0; }
+        // The number it begins with, in the given base (the field ends at a blank, which stops it).
+        qint64 number(int base = 10) const { return qint64(strtoull(text, nullptr, base)); }
+    };
+
+private:
+    std::vector<char> m_text;
+    size_t m_size = 0;
+};
+
 // The process's resident memory, KiB: all of it, and its own (anonymous) part. The pages of
 // files (libraries, fonts) come and go as the shared machine needs memory; the anonymous part
 // is what the program holds.
 void residentKiB(qint64 *all, qint64 *anonymous)
 {
+    static ProcText status(64 * 1024);
     *all = *anonymous = -1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    if (!status.read("/proc/self/status"))
         return;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields.at(0) == "VmRSS:")
-            *all = fields.at(1).toLongLong();
-        else if (fields.at(0) == "RssAnon:")
-            *anonymous = fields.at(1).toLongLong();
-    }
+    status.forEachLine([&](const ProcText::Field *fields, int count) {
+        if (count < 2)
+            return;
+        if (fields[0].is("VmRSS:"))
+            *all = fields[1].number();
+        else if (fields[0].is("RssAnon:"))
+            *anonymous = fields[1].number();
+    });
 }
 
 // malloc's arenas as mapped (the main one's [heap] and each thread arena's heap, which glibc maps on a
@@ -127,26 +205,26 @@ void residentKiB(qint64 *all, qint64 *anonymous)
 // part creeps towards the size as freed space is handed out again, without the arena growing.
 void arenasKiB(qint64 *resident, qint64 *size)
 {
+    static ProcText smaps(16 * 1024 * 1024);
     *resident = *size = -1;
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
+    if (!smaps.read("/proc/self/smaps"))
         return;
     *resident = *size = 0;
     bool arena = false;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        const int dash = fields.at(0).indexOf('-');
-        if (dash > 0 && fields.size() >= 5) {
-            bool ok = false;
-            const quint64 start = fields.at(0).left(dash).toULongLong(&ok, 16);
-            const QByteArray name = fields.size() > 5 ? fields.at(5) : QByteArray();
-            arena = ok && (name == "[heap]" || (name.isEmpty() && fields.at(1) == "rw-p" && start % (quint64(64) << 20) == 0));
-        } else if (arena && fields.size() >= 2 && fields.at(0) == "Size:") {
-            *size += fields.at(1).toLongLong();
-        } else if (arena && fields.size() >= 2 && fields.at(0) == "Rss:") {
-            *resident += fields.at(1).toLongLong();
+    smaps.forEachLine([&](const ProcText::Field *fields, int count) {
+        // A mapping's line: its range, permissions, offset, device, inode and name, if any.
+        const char *dash = count >= 5 ? static_cast<const char *>(memchr(fields[0].text, '-', fields[0].size)) : nullptr;
+        if (dash && dash > fields[0].text) {
+            const quint64 start = quint64(fields[0].number(16));
+            const bool anonymous = count == 5;
+            arena = (count > 5 && fields[5].is("[heap]")) ||
+                    (anonymous && fields[1].is("rw-p") && start % (quint64(64) << 20) == 0);
+        } else if (arena && count >= 2 && fields[0].is("Size:")) {
+            *size += fields[1].number();
+        } else if (arena && count >= 2 && fields[0].is("Rss:")) {
+            *resident += fields[1].number();
         }
-    }
+    });
 }
 
 // What malloc hands out now, and what it holds from the system (its arenas and mappings), KiB:
@@ -413,6 +491,10 @@ int main(int argc, char *argv[])
                     "tick lateness ms (median/99.9%/worst)", "CPU % (GUI/workers)", "redraws (count/median/max CPU ms)",
                     "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "arenas KiB (resident/size)",
                     "lock ms (feed wait/GUI hold/feed hold)");
+        // The readers take their room now, not within the first period's figures.
+        qint64 unused = 0;
+        residentKiB(&unused, &unused);
+        arenasKiB(&unused, &unused);
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
         std::vector<qint64> periodHeap;
