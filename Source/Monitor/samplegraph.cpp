@@ -487,7 +487,8 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
     }
     // The columns found become the known ones, where the store's numbers held throughout (the
     // pieces were cut under one hold: they began with the same numbers); the pieces' vectors go
-    // back to be filled next time.
+    // back to be filled next time. The first piece's columns are taken whole, not copied: the known
+    // ones' room goes back in their place.
     for (int index : thinned) {
         SampleGraph *graph = graphs[size_t(index)];
         const size_t first = firstPiece[size_t(index)];
@@ -498,7 +499,10 @@ void SampleGraph::prepareLayer(QCPPainter *painter)
         for (size_t p = first; p < end; ++p)
             valid = valid && pieces[p].memory.foundValid;
         for (size_t p = first; valid && p < end; ++p) {
-            known.columns.insert(known.columns.end(), pieces[p].columns.begin(), pieces[p].columns.end());
+            if (p == first)
+                known.columns.swap(pieces[p].columns);
+            else
+                known.columns.insert(known.columns.end(), pieces[p].columns.begin(), pieces[p].columns.end());
             known.reorders = pieces[p].memory.reorders;
         }
         for (size_t p = first; p < end; ++p)
