@@ -15,8 +15,9 @@
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
 // samples held, the process's resident memory (all of it and its own anonymous part), malloc's
 // heap in use and held (every arena's), the resident part and the size of malloc's arenas as
-// mapped, and a feed's longest wait for the graph model's lock, then the last period's CPU and
-// memory against the first's. Own memory that grows while the arenas keep their size is malloc
+// mapped (and the resident part of the simulators' threads' arenas: the simulators run in this
+// process, and their memory is the benchmark's, not the program's), and a feed's longest wait for
+// the graph model's lock, then the last period's CPU and memory against the first's. Own memory that grows while the arenas keep their size is malloc
 // writing for the first time pages it took long ago (freed space handed out again): it ends at the
 // arenas' size. MALLOC_PERTURB_=165 writes every block malloc hands out at once and so shows that
 // end from the start. The 60-second mode reports that wait too, the longest the GUI thread (in a
@@ -203,28 +204,43 @@ void residentKiB(qint64 *all, qint64 *anonymous)
 // 64 MiB boundary), KiB: their size and the part of it resident. An arena's size is what malloc
 // took from the system; its pages become resident only as they are first written, so the resident
 // part creeps towards the size as freed space is handed out again, without the arena growing.
-void arenasKiB(qint64 *resident, qint64 *size)
+// `simulatorResident`: the resident part of the arenas of the simulators' threads, which hold one of
+// `simulatorHeaps` (the 64 MiB windows of addresses malloc handed them): the benchmark's, not the
+// program's.
+constexpr quint64 threadHeapAlign = quint64(64) << 20;
+void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simulatorHeaps = {},
+               qint64 *simulatorResident = nullptr)
 {
     static ProcText smaps(16 * 1024 * 1024);
+    qint64 simulators = 0;
+    if (simulatorResident)
+        *simulatorResident = -1;
     *resident = *size = -1;
     if (!smaps.read("/proc/self/smaps"))
         return;
     *resident = *size = 0;
     bool arena = false;
+    bool simulator = false;
     smaps.forEachLine([&](const ProcText::Field *fields, int count) {
         // A mapping's line: its range, permissions, offset, device, inode and name, if any.
         const char *dash = count >= 5 ? static_cast<const char *>(memchr(fields[0].text, '-', fields[0].size)) : nullptr;
         if (dash && dash > fields[0].text) {
             const quint64 start = quint64(fields[0].number(16));
             const bool anonymous = count == 5;
-            arena = (count > 5 && fields[5].is("[heap]")) ||
-                    (anonymous && fields[1].is("rw-p") && start % (quint64(64) << 20) == 0);
+            const bool threadHeap = anonymous && fields[1].is("rw-p") && start % threadHeapAlign == 0;
+            arena = (count > 5 && fields[5].is("[heap]")) || threadHeap;
+            simulator = threadHeap &&
+                        std::find(simulatorHeaps.begin(), simulatorHeaps.end(), start) != simulatorHeaps.end();
         } else if (arena && count >= 2 && fields[0].is("Size:")) {
             *size += fields[1].number();
         } else if (arena && count >= 2 && fields[0].is("Rss:")) {
             *resident += fields[1].number();
+            if (simulator)
+                simulators += fields[1].number();
         }
     });
+    if (simulatorResident)
+        *simulatorResident = simulators;
 }
 
 // What malloc hands out now, and what it holds from the system (its arenas and mappings), KiB:
@@ -487,20 +503,28 @@ int main(int argc, char *argv[])
     if (minutes > 0) {
         std::printf("long run: %d min, figures every %d min%s%s\n", minutes, every,
                     paced ? ", replies at 1200 baud" : "", graph ? ", graph window open" : "");
-        std::printf("%7s | %-38s | %-19s | %-33s | %9s | %-19s | %-21s | %-27s | %s\n", "minutes",
+        std::printf("%7s | %-38s | %-19s | %-33s | %9s | %-19s | %-21s | %-38s | %s\n", "minutes",
                     "tick lateness ms (median/99.9%/worst)", "CPU % (GUI/workers)", "redraws (count/median/max CPU ms)",
-                    "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "arenas KiB (resident/size)",
+                    "samples", "RSS KiB (all/own)", "heap KiB (used/held)", "arenas KiB (resident/size/simulators')",
                     "lock ms (feed wait/GUI hold/feed hold)");
         // The readers take their room now, not within the first period's figures.
         qint64 unused = 0;
         residentKiB(&unused, &unused);
         arenasKiB(&unused, &unused);
+        // The simulators run in this process, each in a thread of its own, which has its own arena.
+        std::vector<quint64> simulatorHeaps;
+        for (const auto &line : lines) {
+            const quint64 address = line->threadHeapAddress();
+            if (address != 0)
+                simulatorHeaps.push_back(address & ~(threadHeapAlign - 1));
+        }
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
         std::vector<qint64> periodHeap;
         std::vector<qint64> periodHeld;
         std::vector<qint64> periodArenaResident;
         std::vector<qint64> periodArenaSize;
+        std::vector<qint64> periodSimulators;
         for (int done = 0; done < minutes; done += every) {
             const int length = qMin(every, minutes - done);
             redrawCpu.clear();
@@ -529,21 +553,23 @@ int main(int argc, char *argv[])
             heapKiB(&heapUsed, &heapHeld);
             qint64 arenaResident = 0;
             qint64 arenaSize = 0;
-            arenasKiB(&arenaResident, &arenaSize);
+            qint64 simulatorResident = 0;
+            arenasKiB(&arenaResident, &arenaSize, simulatorHeaps, &simulatorResident);
             periodCpu.push_back(busy);
             periodRss.push_back(own);
             periodHeap.push_back(heapUsed);
             periodHeld.push_back(heapHeld);
             periodArenaResident.push_back(arenaResident);
             periodArenaSize.push_back(arenaSize);
+            periodSimulators.push_back(simulatorResident);
             std::printf("%3d-%-3d | %10.3f / %10.3f / %10.3f | %8.2f / %8.2f | %9d / %9.1f / %9.1f | %9d | %8lld / %8lld | "
-                        "%9lld / %9lld | %12lld / %12lld | %8.2f / %6.2f / %6.2f\n",
+                        "%9lld / %9lld | %12lld / %12lld / %8lld | %8.2f / %6.2f / %6.2f\n",
                         done,
                         done + length, share(lateness, 0.5), share(lateness, 0.999), share(lateness, 1.0), busy,
                         workersBusy,
                         redraws - redrawsBefore, median(redrawCpu),
                         redrawCpu.empty() ? 0.0 : *std::max_element(redrawCpu.begin(), redrawCpu.end()), samples,
-                        rss, own, heapUsed, heapHeld, arenaResident, arenaSize, feedWait, guiHold,
+                        rss, own, heapUsed, heapHeld, arenaResident, arenaSize, simulatorResident, feedWait, guiHold,
                         feedHold);
             std::fflush(stdout);
         }
@@ -563,6 +589,10 @@ int main(int argc, char *argv[])
                         "%+lld KiB\n",
                         arenaResident, periodArenaSize.back() - periodArenaSize.front(), outside,
                         periodHeld.back() - periodHeld.front());
+            const qint64 simulators = periodSimulators.back() - periodSimulators.front();
+            std::printf("of the arenas' change: %+lld KiB in the %zu simulators' threads' (the benchmark's own); the "
+                        "program's own memory's change: %+lld KiB\n",
+                        simulators, simulatorHeaps.size(), periodRss.back() - periodRss.front() - simulators);
         }
         std::printf("goals: GUI CPU of the last ten minutes at most 1.2 x the first ten, RSS flat once the buffers "
                     "are full\n");

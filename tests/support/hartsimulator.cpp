@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -229,6 +230,10 @@ qint64 HartSimulator::lastReplyEndNs() const
 
 void HartSimulator::run()
 {
+    // The thread's first block: malloc chooses the thread's arena for it and keeps it.
+    void *first = std::malloc(64);
+    m_heapAddress = quintptr(first);
+    std::free(first);
     const int master = m_pty.masterFd();
     QByteArray pending;
     while (!m_stop) {

@@ -99,6 +99,9 @@ public:
     // When the last byte of the last finished reply went onto the line, on the steady clock
     // (std::chrono::steady_clock, in ns); 0 before the first.
     qint64 lastReplyEndNs() const;
+    // An address malloc handed the simulator's thread when it began (0 before): a benchmark tells
+    // the memory of the simulators, which run in its process, from the program's by it.
+    quintptr threadHeapAddress() const { return m_heapAddress.load(); }
 
 private:
     void run();
@@ -118,6 +121,7 @@ private:
     PseudoTerminal m_pty;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
+    std::atomic<quintptr> m_heapAddress{0};
     std::thread m_thread;
 
     // Standard primitives rather than Qt's, so that the thread checker sees them.
