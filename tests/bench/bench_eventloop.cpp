@@ -211,7 +211,8 @@ constexpr quint64 threadHeapAlign = quint64(64) << 20;
 void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simulatorHeaps = {},
                qint64 *simulatorResident = nullptr)
 {
-    static ProcText smaps(16 * 1024 * 1024);
+    // smaps holds some 800 bytes a mapping: about 300 KB for the 400 mappings of a run.
+    static ProcText smaps(4 * 1024 * 1024);
     qint64 simulators = 0;
     if (simulatorResident)
         *simulatorResident = -1;
