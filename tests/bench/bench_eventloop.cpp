@@ -106,45 +106,47 @@ qint64 threadCpu()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A file of /proc read into room taken once and written through, so its pages are resident from
-// the start, and parsed in place. The long run reads its memory figures every period: smaps (half a
-// megabyte) read into a fresh buffer each time had malloc grow its arena by that much at the first
-// reading and write pages of it anew at the later ones, the very growth the figures are to show.
+// A file of /proc read into room taken once and parsed in place. The long run reads its memory
+// figures every period: smaps (some 300 KB) read into a fresh buffer each time had malloc grow its
+// arena by half a megabyte at the first reading and write pages of it anew at the later ones, the
+// very growth the figures are to show. The room is not written through: only the pages a reading
+// fills become resident, at the reading before the first period.
 class ProcText
 {
 public:
-    explicit ProcText(size_t room) : m_text(room, '\1') {}
+    explicit ProcText(size_t room) : m_room(room), m_text(new char[room]) { m_text[0] = '\0'; }
 
-    // Reads the file whole; false when it cannot be read or does not fit the room.
+    // Reads the file whole, ending it with a '\0' (a number at its very end stops there); false,
+    // with nothing read, when it cannot be read or does not fit the room.
     bool read(const char *path)
     {
         m_size = 0;
         const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        bool fits = true;
-        for (;;) {
-            if (m_size == m_text.size()) {
-                fits = false;
-                break;
-            }
-            const ssize_t got = ::read(fd, m_text.data() + m_size, m_text.size() - m_size);
+        bool fits = false;
+        while (fd >= 0) {
+            // A byte stays for the '\0'; with no room left, a byte more tells the end from more.
+            const size_t room = m_room - 1 - m_size;
+            char beyond = 0;
+            const ssize_t got = ::read(fd, room > 0 ? m_text.get() + m_size : &beyond, room > 0 ? room : 1);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got <= 0) {
-                fits = got == 0;
+            fits = got == 0;
+            if (got <= 0 || room == 0)
                 break;
-            }
             m_size += size_t(got);
         }
-        close(fd);
+        if (fd >= 0)
+            close(fd);
+        if (!fits)
+            m_size = 0;
+        m_text[m_size] = '\0';
         return fits;
     }
     // Each line's fields, split at blanks (at most `most` of them), to visit(fields, count).
     template <typename Visit> void forEachLine(Visit visit) const
     {
         constexpr int most = 8;
-        const char *at = m_text.data();
+        const char *at = m_text.get();
         const char *const end = at + m_size;
         while (at < end) {
             const char *lineEnd = static_cast<const char *>(memchr(at, '\n', size_t(end - at)));
@@ -172,12 +174,13 @@ public:
         const char *text = nullptr;
         size_t size = 0;
         bool is(const char *word) const { return size == strlen(word) && memcmp(text, word, size) == 0; }
-        // The number it begins with, in the given base (the field ends at a blank, which stops it).
+        // The number it begins with, in the given base (a blank or the text's end stops it).
         qint64 number(int base = 10) const { return qint64(strtoull(text, nullptr, base)); }
     };
 
 private:
-    std::vector<char> m_text;
+    size_t m_room;
+    std::unique_ptr<char[]> m_text;
     size_t m_size = 0;
 };
 
@@ -225,8 +228,9 @@ void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simul
     smaps.forEachLine([&](const ProcText::Field *fields, int count) {
         // A mapping's line: its range, permissions, offset, device, inode and name, if any.
         const char *dash = count >= 5 ? static_cast<const char *>(memchr(fields[0].text, '-', fields[0].size)) : nullptr;
-        if (dash && dash > fields[0].text) {
-            const quint64 start = quint64(fields[0].number(16));
+        char *startEnd = nullptr;
+        const quint64 start = dash ? strtoull(fields[0].text, &startEnd, 16) : 0;
+        if (dash && dash > fields[0].text && startEnd == dash) {
             const bool anonymous = count == 5;
             const bool threadHeap = anonymous && fields[1].is("rw-p") && start % threadHeapAlign == 0;
             arena = (count > 5 && fields[5].is("[heap]")) || threadHeap;
