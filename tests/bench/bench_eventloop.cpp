@@ -209,7 +209,8 @@ void residentKiB(qint64 *all, qint64 *anonymous)
 // part creeps towards the size as freed space is handed out again, without the arena growing.
 // `simulatorResident`: the resident part of the arenas of the simulators' threads, which hold one of
 // `simulatorHeaps` (the 64 MiB windows of addresses malloc handed them): the benchmark's, not the
-// program's.
+// program's. -1 unless each simulator has a thread arena of its own: one in the main arena, or two
+// in one, would not be told apart.
 constexpr quint64 threadHeapAlign = quint64(64) << 20;
 void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simulatorHeaps = {},
                qint64 *simulatorResident = nullptr)
@@ -225,6 +226,7 @@ void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simul
     *resident = *size = 0;
     bool arena = false;
     bool simulator = false;
+    size_t simulatorArenas = 0;
     smaps.forEachLine([&](const ProcText::Field *fields, int count) {
         // A mapping's line: its range, permissions, offset, device, inode and name, if any.
         const char *dash = count >= 5 ? static_cast<const char *>(memchr(fields[0].text, '-', fields[0].size)) : nullptr;
@@ -236,6 +238,7 @@ void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simul
             arena = (count > 5 && fields[5].is("[heap]")) || threadHeap;
             simulator = threadHeap &&
                         std::find(simulatorHeaps.begin(), simulatorHeaps.end(), start) != simulatorHeaps.end();
+            simulatorArenas += simulator ? 1 : 0;
         } else if (arena && count >= 2 && fields[0].is("Size:")) {
             *size += fields[1].number();
         } else if (arena && count >= 2 && fields[0].is("Rss:")) {
@@ -245,7 +248,7 @@ void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simul
         }
     });
     if (simulatorResident)
-        *simulatorResident = simulators;
+        *simulatorResident = simulatorArenas == simulatorHeaps.size() ? simulators : -1;
 }
 
 // What malloc hands out now, and what it holds from the system (its arenas and mappings), KiB:
@@ -274,6 +277,9 @@ double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
+    // Every thread a malloc arena of its own, as with cores enough (glibc shares them beyond eight
+    // a core): a simulator's arena then holds none of the program's memory. Before any thread runs.
+    mallopt(M_ARENA_MAX, 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -594,10 +600,15 @@ int main(int argc, char *argv[])
                         "%+lld KiB\n",
                         arenaResident, periodArenaSize.back() - periodArenaSize.front(), outside,
                         periodHeld.back() - periodHeld.front());
-            const qint64 simulators = periodSimulators.back() - periodSimulators.front();
-            std::printf("of the arenas' change: %+lld KiB in the %zu simulators' threads' (the benchmark's own); the "
-                        "program's own memory's change: %+lld KiB\n",
-                        simulators, simulatorHeaps.size(), periodRss.back() - periodRss.front() - simulators);
+            if (std::find(periodSimulators.begin(), periodSimulators.end(), -1) != periodSimulators.end()) {
+                std::printf("the simulators' threads do not each have a malloc arena of their own: their memory is not "
+                            "told apart from the program's\n");
+            } else {
+                const qint64 simulators = periodSimulators.back() - periodSimulators.front();
+                std::printf("of the arenas' change: %+lld KiB in the %zu simulators' threads' (the benchmark's own); "
+                            "the program's own memory's change: %+lld KiB\n",
+                            simulators, simulatorHeaps.size(), periodRss.back() - periodRss.front() - simulators);
+            }
         }
         std::printf("goals: GUI CPU of the last ten minutes at most 1.2 x the first ten, RSS flat once the buffers "
                     "are full\n");
