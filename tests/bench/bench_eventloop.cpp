@@ -17,10 +17,10 @@
 // heap in use and held (every arena's), the resident part and the size of malloc's arenas as
 // mapped (and the resident part of the simulators' threads' arenas: the simulators run in this
 // process, and their memory is the benchmark's, not the program's), and a feed's longest wait for
-// the graph model's lock, then the last period's CPU and memory against the first's. Own memory that grows while the arenas keep their size is malloc
-// writing for the first time pages it took long ago (freed space handed out again): it ends at the
-// arenas' size. MALLOC_PERTURB_=165 writes every block malloc hands out at once and so shows that
-// end from the start. The 60-second mode reports that wait too, the longest the GUI thread (in a
+// the graph model's lock, then the last period's CPU and memory against the first's. Own memory
+// that grows while the arenas keep their size is malloc writing for the first time pages it took
+// long ago (freed space handed out again): it ends at the arenas' size. MALLOC_PERTURB_=165
+// writes every block malloc hands out at once and so shows that end from the start. The 60-second mode reports that wait too, the longest the GUI thread (in a
 // redraw and outside) and a feed held the lock, and the wait while a variable is unchecked and
 // checked again (the graph is rebuilt). It tells the ticks later than a frame apart by whether a
 // redraw ran in their gap. The 1 ms timer itself costs the GUI thread more than the program does,
@@ -229,7 +229,8 @@ void arenasKiB(qint64 *resident, qint64 *size, const std::vector<quint64> &simul
     size_t simulatorArenas = 0;
     smaps.forEachLine([&](const ProcText::Field *fields, int count) {
         // A mapping's line: its range, permissions, offset, device, inode and name, if any.
-        const char *dash = count >= 5 ? static_cast<const char *>(memchr(fields[0].text, '-', fields[0].size)) : nullptr;
+        const char *dash =
+            count >= 5 ? static_cast<const char *>(memchr(fields[0].text, '-', fields[0].size)) : nullptr;
         char *startEnd = nullptr;
         const quint64 start = dash ? strtoull(fields[0].text, &startEnd, 16) : 0;
         if (dash && dash > fields[0].text && startEnd == dash) {
@@ -523,12 +524,11 @@ int main(int argc, char *argv[])
         residentKiB(&unused, &unused);
         arenasKiB(&unused, &unused);
         // The simulators run in this process, each in a thread of its own, which has its own arena.
+        // One whose thread has not told its address yet (0) matches no arena: the figure is then
+        // not given, rather than given for some of them.
         std::vector<quint64> simulatorHeaps;
-        for (const auto &line : lines) {
-            const quint64 address = line->threadHeapAddress();
-            if (address != 0)
-                simulatorHeaps.push_back(address & ~(threadHeapAlign - 1));
-        }
+        for (const auto &line : lines)
+            simulatorHeaps.push_back(line->threadHeapAddress() & ~(threadHeapAlign - 1));
         std::vector<double> periodCpu;
         std::vector<qint64> periodRss;
         std::vector<qint64> periodHeap;
