@@ -13,20 +13,20 @@
 //
 // --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
-// samples held, the process's resident memory (all of it and its own anonymous part), malloc's
-// heap in use and held (every arena's), the resident part and the size of malloc's arenas as
-// mapped (and the resident part of the simulators' threads' arenas: the simulators run in this
-// process, and their memory is the benchmark's, not the program's), and a feed's longest wait for
-// the graph model's lock, then the last period's CPU and memory against the first's. Own memory
-// that grows while the arenas keep their size is malloc writing for the first time pages it took
-// long ago (freed space handed out again): it ends at the arenas' size. MALLOC_PERTURB_=165
-// writes every block malloc hands out at once and so shows that end from the start. The 60-second mode reports that wait too, the longest the GUI thread (in a
-// redraw and outside) and a feed held the lock, and the wait while a variable is unchecked and
-// checked again (the graph is rebuilt). It tells the ticks later than a frame apart by whether a
-// redraw ran in their gap. The 1 ms timer itself costs the GUI thread more than the program does,
-// so the GUI thread's CPU is measured once more while polling without it. For a working day:
-// bench_eventloop --paced --graph --filled --minutes 60; for a quick look at the trend:
-// --minutes 6 --every 1.
+// samples held, the process's resident memory (all of it and its own anonymous part), malloc's heap
+// in use and held (every arena's), the resident part and the size of malloc's arenas as mapped (and
+// the resident part of the simulators' threads' arenas: the simulators run in this process, and
+// their memory is the benchmark's, not the program's), and a feed's longest wait for the graph
+// model's lock, then the last period's CPU and memory against the first's. Own memory that grows
+// while the arenas keep their size is malloc writing for the first time pages it took long ago
+// (freed space handed out again): it ends at the arenas' size. MALLOC_PERTURB_=165 writes every
+// block malloc hands out at once and so shows that end from the start. The 60-second mode reports
+// that wait too, the longest the GUI thread (in a redraw and outside) and a feed held the lock, and
+// the wait while a variable is unchecked and checked again (the graph is rebuilt). It tells the
+// ticks later than a frame apart by whether a redraw ran in their gap. The 1 ms timer itself costs
+// the GUI thread more than the program does, so the GUI thread's CPU is measured once more while
+// polling without it. For a working day: bench_eventloop --paced --graph --filled --minutes 60; for
+// a quick look at the trend: --minutes 6 --every 1.
 #include "configurator.h"
 #include "devicemodels.h"
 #include "hartsimulator.h"
