@@ -42,6 +42,7 @@ private slots:
     void pollingAddressByRevision_data();
     void pollingAddressByRevision();
     void unknownCommandNotImplemented();
+    void answersWithoutRecords();
     void twoModelsOnOneLine();
     void handlerPrecedence_data();
     void handlerPrecedence();
@@ -326,6 +327,23 @@ void TestSimulator::unknownCommandNotImplemented()
     QCOMPARE(exchange(SimFrame::request(5, old, 20)).toHex(), SimFrame::reply(5, old, 20, 64, 0).toHex());
     QCOMPARE(exchange(SimFrame::request(5, old, 16)).toHex(),
              SimFrame::reply(5, old, 16, 0, 0, QByteArray(3, '\0')).toHex());
+}
+
+// A benchmark turns the records off: the device still answers as it would, and nothing is kept.
+void TestSimulator::answersWithoutRecords()
+{
+    m_sim->addDevice(SimulatedDevice::maker(0, 0xE50A, 0x000001));
+    const QByteArray address = SimFrame::longAddress(0xE50A, 0x000001);
+    const QByteArray recorded = exchange(SimFrame::request(5, address, 13));
+    QVERIFY(m_sim->waitForReplies(1, 1000));
+    QCOMPARE(m_sim->requestCount(), 1);
+    m_sim->clearRequests();
+    m_sim->setRecordRequests(false);
+    m_sim->setRecordLateReplies(true);
+    QCOMPARE(exchange(SimFrame::request(5, address, 13)).toHex(), recorded.toHex());
+    QVERIFY(m_sim->waitForReplies(1, 1000));
+    QCOMPARE(m_sim->requestCount(), 0);
+    QVERIFY(m_sim->requests().isEmpty());
 }
 
 namespace {

@@ -325,19 +325,13 @@ int main(int argc, char *argv[])
         }
         if (paced)
             line->setFailure(FailureMode::LineSpeed);
+        // Nothing here reads the records: over an hour those of 8 lines grow by megabytes that are
+        // not the program's.
+        line->setRecordRequests(false);
         lines.push_back(std::move(line));
     }
     if (!writeConf(documents.path() + QStringLiteral("/HART Pelmix/"), lines))
         return 1;
-
-    // The simulator records every request for the tests that read them; nothing here reads them,
-    // and over an hour the records of 8 lines grew by megabytes that are not the program's.
-    QTimer forgetRequests;
-    QObject::connect(&forgetRequests, &QTimer::timeout, [&lines] {
-        for (const auto &line : lines)
-            line->clearRequests();
-    });
-    forgetRequests.start(5000);
 
     auto window = std::make_unique<MainWindow>();
     window->resize(1200, 800);

@@ -324,9 +324,11 @@ void HartSimulator::serve(const SimRequest &request)
     int recorded = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        recorded = m_requests.size();
-        m_requests.append(request);
-        m_seen.notify_all();
+        if (m_record) {
+            recorded = m_requests.size();
+            m_requests.append(request);
+            m_seen.notify_all();
+        }
         hook = m_hook;
     }
     if (hook)
@@ -429,11 +431,12 @@ void HartSimulator::serve(const SimRequest &request)
                                     device.fieldDeviceStatus, r.data);
             // The record of the request learns its reply; cleared meanwhile, the request is recorded
             // again with it where asked (the reply belongs to the records from now on).
-            if ((recorded >= m_requests.size() || m_requests[recorded].frame != request.frame) && m_recordLate) {
+            if (m_record && m_recordLate &&
+                (recorded >= m_requests.size() || m_requests[recorded].frame != request.frame)) {
                 recorded = m_requests.size();
                 m_requests.append(request);
             }
-            if (recorded < m_requests.size() && m_requests[recorded].frame == request.frame) {
+            if (recorded >= 0 && recorded < m_requests.size() && m_requests[recorded].frame == request.frame) {
                 m_requests[recorded].answered = true;
                 m_requests[recorded].responseCode = r.responseCode;
                 m_requests[recorded].replyData = r.data;

@@ -87,6 +87,10 @@ public:
     // A request sent before `clearRequests` whose reply comes after it is recorded again with its
     // reply (off by default: a count of requests after a clear then includes it).
     void setRecordLateReplies(bool on) { m_recordLate = on; }
+    // Whether requests are recorded at all (on by default). A run that reads no records turns
+    // them off: they would be freed on another thread, whose malloc cache then hands the
+    // simulator's memory to that thread while the simulator takes more.
+    void setRecordRequests(bool on) { m_record = on; }
 
     // Requests and finished replies since the start or the last `clearRequests`.
     QList<SimRequest> requests() const;
@@ -134,6 +138,7 @@ private:
     std::function<void(const SimRequest &)> m_hook;
     QList<SimRequest> m_requests;
     std::atomic<bool> m_recordLate{false};
+    std::atomic<bool> m_record{true};
     int m_replies = 0;
     qint64 m_lastReplyEndNs = 0;
 };
