@@ -344,6 +344,17 @@ void TestSimulator::answersWithoutRecords()
     QVERIFY(m_sim->waitForReplies(1, 1000));
     QCOMPARE(m_sim->requestCount(), 0);
     QVERIFY(m_sim->requests().isEmpty());
+
+    // Records turned on while a request is served begin with the next request.
+    HartSimulator *sim = m_sim.get();
+    m_sim->setRequestHook([sim](const SimRequest &) { sim->setRecordRequests(true); });
+    QCOMPARE(exchange(SimFrame::request(5, address, 13)).toHex(), recorded.toHex());
+    QVERIFY(m_sim->waitForReplies(2, 1000));
+    QCOMPARE(m_sim->requestCount(), 0);
+    QCOMPARE(exchange(SimFrame::request(5, address, 13)).toHex(), recorded.toHex());
+    QVERIFY(m_sim->waitForReplies(3, 1000));
+    QCOMPARE(m_sim->requestCount(), 1);
+    QVERIFY(m_sim->requests().constFirst().answered);
 }
 
 namespace {

@@ -321,10 +321,13 @@ void HartSimulator::parse(QByteArray &pending)
 void HartSimulator::serve(const SimRequest &request)
 {
     std::function<void(const SimRequest &)> hook;
+    // Whether this request is recorded is settled here: records turned on while it is served
+    // (by the hook, by another thread) begin with the next one.
+    const bool record = m_record;
     int recorded = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_record) {
+        if (record) {
             recorded = m_requests.size();
             m_requests.append(request);
             m_seen.notify_all();
@@ -431,7 +434,7 @@ void HartSimulator::serve(const SimRequest &request)
                                     device.fieldDeviceStatus, r.data);
             // The record of the request learns its reply; cleared meanwhile, the request is recorded
             // again with it where asked (the reply belongs to the records from now on).
-            if (m_record && m_recordLate &&
+            if (record && m_recordLate &&
                 (recorded >= m_requests.size() || m_requests[recorded].frame != request.frame)) {
                 recorded = m_requests.size();
                 m_requests.append(request);
