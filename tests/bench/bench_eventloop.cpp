@@ -8,8 +8,9 @@
 // are in the device tree, then measures while every device is polled. With --graph the graph
 // window is open and plots what the program plots by default (every device's PV: 64 variables);
 // --filled first gives every variable of the graph, plotted or not, a full buffer (the setting
-// "Размер буфера переменных", 10,000 by default) of history half a second apart, as after a day
-// of polling: the long run's memory is then that of full buffers from its first minute.
+// "Размер буфера переменных", 10,000 by default) of history as far apart as the lines poll each
+// variable (found from the polls of its first half minute), as after a day of polling: the long
+// run's memory is then that of full buffers from its first minute.
 //
 // --minutes N is the long run: it measures for N minutes and reports every M minutes (10 by
 // default) the event loop's lateness, the GUI thread's CPU, the redraws and their CPU time, the
@@ -29,6 +30,7 @@
 // a quick look at the trend: --minutes 6 --every 1.
 #include "configurator.h"
 #include "devicemodels.h"
+#include "graphsamplestore.h"
 #include "hartsimulator.h"
 #include "hcustomplot.h"
 #include "mainwindow.h"
@@ -56,6 +58,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
 #include <unistd.h>
@@ -65,6 +68,9 @@ namespace {
 
 constexpr int portCount = 8;
 constexpr int devicesPerPort = 8;
+// How long the polls run before --filled takes their pace: some six polls of each variable on
+// paced lines.
+constexpr int pacePollingMs = 30000;
 
 int deviceRows(QAbstractItemModel *model, const QModelIndex &parent = QModelIndex())
 {
@@ -388,6 +394,28 @@ int main(int argc, char *argv[])
         plotted = countPlotted(&samples);
         std::printf("graph window open, %d variables plotted (of %d devices)\n", plotted, model->rowCount());
         if (filled) {
+            // The history is as far apart as the lines poll each variable: history closer together
+            // than the polls would be pushed out by samples further apart, and the picture (crowded
+            // columns giving way to single samples) would change for hours after the buffers are
+            // full. The pace is taken from some polls first.
+            QEventLoop polls;
+            QTimer::singleShot(pacePollingMs, &polls, &QEventLoop::quit);
+            polls.exec();
+            model->lock();
+            std::vector<double> paces;
+            for (const ModelGraphicItem *item : model->items()) {
+                if (item->type() != ModelGraphicItem::TypeVariable)
+                    continue;
+                const GraphSampleStore &store = *item->samples();
+                const int n = store.size();
+                paces.push_back(n >= 3 ? (store.at(n - 1).key - store.at(0).key) / (n - 1) : qQNaN());
+            }
+            model->unlock();
+            std::vector<double> known;
+            std::copy_if(paces.begin(), paces.end(), std::back_inserter(known),
+                         [](double pace) { return pace > 0; });
+            std::sort(known.begin(), known.end());
+            const double usual = known.empty() ? 0.5 : known[known.size() / 2];
             // The time axis starts again at 0; the history lies before it.
             model->clearSamples();
             const int size = model->maxPoints();
@@ -396,18 +424,20 @@ int main(int argc, char *argv[])
             for (ModelGraphicItem *item : model->items()) {
                 if (item->type() != ModelGraphicItem::TypeVariable)
                     continue;
+                const double pace = paces[size_t(v)] > 0 ? paces[size_t(v)] : usual;
                 for (int i = 0; i < size; ++i) {
                     const double value = 12.0 + 6.0 * std::sin(6.283185307179586 * i / size * 2 + v) +
                                          0.2 * std::sin(i * 12.9898 + v * 78.233);
-                    item->appendSample((i - size) * 0.5, value, size);
+                    item->appendSample((i - size) * pace, value, size);
                 }
                 ++v;
             }
             model->unlock();
             plotted = countPlotted(&samples);
             std::printf("buffers filled: %d samples in each of the %d variables, %d of them plotted with %d samples "
-                        "in all\n",
-                        size, v, plotted, samples);
+                        "in all; each variable's history at the pace of its polls, %.2f s apart at the median (%d "
+                        "variables had too few polls and take the median)\n",
+                        size, v, plotted, samples, usual, int(paces.size() - known.size()));
         }
         // The window's first layout, paint and redraw are start-up, not the steady state measured.
         QEventLoop settle;
