@@ -355,6 +355,15 @@ void TestSimulator::answersWithoutRecords()
     QVERIFY(m_sim->waitForReplies(3, 1000));
     QCOMPARE(m_sim->requestCount(), 1);
     QVERIFY(m_sim->requests().constFirst().answered);
+
+    // Turned off and cleared while a request is served, the records stay empty.
+    m_sim->setRequestHook([sim](const SimRequest &) {
+        sim->setRecordRequests(false);
+        sim->clearRequests();
+    });
+    QCOMPARE(exchange(SimFrame::request(5, address, 13)).toHex(), recorded.toHex());
+    QVERIFY(m_sim->waitForReplies(1, 1000));
+    QCOMPARE(m_sim->requestCount(), 0);
 }
 
 namespace {

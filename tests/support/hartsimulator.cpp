@@ -322,7 +322,8 @@ void HartSimulator::serve(const SimRequest &request)
 {
     std::function<void(const SimRequest &)> hook;
     // Whether this request is recorded is settled here: records turned on while it is served
-    // (by the hook, by another thread) begin with the next one.
+    // (by the hook, by another thread) begin with the next one; turned off, they take its reply
+    // only into the record it has.
     const bool record = m_record;
     int recorded = -1;
     {
@@ -434,7 +435,7 @@ void HartSimulator::serve(const SimRequest &request)
                                     device.fieldDeviceStatus, r.data);
             // The record of the request learns its reply; cleared meanwhile, the request is recorded
             // again with it where asked (the reply belongs to the records from now on).
-            if (record && m_recordLate &&
+            if (record && m_record && m_recordLate &&
                 (recorded >= m_requests.size() || m_requests[recorded].frame != request.frame)) {
                 recorded = m_requests.size();
                 m_requests.append(request);
