@@ -414,8 +414,7 @@ int main(int argc, char *argv[])
             std::vector<double> known;
             std::copy_if(paces.begin(), paces.end(), std::back_inserter(known),
                          [](double pace) { return pace > 0; });
-            std::sort(known.begin(), known.end());
-            const double usual = known.empty() ? 0.5 : known[known.size() / 2];
+            const double usual = known.empty() ? 0.5 : median(known);
             // The time axis starts again at 0; the history lies before it.
             model->clearSamples();
             const int size = model->maxPoints();
