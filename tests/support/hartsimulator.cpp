@@ -321,14 +321,13 @@ void HartSimulator::parse(QByteArray &pending)
 void HartSimulator::serve(const SimRequest &request)
 {
     std::function<void(const SimRequest &)> hook;
-    // Whether this request is recorded is settled here: records turned on while it is served
-    // (by the hook, by another thread) begin with the next one; turned off, they take its reply
-    // only into the record it has.
-    const bool record = m_record;
+    // The request's record, -1 for none. Whether it has one is settled here: records turned on
+    // while it is served (by the hook, by another thread) begin with the next one; turned off,
+    // they take its reply only into the record it has.
     int recorded = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (record) {
+        if (m_record) {
             recorded = m_requests.size();
             m_requests.append(request);
             m_seen.notify_all();
@@ -435,7 +434,7 @@ void HartSimulator::serve(const SimRequest &request)
                                     device.fieldDeviceStatus, r.data);
             // The record of the request learns its reply; cleared meanwhile, the request is recorded
             // again with it where asked (the reply belongs to the records from now on).
-            if (record && m_record && m_recordLate &&
+            if (recorded >= 0 && m_record && m_recordLate &&
                 (recorded >= m_requests.size() || m_requests[recorded].frame != request.frame)) {
                 recorded = m_requests.size();
                 m_requests.append(request);
